@@ -1,0 +1,203 @@
+// The phone book engine library nvfpd02.dll: records exchanged with it and
+// its 22 exports. This header is the contract between the engine and its one
+// caller, the phone book database. Sizes and offsets are fixed for the 32-bit
+// build (the shipping build); the 64-bit build keeps the same order with
+// pointer-sized pointers and is used only on this side of the boundary with an
+// engine built from the same header.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef _WIN32
+#  ifdef NVFPD02_BUILDING
+#    define NVFPD02_API extern "C" __declspec(dllexport)
+#  else
+#    define NVFPD02_API extern "C" __declspec(dllimport)
+#  endif
+#  define NVFPD02_CALL __cdecl
+#else
+#  define NVFPD02_API extern "C"
+#  define NVFPD02_CALL
+#endif
+
+// Status codes written through the last argument of every call.
+enum : int {
+    PB_STATUS_OK = 0,
+    PB_STATUS_FULL = 16,         // the book holds 1000 records already
+    PB_STATUS_NAME_EXISTS = 18,  // another record has this name (and fax number)
+};
+
+enum : uint16_t {
+    PB_SIGNATURE_NARROW = 0xBB1A,
+    PB_SIGNATURE_WIDE = 0x5347,
+};
+
+enum : uint8_t {
+    PB_KIND_ENTRY = 1,
+    PB_KIND_GROUP = 2,
+};
+
+// Record limits shared by both sides.
+enum : unsigned {
+    PB_NAME_UNITS = 32,        // name buffer, terminator included
+    PB_FAX_UNITS = 47,         // fax number buffer, terminator included
+    PB_FIELD_UNITS = 60,       // every user field buffer, terminator included
+    PB_MAX_MEMBERS = 1000,     // member ids a group can hold
+    PB_MEMBER_BUFFER_BYTES = 2000,
+    PB_MAX_RECORDS = 1000,     // entries and groups together
+    PB_USER_FIELDS = 5,        // organisation, (unused), mailbox, phone, e-mail
+};
+
+// User field indices.
+enum : unsigned {
+    PB_FIELD_ORGANISATION = 0,
+    PB_FIELD_UNUSED = 1,
+    PB_FIELD_MAILBOX = 2,
+    PB_FIELD_PHONE = 3,
+    PB_FIELD_EMAIL = 4,
+};
+
+#pragma pack(push, 4)
+
+// Narrow (old format, ANSI) header. Only the named fields are the caller's;
+// the reserved bytes belong to the engine.
+struct PB {
+    uint16_t signature;        // 0: 0xBB1A after a successful open or create
+    uint16_t reserved2;
+    uint16_t engineWord4;      // 4: zeroed before create and on close
+    uint16_t engineWord6;      // 6: zeroed before create
+    uint16_t userFieldCount;   // 8
+    uint8_t engineData[150];   // 10..159: engine state
+    int32_t hFile;             // 160: HFILE; -1 when closed
+    uint16_t engineWord164;    // 164
+    uint16_t reserved166;
+    uint32_t engineDword168;   // 168
+    uint16_t engineWord172;    // 172
+    uint16_t reserved174;
+    uint32_t formatMarker;     // 176: nonzero when the file needs the wide set
+};
+
+// Wide (current format, UTF-16) header.
+struct WPB {
+    uint16_t signature;        // 0: 0x5347 after a successful open or create
+    uint16_t reserved2;
+    uint16_t engineWord4;      // 4
+    uint16_t engineWord6;      // 6
+    uint16_t userFieldCount;   // 8
+    uint8_t engineData[302];   // 10..311: engine state
+    int32_t hFile;             // 312: HANDLE, kept as its 32-bit value; -1 when closed
+    uint16_t engineWord316;    // 316
+    uint16_t reserved318;
+    uint32_t engineDword320;   // 320
+    uint16_t engineWord324;    // 324
+    uint16_t reserved326;
+    uint32_t formatMarker;     // 328: zero when the file needs the narrow set
+};
+
+// Narrow entry record. The caller owns every buffer it points to.
+struct PBE {
+    uint16_t id;               // 0
+    uint16_t memberCount;      // 2
+    uint8_t unused4[2];        // 4
+    uint8_t kind;              // 6: PB_KIND_ENTRY or PB_KIND_GROUP
+    uint8_t unused7;           // 7
+    char name[PB_NAME_UNITS];  // 8
+    char fax[PB_FAX_UNITS];    // 40
+    uint8_t pad87;             // 87
+    char** fields;             // 88: userFieldCount pointers to 60-byte buffers
+    uint16_t* members;         // 92: 2000-byte buffer of member ids
+};
+
+// Wide entry record.
+struct WPBE {
+    uint16_t id;                   // 0
+    uint16_t memberCount;          // 2
+    uint8_t unused4[2];            // 4
+    uint8_t kind;                  // 6
+    uint8_t unused7;               // 7
+    wchar_t name[PB_NAME_UNITS];   // 8
+    wchar_t fax[PB_FAX_UNITS];     // 72
+    uint8_t pad166[2];             // 166
+    wchar_t** fields;              // 168: pointers to 60-unit buffers
+    uint16_t* members;             // 172
+};
+
+// One search pattern as handed to FindFirstOrNext2: an array of pointers to
+// these holders, ended by a holder whose text is null.
+struct SearchPatternHolder {
+    void* text;                // char[32] or wchar_t[32], zero-filled
+    int32_t refCount;
+    uint8_t owner;             // 1
+    uint8_t pad[3];
+};
+
+#pragma pack(pop)
+
+#ifdef _WIN32
+static_assert(sizeof(wchar_t) == 2, "UTF-16 wchar_t expected");
+#endif
+static_assert(sizeof(PB) == 180, "PB layout");
+static_assert(offsetof(PB, userFieldCount) == 8, "PB layout");
+static_assert(offsetof(PB, hFile) == 160, "PB layout");
+static_assert(offsetof(PB, engineWord164) == 164, "PB layout");
+static_assert(offsetof(PB, engineDword168) == 168, "PB layout");
+static_assert(offsetof(PB, engineWord172) == 172, "PB layout");
+static_assert(offsetof(PB, formatMarker) == 176, "PB layout");
+static_assert(sizeof(WPB) == 332, "WPB layout");
+static_assert(offsetof(WPB, hFile) == 312, "WPB layout");
+static_assert(offsetof(WPB, engineWord316) == 316, "WPB layout");
+static_assert(offsetof(WPB, engineDword320) == 320, "WPB layout");
+static_assert(offsetof(WPB, engineWord324) == 324, "WPB layout");
+static_assert(offsetof(WPB, formatMarker) == 328, "WPB layout");
+static_assert(offsetof(PBE, kind) == 6 && offsetof(PBE, name) == 8 && offsetof(PBE, fax) == 40,
+              "PBE layout");
+static_assert(offsetof(PBE, fields) == 88, "PBE layout");
+static_assert(offsetof(WPBE, name) == 8 && offsetof(WPBE, fax) == 72, "WPBE layout");
+static_assert(offsetof(WPBE, fields) == 168, "WPBE layout");
+#if defined(_WIN32) && !defined(_WIN64)
+// The 32-bit layouts of the records that carry pointers.
+static_assert(sizeof(PBE) == 96 && offsetof(PBE, members) == 92, "PBE 32-bit layout");
+static_assert(sizeof(WPBE) == 176 && offsetof(WPBE, members) == 172, "WPBE 32-bit layout");
+static_assert(sizeof(SearchPatternHolder) == 12, "pattern holder 32-bit layout");
+#endif
+
+// The exports. Narrow names are ANSI, wide names UTF-16. Ids travel as 16-bit
+// values in 32-bit arguments; every status goes through the last argument.
+typedef void* PbSearchPatternList;  // SearchPatternHolder** (first element)
+
+#define NVFPD02_EXPORTS(X)                                                                  \
+    X(PbCreatePhonebook, int, (PB* header, const char* fileName, int* status))              \
+    X(PbOpenPhonebook, int, (PB* header, const char* fileName, int readOnly, int* status))  \
+    X(PbFreePBE, int, (PB* header, PBE* entry))                                             \
+    X(PbFindFirstOrNext, int, (PB* header, PBE* entry, PbSearchPatternList patterns,        \
+                               int* cursor))                                                \
+    X(PbFindFirstOrNext2, int, (PB* header, PBE* entry, PbSearchPatternList patterns,       \
+                                int* cursor, int* done))                                    \
+    X(PbAddEntry, int, (PB* header, PBE* entry, int* status))                               \
+    X(PbGetEntry, int, (PB* header, PBE* entry, const char* name, const char* fax,          \
+                        int id, int* status))                                               \
+    X(PbAddToGroup, int, (PB* header, int groupId, int memberId, int* status))              \
+    X(PbModifyEntry, int, (PB* header, int id, PBE* entry, int* status))                    \
+    X(PbRemoveEntry, int, (PB* header, int id, int* status))                                \
+    X(PbRemoveFromGroup, int, (PB* header, int groupId, int memberId, int* status))         \
+    X(WPbCreatePhonebook, int, (WPB* header, const wchar_t* fileName, int* status))         \
+    X(WPbOpenPhonebook, int, (WPB* header, const wchar_t* fileName, int readOnly,           \
+                              int* status))                                                 \
+    X(WPbFreePBE, int, (WPB* header, WPBE* entry))                                          \
+    X(WPbFindFirstOrNext, int, (WPB* header, WPBE* entry, PbSearchPatternList patterns,     \
+                                int* cursor))                                               \
+    X(WPbFindFirstOrNext2, int, (WPB* header, WPBE* entry, PbSearchPatternList patterns,    \
+                                 int* cursor, int* done))                                   \
+    X(WPbAddEntry, int, (WPB* header, WPBE* entry, int* status))                            \
+    X(WPbGetEntry, int, (WPB* header, WPBE* entry, const wchar_t* name,                     \
+                         const wchar_t* fax, int id, int* status))                          \
+    X(WPbAddToGroup, int, (WPB* header, int groupId, int memberId, int* status))            \
+    X(WPbModifyEntry, int, (WPB* header, int id, WPBE* entry, int* status))                 \
+    X(WPbRemoveEntry, int, (WPB* header, int id, int* status))                              \
+    X(WPbRemoveFromGroup, int, (WPB* header, int groupId, int memberId, int* status))
+
+// Function pointer types, e.g. PFN_WPbOpenPhonebook.
+#define NVFPD02_DECLARE_PFN(name, ret, args) typedef ret(NVFPD02_CALL* PFN_##name) args;
+NVFPD02_EXPORTS(NVFPD02_DECLARE_PFN)
+#undef NVFPD02_DECLARE_PFN

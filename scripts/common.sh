@@ -1,0 +1,65 @@
+# Shared by the project's scripts: package set-up, the Wine prefix, builds.
+# Source it; it defines functions and sets no options of the caller.
+
+NV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-norvo-pb}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+NV_WINE=/usr/lib/wine/wine64
+NV_WINESERVER=/usr/lib/wine/wineserver
+
+NV_PACKAGES=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  wine64 xvfb xauth imagemagick x11-apps googletest fp-utils
+  clang-14 libclang-rt-14-dev libsqlite3-dev)
+
+nv_log() { printf '== %s\n' "$*" >&2; }
+
+# Installs whatever of the package set is missing (apt-get update once).
+nv_install_packages() {
+  local missing=() p
+  for p in "${NV_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  nv_log "installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# The Wine prefix is made once per machine, quietly.
+nv_wine_prefix() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    nv_log "creating Wine prefix $WINEPREFIX"
+    xvfb-run -a "$NV_WINE" wineboot -u >/dev/null 2>&1 || true
+    "$NV_WINESERVER" -w || true
+  fi
+}
+
+nv_setup() {
+  nv_install_packages
+  nv_wine_prefix
+}
+
+# nv_build KIND [BUILD_TYPE [TARGET...]]: KIND is x64, i686 or native; prints
+# the build folder. NV_BUILD_TAG keeps separate folders for parallel work.
+nv_build_dir() {
+  echo "$NV_ROOT/build/$1-$(echo "${2:-Debug}" | tr 'A-Z' 'a-z')${NV_BUILD_TAG:+-$NV_BUILD_TAG}"
+}
+
+nv_build() {
+  local kind=$1 type=${2:-Debug} dir args=() targets=()
+  shift; [ $# -gt 0 ] && shift
+  for t in "$@"; do targets+=(--target "$t"); done
+  dir=$(nv_build_dir "$kind" "$type")
+  case $kind in
+    x64)    args=(-DCMAKE_TOOLCHAIN_FILE="$NV_ROOT/cmake/mingw-x86_64.cmake") ;;
+    i686)   args=(-DCMAKE_TOOLCHAIN_FILE="$NV_ROOT/cmake/mingw-i686.cmake") ;;
+    native) args=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
+    *) echo "unknown build kind $kind" >&2; return 1 ;;
+  esac
+  cmake -S "$NV_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${args[@]}" >/dev/null || return 1
+  cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >&2 || return 1
+  echo "$dir"
+}
