@@ -1,0 +1,104 @@
+// One report-view list view control of a dialog, holding phone book rows: the
+// item data of a row is the 16-bit id of its entry or group, its columns the
+// entry's texts. The phone book model fills and reads the list through this
+// object; the owning window learns what the user did by observing it.
+#pragma once
+
+#include "controls/WindowSubclasser.h"
+#include "model/ObserverSubject.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+class CNvString;
+
+class ListViewUIControl : public ObserverSubject, public WindowSubclasser {
+public:
+    // withTooltips subclasses the list window at Attach; the phone book's
+    // lists all pass false.
+    explicit ListViewUIControl(WORD controlId, bool withTooltips = false);
+    ~ListViewUIControl() override;
+
+    // Finds the control in the dialog, sets full-row selection and grid
+    // lines, empties it and takes the base width for percentage columns.
+    // False when the dialog has no such control.
+    bool Attach(HWND parent);
+
+    HWND GetWindow() const { return m_hwndList; }
+    HWND GetParentWindow() const { return m_hwndParent; }
+    WORD GetControlId() const { return m_controlId; }
+    int GetBaseWidth() const { return m_baseWidth; }
+
+    void SetRedraw(bool on);
+    void Enable(bool on);
+    void UpdateItem(int row);
+    void Repaint();
+
+    // Takes every WM_NOTIFY the list sends its dialog. Clears the three event
+    // flags, then sets at most one and tells the observers. True for a
+    // selection change or a double click.
+    bool HandleNotify(UINT message, WPARAM controlId, const NMHDR* header);
+
+    bool WasDoubleClicked() const { return m_doubleClicked; }
+    bool SelectionChanged() const { return m_selectionChanged; }
+    bool ColumnClicked() const { return m_columnClicked; }
+    int GetClickedColumn() const { return m_clickedColumn; }
+
+    bool SetItemText(int row, int column, const wchar_t* text, bool update);
+    // The cell's text, at most maxChars - 1 characters; empty and false when
+    // the cell does not exist.
+    bool GetItemText(int row, int column, CNvString& text, int maxChars) const;
+
+    int GetNextSelected(int startRow) const;
+    int FindItemByData(LPARAM data) const;
+    void ClearSelection();
+    void SelectItem(int row);
+    void DeselectItem(int row);
+
+    // Width in pixels, or -1 to take the percentage of the base width (or
+    // the header's width when the percentage is 0). Returns the new column's
+    // index, -1 on failure.
+    int InsertColumn(int index, int width, const wchar_t* title, int percent);
+    bool DeleteColumn(int column);
+    // Columns present, -1 without a list window.
+    int GetColumnCount() const;
+    void SetEqualColumnWidths(int totalWidth);
+
+    int InsertItemWithData(int row, LPARAM data);
+    int AppendItem(LPARAM data, bool update);
+    bool DeleteItem(int row);
+    void DeleteAllItems();
+    void DeleteSelectedItems();
+
+    int GetItemCount() const;
+    int GetSelectedCount() const;
+    // The row's item data; 0xFFFF when the row cannot be read.
+    LPARAM GetItemData(int row) const;
+    bool EnsureVisible(int row, bool partialOk);
+
+    bool SetItem(LVITEMW* item);
+    bool GetItem(LVITEMW* item) const;
+    int InsertItem(const LVITEMW* item);
+
+    // Copies a row (item data and the first columnCount columns, -1 for all)
+    // to the top of the target list. Returns the target row or -1.
+    int CopyItemTo(int row, int columnCount, ListViewUIControl& target) const;
+
+    // Sorts by the column's text: at most 49 characters, square brackets
+    // ignored (groups sort by their bare names), case ignored.
+    bool SortByColumn(int column, bool descending);
+
+private:
+    LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+
+    WORD m_controlId;
+    bool m_withTooltips;
+    HWND m_hwndList;
+    HWND m_hwndParent;
+    int m_baseWidth;
+    int m_columnCount;
+    bool m_doubleClicked;
+    bool m_selectionChanged;
+    bool m_columnClicked;
+    int m_clickedColumn;
+};
