@@ -1,0 +1,95 @@
+// Resource and command numbers of the phone book program, one name per
+// number. Shared by the program's .rc fragments and its code; language text
+// numbers are in texts.h (included below).
+//
+// Each area adds its own block; keep the numbers unique per resource type.
+#pragma once
+
+#include "texts.h"
+
+// ---- Program-wide resources ---------------------------------------------
+#define IDR_MANIFEST                1       // RT_MANIFEST: common controls 6, DPI awareness
+#define IDI_APP                     212     // program icon (16, 32, 48 pixels)
+#define IDR_MAIN_MENU               151     // menu bar placeholder of the main window
+#define IDR_ACCELERATORS            151     // accelerator table of the main window
+
+// ---- Main window (templates 103 and its right-to-left twin 32796) -------
+#define IDD_MAIN_WINDOW             103
+#define IDD_MAIN_WINDOW_RTL         32796
+#define IDC_SEARCH_BOX              1027
+#define IDC_PHONEBOOK_LIST          1045
+#define IDC_BTN_PROPERTIES          1397
+#define IDC_BTN_NEW_ENTRY           1398
+#define IDC_BTN_NEW_GROUP           1399
+#define IDC_BTN_DELETE              1400
+
+// ---- Main window commands (menu, accelerators, tool buttons) -------------
+#define IDM_SYS_ABOUT               16      // system menu item
+#define IDM_FILE_NEW                32771
+#define IDM_FILE_EXPORT             32772
+#define IDM_FILE_OPEN               32773
+#define IDM_FILE_SAVE_AS            32774
+#define IDM_FILE_IMPORT             32777
+#define IDM_FILE_EXIT               32778
+#define IDM_EDIT_PROPERTIES         32779
+#define IDM_EDIT_DELETE             32780
+#define IDM_EDIT_NEW_ENTRY          32781
+#define IDM_EDIT_NEW_GROUP          32782
+#define IDM_HELP_CONTENTS           32783
+#define IDM_HELP_ABOUT              32784
+// Placeholder pop-ups of menu 151, removed by the first rebuild.
+#define IDM_PLACEHOLDER_FILE        32792
+#define IDM_PLACEHOLDER_EDIT        32793
+#define IDM_PLACEHOLDER_HELP        32794
+
+// ---- Busy dialog (templates 173/174 and twins 32804/32805) ---------------
+#define IDD_ACTIVITY_MESSAGE        173     // message line above the bar
+#define IDD_ACTIVITY                174     // bar only
+#define IDD_ACTIVITY_MESSAGE_RTL    32804
+#define IDD_ACTIVITY_RTL            32805
+#define IDC_ACTIVITY_PROGRESS       1228
+#define IDC_ACTIVITY_MESSAGE        1229
+
+// ---- Convert question (template 245 and twin 32798) ----------------------
+#define IDD_CONVERT_PHONEBOOK       245
+#define IDD_CONVERT_PHONEBOOK_RTL   32798
+#define IDC_CONVERT_YES             6       // answers IDYES
+#define IDC_CONVERT_NO              7       // answers IDNO
+#define IDC_HELP_BUTTON             9       // help tool button of every dialog
+#define IDC_CONVERT_SECOND_TEXT     1402
+#define IDC_CONVERT_FIRST_TEXT      1403
+#define IDC_CONVERT_PICTURE         1404
+
+// ---- Pictures: tool buttons (16 x 16; previous/next 14 x 10) -------------
+#define IDB_BTN_UP                  180     // import/export: move field up
+#define IDB_BTN_UP_DISABLED         182
+#define IDB_BTN_DOWN                174     // import/export: move field down
+#define IDB_BTN_DOWN_DISABLED       183
+#define IDB_BTN_PREVIOUS            188
+#define IDB_BTN_NEXT                189
+#define IDB_BTN_BROWSE              224     // import/export: choose the file
+#define IDB_BTN_BROWSE_DISABLED     226
+#define IDB_BTN_ADD_MEMBER          230     // add-members dialog
+#define IDB_BTN_ADD_MEMBER_DISABLED 231
+#define IDB_BTN_PROPERTIES          232
+#define IDB_BTN_DELETE              233
+#define IDB_BTN_NEW_GROUP           234
+#define IDB_BTN_ADD                 236     // group dialog add, main window new entry
+#define IDB_BTN_PROPERTIES_DISABLED 237
+#define IDB_BTN_ADD_DISABLED        238
+#define IDB_BTN_REMOVE_DISABLED     239
+#define IDB_BTN_REMOVE              240
+#define IDB_BTN_DELETE_DISABLED     241
+#define IDB_BTN_NEW_GROUP_DISABLED  242
+#define IDB_BTN_HELP                248
+
+// ---- Pictures: decorative (38 x 38), check glyphs, About background -------
+#define IDB_ENTRY_PICTURE           200     // entry dialog caption picture
+#define IDB_GROUP_PICTURE           201     // group dialogs
+#define IDB_IMPORT_EXPORT_PICTURE   208     // import/export before its mode is set
+#define IDB_CHECK_GLYPHS            229     // three check box glyphs side by side
+#define IDB_CONVERT_PICTURE         247
+#define IDB_IMPORT_PICTURE          250
+#define IDB_EXPORT_PICTURE          252
+#define IDB_MEMBERS_PICTURE         253     // add-members dialog
+#define IDB_ABOUT_BACKGROUND        255
