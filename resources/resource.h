@@ -93,3 +93,10 @@
 #define IDB_EXPORT_PICTURE          252
 #define IDB_MEMBERS_PICTURE         253     // add-members dialog
 #define IDB_ABOUT_BACKGROUND        255
+
+// ---- Message dialog of the phone book database (187 and twin 32803) -----
+#define IDD_MESSAGE_DIALOG          187
+#define IDD_MESSAGE_DIALOG_RTL      32803
+#define IDC_MESSAGE_BUTTON          1257
+#define IDC_MESSAGE_TEXT            1258
+#define IDC_MESSAGE_ICON            1260
