@@ -1,0 +1,33 @@
+// EngineFunctions: the eleven entry points of one function set of the phone
+// book engine, in the engine's slot order. The wide set serves the current
+// format (".xpb"), the narrow set the old format (".pb").
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "engine/include/nvfpd02.h"
+
+template <class Header, class Entry, class Char>
+struct EngineFunctions {
+    int(NVFPD02_CALL* CreatePhonebook)(Header*, const Char*, int*);
+    int(NVFPD02_CALL* OpenPhonebook)(Header*, const Char*, int, int*);
+    int(NVFPD02_CALL* FreePBE)(Header*, Entry*);
+    int(NVFPD02_CALL* FindFirstOrNext)(Header*, Entry*, PbSearchPatternList, int*);
+    int(NVFPD02_CALL* FindFirstOrNext2)(Header*, Entry*, PbSearchPatternList, int*, int*);
+    int(NVFPD02_CALL* AddEntry)(Header*, Entry*, int*);
+    int(NVFPD02_CALL* GetEntry)(Header*, Entry*, const Char*, const Char*, int, int*);
+    int(NVFPD02_CALL* AddToGroup)(Header*, int, int, int*);
+    int(NVFPD02_CALL* ModifyEntry)(Header*, int, Entry*, int*);
+    int(NVFPD02_CALL* RemoveEntry)(Header*, int, int*);
+    int(NVFPD02_CALL* RemoveFromGroup)(Header*, int, int, int*);
+};
+
+using NarrowEngineFunctions = EngineFunctions<PB, PBE, char>;
+using WideEngineFunctions = EngineFunctions<WPB, WPBE, wchar_t>;
+
+// Resolves a whole set from a loaded engine; null when any of the eleven is
+// missing, since a partial set could not serve a book.
+std::unique_ptr<NarrowEngineFunctions> LoadNarrowEngineFunctions(HMODULE engine);
+std::unique_ptr<WideEngineFunctions> LoadWideEngineFunctions(HMODULE engine);

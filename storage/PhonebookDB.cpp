@@ -1,0 +1,414 @@
+#include "storage/PhonebookDB.h"
+
+#include <algorithm>
+
+#include "resources/resource.h"
+#include "storage/PhonebookModes.h"
+#include "util/TextResourceLoader.h"
+
+namespace {
+
+const wchar_t kEngineFileName[] = L"nvfpd02.dll";
+
+// Room reserved before a search or a member load.
+const size_t kReservedRecords = 200;
+
+// Directory of the program's own executable, up to and including the last
+// backslash.
+CNvString ProgramDirectory() {
+    std::vector<wchar_t> path(32768);
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    CNvString full(path.data(), static_cast<int>(length));
+    return full.Left(full.ReverseFind(L'\\') + 1);
+}
+
+}  // namespace
+
+PhonebookDB::PhonebookDB() : m_narrowHeader(), m_wideHeader() {
+    m_narrowHeader.hFile = -1;
+    m_wideHeader.hFile = -1;
+    m_mirroredLayout = TextResourceLoader::LoadStringW(IDS_LANGUAGE_LAYOUT).CompareNoCase(L"HEB") == 0;
+}
+
+PhonebookDB::~PhonebookDB() {
+    if (m_narrowHeader.hFile != -1) NarrowMode::CloseFile(m_narrowHeader);
+    if (m_wideHeader.hFile != -1) WideMode::CloseFile(m_wideHeader);
+    // The buffers are the database's own; nobody else frees them after this.
+    FreeCurrentEntry();
+    m_narrowPatterns.Empty();
+    m_widePatterns.Empty();
+    m_narrowFunctions.reset();
+    m_wideFunctions.reset();
+    m_operatingSystem.UnloadModule(m_engine);
+}
+
+void PhonebookDB::Initialize(HWND owner, bool alternateTypeCodes) {
+    m_owner = owner;
+    m_alternateTypeCodes = alternateTypeCodes;
+    m_unicode = 1;
+    m_enginePath = ProgramDirectory() + kEngineFileName;
+    m_enginePresent = m_operatingSystem.FileExists(m_enginePath);
+}
+
+bool PhonebookDB::IsEngineReady() {
+    if (m_engineLoaded) return true;
+    if (m_enginePath.IsEmpty()) return false;
+    // A missing engine is looked for again at every check; once found, the
+    // file is taken as present.
+    if (!m_enginePresent) {
+        m_enginePresent = m_operatingSystem.FileExists(m_enginePath);
+        if (!m_enginePresent) return false;
+    }
+    if (!m_engine) {
+        m_engine = m_operatingSystem.LoadModule(m_enginePath, false);
+        if (!m_engine) return false;  // tried again at the next check
+    }
+    m_wideFunctions = LoadWideEngineFunctions(m_engine);
+    m_narrowFunctions = LoadNarrowEngineFunctions(m_engine);
+    m_wideAvailable = m_wideFunctions != nullptr;
+    m_narrowAvailable = m_narrowFunctions != nullptr;
+    m_engineLoaded = m_wideAvailable || m_narrowAvailable;
+    return m_engineLoaded != 0;
+}
+
+// --- opening, creating, closing ---------------------------------------------
+
+bool PhonebookDB::Open(const CNvString& fileName, bool readOnly) {
+    // A copy: the name may be this database's own file name, which a failed
+    // attempt empties.
+    CNvString name = fileName;
+    m_unicode = 1;
+    return OpenAttempt(name, readOnly, 0);
+}
+
+bool PhonebookDB::OpenAttempt(const CNvString& fileName, bool readOnly, int attempt) {
+    bool failed = fileName.IsEmpty() || !IsEngineReady() || attempt > 2;
+    if (!failed) {
+        Close();
+        m_fileName = fileName;
+        m_readOnly = readOnly;
+        bool useWide = m_unicode && m_wideAvailable;
+        bool tryOtherSet = useWide ? OpenWith<WideMode>(fileName, readOnly, failed)
+                                   : OpenWith<NarrowMode>(fileName, readOnly, failed);
+        if (tryOtherSet) return OpenAttempt(fileName, readOnly, attempt + 1);
+    }
+    if (!failed) return true;
+
+    ResetAfterFailedOpen();
+    CNvString message;
+    message.Format(TextResourceLoader::LoadStringW(IDS_OPEN_FAILED), fileName.GetLpcwstr());
+    ShowMessage(TextResourceLoader::LoadStringW(IDS_OPEN_FAILED_CAPTION), message,
+                TextResourceLoader::LoadStringW(IDS_CLOSE));
+    return false;
+}
+
+// One open through the set of mode M. Returns true when the file turned out
+// to need the other set, which is then available: the caller makes the next
+// attempt. Marks failed when this attempt cannot end with an open book.
+template <class M>
+bool PhonebookDB::OpenWith(const CNvString& fileName, bool readOnly, bool& failed) {
+    typename M::Header& header = M::HeaderOf(*this);
+    typename M::Functions* functions = M::FunctionsOf(*this);
+    typename M::Argument name(fileName);
+    int status = 0;
+    functions->OpenPhonebook(&header, name.Get(), readOnly ? 1 : 0, &status);
+    if (status != 0) {
+        // A file that cannot be written is still shown, read-only.
+        status = 0;
+        functions->OpenPhonebook(&header, name.Get(), 1, &status);
+        if (status != 0) {
+            header.hFile = -1;
+            failed = true;
+            return false;
+        }
+        m_readOnly = 1;
+    }
+    bool badSignature = header.signature != M::kSignature;
+    m_unicode = header.formatMarker != 0;
+    if (M::NeedsOtherSet(header)) {
+        M::CloseFile(header);
+        header.hFile = -1;
+        ResetHeaderWords(header);
+        bool otherAvailable = M::kUnicode ? m_narrowAvailable : m_wideAvailable;
+        if (otherAvailable) return true;
+        // An engine without the set this format needs cannot open the file.
+        failed = true;
+        return false;
+    }
+    if (badSignature) {
+        M::CloseFile(header);
+        header.hFile = -1;
+        failed = true;
+    }
+    return false;
+}
+
+void PhonebookDB::ResetAfterFailedOpen() {
+    m_fileName.Empty();
+    m_narrowHeader.hFile = -1;
+    m_wideHeader.hFile = -1;
+    m_readOnly = 1;
+    ResetHeaderWords(m_narrowHeader);
+    ResetHeaderWords(m_wideHeader);
+}
+
+bool PhonebookDB::Create(const CNvString& fileName, bool unicode) {
+    if (fileName.IsEmpty() || !IsEngineReady()) return false;
+    CNvString name = fileName;
+    Close();
+    m_fileName = name;
+    m_unicode = unicode;
+    m_readOnly = 0;
+    return unicode ? CreateWith<WideMode>(name) : CreateWith<NarrowMode>(name);
+}
+
+template <class M>
+bool PhonebookDB::CreateWith(const CNvString& fileName) {
+    if (!M::IsAvailable(*this)) return false;
+    typename M::Header& header = M::HeaderOf(*this);
+    PrepareCreate(header);
+    typename M::Argument name(fileName);
+    int status = 0;
+    M::FunctionsOf(*this)->CreatePhonebook(&header, name.Get(), &status);
+    if (status == 0 && header.signature == M::kSignature) return true;
+    // A failed create leaves the database closed.
+    if (status == 0 && header.hFile != 0 && header.hFile != -1) M::CloseFile(header);
+    header.hFile = -1;
+    ResetHeaderWords(header);
+    return false;
+}
+
+template <class M>
+void PhonebookDB::CloseSet() {
+    typename M::Header& header = M::HeaderOf(*this);
+    if (header.hFile == -1) return;
+    M::CloseFile(header);
+    header.hFile = -1;
+    ResetHeaderWords(header);
+}
+
+void PhonebookDB::Close() {
+    CloseSet<NarrowMode>();
+    CloseSet<WideMode>();
+    if (m_narrowCurrent) ClearPBE(m_narrowCurrent);
+}
+
+bool PhonebookDB::IsOpen() const {
+    int32_t handle = m_unicode ? m_wideHeader.hFile : m_narrowHeader.hFile;
+    return !m_fileName.IsEmpty() && handle != -1;
+}
+
+// --- searching ----------------------------------------------------------------
+
+void PhonebookDB::SetSearchText(const CNvString& searchText) {
+    CNvString text = searchText;
+    if (!text.IsEmpty()) {
+        text.Trim();
+        while (text.Replace(L"  ", L" ") > 0) {
+        }
+        text.Replace(L' ', L'*');
+    }
+    if (text.IsEmpty() || text[text.GetLength() - 1] != L'*') text += L'*';
+    text.MakeLower();
+
+    SearchPatternList& patterns = GetSearchPatterns();
+    patterns.Empty();
+    const size_t kMaxPatternLength = PB_NAME_UNITS - 1;
+    int start = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (text[i] != L'*') continue;
+        CNvString piece = text.Mid(start, i - start + 1);
+        start = i + 1;
+        if (piece.GetLength() == 1) continue;  // a wildcard alone narrows nothing
+        size_t length = std::min(static_cast<size_t>(piece.GetLength()), kMaxPatternLength);
+        if (m_unicode) {
+            patterns.AddWide(piece.GetLpcwstr(), length);
+        } else {
+            std::vector<char> bytes = piece.GetAsMultiByte();
+            patterns.AddNarrow(bytes.data(), std::min(length, bytes.size()));
+        }
+    }
+}
+
+void PhonebookDB::FindEntries(EntryList& list, bool includeGroups) {
+    FindAll(list, includeGroups, kMaxFoundRecords);
+}
+
+void PhonebookDB::FindAll(EntryList& list, bool includeGroups, size_t limit) {
+    if (m_unicode)
+        FindWith<WideMode>(list, includeGroups, limit);
+    else
+        FindWith<NarrowMode>(list, includeGroups, limit);
+}
+
+template <class M>
+void PhonebookDB::FindWith(EntryList& list, bool includeGroups, size_t limit) {
+    list.clear();
+    list.reserve(kReservedRecords);
+    if (!IsEngineReady() || !M::IsAvailable(*this)) return;
+    typename M::Header& header = M::HeaderOf(*this);
+    if (header.hFile == -1) return;
+    typename M::EntryPtr entry = M::MakeEntry(*this);
+    PbSearchPatternList patterns = M::PatternsOf(*this).Get();
+    int cursor = -1;
+    int done = 0;
+    do {
+        M::ClearEntry(entry.get());
+        int found = M::FunctionsOf(*this)->FindFirstOrNext2(&header, entry.get(), patterns, &cursor, &done);
+        if (found && (entry->kind == PB_KIND_ENTRY || includeGroups)) AppendEntry(*entry, list);
+    } while (!done && list.size() < limit);
+}
+
+void PhonebookDB::FindGroupMembers(EntryList& list) {
+    if (m_unicode)
+        FindMembersWith<WideMode>(list);
+    else
+        FindMembersWith<NarrowMode>(list);
+}
+
+template <class M>
+void PhonebookDB::FindMembersWith(EntryList& list) {
+    list.clear();
+    list.reserve(kReservedRecords);
+    typename M::Entry* group = M::CurrentOf(*this);
+    if (!IsEngineReady() || !group || group->memberCount == 0) return;
+    unsigned count = std::min<unsigned>(group->memberCount, PB_MAX_MEMBERS);
+    std::vector<uint16_t> ids(group->members, group->members + count);
+    typename M::EntryPtr member = M::MakeEntry(*this);
+    for (uint16_t id : ids) {
+        M::ClearEntry(member.get());
+        if (GetEntry(member.get(), CNvString(), CNvString(), id) == 0 && member->kind == PB_KIND_ENTRY)
+            AppendEntry(*member, list);
+    }
+}
+
+// --- single records -------------------------------------------------------------
+
+PBEPtr PhonebookDB::MakeNarrowEntry() const { return PBEPtr(NewPBE(m_narrowHeader.userFieldCount)); }
+
+WPBEPtr PhonebookDB::MakeWideEntry() const { return WPBEPtr(NewWPBE(m_wideHeader.userFieldCount)); }
+
+namespace {
+
+// The engine writes as many user fields as the header reports; a buffer made
+// for another book may hold fewer.
+template <class M>
+bool FitsHeader(const typename M::Entry* entry, const typename M::Header& header) {
+    return entry && FieldCapacity(entry) >= header.userFieldCount;
+}
+
+}  // namespace
+
+int PhonebookDB::GetEntry(PBE* entry, const CNvString& name, const CNvString& fax, int id) {
+    if (!IsEngineReady() || !m_narrowAvailable || !FitsHeader<NarrowMode>(entry, m_narrowHeader)) return -1;
+    NarrowArgument narrowName(name), narrowFax(fax);
+    int status = 0;
+    m_narrowFunctions->GetEntry(&m_narrowHeader, entry, narrowName.Get(), narrowFax.Get(), id, &status);
+    return status;
+}
+
+int PhonebookDB::GetEntry(WPBE* entry, const CNvString& name, const CNvString& fax, int id) {
+    if (!IsEngineReady() || !m_wideAvailable || !FitsHeader<WideMode>(entry, m_wideHeader)) return -1;
+    int status = 0;
+    m_wideFunctions->GetEntry(&m_wideHeader, entry, name.GetLpcwstr(), fax.GetLpcwstr(), id, &status);
+    return status;
+}
+
+bool PhonebookDB::LoadEntryById(int id) {
+    if (!AllocateCurrentEntry()) return false;
+    return m_unicode ? GetEntry(m_wideCurrent, CNvString(), CNvString(), id) == 0
+                     : GetEntry(m_narrowCurrent, CNvString(), CNvString(), id) == 0;
+}
+
+// --- the current entry buffer --------------------------------------------------
+
+// Makes the buffer of mode M when it is missing, and makes it again when it
+// was made for a book with another field count.
+template <class M>
+bool PhonebookDB::EnsureCurrentEntry() {
+    typename M::Entry*& current = M::CurrentOf(*this);
+    unsigned fieldCount = M::HeaderOf(*this).userFieldCount;
+    if (current && MadeForFieldCount(current) != fieldCount) {
+        M::DeleteEntry(current);
+        current = nullptr;
+    }
+    if (!current) current = M::NewEntry(fieldCount);
+    return current != nullptr;
+}
+
+bool PhonebookDB::AllocateCurrentEntry() {
+    bool made = m_unicode ? EnsureCurrentEntry<WideMode>() : EnsureCurrentEntry<NarrowMode>();
+    ClearCurrentEntry();
+    return made;
+}
+
+void PhonebookDB::FreeCurrentEntry() {
+    DeletePBE(m_narrowCurrent);
+    DeleteWPBE(m_wideCurrent);
+    m_narrowCurrent = nullptr;
+    m_wideCurrent = nullptr;
+}
+
+void PhonebookDB::ClearCurrentEntry() {
+    if (m_unicode && m_wideCurrent) ClearWPBE(m_wideCurrent);
+    if (!m_unicode && m_narrowCurrent) ClearPBE(m_narrowCurrent);
+}
+
+bool PhonebookDB::HasCurrentEntry() const { return m_unicode ? m_wideCurrent != nullptr : m_narrowCurrent != nullptr; }
+
+int PhonebookDB::GetCurrentEntryId() const {
+    if (m_unicode) return m_wideCurrent ? m_wideCurrent->id : -1;
+    return m_narrowCurrent ? m_narrowCurrent->id : -1;
+}
+
+CNvString PhonebookDB::GetCurrentEntryName() const {
+    if (m_unicode) return m_wideCurrent ? TextOf(m_wideCurrent->name, PB_NAME_UNITS) : CNvString();
+    return m_narrowCurrent ? TextOf(m_narrowCurrent->name, PB_NAME_UNITS) : CNvString();
+}
+
+unsigned PhonebookDB::GetCurrentMemberCount() const {
+    unsigned count = 0;
+    if (m_unicode && m_wideCurrent) count = m_wideCurrent->memberCount;
+    if (!m_unicode && m_narrowCurrent) count = m_narrowCurrent->memberCount;
+    return std::min<unsigned>(count, PB_MAX_MEMBERS);
+}
+
+unsigned PhonebookDB::CopyCurrentMemberIds(uint16_t* ids) const {
+    unsigned count = GetCurrentMemberCount();
+    if (count == 0 || !ids) return 0;
+    const uint16_t* members = m_unicode ? m_wideCurrent->members : m_narrowCurrent->members;
+    std::copy(members, members + count, ids);
+    return count;
+}
+
+// --- the message dialog ----------------------------------------------------------
+
+INT_PTR PhonebookDB::ShowMessage(const CNvString& caption, const CNvString& text, const CNvString& button) {
+    m_messageCaption = caption;
+    m_messageText = text;
+    m_buttonText = button;
+    int templateId = m_mirroredLayout ? IDD_MESSAGE_DIALOG_RTL : IDD_MESSAGE_DIALOG;
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), m_owner, MessageDialogProc,
+                           reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK PhonebookDB::MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        if (auto* db = reinterpret_cast<PhonebookDB*>(lParam)) {
+            SendDlgItemMessageW(dialog, IDC_MESSAGE_ICON, STM_SETICON,
+                                reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
+            SetWindowTextW(dialog, db->m_messageCaption);
+            SetDlgItemTextW(dialog, IDC_MESSAGE_TEXT, db->m_messageText);
+            SetDlgItemTextW(dialog, IDC_MESSAGE_BUTTON, db->m_buttonText);
+        }
+        break;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDC_MESSAGE_BUTTON) EndDialog(dialog, IDOK);
+        break;
+    case WM_CLOSE:
+        EndDialog(dialog, IDOK);
+        break;
+    }
+    return FALSE;
+}

@@ -1,0 +1,167 @@
+// PhonebookDB: the program's only road to phone book files. It finds and
+// loads the engine library beside the program, decides for each file which
+// of the engine's two function sets serves it (wide: current format ".xpb";
+// narrow: old format ".pb"), opens, creates, searches, edits and converts
+// books, and turns the engine's records into PhonebookEntry and back.
+//
+// A database is always in one mode: the Unicode mode (wide set, WPB, WPBE)
+// or the narrow mode (narrow set, PB, PBE). Every operation works through
+// the records of the current mode.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/include/nvfpd02.h"
+#include "storage/EngineFunctions.h"
+#include "storage/EngineRecords.h"
+#include "storage/PhonebookEntry.h"
+#include "storage/SearchPatternList.h"
+#include "util/CNvString.h"
+#include "util/OperatingSystem.h"
+
+// Records one search returns at most: the loop stops once the list holds
+// more than a full book.
+const size_t kMaxFoundRecords = PB_MAX_RECORDS + 1;
+
+// (list row, deleted) pairs that DeleteEntries marks.
+using DeletePairs = std::vector<std::pair<int, bool>>;
+
+class PhonebookDB {
+public:
+    PhonebookDB();
+    virtual ~PhonebookDB();
+    PhonebookDB(const PhonebookDB&) = delete;
+    PhonebookDB& operator=(const PhonebookDB&) = delete;
+
+    // --- engine, files -----------------------------------------------------
+    void Initialize(HWND owner, bool alternateTypeCodes);
+    bool IsEngineReady();
+    bool Open(const CNvString& fileName, bool readOnly);
+    bool Create(const CNvString& fileName, bool unicode);
+    void Close();
+    bool IsOpen() const;
+    bool IsUnicode() const { return m_unicode != 0; }
+    bool IsReadOnly() const { return m_readOnly != 0; }
+    const CNvString& GetFileName() const { return m_fileName; }
+    void SetFileName(const CNvString& fileName) { m_fileName = fileName; }
+    HWND GetOwner() const { return m_owner; }
+    bool IsWideSetAvailable() const { return m_wideAvailable != 0; }
+    bool IsNarrowSetAvailable() const { return m_narrowAvailable != 0; }
+
+    // --- searching ---------------------------------------------------------
+    void SetSearchText(const CNvString& text);
+    // Patterns of the current mode, as handed to the engine.
+    SearchPatternList& GetSearchPatterns() { return m_unicode ? m_widePatterns : m_narrowPatterns; }
+    void FindEntries(EntryList& list, bool includeGroups);
+    void FindGroupMembers(EntryList& list);
+
+    // --- single records ----------------------------------------------------
+    // Buffers for the open book in the current field layout, cleared.
+    PBEPtr MakeNarrowEntry() const;
+    WPBEPtr MakeWideEntry() const;
+    // Engine status; 0 when the buffer was filled. Id -1 looks the record up
+    // by name and fax number. -1 without the engine.
+    int GetEntry(PBE* entry, const CNvString& name, const CNvString& fax, int id);
+    int GetEntry(WPBE* entry, const CNvString& name, const CNvString& fax, int id);
+    bool LoadEntryById(int id);
+
+    // --- the current entry buffer (belongs to the mode it was made in) -----
+    bool AllocateCurrentEntry();
+    void FreeCurrentEntry();
+    void ClearCurrentEntry();
+    bool HasCurrentEntry() const;
+    PBE* GetCurrentNarrowEntry() { return m_narrowCurrent; }
+    WPBE* GetCurrentWideEntry() { return m_wideCurrent; }
+    int GetCurrentEntryId() const;
+    CNvString GetCurrentEntryName() const;
+    unsigned GetCurrentMemberCount() const;
+    // Copies the member ids of the current entry into ids (room for
+    // GetCurrentMemberCount ids); returns the number copied.
+    unsigned CopyCurrentMemberIds(uint16_t* ids) const;
+
+    // --- record conversion -------------------------------------------------
+    void AppendEntry(const PBE& entry, EntryList& list) const;
+    void AppendEntry(const WPBE& entry, EntryList& list) const;
+    static void EntryToRecord(const PhonebookEntry& entry, PBE* record);
+    static void EntryToRecord(const PhonebookEntry& entry, WPBE* record);
+
+    // --- messages ----------------------------------------------------------
+    // Shows the message dialog over the owner window; -1 when it cannot be
+    // shown.
+    INT_PTR ShowMessage(const CNvString& caption, const CNvString& text, const CNvString& button);
+
+    // --- editing -----------------------------------------------------------
+    int AddEntry(PBE* entry, bool showMessages);
+    int AddEntry(WPBE* entry, bool showMessages);
+    int ModifyEntry(int id, PBE* entry);
+    int ModifyEntry(int id, WPBE* entry);
+    bool RenameGroup(const CNvString& name);
+    int RemoveEntry(int id);
+    bool CreateGroup(const CNvString& name, uint16_t* newId, bool showMessages);
+    bool AddToGroup(int groupId, int memberId);
+    bool RemoveFromGroup(int groupId, int memberId);
+    bool AddMemberByName(int groupId, const CNvString& name, const CNvString& fax);
+    bool AddMembers(const EntryList& list);
+    void DeleteEntries(EntryList& records, DeletePairs& pairs);
+    bool CheckBookFull(size_t count, bool showMessage);
+
+    // --- conversion of an old-format book ----------------------------------
+    bool ConvertToCurrentFormat();
+    // The path of the current-format copy of an old-format book: the
+    // extension replaced by "xpb" (added when the name has none).
+    static CNvString CurrentFormatPath(const CNvString& oldPath);
+
+private:
+    friend struct NarrowMode;
+    friend struct WideMode;
+    template <class M> bool OpenWith(const CNvString& fileName, bool readOnly, bool& failed);
+    bool OpenAttempt(const CNvString& fileName, bool readOnly, int attempt);
+    template <class M> bool CreateWith(const CNvString& fileName);
+    template <class M> void CloseSet();
+    template <class M> void FindWith(EntryList& list, bool includeGroups, size_t limit);
+    template <class M> void FindMembersWith(EntryList& list);
+    template <class M> int AddWith(typename M::Entry* entry, bool showMessages);
+    template <class M> int ModifyWith(int id, typename M::Entry* entry);
+    template <class M> bool RenameWith(const CNvString& name);
+    template <class M> bool CreateGroupWith(const CNvString& name, uint16_t* newId, bool showMessages);
+    template <class M> bool AddMemberWith(int groupId, const CNvString& name, const CNvString& fax);
+    template <class M> void DeleteWith(EntryList& records, DeletePairs& pairs);
+    template <class M> bool EnsureCurrentEntry();
+    void FindAll(EntryList& list, bool includeGroups, size_t limit);
+    bool CarryOver(PhonebookDB& source, const EntryList& records);
+    void ResetAfterFailedOpen();
+    void ShowDuplicateBox(bool group, const CNvString& name, const CNvString& fax);
+    void ShowDuplicateMessage(bool group, const CNvString& name, const CNvString& fax);
+    void ShowFullMessage(bool boxWhenNoDialog);
+    static INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+    PBE* m_narrowCurrent = nullptr;
+    WPBE* m_wideCurrent = nullptr;
+    CNvString m_messageText;
+    CNvString m_messageCaption;
+    CNvString m_buttonText;
+    uint8_t m_readOnly = 1;
+    PB m_narrowHeader;
+    WPB m_wideHeader;
+    CNvString m_fileName;
+    uint8_t m_engineLoaded = 0;
+    uint8_t m_enginePresent = 0;
+    uint8_t m_alternateTypeCodes = 0;
+    HWND m_owner = nullptr;
+    std::unique_ptr<NarrowEngineFunctions> m_narrowFunctions;
+    std::unique_ptr<WideEngineFunctions> m_wideFunctions;
+    SearchPatternList m_narrowPatterns;
+    SearchPatternList m_widePatterns;
+    CNvString m_enginePath;
+    OperatingSystem m_operatingSystem;
+    HMODULE m_engine = nullptr;
+    uint8_t m_unicode = 1;
+    uint8_t m_wideAvailable = 0;
+    uint8_t m_narrowAvailable = 0;
+    uint8_t m_mirroredLayout = 0;
+};

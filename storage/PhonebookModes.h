@@ -1,0 +1,128 @@
+// The two modes of PhonebookDB as traits, so that every operation is written
+// once and runs through the records and the function set of either mode.
+// Private to the storage layer.
+#pragma once
+
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "storage/PhonebookDB.h"
+
+// Engine text of at most capacity units (the engine may fill a buffer
+// without a terminator).
+inline CNvString TextOf(const char* bytes, size_t capacity) {
+    return CNvString::FromMultiByte(bytes, static_cast<int>(strnlen(bytes, capacity)));
+}
+inline CNvString TextOf(const wchar_t* units, size_t capacity) {
+    return CNvString(units, static_cast<int>(wcsnlen(units, capacity)));
+}
+
+// Writes text into a buffer of capacity units, cut to fit, zero-terminated.
+inline void PutText(char* buffer, size_t capacity, const CNvString& text) {
+    std::memset(buffer, 0, capacity);
+    text.GetAsMultiByte(buffer, static_cast<int>(capacity));
+}
+inline void PutText(wchar_t* buffer, size_t capacity, const CNvString& text) {
+    size_t count = std::min(static_cast<size_t>(text.GetLength()), capacity - 1);
+    std::wmemset(buffer, 0, capacity);
+    std::wmemcpy(buffer, text.GetLpcwstr(), count);
+    buffer[count] = 0;
+}
+
+// A text as the narrow set takes it: ANSI, zero-terminated.
+class NarrowArgument {
+public:
+    explicit NarrowArgument(const CNvString& text) : m_bytes(text.GetAsMultiByte()) { m_bytes.push_back(0); }
+    const char* Get() const { return m_bytes.data(); }
+
+private:
+    std::vector<char> m_bytes;
+};
+
+class WideArgument {
+public:
+    explicit WideArgument(const CNvString& text) : m_text(text) {}
+    const wchar_t* Get() const { return m_text.GetLpcwstr(); }
+
+private:
+    CNvString m_text;
+};
+
+struct NarrowMode {
+    using Header = PB;
+    using Entry = PBE;
+    using Char = char;
+    using Functions = NarrowEngineFunctions;
+    using Argument = NarrowArgument;
+    using EntryPtr = PBEPtr;
+    static const uint16_t kSignature = PB_SIGNATURE_NARROW;
+    static const bool kUnicode = false;
+
+    static PB& HeaderOf(PhonebookDB& db) { return db.m_narrowHeader; }
+    static Functions* FunctionsOf(PhonebookDB& db) { return db.m_narrowFunctions.get(); }
+    static bool IsAvailable(const PhonebookDB& db) { return db.m_narrowAvailable != 0; }
+    static PBE*& CurrentOf(PhonebookDB& db) { return db.m_narrowCurrent; }
+    static SearchPatternList& PatternsOf(PhonebookDB& db) { return db.m_narrowPatterns; }
+    static EntryPtr MakeEntry(const PhonebookDB& db) { return db.MakeNarrowEntry(); }
+    static PBE* NewEntry(unsigned fieldCount) { return NewPBE(fieldCount); }
+    static void DeleteEntry(PBE* entry) { DeletePBE(entry); }
+    static void ClearEntry(PBE* entry) { ClearPBE(entry); }
+    // The file needs the other set.
+    static bool NeedsOtherSet(const PB& header) { return header.formatMarker != 0; }
+    static void CloseFile(PB& header) { _lclose(static_cast<HFILE>(header.hFile)); }
+};
+
+struct WideMode {
+    using Header = WPB;
+    using Entry = WPBE;
+    using Char = wchar_t;
+    using Functions = WideEngineFunctions;
+    using Argument = WideArgument;
+    using EntryPtr = WPBEPtr;
+    static const uint16_t kSignature = PB_SIGNATURE_WIDE;
+    static const bool kUnicode = true;
+
+    static WPB& HeaderOf(PhonebookDB& db) { return db.m_wideHeader; }
+    static Functions* FunctionsOf(PhonebookDB& db) { return db.m_wideFunctions.get(); }
+    static bool IsAvailable(const PhonebookDB& db) { return db.m_wideAvailable != 0; }
+    static WPBE*& CurrentOf(PhonebookDB& db) { return db.m_wideCurrent; }
+    static SearchPatternList& PatternsOf(PhonebookDB& db) { return db.m_widePatterns; }
+    static EntryPtr MakeEntry(const PhonebookDB& db) { return db.MakeWideEntry(); }
+    static WPBE* NewEntry(unsigned fieldCount) { return NewWPBE(fieldCount); }
+    static void DeleteEntry(WPBE* entry) { DeleteWPBE(entry); }
+    static void ClearEntry(WPBE* entry) { ClearWPBE(entry); }
+    static bool NeedsOtherSet(const WPB& header) { return header.formatMarker == 0; }
+    static void CloseFile(WPB& header) { CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(header.hFile))); }
+};
+
+// Zeroes the words at offsets 0, 4 and 8 of a header.
+template <class Header>
+void ResetHeaderWords(Header& header) {
+    header.signature = 0;
+    header.engineWord4 = 0;
+    header.userFieldCount = 0;
+}
+
+// Before a create: the words at 0, 4, 6 and 8, the engine's three fields and
+// the handle start at zero.
+inline void PrepareCreate(PB& header) {
+    ResetHeaderWords(header);
+    header.engineWord6 = 0;
+    header.engineWord164 = 0;
+    header.engineDword168 = 0;
+    header.engineWord172 = 0;
+    header.hFile = 0;
+}
+inline void PrepareCreate(WPB& header) {
+    ResetHeaderWords(header);
+    header.engineWord6 = 0;
+    header.engineWord316 = 0;
+    header.engineDword320 = 0;
+    header.engineWord324 = 0;
+    header.hFile = 0;
+}

@@ -1,0 +1,100 @@
+// Conversions between the engine's records and PhonebookEntry.
+#include <climits>
+#include <cwctype>
+
+#include "storage/PhonebookDB.h"
+#include "storage/PhonebookModes.h"
+#include "util/FixedBlockSizeMemoryPool.h"
+
+PhonebookEntryPtr MakePhonebookEntry() {
+    return std::allocate_shared<PhonebookEntry>(PoolAllocator<PhonebookEntry>());
+}
+
+namespace {
+
+// Longest mailbox text stored: three digits with leading zeros, cut to four.
+const int kMailboxStoredLength = 4;
+
+// The decimal value at the start of a mailbox field: leading blanks, an
+// optional sign, digits up to the first non-digit; 0 when no digit leads.
+int32_t ParseMailbox(const CNvString& text) {
+    int i = 0;
+    const int length = text.GetLength();
+    while (i < length && iswspace(text[i])) ++i;
+    bool negative = false;
+    if (i < length && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+    long long value = 0;
+    for (; i < length && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        value = value * 10 + (text[i] - L'0');
+        if (value > INT_MAX) value = INT_MAX;  // a field of digits cannot overflow the number
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+CNvString MailboxText(int32_t mailbox) {
+    if (mailbox == 0) return CNvString();
+    CNvString text;
+    text.Format(L"%03d", mailbox);
+    return text.Left(kMailboxStoredLength);
+}
+
+template <class Record>
+void Append(const Record& record, bool alternateTypeCodes, EntryList& list) {
+    PhonebookEntryPtr entry = MakePhonebookEntry();
+    entry->id = static_cast<int16_t>(record.id);
+    CNvString name = TextOf(record.name, PB_NAME_UNITS);
+    if (record.kind == PB_KIND_ENTRY) {
+        PutText(entry->name, PBENTRY_NAME_UNITS, name);
+        PutText(entry->fax, PBENTRY_FAX_UNITS, TextOf(record.fax, PB_FAX_UNITS));
+        PutText(entry->organisation, PBENTRY_ORGANISATION_UNITS,
+                TextOf(record.fields[PB_FIELD_ORGANISATION], PB_FIELD_UNITS));
+        PutText(entry->phone, PBENTRY_PHONE_UNITS, TextOf(record.fields[PB_FIELD_PHONE], PB_FIELD_UNITS));
+        PutText(entry->email, PBENTRY_EMAIL_UNITS, TextOf(record.fields[PB_FIELD_EMAIL], PB_FIELD_UNITS));
+        entry->mailbox = ParseMailbox(TextOf(record.fields[PB_FIELD_MAILBOX], PB_FIELD_UNITS));
+        entry->typeCode = alternateTypeCodes ? PB_TYPE_ENTRY_ALT : PB_TYPE_ENTRY;
+    } else {
+        CNvString bracketed;
+        bracketed.Format(L"[%s]", name.GetLpcwstr());
+        PutText(entry->name, PBENTRY_NAME_UNITS, bracketed);
+        entry->typeCode = alternateTypeCodes ? PB_TYPE_GROUP_ALT : PB_TYPE_GROUP;
+    }
+    list.push_back(std::move(entry));
+}
+
+template <class Record>
+void Fill(const PhonebookEntry& entry, Record* record, const CNvString& mailbox) {
+    record->id = static_cast<uint16_t>(entry.id & 0xFFFF);
+    record->kind = entry.IsGroup() ? PB_KIND_GROUP : PB_KIND_ENTRY;
+    PutText(record->name, PB_NAME_UNITS, TextOf(entry.name, PBENTRY_NAME_UNITS));
+    PutText(record->fax, PB_FAX_UNITS, TextOf(entry.fax, PBENTRY_FAX_UNITS));
+    PutText(record->fields[PB_FIELD_ORGANISATION], PB_FIELD_UNITS,
+            TextOf(entry.organisation, PBENTRY_ORGANISATION_UNITS));
+    PutText(record->fields[PB_FIELD_PHONE], PB_FAX_UNITS, TextOf(entry.phone, PBENTRY_PHONE_UNITS));
+    PutText(record->fields[PB_FIELD_EMAIL], PB_FIELD_UNITS, TextOf(entry.email, PBENTRY_EMAIL_UNITS));
+    PutText(record->fields[PB_FIELD_MAILBOX], PB_FIELD_UNITS, mailbox);
+}
+
+}  // namespace
+
+void PhonebookDB::AppendEntry(const PBE& entry, EntryList& list) const {
+    Append(entry, m_alternateTypeCodes != 0, list);
+}
+
+void PhonebookDB::AppendEntry(const WPBE& entry, EntryList& list) const {
+    Append(entry, m_alternateTypeCodes != 0, list);
+}
+
+void PhonebookDB::EntryToRecord(const PhonebookEntry& entry, PBE* record) {
+    CNvString mailbox = MailboxText(entry.mailbox);
+    if (!mailbox.IsEmpty()) {
+        // The old format keeps the mailbox right-aligned in three places.
+        CNvString aligned;
+        aligned.Format(L"%3s", mailbox.GetLpcwstr());
+        mailbox = aligned;
+    }
+    Fill(entry, record, mailbox);
+}
+
+void PhonebookDB::EntryToRecord(const PhonebookEntry& entry, WPBE* record) {
+    Fill(entry, record, MailboxText(entry.mailbox));
+}
