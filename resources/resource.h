@@ -42,6 +42,15 @@
 #define IDM_PLACEHOLDER_EDIT        32793
 #define IDM_PLACEHOLDER_HELP        32794
 
+// ---- About box (template 100 and its right-to-left twin 32795) ----------
+#define IDD_ABOUT                   100
+#define IDD_ABOUT_RTL               32795
+#define IDC_ABOUT_PRODUCT           135
+#define IDC_ABOUT_VERSION           1286
+#define IDC_ABOUT_LEGAL             1288
+#define IDC_ABOUT_PICTURE           1289
+#define IDC_ABOUT_TRADEMARK         1395
+
 // ---- Busy dialog (templates 173/174 and twins 32804/32805) ---------------
 #define IDD_ACTIVITY_MESSAGE        173     // message line above the bar
 #define IDD_ACTIVITY                174     // bar only

@@ -24,6 +24,7 @@
 
 // ---- Main window ---------------------------------------------------------
 #define IDS_SEARCH_INITIAL          648     // initial search box text (empty)
+#define IDS_SEARCH_HINT             649     // hint shown in the empty search box
 #define IDS_TITLE_READONLY          1002    // title suffix: read-only
 #define IDS_TITLE_OLD_FORMAT        1624    // title suffix: older format
 #define IDS_TITLE_OLD_READONLY      1625    // title suffix: older format, read-only
