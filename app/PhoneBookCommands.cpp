@@ -1,0 +1,189 @@
+// The main window's menu bar and the commands behind it.
+#include "app/CPhoneBookDlg.h"
+
+#include "app/AboutBox.h"
+#include "app/AppState.h"
+#include "app/Help.h"
+#include "controls/Beep.h"
+#include "controls/ListViewUIControl.h"
+#include "model/CPhonebook.h"
+#include "resources/resource.h"
+#include "transfer/UIFileSelectionDialog.h"
+#include "util/TextResourceLoader.h"
+
+#include <commdlg.h>
+
+namespace {
+
+CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
+
+// New and Save as: ask before overwriting, and only for a writable file in an
+// existing folder.
+const DWORD kCreateFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
+                           OFN_NOREADONLYRETURN;
+const DWORD kOpenFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+
+ByteBuffer PhonebookFilter() {
+    return BuildFileFilter({{IDS_FILTER_PHONEBOOKS, L"*.xpb; *.pb"}, {IDS_FILTER_ALL, L"*.*"}});
+}
+
+struct MenuItem {
+    UINT text;  // 0 for a separator
+    UINT command;
+    bool enabled;
+};
+
+HMENU BuildPopup(const MenuItem* items, size_t count) {
+    HMENU popup = CreatePopupMenu();
+    for (size_t i = 0; i < count; ++i) {
+        if (items[i].text == 0) {
+            AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        const UINT state = items[i].enabled ? MF_ENABLED : MF_GRAYED;
+        AppendMenuW(popup, MF_STRING | state, items[i].command, Text(items[i].text).GetLpcwstr());
+    }
+    return popup;
+}
+
+// The system's own wording for an error code.
+CNvString SystemErrorText(DWORD error) {
+    wchar_t* buffer = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    CNvString text(buffer);
+    if (buffer) LocalFree(buffer);
+    return text;
+}
+
+}  // namespace
+
+bool CPhoneBookDlg::IsMenuItemGrayed(UINT command) const {
+    // An item that is missing counts as greyed, as GetMenuState reports it.
+    return (GetMenuState(GetMenu(m_hwnd), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+
+void CPhoneBookDlg::RebuildMenu() {
+    HMENU menu = GetMenu(m_hwnd);
+    if (!menu) return;
+    for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) DeleteMenu(menu, i, MF_BYPOSITION);
+
+    const int selected = m_phonebook ? m_phonebook->GetSelectedCount() : 0;
+    const bool open = m_phonebook && m_phonebook->IsOpen();
+    const bool free = !m_fixedFile;
+
+    const MenuItem file[] = {
+        {IDS_MENU_NEW, IDM_FILE_NEW, free},
+        {IDS_MENU_OPEN, IDM_FILE_OPEN, free},
+        {IDS_MENU_SAVE_AS, IDM_FILE_SAVE_AS, free && open},
+        {IDS_MENU_IMPORT, IDM_FILE_IMPORT, m_editable && open},
+        {IDS_MENU_EXPORT, IDM_FILE_EXPORT, open && m_phonebook->GetItemCount() >= 1},
+        {0, 0, false},
+        {IDS_MENU_EXIT, IDM_FILE_EXIT, true},
+    };
+    const MenuItem edit[] = {
+        {IDS_MENU_PROPERTIES, IDM_EDIT_PROPERTIES, selected == 1},
+        {IDS_MENU_DELETE, IDM_EDIT_DELETE, selected >= 1 && m_editable},
+        {IDS_MENU_NEW_ENTRY, IDM_EDIT_NEW_ENTRY, m_editable && open},
+        {IDS_MENU_NEW_GROUP, IDM_EDIT_NEW_GROUP, m_editable && open},
+    };
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(BuildPopup(file, std::size(file))),
+                Text(IDS_MENU_FILE).GetLpcwstr());
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(BuildPopup(edit, std::size(edit))),
+                Text(IDS_MENU_EDIT).GetLpcwstr());
+
+    HMENU help = CreatePopupMenu();
+    const UINT helpState = g_helpFilePath.IsBlank() ? (MF_DISABLED | MF_GRAYED) : MF_ENABLED;
+    AppendMenuW(help, MF_STRING | helpState, IDM_HELP_CONTENTS, Text(IDS_MENU_HELP_TOPICS).GetLpcwstr());
+    AppendMenuW(help, MF_STRING, IDM_HELP_ABOUT, Text(IDS_MENU_ABOUT).GetLpcwstr());
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Text(IDS_MENU_HELP).GetLpcwstr());
+
+    DrawMenuBar(m_hwnd);
+}
+
+void CPhoneBookDlg::OnNew() {
+    if (IsMenuItemGrayed(IDM_FILE_NEW) || !m_phonebook) return;
+    UIFileSelectionDialog dialog(0, L".xpb", CNvString(), kCreateFlags, PhonebookFilter(), m_hwnd);
+    dialog.SetTitle(Text(IDS_TITLE_NEW_PHONEBOOK));
+    DWORD error = 0;
+    if (dialog.DoModal(&error)) {
+        const CNvString chosen = dialog.GetFileName();
+        m_phonebook->Close();
+        if (m_phonebook->Create(chosen)) {
+            m_filePath = chosen;
+            m_phonebook->SetSearchText(CNvString());
+        } else {
+            m_phonebook->Open(m_filePath, false);
+            m_phonebook->Refresh(true);
+        }
+    }
+    RebuildMenu();
+    ResetSearchBox();
+    UpdateTitle();
+    m_kind = kPersonal;
+    UpdateEditability();
+}
+
+bool CPhoneBookDlg::OnOpen() {
+    if (IsMenuItemGrayed(IDM_FILE_OPEN) || !m_phonebook) return false;
+    UIFileSelectionDialog dialog(0, L".xpb", CNvString(), kOpenFlags, PhonebookFilter(), m_hwnd);
+    dialog.SetDefaultExtension(L".xpb");
+    dialog.SetTitle(Text(IDS_TITLE_OPEN_PHONEBOOK));
+    DWORD error = 0;
+    if (!dialog.DoModal(&error)) return false;
+    return OpenPhonebook(dialog.GetFileName());
+}
+
+void CPhoneBookDlg::OnSaveAs() {
+    if (IsMenuItemGrayed(IDM_FILE_SAVE_AS) || !m_phonebook) return;
+    const bool current = m_phonebook->IsUnicode();
+    UIFileSelectionDialog dialog(
+        1, CNvString(), CNvString(), kCreateFlags,
+        BuildFileFilter({{IDS_FILTER_PHONEBOOKS, current ? L"*.xpb" : L"*.pb"}}), m_hwnd);
+    dialog.SetTitle(Text(IDS_TITLE_SAVE_PHONEBOOK));
+    dialog.SetDefaultExtension(current ? L".xpb" : L".pb");
+    DWORD error = 0;
+    if (!dialog.DoModal(&error)) return;
+
+    // Every change is already in the file, so saving under another name is
+    // a copy of it.
+    const CNvString chosen = dialog.GetFileName();
+    m_phonebook->Close();
+    if (CopyFileW(m_filePath.GetLpcwstr(), chosen.GetLpcwstr(), FALSE)) {
+        m_filePath = chosen;
+        m_phonebook->Open(m_filePath, false);
+        m_phonebook->Refresh(true);
+        RebuildMenu();
+        UpdateTitle();
+        return;
+    }
+    const CNvString reason = SystemErrorText(GetLastError());
+    SoundBeep(MB_ICONEXCLAMATION);
+    MessageBoxW(m_hwnd, reason.GetLpcwstr(), nullptr, MB_ICONEXCLAMATION);
+    m_phonebook->Open(m_filePath, false);
+    m_phonebook->Refresh(true);
+}
+
+// Import, Export, Properties, New entry and New group keep their menu rules
+// and buttons; the dialogs they open are not part of the program yet, so for
+// now these commands do nothing.
+void CPhoneBookDlg::OnImport() {}
+void CPhoneBookDlg::OnExport() {}
+void CPhoneBookDlg::OnProperties() {}
+void CPhoneBookDlg::OnNewEntry() {}
+void CPhoneBookDlg::OnNewGroup() {}
+
+void CPhoneBookDlg::OnExit() { SendMessageW(m_hwnd, WM_CLOSE, 0, 0); }
+
+void CPhoneBookDlg::OnDelete() {
+    if (IsMenuItemGrayed(IDM_EDIT_DELETE) || !m_phonebook) return;
+    m_phonebook->DeleteSelected();
+}
+
+void CPhoneBookDlg::OnHelp() {
+    ShowHelpTopic(nullptr, kHelpMainWindow);
+    g_helpOpened = 1;
+}
+
+void CPhoneBookDlg::OnAbout() { RunAboutBox(m_hwnd, m_mirrored); }

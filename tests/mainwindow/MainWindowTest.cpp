@@ -1,0 +1,635 @@
+// The main window, created from its real template in this process and driven
+// with the messages the user's actions send.
+#include "Harness.h"
+
+#include "app/AboutBox.h"
+#include "app/AppState.h"
+#include "app/CPhoneBookDlg.h"
+#include "app/Help.h"
+#include "app/WindowSizeRegistry.h"
+#include "model/CPhonebook.h"
+#include "resources/resource.h"
+#include "util/TextResourceLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <htmlhelp.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::wstring>;
+
+const std::vector<BookEntry> kEntries = {
+    {L"Carol White", L"789"},
+    {L"Alice Smith", L"123"},
+    {L"Bob Jones", L"456"},
+    {L"Sales", L""},
+};
+
+std::wstring AppTitle() { return LoadText(IDS_APP_TITLE); }
+
+std::wstring TitleFor(const wchar_t* fileName, UINT suffix = 0) {
+    return AppTitle() + L" - " + fileName + (suffix ? LoadText(suffix) : L"");
+}
+
+std::wstring SearchBoxText(const MainWindow& w) {
+    wchar_t text[128] = {};
+    GetWindowTextW(w.item(IDC_SEARCH_BOX), text, 128);
+    return text;
+}
+
+bool Enabled(const MainWindow& w, int control) { return IsWindowEnabled(w.item(control)) != FALSE; }
+
+std::wstring RegistryKey() { return L"Software\\Norvo\\" + AppTitle(); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_helpFilePath.Empty();
+        RegDeleteKeyW(HKEY_CURRENT_USER, RegistryKey().c_str());
+    }
+    void TearDown() override { g_helpFilePath.Empty(); }
+
+    std::wstring Book(const wchar_t* name, bool current = true,
+                      const std::vector<BookEntry>& entries = kEntries) {
+        const std::wstring path = folder.File(name);
+        MakeBook(path, current, entries);
+        return path;
+    }
+
+    TempFolder folder;
+};
+
+// ---- Start-up states and the menu rules ---------------------------------
+
+TEST_F(MainWindowTest, MenuAndButtonsFollowTheStartupOptions) {
+    const std::wstring book = Book(L"book.xpb");
+    struct Case {
+        const char* name;
+        MainWindow::Options options;
+        bool helpFile;
+        // New, Open, Save as, Import, Export, New entry, New group, Help
+        bool menu[8];
+        bool addButtons;
+        int kind;
+    };
+    const Case cases[] = {
+        {"no book", {}, false, {true, true, false, false, false, false, false, false}, false, 0},
+        {"no book, help", {}, true, {true, true, false, false, false, false, false, true}, false, 0},
+        {"book", {book}, true, {true, true, true, true, true, true, true, true}, true, 1},
+        {"fixed file", {book, true}, false, {false, false, false, true, true, true, true, false}, true, 1},
+        {"read-only", {book, false, true}, false, {true, true, true, false, true, false, false, false}, false, 2},
+    };
+    const UINT commands[8] = {IDM_FILE_NEW, IDM_FILE_OPEN, IDM_FILE_SAVE_AS, IDM_FILE_IMPORT,
+                              IDM_FILE_EXPORT, IDM_EDIT_NEW_ENTRY, IDM_EDIT_NEW_GROUP, IDM_HELP_CONTENTS};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_helpFilePath = c.helpFile ? L"C:\\help.chm" : L"";
+        MainWindow w(c.options);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(c.menu[i], w.MenuEnabled(commands[i])) << "command " << commands[i];
+        EXPECT_TRUE(w.MenuEnabled(IDM_FILE_EXIT));
+        EXPECT_TRUE(w.MenuEnabled(IDM_HELP_ABOUT));
+        // Nothing is selected after start-up.
+        EXPECT_FALSE(w.MenuEnabled(IDM_EDIT_PROPERTIES));
+        EXPECT_FALSE(w.MenuEnabled(IDM_EDIT_DELETE));
+        EXPECT_EQ(c.addButtons, Enabled(w, IDC_BTN_NEW_ENTRY));
+        EXPECT_EQ(c.addButtons, Enabled(w, IDC_BTN_NEW_GROUP));
+        EXPECT_EQ(c.kind, w.dlg().GetPhonebookKind());
+        // The placeholders of the template are gone.
+        EXPECT_EQ(3, GetMenuItemCount(GetMenu(w.hwnd())));
+        EXPECT_EQ(static_cast<UINT>(-1), GetMenuState(GetMenu(w.hwnd()), IDM_PLACEHOLDER_FILE, MF_BYCOMMAND));
+    }
+}
+
+TEST_F(MainWindowTest, WithoutABookTheTitleIsTheProgramsAndTheListIsEmpty) {
+    MainWindow w({});
+    EXPECT_EQ(AppTitle(), w.Title());
+    EXPECT_TRUE(w.Rows().empty());
+}
+
+TEST_F(MainWindowTest, ABookFromTheCommandLineIsShownSortedByName) {
+    MainWindow w({Book(L"book.xpb")});
+    EXPECT_EQ(TitleFor(L"book.xpb"), w.Title());
+    EXPECT_EQ((Rows{L"Alice Smith", L"Bob Jones", L"Carol White", L"[Sales]"}), w.Rows());
+    EXPECT_TRUE(w.dlg().IsEditable());
+}
+
+TEST_F(MainWindowTest, FixedFileKeysForNewOpenAndSaveAsDoNothing) {
+    const std::wstring book = Book(L"book.xpb");
+    MainWindow w({book, true});
+    DialogAnswerer answers;
+    // As the accelerator table delivers them.
+    for (UINT command : {IDM_FILE_NEW, IDM_FILE_OPEN, IDM_FILE_SAVE_AS}) w.Command(command, 1);
+    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_EQ(TitleFor(L"book.xpb"), w.Title());
+    EXPECT_EQ(book, w.dlg().GetFilePath().str());
+}
+
+TEST_F(MainWindowTest, ReadOnlyStartOffersNoConversionAndAllowsNoEditing) {
+    const std::wstring old = Book(L"old.pb", false);
+    DialogAnswerer answers;
+    MainWindow w({old, false, true});
+    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_EQ(TitleFor(L"old.pb", IDS_TITLE_OLD_READONLY), w.Title());
+    EXPECT_EQ(CPhoneBookDlg::kShared, w.dlg().GetPhonebookKind());
+    w.SelectRows({0});
+    EXPECT_FALSE(Enabled(w, IDC_BTN_PROPERTIES));
+    EXPECT_FALSE(Enabled(w, IDC_BTN_DELETE));
+    // Properties still opens the entry read-only; the rest is greyed.
+    EXPECT_TRUE(w.MenuEnabled(IDM_EDIT_PROPERTIES));
+    EXPECT_FALSE(w.MenuEnabled(IDM_EDIT_DELETE));
+    EXPECT_FALSE(w.MenuEnabled(IDM_FILE_IMPORT));
+    EXPECT_FALSE(Enabled(w, IDC_BTN_NEW_ENTRY));
+}
+
+// ---- Shared paths -------------------------------------------------------
+
+TEST(IsSharedPath, DriveLettersFromGOnAndUncPathsAreShared) {
+    struct Case {
+        const wchar_t* path;
+        bool shared;
+    };
+    const Case cases[] = {
+        {L"A:\\book.xpb", false}, {L"c:\\book.xpb", false}, {L"D:\\b.xpb", false},
+        {L"F:\\b.xpb", false},    {L"f:b.xpb", false},      {L"G:\\b.xpb", true},
+        {L"g:\\b.xpb", true},     {L"H:", true},            {L"Z:\\b.xpb", true},
+        {L"z:\\b.xpb", true},     {L"\\\\server\\share\\b.xpb", true},
+        {L"\\\\", true},          {L"\\server\\b.xpb", false}, {L"book.xpb", false},
+        {L"", false},             {L"G", false},            {L"1:\\b.xpb", false},
+        {L"[:\\b.xpb", false},    {L"{:\\b.xpb", false},    {L"`:\\b.xpb", false},
+        {L"GG:\\b.xpb", false},   {L"/G:/b.xpb", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.shared, CPhoneBookDlg::IsSharedPath(c.path)) << "path " << CNvString(c.path).GetAsMultiByte().data();
+}
+
+TEST_F(MainWindowTest, ABookOnANetworkDriveIsSharedAndNotEditable) {
+    // Wine maps drive Z to the file system's root.
+    wchar_t unixFolder[64];
+    swprintf(unixFolder, 64, L"Z:\\tmp\\nvmain-shared-%lu", GetCurrentProcessId());
+    CreateDirectoryW(unixFolder, nullptr);
+    const std::wstring book = std::wstring(unixFolder) + L"\\book.xpb";
+    MakeBook(book, true, kEntries);
+    {
+        MainWindow w({book});
+        EXPECT_EQ(CPhoneBookDlg::kShared, w.dlg().GetPhonebookKind());
+        EXPECT_FALSE(w.dlg().IsEditable());
+        w.SelectRows({0});
+        EXPECT_FALSE(Enabled(w, IDC_BTN_PROPERTIES));
+        EXPECT_FALSE(Enabled(w, IDC_BTN_DELETE));
+        EXPECT_TRUE(w.MenuEnabled(IDM_EDIT_PROPERTIES));
+        for (UINT greyed : {IDM_FILE_IMPORT, IDM_EDIT_DELETE, IDM_EDIT_NEW_ENTRY, IDM_EDIT_NEW_GROUP})
+            EXPECT_FALSE(w.MenuEnabled(greyed)) << greyed;
+
+        // Cancelling New still makes the window personal, editable as far
+        // as the book allows.
+        DialogAnswerer answers;
+        answers.Queue(DialogAnswerer::Press(IDCANCEL));
+        w.Command(IDM_FILE_NEW);
+        EXPECT_EQ(1u, answers.shown().size());
+        EXPECT_EQ(CPhoneBookDlg::kPersonal, w.dlg().GetPhonebookKind());
+        EXPECT_TRUE(w.dlg().IsEditable());
+        EXPECT_TRUE(Enabled(w, IDC_BTN_NEW_ENTRY));
+    }
+    DeleteFileW(book.c_str());
+    RemoveDirectoryW(unixFolder);
+}
+
+// ---- Opening and converting ---------------------------------------------
+
+TEST_F(MainWindowTest, AnOldBookIsConvertedWhenTheUserSaysYes) {
+    const std::wstring old = Book(L"old.pb", false);
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::Press(IDYES));
+    MainWindow w({old});
+    ASSERT_EQ(1u, answers.shown().size());
+    EXPECT_EQ(LoadText(IDS_CONVERT_CAPTION), answers.shown()[0].caption);
+    EXPECT_EQ(TitleFor(L"old.xpb"), w.Title());
+    EXPECT_EQ(folder.File(L"old.xpb"), w.dlg().GetFilePath().str());
+    EXPECT_TRUE(w.dlg().GetPhonebook()->IsUnicode());
+    EXPECT_EQ((Rows{L"Alice Smith", L"Bob Jones", L"Carol White", L"[Sales]"}), w.Rows());
+    EXPECT_EQ(NamesInBook(old), NamesInBook(folder.File(L"old.xpb")));
+}
+
+TEST_F(MainWindowTest, AnOldBookStaysOpenWhenTheUserSaysNo) {
+    const std::wstring old = Book(L"old.pb", false);
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::Press(IDNO));
+    MainWindow w({old});
+    EXPECT_EQ(1u, answers.shown().size());
+    EXPECT_EQ(TitleFor(L"old.pb", IDS_TITLE_OLD_FORMAT), w.Title());
+    EXPECT_EQ(old, w.dlg().GetFilePath().str());
+    EXPECT_TRUE(w.dlg().IsEditable());
+    EXPECT_EQ(4u, w.Rows().size());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.File(L"old.xpb").c_str()));
+}
+
+TEST_F(MainWindowTest, NoConversionIsOfferedWhenTheConvertedBookExists) {
+    const std::wstring old = Book(L"old.pb", false);
+    Book(L"old.xpb", true, {{L"Other", L"1"}});
+    DialogAnswerer answers;
+    MainWindow w({old});
+    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_EQ(TitleFor(L"old.pb", IDS_TITLE_OLD_FORMAT), w.Title());
+    EXPECT_EQ(4u, w.Rows().size());
+}
+
+TEST_F(MainWindowTest, AFileThatIsNotABookLeavesThePreviousBookOpen) {
+    MainWindow w({Book(L"book.xpb")});
+    const std::wstring junk = folder.File(L"notes.xpb");
+    HANDLE file = CreateFileW(junk.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, "this is not a phone book", 24, &written, nullptr);
+    CloseHandle(file);
+
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::Press(IDOK));  // the database's own open error
+    w.Drop({junk});
+    EXPECT_EQ(TitleFor(L"book.xpb"), w.Title());
+    EXPECT_EQ(folder.File(L"book.xpb"), w.dlg().GetFilePath().str());
+    EXPECT_EQ(4u, w.Rows().size());
+    EXPECT_TRUE(w.dlg().IsEditable());
+}
+
+TEST_F(MainWindowTest, OneDroppedBookIsOpenedTwoAreIgnored) {
+    MainWindow w({Book(L"first.xpb")});
+    const std::wstring second = Book(L"second.xpb", true, {{L"Dave", L"1"}});
+    DialogAnswerer answers;
+    w.Drop({second, folder.File(L"first.xpb")});
+    EXPECT_EQ(TitleFor(L"first.xpb"), w.Title());
+    w.Drop({second});
+    EXPECT_EQ(TitleFor(L"second.xpb"), w.Title());
+    EXPECT_EQ((Rows{L"Dave"}), w.Rows());
+    EXPECT_TRUE(answers.shown().empty());
+}
+
+// ---- Searching, selecting, sorting, deleting ----------------------------
+
+TEST_F(MainWindowTest, TheListFollowsTheSearchBoxButNotItsReset) {
+    MainWindow w({Book(L"book.xpb")});
+    w.TypeSearch(L"bob");
+    EXPECT_EQ((Rows{L"Bob Jones"}), w.Rows());
+    w.TypeSearch(L"nobody here");
+    EXPECT_TRUE(w.Rows().empty());
+    w.TypeSearch(L"Bo");
+    EXPECT_EQ((Rows{L"Bob Jones"}), w.Rows());
+
+    // The window's own write into the box starts no search.
+    w.dlg().ResetSearchBox();
+    PumpMessages();
+    EXPECT_EQ(L"", SearchBoxText(w));
+    EXPECT_EQ((Rows{L"Bob Jones"}), w.Rows());
+
+    w.TypeSearch(L"");
+    EXPECT_EQ(4u, w.Rows().size());
+}
+
+TEST_F(MainWindowTest, TwoSelectedRowsCanBeDeletedButHaveNoProperties) {
+    const std::wstring book = Book(L"book.xpb");
+    MainWindow w({book});
+    w.SelectRows({0});
+    EXPECT_TRUE(Enabled(w, IDC_BTN_PROPERTIES));
+    EXPECT_TRUE(w.MenuEnabled(IDM_EDIT_PROPERTIES));
+    w.SelectRows({0, 2});
+    EXPECT_TRUE(Enabled(w, IDC_BTN_DELETE));
+    EXPECT_FALSE(Enabled(w, IDC_BTN_PROPERTIES));
+    EXPECT_TRUE(w.MenuEnabled(IDM_EDIT_DELETE));
+    EXPECT_FALSE(w.MenuEnabled(IDM_EDIT_PROPERTIES));
+
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::Press(IDYES));
+    w.Command(IDC_BTN_DELETE, BN_CLICKED);
+    EXPECT_EQ(1u, answers.shown().size());
+    EXPECT_EQ((Rows{L"Bob Jones", L"[Sales]"}), w.Rows());
+    EXPECT_EQ((Rows{L"Bob Jones", L"[Sales]"}), NamesInBook(book));
+    EXPECT_FALSE(w.MenuEnabled(IDM_EDIT_DELETE));
+    EXPECT_FALSE(Enabled(w, IDC_BTN_DELETE));
+}
+
+TEST_F(MainWindowTest, DeleteIsRefusedWhileItsMenuItemIsGreyed) {
+    const std::wstring book = Book(L"book.xpb");
+    MainWindow w({book});
+    DialogAnswerer answers;
+    w.Command(IDM_EDIT_DELETE, 1);  // Ctrl+D with nothing selected
+    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_EQ(4u, NamesInBook(book).size());
+}
+
+TEST_F(MainWindowTest, ColumnClicksSortAscendingThenDescending) {
+    MainWindow w({Book(L"book.xpb")});
+    w.ClickColumn(1);  // fax numbers; the group has none
+    EXPECT_EQ((Rows{L"[Sales]", L"Alice Smith", L"Bob Jones", L"Carol White"}), w.Rows());
+    w.ClickColumn(1);
+    EXPECT_EQ((Rows{L"Carol White", L"Bob Jones", L"Alice Smith", L"[Sales]"}), w.Rows());
+    // Column 0 was sorted ascending at start-up, so it goes descending next.
+    w.ClickColumn(0);
+    EXPECT_EQ((Rows{L"[Sales]", L"Carol White", L"Bob Jones", L"Alice Smith"}), w.Rows());
+}
+
+// ---- Layout and size ----------------------------------------------------
+
+TEST_F(MainWindowTest, LayoutPlacesTheListAndButtonsFromTheClientSize) {
+    MainWindow w({Book(L"book.xpb")});
+    SetWindowPos(w.hwnd(), nullptr, 0, 0, 900, 600, SWP_NOMOVE | SWP_NOZORDER);
+    PumpMessages();
+    RECT client;
+    GetClientRect(w.hwnd(), &client);
+    auto placed = [&](int control) {
+        RECT r;
+        GetWindowRect(w.item(control), &r);
+        MapWindowPoints(nullptr, w.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT list = placed(IDC_PHONEBOOK_LIST);
+    EXPECT_EQ(12, list.left);
+    EXPECT_EQ(44, list.top);
+    EXPECT_EQ(client.right - 24, list.right - list.left);
+    EXPECT_EQ(client.bottom - 56, list.bottom - list.top);
+    const int buttons[] = {IDC_BTN_PROPERTIES, IDC_BTN_NEW_ENTRY, IDC_BTN_NEW_GROUP, IDC_BTN_DELETE};
+    for (int i = 0; i < 4; ++i) {
+        const RECT b = placed(buttons[i]);
+        EXPECT_EQ(client.right - 119 + 24 * i, b.left) << i;
+        EXPECT_EQ(8, b.top);
+        EXPECT_EQ(23, b.right - b.left);
+    }
+    MINMAXINFO info = {};
+    SendMessageW(w.hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(580, info.ptMinTrackSize.x);
+    EXPECT_EQ(362, info.ptMinTrackSize.y);
+}
+
+TEST(WindowSize, SmallRememberedSizesAreRaised) {
+    struct Case {
+        DWORD width, height, expectedWidth, expectedHeight;
+    };
+    const Case cases[] = {
+        {100, 100, 549, 239},
+        {548, 238, 549, 239},
+        {549, 239, 549, 239},
+        {800, 100, 800, 239},
+        {100, 700, 549, 700},
+        // Compared as unsigned numbers: a "negative" size is large.
+        {0xFFFFFFF0u, 0xFFFFFFF0u, 0xFFFFFFF0u, 0xFFFFFFF0u},
+    };
+    for (const Case& c : cases) {
+        DWORD w = c.width, h = c.height;
+        ClampToMinimumWindowSize(&w, &h);
+        EXPECT_EQ(c.expectedWidth, w);
+        EXPECT_EQ(c.expectedHeight, h);
+    }
+}
+
+SIZE OuterSize(HWND window) {
+    RECT r;
+    GetWindowRect(window, &r);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+TEST_F(MainWindowTest, TheRememberedSizeIsUsedOnlyWhenBothValuesExist) {
+    SIZE templateSize;
+    {
+        MainWindow w({});
+        templateSize = OuterSize(w.hwnd());
+    }
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, RegistryKey().c_str(), 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    const DWORD width = 733;
+    RegSetValueExW(key, L"InitSize_X", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&width), 4);
+    {
+        MainWindow w({});
+        EXPECT_EQ(templateSize.cx, OuterSize(w.hwnd()).cx);
+        EXPECT_EQ(templateSize.cy, OuterSize(w.hwnd()).cy);
+    }
+    const DWORD height = 455;
+    RegSetValueExW(key, L"InitSize_Y", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&height), 4);
+    RegCloseKey(key);
+    {
+        MainWindow w({});
+        EXPECT_EQ(733, OuterSize(w.hwnd()).cx);
+        EXPECT_EQ(455, OuterSize(w.hwnd()).cy);
+    }
+}
+
+TEST_F(MainWindowTest, ClosingWritesTheSizeEndsTheLoopAndReleasesTheBook) {
+    const std::wstring book = Book(L"book.xpb");
+    MainWindow w({book});
+    SetWindowPos(w.hwnd(), nullptr, 0, 0, 640, 420, SWP_NOMOVE | SWP_NOZORDER);
+    w.Command(IDM_FILE_EXIT);
+    EXPECT_TRUE(w.ownerClosed());
+    EXPECT_EQ(nullptr, w.dlg().GetPhonebook());
+    EXPECT_EQ(nullptr, w.dlg().GetListControl());
+    DWORD width = 0, height = 0;
+    ASSERT_TRUE(ReadWindowSize(RegistryKey().c_str(), &width, &height));
+    EXPECT_EQ(640u, width);
+    EXPECT_EQ(420u, height);
+    // The book is closed: it can be opened for writing again.
+    EXPECT_EQ(4u, NamesInBook(book).size());
+    // Messages that still arrive touch nothing.
+    SetWindowPos(w.hwnd(), nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER);
+    w.TypeSearch(L"x");
+}
+
+// ---- New, Open, Save as -------------------------------------------------
+
+TEST_F(MainWindowTest, NewCreatesAnEmptyBookAndOpensIt) {
+    MainWindow w({Book(L"book.xpb")});
+    w.TypeSearch(L"bob");
+    const std::wstring created = folder.File(L"new.xpb");
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::ChooseFile(created));
+    w.Command(IDM_FILE_NEW);
+    ASSERT_EQ(1u, answers.shown().size());
+    EXPECT_EQ(LoadText(IDS_TITLE_NEW_PHONEBOOK), answers.shown()[0].caption);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(created.c_str()));
+    EXPECT_EQ(created, w.dlg().GetFilePath().str());
+    EXPECT_EQ(TitleFor(L"new.xpb"), w.Title());
+    EXPECT_TRUE(w.Rows().empty());
+    EXPECT_EQ(L"", SearchBoxText(w));
+    EXPECT_TRUE(w.MenuEnabled(IDM_EDIT_NEW_ENTRY));
+    EXPECT_FALSE(w.MenuEnabled(IDM_FILE_EXPORT));  // nothing to export yet
+}
+
+TEST_F(MainWindowTest, CancellingNewKeepsTheBookAndItsList) {
+    const std::wstring book = Book(L"book.xpb");
+    MainWindow w({book});
+    w.TypeSearch(L"bob");
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::Press(IDCANCEL));
+    w.Command(IDM_FILE_NEW);
+    EXPECT_EQ(1u, answers.shown().size());
+    EXPECT_EQ(book, w.dlg().GetFilePath().str());
+    EXPECT_EQ(TitleFor(L"book.xpb"), w.Title());
+    EXPECT_EQ((Rows{L"Bob Jones"}), w.Rows());
+    EXPECT_EQ(L"", SearchBoxText(w));
+}
+
+TEST_F(MainWindowTest, OpenShowsTheChosenBook) {
+    MainWindow w({});
+    const std::wstring book = Book(L"book.xpb");
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::ChooseFile(book));
+    EXPECT_TRUE(w.dlg().OnOpen());
+    EXPECT_EQ(TitleFor(L"book.xpb"), w.Title());
+    EXPECT_EQ(4u, w.Rows().size());
+    EXPECT_TRUE(Enabled(w, IDC_BTN_NEW_ENTRY));
+    EXPECT_TRUE(w.MenuEnabled(IDM_FILE_SAVE_AS));
+
+    answers.Queue(DialogAnswerer::Press(IDCANCEL));
+    EXPECT_FALSE(w.dlg().OnOpen());
+    EXPECT_EQ(TitleFor(L"book.xpb"), w.Title());
+}
+
+TEST_F(MainWindowTest, SaveAsOpensTheCopy) {
+    const std::wstring book = Book(L"book.xpb");
+    MainWindow w({book});
+    const std::wstring copy = folder.File(L"copy.xpb");
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::ChooseFile(copy));
+    w.Command(IDM_FILE_SAVE_AS);
+    ASSERT_EQ(1u, answers.shown().size());
+    EXPECT_EQ(copy, w.dlg().GetFilePath().str());
+    EXPECT_EQ(TitleFor(L"copy.xpb"), w.Title());
+    EXPECT_EQ(4u, w.Rows().size());
+    EXPECT_EQ(NamesInBook(book), NamesInBook(copy));
+
+    // Changes now go to the copy only.
+    DialogAnswerer confirm;
+    confirm.Queue(DialogAnswerer::Press(IDYES));
+    w.SelectRows({0});
+    w.Command(IDM_EDIT_DELETE);
+    EXPECT_EQ(3u, NamesInBook(copy).size());
+    EXPECT_EQ(4u, NamesInBook(book).size());
+}
+
+TEST_F(MainWindowTest, AFailedSaveAsShowsTheSystemsReasonAndReopensTheBook) {
+    const std::wstring book = Book(L"book.xpb");
+    MainWindow w({book});
+    const std::wstring target = folder.File(L"locked.xpb");
+    // Another program holds the target open without sharing it.
+    HANDLE locked = CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, locked);
+
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::ChooseFile(target));
+    answers.Queue(DialogAnswerer::Press(IDYES));  // replace the existing file?
+    answers.Queue(DialogAnswerer::Press(IDOK));   // the error
+    w.Command(IDM_FILE_SAVE_AS);
+    CloseHandle(locked);
+
+    ASSERT_EQ(3u, answers.shown().size());
+    wchar_t* reason = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, ERROR_SHARING_VIOLATION, 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
+    ASSERT_NE(nullptr, reason);
+    EXPECT_EQ(std::wstring(reason), answers.shown()[2].text);
+    LocalFree(reason);
+
+    EXPECT_EQ(book, w.dlg().GetFilePath().str());
+    EXPECT_EQ(TitleFor(L"book.xpb"), w.Title());
+    EXPECT_EQ(4u, w.Rows().size());
+    EXPECT_TRUE(w.dlg().GetPhonebook()->IsOpen());
+}
+
+// ---- Help, About, system menu -------------------------------------------
+
+struct HelpCall {
+    std::wstring file;
+    UINT command;
+    DWORD_PTR data;
+};
+std::vector<HelpCall> g_helpCalls;
+
+HWND WINAPI RecordHelp(HWND, LPCWSTR file, UINT command, DWORD_PTR data) {
+    g_helpCalls.push_back({file ? file : L"", command, data});
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, HelpShowsTheMainWindowTopicAndClosingClosesHelp) {
+    g_helpCalls.clear();
+    const HtmlHelpFunction previous = SetHtmlHelpForTesting(&RecordHelp);
+    g_helpFilePath = L"C:\\NvPhoneBook.chm";
+    {
+        MainWindow w({});
+        w.Command(IDM_HELP_CONTENTS, 1);  // F1
+        ASSERT_EQ(1u, g_helpCalls.size());
+        EXPECT_EQ(L"C:\\NvPhoneBook.chm", g_helpCalls[0].file);
+        EXPECT_EQ(static_cast<UINT>(HH_HELP_CONTEXT), g_helpCalls[0].command);
+        EXPECT_EQ(14130u, g_helpCalls[0].data);
+        EXPECT_EQ(1, g_helpOpened);
+        w.Command(IDM_FILE_EXIT);
+        ASSERT_EQ(2u, g_helpCalls.size());
+        EXPECT_EQ(static_cast<UINT>(HH_CLOSE_ALL), g_helpCalls[1].command);
+    }
+    {
+        // Without help shown, closing leaves the viewer alone.
+        MainWindow w({});
+        w.Command(IDM_FILE_EXIT);
+        EXPECT_EQ(2u, g_helpCalls.size());
+    }
+    SetHtmlHelpForTesting(previous);
+}
+
+TEST_F(MainWindowTest, TheSystemMenuOpensTheAboutBox) {
+    MainWindow w({});
+    HMENU system = GetSystemMenu(w.hwnd(), FALSE);
+    wchar_t text[128] = {};
+    ASSERT_GT(GetMenuStringW(system, IDM_SYS_ABOUT, text, 128, MF_BYCOMMAND), 0);
+    EXPECT_EQ(LoadText(IDS_SYSMENU_ABOUT), text);
+
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::Press(IDOK));
+    SendMessageW(w.hwnd(), WM_SYSCOMMAND, IDM_SYS_ABOUT, 0);
+    ASSERT_EQ(1u, answers.shown().size());
+    EXPECT_EQ(LoadText(IDS_ABOUT_CAPTION), answers.shown()[0].caption);
+    EXPECT_NE(std::wstring::npos, answers.shown()[0].text.find(LoadText(IDS_ABOUT_PRODUCT)));
+    EXPECT_NE(std::wstring::npos, answers.shown()[0].text.find(LoadText(IDS_ABOUT_TRADEMARK)));
+}
+
+TEST(AboutBox, ShowsItsTextsInWhiteAndEndsOnlyWithOk) {
+    HWND box = CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_ABOUT), nullptr, AboutDialogProc, 0);
+    ASSERT_NE(nullptr, box);
+    ShowWindow(box, SW_SHOW);
+    PumpMessages();
+    wchar_t text[256] = {};
+    GetDlgItemTextW(box, IDC_ABOUT_VERSION, text, 256);
+    EXPECT_EQ(0, std::wstring(text).find(LoadText(IDS_ABOUT_VERSION) + L" "));
+    GetDlgItemTextW(box, IDOK, text, 256);
+    EXPECT_EQ(LoadText(IDS_CLOSE), text);
+    EXPECT_NE(nullptr, reinterpret_cast<HBITMAP>(SendDlgItemMessageW(box, IDC_ABOUT_PICTURE, STM_GETIMAGE, IMAGE_BITMAP, 0)));
+
+    // Each static gets its own font, white text and no background.
+    HDC dc = GetDC(box);
+    struct Case {
+        int control;
+        int points;
+        LONG weight;
+    };
+    for (const Case& c : {Case{IDC_ABOUT_PRODUCT, 24, 700}, Case{IDC_ABOUT_VERSION, 10, 700},
+                          Case{IDC_ABOUT_LEGAL, 9, 400}, Case{IDC_ABOUT_TRADEMARK, 9, 400}}) {
+        const INT_PTR brush = SendMessageW(box, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                           reinterpret_cast<LPARAM>(GetDlgItem(box, c.control)));
+        EXPECT_EQ(reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH)), brush);
+        EXPECT_EQ(RGB(255, 255, 255), GetTextColor(dc));
+        EXPECT_EQ(TRANSPARENT, GetBkMode(dc));
+        LOGFONTW font = {};
+        GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof(font), &font);
+        EXPECT_EQ(-MulDiv(c.points, GetDeviceCaps(dc, LOGPIXELSY), 72), font.lfHeight) << c.control;
+        EXPECT_EQ(c.weight, font.lfWeight) << c.control;
+        EXPECT_STREQ(L"Arial", font.lfFaceName);
+    }
+    ReleaseDC(box, dc);
+
+    // Esc is no answer.
+    SendMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(IsWindowVisible(box));
+    SendMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_FALSE(IsWindowVisible(box));
+    DestroyWindow(box);
+}
+
+}  // namespace
