@@ -26,6 +26,16 @@ enum : int {
     PB_STATUS_OK = 0,
     PB_STATUS_FULL = 16,         // the book holds 1000 records already
     PB_STATUS_NAME_EXISTS = 18,  // another record has this name (and fax number)
+    // Failures; every one leaves the book as it was before the call.
+    PB_STATUS_NOT_FOUND = 2,          // no such file, record or membership
+    PB_STATUS_READ_ONLY = 5,          // opened read-only, or the file cannot be written
+    PB_STATUS_BAD_HANDLE = 6,         // the header holds no open book
+    PB_STATUS_WRONG_FORMAT = 11,      // the book needs the other set, or is of a newer version
+    PB_STATUS_CORRUPT = 13,           // the file fails its checks
+    PB_STATUS_WRITE_FAULT = 29,       // a write or flush failed (disk full, network lost)
+    PB_STATUS_READ_FAULT = 30,
+    PB_STATUS_BUSY = 33,              // another editor held the book too long
+    PB_STATUS_INVALID_ARGUMENT = 87,
 };
 
 enum : uint16_t {

@@ -1,0 +1,328 @@
+#include "BookStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Crc32c.h"
+
+namespace pbcore {
+namespace {
+
+// A change appends a delta frame until the log outgrows the records it holds
+// by half plus this much; then the change writes a fresh snapshot instead.
+constexpr uint64_t kCompactSlack = 64 * 1024;
+
+bool ReadAll(FileIo& io, uint64_t offset, size_t len, std::vector<uint8_t>* out) {
+    out->resize(len);
+    size_t got = 0;
+    return io.Read(offset, out->data(), len, &got) && got == len;
+}
+
+}  // namespace
+
+void BookStore::NormalizeTexts(Record& rec, Format format, const AnsiCodec& codec) {
+    for (unsigned f = 0; f < kTextFieldCount; ++f) {
+        std::u16string& t = rec.text[f];
+        size_t nul = t.find(u'\0');
+        if (nul != std::u16string::npos) t.resize(nul);
+        if (format == Format::Wide) {
+            if (t.size() > kTextLimit[f]) {
+                size_t n = kTextLimit[f];
+                if (n > 0 && t[n - 1] >= 0xD800 && t[n - 1] <= 0xDBFF) --n;  // keep pairs whole
+                t.resize(n);
+            }
+        } else {
+            t = codec.Decode(codec.Encode(t, kTextLimit[f]));
+        }
+    }
+}
+
+bool BookStore::HasDuplicate(const Book& book, const Record& rec, uint16_t except) {
+    std::u16string_view name = rec.FoldedName();
+    for (const auto& r : book.records) {
+        if (r->id == except || r->kind != rec.kind || r->FoldedName() != name) continue;
+        if (rec.kind == kKindGroup || r->text[kFax] == rec.text[kFax]) return true;
+    }
+    return false;
+}
+
+RecordPtr BookStore::Finish(std::shared_ptr<Record> rec, Format format) const {
+    rec->Seal();
+    FrameWriter sizer(format, codec_);
+    sizer.Begin(kFrameDelta, 1, 0, 1);
+    rec->storedBytes = static_cast<uint32_t>(sizer.Put(*rec));
+    return rec;
+}
+
+Status BookStore::Create(Format format, BookPtr* book) {
+    if (readOnly_) return Status::ReadOnly;
+    LockGuard lock(io_, LockMode::Exclusive);
+    if (!lock.Locked()) return Status::Busy;
+    FrameWriter w(format, codec_);
+    w.Begin(kFrameSnapshot, 1, 0, 1);
+    Meta meta;
+    meta.magic = MagicOfFormat(format);
+    meta.generation = 1;
+    meta.logStart = kDataStart;
+    meta.lastFrameCrc = w.Finish();
+    meta.logEnd = kDataStart + w.Bytes().size();
+    uint8_t block[kMetaSize];
+    EncodeMeta(meta, block);
+    if (!io_.Truncate(0) || !io_.Write(kDataStart, w.Bytes().data(), w.Bytes().size()) ||
+        !io_.Write(kMetaOffset[0], block, kMetaSize) || !io_.Flush())
+        return Status::WriteFault;
+    auto b = std::make_shared<Book>();
+    b->format = format;
+    b->meta = meta;
+    b->metaSlot = 0;
+    std::memcpy(metaBytes_[0], block, kMetaSize);
+    std::memset(metaBytes_[1], 0, kMetaSize);
+    *book = std::move(b);
+    return Status::Ok;
+}
+
+Status BookStore::Load(BookPtr* book) {
+    LockGuard lock(io_, LockMode::Shared);
+    if (!lock.Locked()) return Status::Busy;
+    return Refresh(book);
+}
+
+Status BookStore::Refresh(BookPtr* book) {
+    uint64_t size = 0;
+    if (!io_.Size(&size)) return Status::ReadFault;
+    uint8_t head[kMetaOffset[1] + kMetaSize] = {};
+    size_t got = 0;
+    if (!io_.Read(0, head, sizeof head, &got)) return Status::ReadFault;
+    struct Candidate {
+        Meta meta;
+        int slot;
+    };
+    Candidate cands[2];
+    int count = 0;
+    bool newer = false;
+    for (int slot = 0; slot < 2; ++slot) {
+        const uint8_t* p = head + kMetaOffset[slot];
+        size_t avail = got > kMetaOffset[slot] ? got - kMetaOffset[slot] : 0;
+        std::memcpy(metaBytes_[slot], p, kMetaSize);
+        bool wrongVersion = false;
+        Meta m;
+        if (DecodeMeta(p, std::min<size_t>(avail, kMetaSize), &m, &wrongVersion))
+            cands[count++] = {m, slot};
+        newer = newer || wrongVersion;
+    }
+    if (count == 0) return newer ? Status::WrongFormat : Status::Corrupt;
+    if (count == 2 && cands[1].meta.generation > cands[0].meta.generation) std::swap(cands[0], cands[1]);
+
+    const Book* cached = book->get();
+    for (int i = 0; i < count; ++i) {
+        const Meta& m = cands[i].meta;
+        if (cached && cached->meta == m && cached->metaSlot == cands[i].slot) return Status::Ok;
+        if (m.logEnd > size) continue;
+        Format format = FormatOfMagic(m.magic);
+        ReplayState st;
+        std::vector<uint8_t> bytes;
+        Status s = Status::Corrupt;
+        // The log grew since the cached state: read only the new frames,
+        // which must continue the cached chain.
+        if (cached && cached->meta.magic == m.magic && cached->meta.logStart == m.logStart &&
+            m.generation > cached->meta.generation && m.logEnd > cached->meta.logEnd) {
+            st.records = cached->records;
+            st.nextId = cached->nextId;
+            st.generation = cached->meta.generation;
+            st.lastCrc = cached->meta.lastFrameCrc;
+            st.liveBytes = cached->liveBytes;
+            if (!ReadAll(io_, cached->meta.logEnd, size_t(m.logEnd - cached->meta.logEnd), &bytes))
+                return Status::ReadFault;
+            s = ReplayLog(bytes.data(), bytes.size(), format, codec_, false, st);
+        }
+        if (s != Status::Ok) {
+            st = ReplayState();
+            if (!ReadAll(io_, m.logStart, size_t(m.logEnd - m.logStart), &bytes)) return Status::ReadFault;
+            s = ReplayLog(bytes.data(), bytes.size(), format, codec_, true, st);
+        }
+        if (s != Status::Ok || st.generation != m.generation || st.lastCrc != m.lastFrameCrc ||
+            st.records.size() != m.recordCount)
+            continue;
+        auto b = std::make_shared<Book>();
+        b->format = format;
+        b->meta = m;
+        b->metaSlot = cands[i].slot;
+        b->nextId = st.nextId;
+        b->records = std::move(st.records);
+        b->liveBytes = st.liveBytes;
+        *book = std::move(b);
+        return Status::Ok;
+    }
+    return Status::Corrupt;
+}
+
+template <class Fn>
+Status BookStore::Apply(BookPtr* book, Fn fn) {
+    if (readOnly_) return Status::ReadOnly;
+    LockGuard lock(io_, LockMode::Exclusive);
+    if (!lock.Locked()) return Status::Busy;
+    Status s = Refresh(book);
+    if (s != Status::Ok) return s;
+    const Book& current = **book;
+    Change change;
+    change.records = current.records;
+    change.nextId = current.nextId;
+    s = fn(current, change);
+    if (s != Status::Ok) return s;
+    if (change.puts.empty() && change.deletes.empty()) return Status::Ok;  // nothing to write
+    return Commit(current, change, book);
+}
+
+Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
+    uint64_t live = 0;
+    for (const auto& r : ch.records) live += r->storedBytes;
+    uint64_t gen = cur.meta.generation + 1;
+
+    FrameWriter w(cur.format, codec_);
+    w.Begin(kFrameDelta, gen, cur.meta.lastFrameCrc, ch.nextId);
+    for (uint16_t id : ch.deletes) w.Delete(id);
+    for (const auto& r : ch.puts) w.Put(*r);
+    uint32_t crc = w.Finish();
+
+    Meta meta;
+    meta.magic = cur.meta.magic;
+    meta.generation = gen;
+    meta.recordCount = static_cast<uint32_t>(ch.records.size());
+    uint64_t pos = cur.meta.logEnd;
+    meta.logStart = cur.meta.logStart;
+    uint64_t logLen = cur.meta.logEnd - cur.meta.logStart + w.Bytes().size();
+    if (logLen > live + live / 2 + kCompactSlack) {
+        // Compact: the new state as one snapshot, at the front of the data
+        // area when it fits before the current log, else after it.
+        w.Begin(kFrameSnapshot, gen, 0, ch.nextId);
+        for (const auto& r : ch.records) w.Put(*r);
+        crc = w.Finish();
+        pos = kDataStart + w.Bytes().size() <= cur.meta.logStart ? kDataStart : cur.meta.logEnd;
+        meta.logStart = pos;
+    }
+    meta.logEnd = pos + w.Bytes().size();
+    meta.lastFrameCrc = crc;
+
+    int slot = cur.metaSlot ^ 1;
+    uint8_t block[kMetaSize];
+    EncodeMeta(meta, block);
+    if (!io_.Write(pos, w.Bytes().data(), w.Bytes().size()) ||
+        !io_.Write(kMetaOffset[slot], block, kMetaSize))
+        return Status::WriteFault;  // the current meta block still names the old state
+    if (!io_.Flush()) {
+        // The new meta block may sit in a cache that has not reached the
+        // disk: put the old one back so the book stays as it was, the state
+        // the caller is told about.
+        io_.Write(kMetaOffset[slot], metaBytes_[slot], kMetaSize);
+        io_.Flush();
+        book->reset();
+        return Status::WriteFault;
+    }
+    std::memcpy(metaBytes_[slot], block, kMetaSize);
+    auto b = std::make_shared<Book>();
+    b->format = cur.format;
+    b->meta = meta;
+    b->metaSlot = slot;
+    b->nextId = ch.nextId;
+    b->records = ch.records;
+    b->liveBytes = live;
+    *book = std::move(b);
+    return Status::Ok;
+}
+
+Status BookStore::Add(BookPtr* book, Record rec, uint16_t* id) {
+    if (rec.kind != kKindEntry && rec.kind != kKindGroup) return Status::InvalidArgument;
+    return Apply(book, [&](const Book& cur, Change& ch) {
+        if (cur.records.size() >= kMaxRecords) return Status::Full;
+        auto r = std::make_shared<Record>(std::move(rec));
+        NormalizeTexts(*r, cur.format, codec_);
+        r->members.clear();
+        r->Seal();
+        if (HasDuplicate(cur, *r, 0)) return Status::NameExists;
+        r->id = AllocateId(cur.records, cur.nextId, &ch.nextId);
+        RecordPtr p = Finish(r, cur.format);
+        ch.records.push_back(p);
+        ch.puts.push_back(p);
+        *id = p->id;
+        return Status::Ok;
+    });
+}
+
+Status BookStore::Modify(BookPtr* book, uint16_t id, const Record& rec) {
+    return Apply(book, [&](const Book& cur, Change& ch) {
+        int i = cur.IndexOf(id);
+        if (i < 0) return Status::NotFound;
+        const Record& old = *cur.records[size_t(i)];
+        auto r = std::make_shared<Record>(old);
+        for (unsigned f = 0; f < kTextFieldCount; ++f) r->text[f] = rec.text[f];
+        NormalizeTexts(*r, cur.format, codec_);
+        r->Seal();
+        if (HasDuplicate(cur, *r, id)) return Status::NameExists;
+        bool same = true;
+        for (unsigned f = 0; f < kTextFieldCount; ++f) same = same && r->text[f] == old.text[f];
+        if (same) return Status::Ok;
+        RecordPtr p = Finish(r, cur.format);
+        ch.records[size_t(i)] = p;
+        ch.puts.push_back(p);
+        return Status::Ok;
+    });
+}
+
+Status BookStore::Remove(BookPtr* book, uint16_t id) {
+    return Apply(book, [&](const Book& cur, Change& ch) {
+        int i = cur.IndexOf(id);
+        if (i < 0) return Status::NotFound;
+        bool entry = cur.records[size_t(i)]->kind == kKindEntry;
+        ch.records.erase(ch.records.begin() + i);
+        ch.deletes.push_back(id);
+        if (!entry) return Status::Ok;
+        // The same commit drops the entry from every group that holds it.
+        for (auto& g : ch.records) {
+            if (g->kind != kKindGroup) continue;
+            auto it = std::find(g->members.begin(), g->members.end(), id);
+            if (it == g->members.end()) continue;
+            auto r = std::make_shared<Record>(*g);
+            r->members.erase(r->members.begin() + (it - g->members.begin()));
+            g = Finish(r, cur.format);
+            ch.puts.push_back(g);
+        }
+        return Status::Ok;
+    });
+}
+
+Status BookStore::AddMember(BookPtr* book, uint16_t group, uint16_t member) {
+    return Apply(book, [&](const Book& cur, Change& ch) {
+        int gi = cur.IndexOf(group);
+        const Record* m = cur.Find(member);
+        if (gi < 0 || m == nullptr) return Status::NotFound;
+        const Record& g = *cur.records[size_t(gi)];
+        if (g.kind != kKindGroup || m->kind != kKindEntry) return Status::InvalidArgument;
+        if (std::find(g.members.begin(), g.members.end(), member) != g.members.end()) return Status::Ok;
+        if (g.members.size() >= kMaxMembers) return Status::Full;
+        auto r = std::make_shared<Record>(g);
+        r->members.push_back(member);
+        RecordPtr p = Finish(r, cur.format);
+        ch.records[size_t(gi)] = p;
+        ch.puts.push_back(p);
+        return Status::Ok;
+    });
+}
+
+Status BookStore::RemoveMember(BookPtr* book, uint16_t group, uint16_t member) {
+    return Apply(book, [&](const Book& cur, Change& ch) {
+        int gi = cur.IndexOf(group);
+        if (gi < 0) return Status::NotFound;
+        const Record& g = *cur.records[size_t(gi)];
+        if (g.kind != kKindGroup) return Status::InvalidArgument;
+        auto it = std::find(g.members.begin(), g.members.end(), member);
+        if (it == g.members.end()) return Status::NotFound;
+        auto r = std::make_shared<Record>(g);
+        r->members.erase(r->members.begin() + (it - g.members.begin()));
+        RecordPtr p = Finish(r, cur.format);
+        ch.records[size_t(gi)] = p;
+        ch.puts.push_back(p);
+        return Status::Ok;
+    });
+}
+
+}  // namespace pbcore

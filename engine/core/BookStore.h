@@ -1,0 +1,70 @@
+// Reads and changes one phone book file through a FileIo. Every change runs
+// under the exclusive book lock, starts from the file's current state (so
+// changes of other editors are never lost) and is one atomic commit: a frame
+// written where the current meta block references nothing, the other meta
+// block, one flush.
+//
+// Callers keep the last state they read (a BookPtr) and pass it back in; a
+// state is reused only when the file's newest meta block still names it, so
+// a stale or foreign state is never trusted.
+#pragma once
+
+#include <memory>
+
+#include "AnsiCodec.h"
+#include "BookFormat.h"
+#include "FileIo.h"
+#include "Record.h"
+#include "Status.h"
+
+namespace pbcore {
+
+using BookPtr = std::shared_ptr<const Book>;
+
+class BookStore {
+public:
+    BookStore(FileIo& io, const AnsiCodec& codec, bool readOnly)
+        : io_(io), codec_(codec), readOnly_(readOnly) {}
+
+    // Writes a new, empty book of the given format over the file.
+    Status Create(Format format, BookPtr* book);
+    // Brings *book (null, or an earlier state) up to date with the file.
+    Status Load(BookPtr* book);
+
+    // Adds an entry or group (rec.kind); a group starts without members.
+    // The new id goes to *id.
+    Status Add(BookPtr* book, Record rec, uint16_t* id);
+    // Replaces the texts of a record; its kind and members stay.
+    Status Modify(BookPtr* book, uint16_t id, const Record& rec);
+    // Removes a record, and an entry from every group that holds it.
+    Status Remove(BookPtr* book, uint16_t id);
+    Status AddMember(BookPtr* book, uint16_t group, uint16_t member);
+    Status RemoveMember(BookPtr* book, uint16_t group, uint16_t member);
+
+    // Cuts texts to the format's limits (whole characters) and at a NUL.
+    static void NormalizeTexts(Record& rec, Format format, const AnsiCodec& codec);
+    // Another record of the same kind with the same name (folded) and, for
+    // entries, the same fax number; `except` is the record being changed.
+    static bool HasDuplicate(const Book& book, const Record& rec, uint16_t except);
+
+private:
+    struct Change {
+        std::vector<RecordPtr> records;  // the whole state after the change
+        std::vector<RecordPtr> puts;
+        std::vector<uint16_t> deletes;
+        uint16_t nextId = 1;
+    };
+
+    Status Refresh(BookPtr* book);
+    template <class Fn>
+    Status Apply(BookPtr* book, Fn fn);
+    Status Commit(const Book& current, const Change& change, BookPtr* book);
+    RecordPtr Finish(std::shared_ptr<Record> rec, Format format) const;
+
+    FileIo& io_;
+    const AnsiCodec& codec_;
+    bool readOnly_;
+    uint8_t metaBytes_[2][kMetaSize] = {};  // both meta blocks as last read
+};
+
+}  // namespace pbcore

@@ -1,0 +1,419 @@
+// The 22 exports of nvfpd02.dll: a narrow set for old-format books (".pb",
+// ANSI strings) and a wide set for current-format books (".xpb", UTF-16).
+// Both sets share one implementation; they differ in their records, their
+// string type and the format they write.
+//
+// State lives in the file and in the caller's header: the file handle, the
+// signature, the format marker and, in the engine's part of the header, the
+// format and read-only flag of the open. There is no close call: the caller
+// closes the handle itself.
+#define NVFPD02_BUILDING
+#include "nvfpd02.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "../core/BookQuery.h"
+#include "../core/BookStore.h"
+#include "../core/TextMatch.h"
+#include "AcpCodec.h"
+#include "BookCache.h"
+#include "Win32FileIo.h"
+
+using pbcore::BookPtr;
+using pbcore::BookStore;
+using pbcore::Format;
+using pbcore::Record;
+using pbcore::Status;
+
+static_assert(PB_STATUS_OK == int(Status::Ok) && PB_STATUS_FULL == int(Status::Full) &&
+                  PB_STATUS_NAME_EXISTS == int(Status::NameExists) &&
+                  PB_STATUS_NOT_FOUND == int(Status::NotFound) &&
+                  PB_STATUS_READ_ONLY == int(Status::ReadOnly) &&
+                  PB_STATUS_BAD_HANDLE == int(Status::BadHandle) &&
+                  PB_STATUS_WRONG_FORMAT == int(Status::WrongFormat) &&
+                  PB_STATUS_CORRUPT == int(Status::Corrupt) &&
+                  PB_STATUS_WRITE_FAULT == int(Status::WriteFault) &&
+                  PB_STATUS_READ_FAULT == int(Status::ReadFault) && PB_STATUS_BUSY == int(Status::Busy) &&
+                  PB_STATUS_INVALID_ARGUMENT == int(Status::InvalidArgument),
+              "status values shared with the core");
+
+#define NVFPD02_DECLARE(name, ret, args) NVFPD02_API ret NVFPD02_CALL name args;
+NVFPD02_EXPORTS(NVFPD02_DECLARE)
+#undef NVFPD02_DECLARE
+
+namespace {
+
+// The engine's own part of a header, kept at the start of its engine bytes.
+struct OpenState {
+    uint32_t tag;
+    uint8_t format;
+    uint8_t readOnly;
+    uint16_t reserved;
+};
+constexpr uint32_t kOpenTag = 0x4F45564Eu;  // "NVEO"
+
+constexpr unsigned kPatternLimit = 64;    // more patterns than a search box can produce
+constexpr unsigned kPatternUnits = 32;    // a pattern buffer, terminator included
+
+struct NarrowSet {
+    using Header = PB;
+    using Entry = PBE;
+    using Char = char;
+    static constexpr uint16_t kSignature = PB_SIGNATURE_NARROW;
+    static constexpr Format kFormat = Format::Narrow;
+    static constexpr uint32_t kMarker = 0;
+
+    static std::u16string In(const char* s, size_t size) {
+        if (s == nullptr) return {};
+        return SystemAnsiCodec().Decode(std::string_view(s, strnlen(s, size)));
+    }
+    static void Out(const std::u16string& text, char* buf, size_t size) {
+        std::string bytes = SystemAnsiCodec().Encode(text, size - 1);
+        std::memset(buf, 0, size);
+        std::memcpy(buf, bytes.data(), bytes.size());
+    }
+    static HANDLE OpenFile(const char* name, DWORD access, DWORD disposition) {
+        return CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+};
+
+struct WideSet {
+    using Header = WPB;
+    using Entry = WPBE;
+    using Char = wchar_t;
+    static constexpr uint16_t kSignature = PB_SIGNATURE_WIDE;
+    static constexpr Format kFormat = Format::Wide;
+    static constexpr uint32_t kMarker = 1;
+
+    static std::u16string In(const wchar_t* s, size_t size) {
+        if (s == nullptr) return {};
+        size_t n = wcsnlen(s, size);
+        return std::u16string(s, s + n);
+    }
+    static void Out(const std::u16string& text, wchar_t* buf, size_t size) {
+        std::memset(buf, 0, size * sizeof(wchar_t));
+        size_t n = text.size() < size ? text.size() : size - 1;
+        for (size_t i = 0; i < n; ++i) buf[i] = static_cast<wchar_t>(text[i]);
+    }
+    static HANDLE OpenFile(const wchar_t* name, DWORD access, DWORD disposition) {
+        return CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+};
+
+int Report(int* status, Status s) {
+    if (status != nullptr) *status = int(s);
+    return int(s);
+}
+
+Status FromLastError() {
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return Status::NotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+        return Status::ReadOnly;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return Status::Busy;
+    default:
+        return Status::ReadFault;
+    }
+}
+
+HANDLE HandleOf(int32_t value) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(value)); }
+int32_t ValueOf(HANDLE h) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(h)); }
+
+template <class S>
+OpenState StateOf(const typename S::Header* h) {
+    OpenState st;
+    std::memcpy(&st, h->engineData, sizeof st);
+    return st;
+}
+
+template <class S>
+void MarkClosed(typename S::Header* h) {
+    h->signature = 0;
+    h->hFile = -1;
+    std::memset(h->engineData, 0, sizeof(OpenState));
+}
+
+template <class S>
+void MarkOpen(typename S::Header* h, HANDLE file, Format format, bool readOnly) {
+    h->signature = S::kSignature;
+    h->userFieldCount = pbcore::kUserFieldCount;
+    h->hFile = ValueOf(file);
+    h->formatMarker = format == Format::Wide ? 1 : 0;
+    OpenState st = {kOpenTag, static_cast<uint8_t>(format), static_cast<uint8_t>(readOnly ? 1 : 0), 0};
+    std::memcpy(h->engineData, &st, sizeof st);
+}
+
+// Checks that the header holds a book this set may work on.
+template <class S>
+Status CheckHeader(const typename S::Header* h, bool change) {
+    if (h == nullptr) return Status::InvalidArgument;
+    OpenState st = StateOf<S>(h);
+    if (h->signature != S::kSignature || h->hFile == -1 || st.tag != kOpenTag) return Status::BadHandle;
+    if (st.format != static_cast<uint8_t>(S::kFormat)) return Status::WrongFormat;
+    if (change && st.readOnly) return Status::ReadOnly;
+    return Status::Ok;
+}
+
+// Runs fn(store, book) on the header's open book with the cached state, and
+// keeps the state it leaves for the next call.
+template <class S, class Fn>
+Status WithBook(typename S::Header* h, bool change, Fn fn) {
+    Status s = CheckHeader<S>(h, change);
+    if (s != Status::Ok) return s;
+    Win32FileIo io(HandleOf(h->hFile));
+    BookStore store(io, SystemAnsiCodec(), StateOf<S>(h).readOnly != 0);
+    BookPtr book = BookCache::Current(h->hFile);
+    s = fn(store, book);
+    BookCache::SetCurrent(h->hFile, book);
+    return s;
+}
+
+// The caller's user field count bounds which field buffers exist.
+template <class S>
+unsigned FieldsOf(const typename S::Header* h, const typename S::Entry* e) {
+    if (e->fields == nullptr) return 0;
+    return h->userFieldCount < pbcore::kUserFieldCount ? h->userFieldCount : pbcore::kUserFieldCount;
+}
+
+template <class S>
+Record ReadEntry(const typename S::Header* h, const typename S::Entry* e) {
+    Record r;
+    r.kind = e->kind;
+    r.text[pbcore::kName] = S::In(e->name, PB_NAME_UNITS);
+    r.text[pbcore::kFax] = S::In(e->fax, PB_FAX_UNITS);
+    unsigned n = FieldsOf<S>(h, e);
+    for (unsigned i = 0; i < n; ++i) r.text[pbcore::kOrganisation + i] = S::In(e->fields[i], PB_FIELD_UNITS);
+    return r;
+}
+
+template <class S>
+void WriteEntry(const typename S::Header* h, typename S::Entry* e, const Record& r) {
+    e->id = r.id;
+    e->kind = r.kind;
+    S::Out(r.text[pbcore::kName], e->name, PB_NAME_UNITS);
+    S::Out(r.text[pbcore::kFax], e->fax, PB_FAX_UNITS);
+    unsigned n = FieldsOf<S>(h, e);
+    for (unsigned i = 0; i < n; ++i)
+        if (e->fields[i] != nullptr) S::Out(r.text[pbcore::kOrganisation + i], e->fields[i], PB_FIELD_UNITS);
+    size_t count = r.kind == pbcore::kKindGroup ? r.members.size() : 0;
+    if (count > PB_MAX_MEMBERS) count = PB_MAX_MEMBERS;
+    e->memberCount = static_cast<uint16_t>(count);
+    if (count != 0 && e->members != nullptr) std::memcpy(e->members, r.members.data(), count * sizeof(uint16_t));
+}
+
+template <class S>
+int Create(typename S::Header* h, const typename S::Char* name, int* status) {
+    if (h == nullptr || name == nullptr) return Report(status, Status::InvalidArgument);
+    MarkClosed<S>(h);
+    HANDLE file = S::OpenFile(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) return Report(status, FromLastError());
+    Win32FileIo io(file);
+    BookStore store(io, SystemAnsiCodec(), false);
+    BookPtr book;
+    Status s = store.Create(S::kFormat, &book);
+    if (s != Status::Ok) {
+        CloseHandle(file);
+        return Report(status, s);
+    }
+    MarkOpen<S>(h, file, S::kFormat, false);
+    BookCache::SetCurrent(h->hFile, book);
+    BookCache::SetEnumeration(h->hFile, nullptr);
+    return Report(status, Status::Ok);
+}
+
+template <class S>
+int Open(typename S::Header* h, const typename S::Char* name, int readOnly, int* status) {
+    if (h == nullptr || name == nullptr) return Report(status, Status::InvalidArgument);
+    MarkClosed<S>(h);
+    DWORD access = GENERIC_READ | (readOnly ? 0 : GENERIC_WRITE);
+    HANDLE file = S::OpenFile(name, access, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) return Report(status, FromLastError());
+    Win32FileIo io(file);
+    BookStore store(io, SystemAnsiCodec(), readOnly != 0);
+    BookPtr book;
+    Status s = store.Load(&book);
+    if (s != Status::Ok) {
+        CloseHandle(file);
+        return Report(status, s);
+    }
+    // Either set opens either format; the marker tells the caller which set
+    // the file needs, and the other set's calls refuse it.
+    MarkOpen<S>(h, file, book->format, readOnly != 0);
+    BookCache::SetCurrent(h->hFile, book);
+    BookCache::SetEnumeration(h->hFile, nullptr);
+    return Report(status, Status::Ok);
+}
+
+template <class S>
+std::vector<std::u16string> ReadPatterns(PbSearchPatternList list) {
+    std::vector<std::u16string> out;
+    auto holders = static_cast<SearchPatternHolder* const*>(list);
+    for (unsigned i = 0; holders != nullptr && i < kPatternLimit; ++i) {
+        const SearchPatternHolder* holder = holders[i];
+        if (holder == nullptr || holder->text == nullptr) break;
+        out.push_back(pbcore::Fold(S::In(static_cast<const typename S::Char*>(holder->text), kPatternUnits)));
+    }
+    return out;
+}
+
+template <class S>
+int FindNext(typename S::Header* h, typename S::Entry* e, PbSearchPatternList patterns, int* cursor,
+             int* done) {
+    if (done != nullptr) *done = 0;
+    if (e == nullptr || cursor == nullptr || CheckHeader<S>(h, false) != Status::Ok) {
+        if (done != nullptr) *done = 1;
+        return 0;
+    }
+    // An enumeration reads the book once, when it starts, and serves its
+    // later calls from that state.
+    BookPtr snap = *cursor < 0 ? nullptr : BookCache::Enumeration(h->hFile);
+    if (!snap) {
+        Status s = WithBook<S>(h, false, [&](BookStore& store, BookPtr& book) {
+            Status r = store.Load(&book);
+            snap = book;
+            return r;
+        });
+        if (s != Status::Ok || !snap) {
+            if (done != nullptr) *done = 1;
+            return 0;
+        }
+        BookCache::SetEnumeration(h->hFile, snap);
+        if (*cursor < 0) *cursor = 0;
+    }
+    int i = pbcore::NextMatch(*snap, ReadPatterns<S>(patterns), static_cast<size_t>(*cursor));
+    if (i < 0) {
+        *cursor = static_cast<int>(snap->records.size());
+        if (done != nullptr) *done = 1;
+        return 0;
+    }
+    WriteEntry<S>(h, e, *snap->records[static_cast<size_t>(i)]);
+    *cursor = i + 1;
+    return 1;
+}
+
+template <class S>
+int AddEntry(typename S::Header* h, typename S::Entry* e, int* status) {
+    if (e == nullptr) return Report(status, Status::InvalidArgument);
+    Record r = ReadEntry<S>(h, e);
+    uint16_t id = 0;
+    Status s = WithBook<S>(h, true, [&](BookStore& store, BookPtr& book) { return store.Add(&book, r, &id); });
+    if (s == Status::Ok) {
+        e->id = id;
+        e->memberCount = 0;
+    }
+    return Report(status, s);
+}
+
+template <class S>
+int GetEntry(typename S::Header* h, typename S::Entry* e, const typename S::Char* name,
+             const typename S::Char* fax, int id, int* status) {
+    if (e == nullptr) return Report(status, Status::InvalidArgument);
+    uint16_t wanted = static_cast<uint16_t>(id);  // ids may arrive sign-extended
+    std::u16string byName = wanted == 0xFFFF ? S::In(name, PB_NAME_UNITS) : std::u16string();
+    std::u16string byFax = wanted == 0xFFFF ? S::In(fax, PB_FAX_UNITS) : std::u16string();
+    Status s = WithBook<S>(h, false, [&](BookStore& store, BookPtr& book) {
+        Status r = store.Load(&book);
+        if (r != Status::Ok) return r;
+        int i = wanted == 0xFFFF ? pbcore::FindByNameAndFax(*book, byName, byFax) : book->IndexOf(wanted);
+        if (i < 0) return Status::NotFound;
+        WriteEntry<S>(h, e, *book->records[static_cast<size_t>(i)]);
+        return Status::Ok;
+    });
+    return Report(status, s);
+}
+
+template <class S>
+int ModifyEntry(typename S::Header* h, int id, typename S::Entry* e, int* status) {
+    if (e == nullptr) return Report(status, Status::InvalidArgument);
+    Record r = ReadEntry<S>(h, e);
+    Status s = WithBook<S>(h, true, [&](BookStore& store, BookPtr& book) {
+        return store.Modify(&book, static_cast<uint16_t>(id), r);
+    });
+    return Report(status, s);
+}
+
+template <class S>
+int RemoveEntry(typename S::Header* h, int id, int* status) {
+    Status s = WithBook<S>(h, true, [&](BookStore& store, BookPtr& book) {
+        return store.Remove(&book, static_cast<uint16_t>(id));
+    });
+    return Report(status, s);
+}
+
+template <class S>
+int AddToGroup(typename S::Header* h, int group, int member, int* status) {
+    Status s = WithBook<S>(h, true, [&](BookStore& store, BookPtr& book) {
+        return store.AddMember(&book, static_cast<uint16_t>(group), static_cast<uint16_t>(member));
+    });
+    return Report(status, s);
+}
+
+template <class S>
+int RemoveFromGroup(typename S::Header* h, int group, int member, int* status) {
+    Status s = WithBook<S>(h, true, [&](BookStore& store, BookPtr& book) {
+        return store.RemoveMember(&book, static_cast<uint16_t>(group), static_cast<uint16_t>(member));
+    });
+    return Report(status, s);
+}
+
+}  // namespace
+
+// Every call returns the status it writes through its last argument, except
+// the find calls, which return 1 when they wrote a record. Entry buffers are
+// the caller's: the engine allocates none, so there is nothing to free.
+int PbCreatePhonebook(PB* h, const char* name, int* status) { return Create<NarrowSet>(h, name, status); }
+int PbOpenPhonebook(PB* h, const char* name, int readOnly, int* status) {
+    return Open<NarrowSet>(h, name, readOnly, status);
+}
+int PbFreePBE(PB*, PBE*) { return 0; }
+int PbFindFirstOrNext(PB* h, PBE* e, PbSearchPatternList p, int* cursor) {
+    return FindNext<NarrowSet>(h, e, p, cursor, nullptr);
+}
+int PbFindFirstOrNext2(PB* h, PBE* e, PbSearchPatternList p, int* cursor, int* done) {
+    return FindNext<NarrowSet>(h, e, p, cursor, done);
+}
+int PbAddEntry(PB* h, PBE* e, int* status) { return AddEntry<NarrowSet>(h, e, status); }
+int PbGetEntry(PB* h, PBE* e, const char* name, const char* fax, int id, int* status) {
+    return GetEntry<NarrowSet>(h, e, name, fax, id, status);
+}
+int PbAddToGroup(PB* h, int group, int member, int* status) { return AddToGroup<NarrowSet>(h, group, member, status); }
+int PbModifyEntry(PB* h, int id, PBE* e, int* status) { return ModifyEntry<NarrowSet>(h, id, e, status); }
+int PbRemoveEntry(PB* h, int id, int* status) { return RemoveEntry<NarrowSet>(h, id, status); }
+int PbRemoveFromGroup(PB* h, int group, int member, int* status) {
+    return RemoveFromGroup<NarrowSet>(h, group, member, status);
+}
+
+int WPbCreatePhonebook(WPB* h, const wchar_t* name, int* status) { return Create<WideSet>(h, name, status); }
+int WPbOpenPhonebook(WPB* h, const wchar_t* name, int readOnly, int* status) {
+    return Open<WideSet>(h, name, readOnly, status);
+}
+int WPbFreePBE(WPB*, WPBE*) { return 0; }
+int WPbFindFirstOrNext(WPB* h, WPBE* e, PbSearchPatternList p, int* cursor) {
+    return FindNext<WideSet>(h, e, p, cursor, nullptr);
+}
+int WPbFindFirstOrNext2(WPB* h, WPBE* e, PbSearchPatternList p, int* cursor, int* done) {
+    return FindNext<WideSet>(h, e, p, cursor, done);
+}
+int WPbAddEntry(WPB* h, WPBE* e, int* status) { return AddEntry<WideSet>(h, e, status); }
+int WPbGetEntry(WPB* h, WPBE* e, const wchar_t* name, const wchar_t* fax, int id, int* status) {
+    return GetEntry<WideSet>(h, e, name, fax, id, status);
+}
+int WPbAddToGroup(WPB* h, int group, int member, int* status) { return AddToGroup<WideSet>(h, group, member, status); }
+int WPbModifyEntry(WPB* h, int id, WPBE* e, int* status) { return ModifyEntry<WideSet>(h, id, e, status); }
+int WPbRemoveEntry(WPB* h, int id, int* status) { return RemoveEntry<WideSet>(h, id, status); }
+int WPbRemoveFromGroup(WPB* h, int group, int member, int* status) {
+    return RemoveFromGroup<WideSet>(h, group, member, status);
+}

@@ -1,0 +1,639 @@
+// The engine library through its 22 exports, under the conditions the
+// program meets: both formats with both sets, read-only books, the limits,
+// groups, searching, damaged files and two editors at once.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "EngineLoader.h"
+
+namespace {
+
+const EngineApi& E() { return Engine(); }
+
+// A folder of scratch books, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        wchar_t base[MAX_PATH];
+        GetTempPathW(MAX_PATH, base);
+        path_ = std::wstring(base) + L"nvpb-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(counter_++) + L"\\";
+        CreateDirectoryW(path_.c_str(), nullptr);
+    }
+    ~TempDir() {
+        WIN32_FIND_DATAW fd;
+        HANDLE f = FindFirstFileW((path_ + L"*").c_str(), &fd);
+        if (f != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring p = path_ + fd.cFileName;
+                SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(p.c_str());
+            } while (FindNextFileW(f, &fd));
+            FindClose(f);
+        }
+        RemoveDirectoryW(path_.c_str());
+    }
+    std::wstring File(const wchar_t* name) const { return path_ + name; }
+
+private:
+    std::wstring path_;
+    static inline int counter_ = 0;
+};
+
+std::string Narrow(const std::wstring& w) {
+    std::string s(w.size() * 2 + 1, '\0');
+    int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, &s[0], static_cast<int>(s.size()), nullptr, nullptr);
+    s.resize(n > 0 ? n - 1 : 0);
+    return s;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::wstring& path) {
+    std::vector<uint8_t> out;
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return out;
+    LARGE_INTEGER size;
+    GetFileSizeEx(f, &size);
+    out.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!out.empty()) ReadFile(f, out.data(), static_cast<DWORD>(out.size()), &got, nullptr);
+    CloseHandle(f);
+    return out;
+}
+
+void WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    CloseHandle(f);
+}
+
+// Entry buffers as the program makes them: the record, one pointer per user
+// field, a 60-unit buffer per field and the 2000-byte member buffer.
+template <class Rec, class Ch>
+struct EntryBuffer {
+    Rec e;
+    Ch fields[5][60];
+    Ch* pointers[5];
+    uint16_t members[1000];
+
+    EntryBuffer() { Clear(); }
+    void Clear() {
+        std::memset(&e, 0, sizeof e);
+        std::memset(fields, 0, sizeof fields);
+        e.kind = PB_KIND_ENTRY;
+        for (int i = 0; i < 5; ++i) pointers[i] = fields[i];
+        e.fields = pointers;
+        e.members = members;
+    }
+};
+using WideEntry = EntryBuffer<WPBE, wchar_t>;
+using NarrowEntry = EntryBuffer<PBE, char>;
+
+WideEntry MakeEntry(const wchar_t* name, const wchar_t* fax, const wchar_t* org = L"",
+                    const wchar_t* email = L"", uint8_t kind = PB_KIND_ENTRY) {
+    WideEntry b;
+    b.e.kind = kind;
+    wcsncpy(b.e.name, name, 31);
+    wcsncpy(b.e.fax, fax, 46);
+    wcsncpy(b.fields[PB_FIELD_ORGANISATION], org, 59);
+    wcsncpy(b.fields[PB_FIELD_EMAIL], email, 59);
+    return b;
+}
+
+NarrowEntry MakeNarrowEntry(const std::string& name, const std::string& fax, uint8_t kind = PB_KIND_ENTRY) {
+    NarrowEntry b;
+    b.e.kind = kind;
+    strncpy(b.e.name, name.c_str(), 31);
+    strncpy(b.e.fax, fax.c_str(), 46);
+    return b;
+}
+
+// Headers as the program keeps them, closed the program's way.
+struct WideBook {
+    WPB h;
+    WideBook() {
+        std::memset(&h, 0, sizeof h);
+        h.hFile = -1;
+    }
+    ~WideBook() { Close(); }
+    void Close() {
+        if (h.hFile != -1) CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(h.hFile)));
+        h.hFile = -1;
+        h.signature = h.engineWord4 = h.userFieldCount = 0;
+    }
+    int Create(const std::wstring& path) {
+        Close();
+        int st = -1;
+        E().WPbCreatePhonebook(&h, path.c_str(), &st);
+        return st;
+    }
+    int Open(const std::wstring& path, int readOnly = 0) {
+        Close();
+        int st = -1;
+        E().WPbOpenPhonebook(&h, path.c_str(), readOnly, &st);
+        return st;
+    }
+    int Add(WideEntry& b) {
+        int st = -1;
+        E().WPbAddEntry(&h, &b.e, &st);
+        return st;
+    }
+    uint16_t AddOk(const wchar_t* name, const wchar_t* fax, uint8_t kind = PB_KIND_ENTRY) {
+        WideEntry b = MakeEntry(name, fax, L"", L"", kind);
+        EXPECT_EQ(0, Add(b)) << "adding " << Narrow(name);
+        return b.e.id;
+    }
+    int Get(int id, WideEntry& out, const wchar_t* name = L"", const wchar_t* fax = L"") {
+        out.Clear();
+        int st = -1;
+        E().WPbGetEntry(&h, &out.e, name, fax, id, &st);
+        return st;
+    }
+    int Call(PFN_WPbAddToGroup fn, int a, int b) {
+        int st = -1;
+        fn(&h, a, b, &st);
+        return st;
+    }
+    int Remove(int id) {
+        int st = -1;
+        E().WPbRemoveEntry(&h, id, &st);
+        return st;
+    }
+    // Names of the records found, groups in square brackets, as the
+    // database's enumeration loop collects them.
+    std::vector<std::wstring> Find(const std::vector<std::wstring>& patterns = {}) {
+        std::vector<std::vector<wchar_t>> texts;
+        std::vector<SearchPatternHolder> holders(patterns.size() + 1);
+        std::vector<SearchPatternHolder*> list;
+        for (size_t i = 0; i < patterns.size(); ++i) {
+            texts.emplace_back(32, L'\0');
+            wcsncpy(texts.back().data(), patterns[i].c_str(), 31);
+            holders[i] = {texts.back().data(), 1, 1, {0, 0, 0}};
+        }
+        holders.back() = {nullptr, 1, 1, {0, 0, 0}};
+        for (auto& hd : holders) list.push_back(&hd);
+        std::vector<std::wstring> names;
+        int cursor = -1, done = 0;
+        WideEntry b;
+        for (int guard = 0; guard < 5000 && !done; ++guard) {
+            b.Clear();
+            if (E().WPbFindFirstOrNext2(&h, &b.e, list.data(), &cursor, &done))
+                names.push_back(b.e.kind == PB_KIND_GROUP ? L"[" + std::wstring(b.e.name) + L"]" : b.e.name);
+        }
+        EXPECT_TRUE(done) << "the enumeration must end";
+        return names;
+    }
+};
+
+struct NarrowBook {
+    PB h;
+    NarrowBook() {
+        std::memset(&h, 0, sizeof h);
+        h.hFile = -1;
+    }
+    ~NarrowBook() { Close(); }
+    void Close() {
+        if (h.hFile != -1) _lclose(static_cast<HFILE>(h.hFile));
+        h.hFile = -1;
+        h.signature = h.engineWord4 = h.userFieldCount = 0;
+    }
+    int Create(const std::wstring& path) {
+        Close();
+        int st = -1;
+        E().PbCreatePhonebook(&h, Narrow(path).c_str(), &st);
+        return st;
+    }
+    int Open(const std::wstring& path, int readOnly = 0) {
+        Close();
+        int st = -1;
+        E().PbOpenPhonebook(&h, Narrow(path).c_str(), readOnly, &st);
+        return st;
+    }
+    int Add(NarrowEntry& b) {
+        int st = -1;
+        E().PbAddEntry(&h, &b.e, &st);
+        return st;
+    }
+    std::vector<std::string> Find(const std::vector<std::string>& patterns = {}) {
+        std::vector<std::vector<char>> texts;
+        std::vector<SearchPatternHolder> holders(patterns.size() + 1);
+        std::vector<SearchPatternHolder*> list;
+        for (size_t i = 0; i < patterns.size(); ++i) {
+            texts.emplace_back(32, '\0');
+            strncpy(texts.back().data(), patterns[i].c_str(), 31);
+            holders[i] = {texts.back().data(), 1, 1, {0, 0, 0}};
+        }
+        holders.back() = {nullptr, 1, 1, {0, 0, 0}};
+        for (auto& hd : holders) list.push_back(&hd);
+        std::vector<std::string> names;
+        int cursor = -1, done = 0;
+        NarrowEntry b;
+        for (int guard = 0; guard < 5000 && !done; ++guard) {
+            b.Clear();
+            if (E().PbFindFirstOrNext2(&h, &b.e, list.data(), &cursor, &done)) names.push_back(b.e.name);
+        }
+        EXPECT_TRUE(done);
+        return names;
+    }
+};
+
+class EngineDll : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(22, E().resolved) << "nvfpd02.dll must export all 22 functions"; }
+    TempDir dir_;
+};
+
+TEST_F(EngineDll, CreateWritesARealBookOfEachFormat) {
+    WideBook w;
+    ASSERT_EQ(0, w.Create(dir_.File(L"new.xpb")));
+    EXPECT_EQ(PB_SIGNATURE_WIDE, w.h.signature);
+    EXPECT_NE(0u, w.h.formatMarker);
+    EXPECT_GE(w.h.userFieldCount, 5);
+    EXPECT_NE(-1, w.h.hFile);
+    NarrowBook n;
+    ASSERT_EQ(0, n.Create(dir_.File(L"old.pb")));
+    EXPECT_EQ(PB_SIGNATURE_NARROW, n.h.signature);
+    EXPECT_EQ(0u, n.h.formatMarker);
+    EXPECT_GE(n.h.userFieldCount, 5);
+    w.Close();
+    n.Close();
+    auto xpb = ReadFileBytes(dir_.File(L"new.xpb"));
+    auto pb = ReadFileBytes(dir_.File(L"old.pb"));
+    ASSERT_GE(xpb.size(), 4u);
+    ASSERT_GE(pb.size(), 4u);
+    EXPECT_EQ(0, std::memcmp(xpb.data(), "NVXB", 4));
+    EXPECT_EQ(0, std::memcmp(pb.data(), "NVPB", 4));
+}
+
+// Either set opens either format and tells through the marker which set the
+// file needs; the signature is always the opening set's.
+TEST_F(EngineDll, OpenReportsTheFormatThroughTheMarker) {
+    {
+        WideBook w;
+        ASSERT_EQ(0, w.Create(dir_.File(L"cur.xpb")));
+        NarrowBook n;
+        ASSERT_EQ(0, n.Create(dir_.File(L"old.pb")));
+    }
+    struct Case {
+        const wchar_t* file;
+        bool wideSet;
+        int readOnly;
+        uint32_t marker;
+    } cases[] = {
+        {L"cur.xpb", true, 0, 1}, {L"cur.xpb", false, 0, 1}, {L"old.pb", true, 0, 0},
+        {L"old.pb", false, 0, 0}, {L"cur.xpb", true, 1, 1},  {L"old.pb", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.file) + (c.wideSet ? " wide" : " narrow") + (c.readOnly ? " read-only" : ""));
+        if (c.wideSet) {
+            WideBook w;
+            ASSERT_EQ(0, w.Open(dir_.File(c.file), c.readOnly));
+            EXPECT_EQ(PB_SIGNATURE_WIDE, w.h.signature);
+            EXPECT_EQ(c.marker, w.h.formatMarker != 0 ? 1u : 0u);
+            EXPECT_NE(-1, w.h.hFile);
+        } else {
+            NarrowBook n;
+            ASSERT_EQ(0, n.Open(dir_.File(c.file), c.readOnly));
+            EXPECT_EQ(PB_SIGNATURE_NARROW, n.h.signature);
+            EXPECT_EQ(c.marker, n.h.formatMarker != 0 ? 1u : 0u);
+        }
+    }
+    // A set refuses to work on a book of the other format.
+    WideBook w;
+    ASSERT_EQ(0, w.Open(dir_.File(L"old.pb")));
+    WideEntry b = MakeEntry(L"Anna", L"1");
+    EXPECT_NE(0, w.Add(b));
+    EXPECT_TRUE(w.Find().empty());
+}
+
+TEST_F(EngineDll, MissingOrDamagedFilesFailWithoutChange) {
+    WideBook w;
+    EXPECT_NE(0, w.Open(dir_.File(L"missing.xpb")));
+    EXPECT_EQ(-1, w.h.hFile);
+    std::vector<uint8_t> garbage(3000);
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
+    struct Case {
+        const wchar_t* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{L"empty.xpb", {}}, {L"garbage.xpb", garbage}, {L"text.pb", {'N', 'V', 'X', 'B', '\n'}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.name));
+        WriteFileBytes(dir_.File(c.name), c.bytes);
+        EXPECT_NE(0, w.Open(dir_.File(c.name)));
+        NarrowBook n;
+        EXPECT_NE(0, n.Open(dir_.File(c.name)));
+        EXPECT_EQ(c.bytes, ReadFileBytes(dir_.File(c.name))) << "a failed open must not rewrite the file";
+    }
+    // A book cut short after its last change opens in an earlier state or
+    // not at all, never with damaged records.
+    ASSERT_EQ(0, w.Create(dir_.File(L"cut.xpb")));
+    w.AddOk(L"Anna", L"1");
+    w.AddOk(L"Bob", L"2");
+    w.Close();
+    auto bytes = ReadFileBytes(dir_.File(L"cut.xpb"));
+    bytes.resize(bytes.size() - 5);
+    WriteFileBytes(dir_.File(L"cut.xpb"), bytes);
+    if (w.Open(dir_.File(L"cut.xpb")) == 0) {
+        EXPECT_EQ(std::vector<std::wstring>{L"Anna"}, w.Find());
+    }
+}
+
+TEST_F(EngineDll, ReadOnlyOpensRefuseEveryChange) {
+    std::wstring path = dir_.File(L"ro.xpb");
+    uint16_t anna, team;
+    {
+        WideBook w;
+        ASSERT_EQ(0, w.Create(path));
+        anna = w.AddOk(L"Anna", L"1");
+        team = w.AddOk(L"Team", L"", PB_KIND_GROUP);
+        ASSERT_EQ(0, w.Call(E().WPbAddToGroup, team, anna));
+    }
+    auto before = ReadFileBytes(path);
+    WideBook w;
+    ASSERT_EQ(0, w.Open(path, 1));
+    WideEntry b = MakeEntry(L"Bob", L"2");
+    EXPECT_NE(0, w.Add(b));
+    int st = 0;
+    E().WPbModifyEntry(&w.h, anna, &b.e, &st);
+    EXPECT_NE(0, st);
+    EXPECT_NE(0, w.Remove(anna));
+    EXPECT_NE(0, w.Call(E().WPbRemoveFromGroup, team, anna));
+    EXPECT_NE(0, w.Call(E().WPbAddToGroup, team, anna));
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"[Team]"}), w.Find());
+    w.Close();
+    EXPECT_EQ(before, ReadFileBytes(path));
+
+    // A file that cannot be written refuses a read-write open, so the caller
+    // can retry read-only. (Another program holding it without sharing
+    // writes; a read-only attribute is not enforced for root under Wine.)
+    HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    EXPECT_NE(0, w.Open(path, 0));
+    EXPECT_EQ(-1, w.h.hFile);
+    EXPECT_EQ(0, w.Open(path, 1));
+    EXPECT_EQ(2u, w.Find().size());
+    NarrowBook n;
+    EXPECT_NE(0, n.Open(path, 0));
+    EXPECT_EQ(0, n.Open(path, 1));
+    CloseHandle(holder);
+}
+
+TEST_F(EngineDll, EntriesRoundTripWithEveryField) {
+    WideBook w;
+    ASSERT_EQ(0, w.Create(dir_.File(L"rt.xpb")));
+    WideEntry b = MakeEntry(L"Zoë Ørsted", L"+45 33 12 34 56", L"Ørsted A/S", L"zoe@orsted.dk");
+    wcscpy(b.fields[PB_FIELD_PHONE], L"+45 33 00 00 00");
+    wcscpy(b.fields[PB_FIELD_MAILBOX], L"007");
+    wcscpy(b.fields[PB_FIELD_UNUSED], L"kept");
+    ASSERT_EQ(0, w.Add(b));
+    uint16_t id = b.e.id;
+    EXPECT_NE(0, id);
+
+    WideEntry got;
+    ASSERT_EQ(0, w.Get(id, got));
+    EXPECT_EQ(id, got.e.id);
+    EXPECT_EQ(PB_KIND_ENTRY, got.e.kind);
+    EXPECT_STREQ(L"Zoë Ørsted", got.e.name);
+    EXPECT_STREQ(L"+45 33 12 34 56", got.e.fax);
+    EXPECT_STREQ(L"Ørsted A/S", got.fields[PB_FIELD_ORGANISATION]);
+    EXPECT_STREQ(L"kept", got.fields[PB_FIELD_UNUSED]);
+    EXPECT_STREQ(L"007", got.fields[PB_FIELD_MAILBOX]);
+    EXPECT_STREQ(L"+45 33 00 00 00", got.fields[PB_FIELD_PHONE]);
+    EXPECT_STREQ(L"zoe@orsted.dk", got.fields[PB_FIELD_EMAIL]);
+
+    // By name (without regard to case) and fax number, with id -1.
+    ASSERT_EQ(0, w.Get(-1, got, L"ZOË ØRSTED", L"+45 33 12 34 56"));
+    EXPECT_EQ(id, got.e.id);
+    EXPECT_NE(0, w.Get(-1, got, L"Zoë Ørsted", L"+45 33 12 34 57"));
+    EXPECT_NE(0, w.Get(id + 100, got));
+
+    // Modify keeps the id; the change survives reopening.
+    WideEntry m = MakeEntry(L"Zoë Ørsted-Berg", L"+45 33 12 34 56", L"Berg ApS");
+    int st = -1;
+    E().WPbModifyEntry(&w.h, id, &m.e, &st);
+    ASSERT_EQ(0, st);
+    ASSERT_EQ(0, w.Open(dir_.File(L"rt.xpb")));
+    ASSERT_EQ(0, w.Get(id, got));
+    EXPECT_STREQ(L"Zoë Ørsted-Berg", got.e.name);
+    EXPECT_STREQ(L"Berg ApS", got.fields[PB_FIELD_ORGANISATION]);
+    EXPECT_STREQ(L"", got.fields[PB_FIELD_EMAIL]);
+
+    EXPECT_EQ(0, w.Remove(id));
+    EXPECT_NE(0, w.Get(id, got));
+    EXPECT_NE(0, w.Remove(id));
+    EXPECT_TRUE(w.Find().empty());
+}
+
+TEST_F(EngineDll, CallerBuffersBoundWhatIsReadAndWritten) {
+    WideBook w;
+    ASSERT_EQ(0, w.Create(dir_.File(L"buf.xpb")));
+    // Unterminated name and fax: read up to the buffer, stored cut to fit.
+    WideEntry b;
+    for (auto& c : b.e.name) c = L'N';
+    for (auto& c : b.e.fax) c = L'7';
+    for (auto& c : b.fields[PB_FIELD_EMAIL]) c = L'e';
+    ASSERT_EQ(0, w.Add(b));
+    WideEntry got;
+    ASSERT_EQ(0, w.Get(b.e.id, got));
+    EXPECT_EQ(31u, wcslen(got.e.name));
+    EXPECT_EQ(46u, wcslen(got.e.fax));
+    EXPECT_EQ(59u, wcslen(got.fields[PB_FIELD_EMAIL]));
+
+    // With a field count of 3 only three field buffers are touched.
+    got.Clear();
+    for (auto& c : got.fields[3]) c = L'#';
+    got.pointers[4] = nullptr;
+    uint16_t saved = w.h.userFieldCount;
+    w.h.userFieldCount = 3;
+    int st = -1;
+    E().WPbGetEntry(&w.h, &got.e, L"", L"", b.e.id, &st);
+    w.h.userFieldCount = saved;
+    ASSERT_EQ(0, st);
+    EXPECT_EQ(L'#', got.fields[3][0]);
+    EXPECT_EQ(L'#', got.fields[3][59]);
+}
+
+TEST_F(EngineDll, DuplicatesAreRefusedWith18) {
+    WideBook w;
+    ASSERT_EQ(0, w.Create(dir_.File(L"dup.xpb")));
+    uint16_t anna = w.AddOk(L"Anna Lee", L"+1 555 0100");
+    w.AddOk(L"Team", L"", PB_KIND_GROUP);
+    uint16_t bob = w.AddOk(L"Bob", L"+1 555 0101");
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* fax;
+        uint8_t kind;
+        int status;
+    } cases[] = {
+        {L"ANNA LEE", L"+1 555 0100", PB_KIND_ENTRY, 18},
+        {L"Anna Lee", L"+1 555 0199", PB_KIND_ENTRY, 0},  // same name, another fax
+        {L"team", L"", PB_KIND_GROUP, 18},
+        {L"Team", L"", PB_KIND_ENTRY, 0},  // an entry may share a group's name
+        {L"Anna Lee", L"", PB_KIND_GROUP, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.name));
+        WideEntry b = MakeEntry(c.name, c.fax, L"", L"", c.kind);
+        EXPECT_EQ(c.status, w.Add(b));
+    }
+    // Changing an entry to another's name and fax is refused; to its own
+    // name in another case is not.
+    WideEntry m = MakeEntry(L"anna lee", L"+1 555 0100");
+    int st = -1;
+    E().WPbModifyEntry(&w.h, bob, &m.e, &st);
+    EXPECT_EQ(18, st);
+    E().WPbModifyEntry(&w.h, anna, &m.e, &st);
+    EXPECT_EQ(0, st);
+}
+
+TEST_F(EngineDll, TheBookHoldsAtMost1000RecordsWithValidIds) {
+    WideBook w;
+    ASSERT_EQ(0, w.Create(dir_.File(L"full.xpb")));
+    std::vector<bool> seen(65536);
+    for (int i = 0; i < 1000; ++i) {
+        WideEntry b = MakeEntry((L"Person " + std::to_wstring(i)).c_str(), L"555", L"", L"",
+                                i % 100 == 0 ? PB_KIND_GROUP : PB_KIND_ENTRY);
+        ASSERT_EQ(0, w.Add(b)) << i;
+        uint16_t id = b.e.id;
+        EXPECT_TRUE(id != 0 && id != 255 && id != 0xFFFF) << id;
+        EXPECT_FALSE(seen[id]) << "id " << id << " given twice";
+        seen[id] = true;
+    }
+    WideEntry extra = MakeEntry(L"One too many", L"1");
+    EXPECT_EQ(16, w.Add(extra));
+    EXPECT_EQ(16, w.Add(extra));
+    ASSERT_EQ(0, w.Open(dir_.File(L"full.xpb")));
+    EXPECT_EQ(1000u, w.Find().size());
+    // Removing one makes room again, and the freed id is not handed out.
+    WideEntry first;
+    ASSERT_EQ(0, w.Get(-1, first, L"Person 1", L"555"));
+    ASSERT_EQ(0, w.Remove(first.e.id));
+    ASSERT_EQ(0, w.Add(extra));
+    EXPECT_NE(first.e.id, extra.e.id);
+}
+
+TEST_F(EngineDll, GroupsHoldEntriesOnly) {
+    WideBook w;
+    ASSERT_EQ(0, w.Create(dir_.File(L"grp.xpb")));
+    uint16_t anna = w.AddOk(L"Anna", L"1");
+    uint16_t bob = w.AddOk(L"Bob", L"2");
+    uint16_t team = w.AddOk(L"Team", L"", PB_KIND_GROUP);
+    uint16_t other = w.AddOk(L"Other", L"", PB_KIND_GROUP);
+    EXPECT_EQ(0, w.Call(E().WPbAddToGroup, team, anna));
+    EXPECT_EQ(0, w.Call(E().WPbAddToGroup, team, bob));
+    EXPECT_EQ(0, w.Call(E().WPbAddToGroup, team, anna));  // again: no change
+    EXPECT_EQ(0, w.Call(E().WPbAddToGroup, other, bob));
+    EXPECT_NE(0, w.Call(E().WPbAddToGroup, team, other));  // a group in a group
+    EXPECT_NE(0, w.Call(E().WPbAddToGroup, anna, bob));    // an entry is no group
+    EXPECT_NE(0, w.Call(E().WPbAddToGroup, team, 999));
+
+    WideEntry g;
+    ASSERT_EQ(0, w.Get(team, g));
+    EXPECT_EQ(PB_KIND_GROUP, g.e.kind);
+    ASSERT_EQ(2, g.e.memberCount);
+    EXPECT_EQ(anna, g.members[0]);
+    EXPECT_EQ(bob, g.members[1]);
+
+    // Renaming keeps the members.
+    WideEntry rename = MakeEntry(L"Team A", L"", L"", L"", PB_KIND_GROUP);
+    int st = -1;
+    E().WPbModifyEntry(&w.h, team, &rename.e, &st);
+    ASSERT_EQ(0, st);
+
+    EXPECT_EQ(0, w.Call(E().WPbRemoveFromGroup, team, anna));
+    EXPECT_NE(0, w.Call(E().WPbRemoveFromGroup, team, anna));
+    // Removing an entry removes it from every group, in the same change.
+    EXPECT_EQ(0, w.Remove(bob));
+    ASSERT_EQ(0, w.Open(dir_.File(L"grp.xpb")));
+    ASSERT_EQ(0, w.Get(team, g));
+    EXPECT_STREQ(L"Team A", g.e.name);
+    EXPECT_EQ(0, g.e.memberCount);
+    ASSERT_EQ(0, w.Get(other, g));
+    EXPECT_EQ(0, g.e.memberCount);
+    // Removing a group leaves its entries.
+    EXPECT_EQ(0, w.Remove(other));
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"[Team A]"}), w.Find());
+}
+
+TEST_F(EngineDll, SearchMatchesWordBeginningsOfEverySearchedField) {
+    WideBook w;
+    ASSERT_EQ(0, w.Create(dir_.File(L"find.xpb")));
+    struct Person {
+        const wchar_t *name, *fax, *org, *email;
+    } people[] = {
+        {L"Anna Lee", L"+1 212 555 0100", L"Lee & Partners", L"anna.lee@leepartners.com"},
+        {L"Søren Ørsted", L"+45 33 12 34 56", L"Ørsted A/S", L"soren@orsted.dk"},
+        {L"Björn Müller", L"+49 30 1234567", L"Müller GmbH", L"bm@mueller.de"},
+        {L"Ελένη Παπαδοπούλου", L"+30 210 1234567", L"", L""},
+        {L"山田太郎", L"+81 3 1234 5678", L"", L""},
+    };
+    for (const Person& p : people) {
+        WideEntry b = MakeEntry(p.name, p.fax, p.org, p.email);
+        ASSERT_EQ(0, w.Add(b));
+    }
+    w.AddOk(L"Lee Family", L"", PB_KIND_GROUP);
+    struct Case {
+        std::vector<std::wstring> patterns;
+        std::vector<std::wstring> found;
+    } cases[] = {
+        {{}, {L"Anna Lee", L"Søren Ørsted", L"Björn Müller", L"Ελένη Παπαδοπούλου", L"山田太郎", L"[Lee Family]"}},
+        {{L"lee*"}, {L"Anna Lee", L"[Lee Family]"}},
+        {{L"ørs*"}, {L"Søren Ørsted"}},               // not ASCII-only
+        {{L"müller*"}, {L"Björn Müller"}},            // organisation and name
+        {{L"παπα*"}, {L"Ελένη Παπαδοπούλου"}},       // Greek, folded
+        {{L"太郎*"}, {L"山田太郎"}},                  // every ideograph starts a word
+        {{L"ee*"}, {}},                               // not the middle of a word
+        {{L"anna*", L"lee*"}, {L"Anna Lee"}},
+        {{L"lee*", L"anna*"}, {L"Anna Lee"}},         // any order
+        {{L"anna*", L"müller*"}, {}},                 // all must match
+        {{L"+45*"}, {L"Søren Ørsted"}},               // fax number
+        {{L"1234*"}, {L"Björn Müller", L"Ελένη Παπαδοπούλου", L"山田太郎"}},
+        {{L"orsted*"}, {L"Søren Ørsted"}},            // e-mail address
+        {{L"leepartners*"}, {L"Anna Lee"}},
+        {{L"lee"}, {L"Anna Lee", L"[Lee Family]"}},   // whole word without "*"
+        {{L"le"}, {}},
+        {{L"*"}, {L"Anna Lee", L"Søren Ørsted", L"Björn Müller", L"Ελένη Παπαδοπούλου", L"山田太郎", L"[Lee Family]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patterns.empty() ? std::string("no pattern") : Narrow(c.patterns[0]));
+        EXPECT_EQ(c.found, w.Find(c.patterns));
+    }
+}
+
+TEST_F(EngineDll, OldFormatKeepsAnsiTextAndWorksThroughTheNarrowSet) {
+    std::wstring path = dir_.File(L"old.pb");
+    NarrowBook n;
+    ASSERT_EQ(0, n.Create(path));
+    NarrowEntry a = MakeNarrowEntry(Narrow(L"José Müller"), "+34 91 123 45 67");
+    strcpy(a.fields[PB_FIELD_ORGANISATION], "Compa\xF1\xED" "a");
+    ASSERT_EQ(0, n.Add(a));
+    NarrowEntry dup = MakeNarrowEntry(Narrow(L"JOSÉ MÜLLER"), "+34 91 123 45 67");
+    EXPECT_EQ(18, n.Add(dup));
+    NarrowEntry g = MakeNarrowEntry("Friends", "", PB_KIND_GROUP);
+    ASSERT_EQ(0, n.Add(g));
+    int st = -1;
+    E().PbAddToGroup(&n.h, g.e.id, a.e.id, &st);
+    ASSERT_EQ(0, st);
+    ASSERT_EQ(0, n.Open(path, 1));
+    EXPECT_EQ((std::vector<std::string>{Narrow(L"José Müller"), "Friends"}), n.Find());
+    EXPECT_EQ((std::vector<std::string>{Narrow(L"José Müller")}), n.Find({Narrow(L"mül*")}));
+    NarrowEntry got;
+    E().PbGetEntry(&n.h, &got.e, "", "", g.e.id, &st);
+    ASSERT_EQ(0, st);
+    ASSERT_EQ(1, got.e.memberCount);
+    EXPECT_EQ(a.e.id, got.members[0]);
+    E().PbGetEntry(&n.h, &got.e, "", "", a.e.id, &st);
+    ASSERT_EQ(0, st);
+    EXPECT_STREQ("Compa\xF1\xED" "a", got.fields[PB_FIELD_ORGANISATION]);
+    // The wide set opens it, says it is old, and leaves it alone.
+    WideBook w;
+    ASSERT_EQ(0, w.Open(path));
+    EXPECT_EQ(0u, w.h.formatMarker);
+}
+
+}  // namespace
