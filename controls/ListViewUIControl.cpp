@@ -268,6 +268,11 @@ void ListViewUIControl::SetEqualColumnWidths(int totalWidth) {
         Send(LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width & 0xFFFF, 0));
 }
 
+void ListViewUIControl::ReserveItems(int count) {
+    if (count > 0)
+        Send(LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+}
+
 int ListViewUIControl::InsertItemWithData(int row, LPARAM data) {
     LVITEMW item = {};
     item.mask = LVIF_PARAM;

@@ -64,6 +64,9 @@ public:
     int GetColumnCount() const;
     void SetEqualColumnWidths(int totalWidth);
 
+    // Tells the list how many rows a bulk fill will bring, so it allocates
+    // once instead of growing row by row.
+    void ReserveItems(int count);
     int InsertItemWithData(int row, LPARAM data);
     int AppendItem(LPARAM data, bool update);
     bool DeleteItem(int row);

@@ -51,6 +51,8 @@ INT_PTR CALLBACK TestDialog::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     auto* self = reinterpret_cast<TestDialog*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self && message == WM_NOTIFY) {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header->code == static_cast<UINT>(LVN_DELETEITEM))
+            self->deletedRows.push_back({header->idFrom, reinterpret_cast<NMLISTVIEW*>(header)->iItem});
         auto found = self->m_lists.find(header->idFrom);
         if (found != self->m_lists.end())
             self->m_lastNotifyResult = found->second->HandleNotify(message, wParam, header);

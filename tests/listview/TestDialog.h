@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 class ListViewUIControl;
 
@@ -20,6 +22,9 @@ public:
     void Route(ListViewUIControl& list);
     // Result of the last HandleNotify call the dialog made.
     bool lastNotifyResult() const { return m_lastNotifyResult; }
+    // Rows the lists reported deleted (LVN_DELETEITEM), in order, with the
+    // control number.
+    std::vector<std::pair<UINT_PTR, int>> deletedRows;
 
 private:
     static INT_PTR CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,7 +1,7 @@
 // Dialog and control numbers of the list view tests' own template.
 #pragma once
 
-#define IDD_LIST_TEST 100
+#define IDD_LIST_TEST 30001
 #define IDC_LIST_MAIN 1045
 #define IDC_LIST_OTHER 1262
 #define IDC_LIST_MISSING 1999

@@ -1,0 +1,670 @@
+#include "model/CPhonebook.h"
+
+#include "controls/ListViewUIControl.h"
+#include "resources/texts.h"
+#include "util/TextResourceLoader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <type_traits>
+
+namespace {
+
+// GetItemText reads with room for 61 characters, so at most 60 arrive.
+constexpr int kItemTextChars = 61;
+
+// Column titles, and their widths in percent of the list's base width.
+const UINT kColumnTitles[CPhonebook::kColumnCount] = {IDS_COL_NAME,  IDS_COL_FAX,   IDS_COL_ORGANISATION,
+                                                      IDS_COL_PHONE, IDS_COL_EMAIL, IDS_COL_MAILBOX};
+const int kFullLayoutPercent[CPhonebook::kColumnCount] = {20, 16, 16, 16, 16, 16};
+// 0: as wide as the header.
+const int kTwoColumnLayoutPercent[CPhonebook::kColumnCount] = {50, 50, 0, 0, 0, 0};
+
+// Longest texts the entry fields hold, in characters.
+constexpr int kNameChars = 31;
+constexpr int kFaxChars = 46;
+constexpr int kOrganisationChars = 59;
+constexpr int kPhoneChars = 46;
+constexpr int kEmailChars = 59;
+constexpr int kMailboxChars = 4;
+
+// Buffer sizes of the narrow record, terminator included.
+constexpr size_t kNarrowNameBytes = 32;
+constexpr size_t kNarrowFaxBytes = 47;
+constexpr size_t kNarrowFieldBytes = 60;
+
+// Shows the wait cursor for as long as it lives.
+class WaitCursor {
+public:
+    WaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(m_previous); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR m_previous;
+};
+
+CNvString TextOfRecord(const wchar_t* units, size_t capacity) {
+    return CNvString(units, static_cast<int>(wcsnlen(units, capacity)));
+}
+CNvString TextOfRecord(const char* bytes, size_t capacity) {
+    return CNvString::FromMultiByte(bytes, static_cast<int>(strnlen(bytes, capacity)));
+}
+
+// User field of an engine record; the program makes every record with at
+// least five field buffers.
+template <class Record>
+auto FieldOf(const Record& record, unsigned index) ->
+    typename std::remove_reference<decltype(record.fields[0])>::type {
+    return record.fields ? record.fields[index] : nullptr;
+}
+
+template <class Char>
+CNvString FieldText(Char* field) {
+    return field ? TextOfRecord(field, PB_FIELD_UNITS) : CNvString();
+}
+
+// Copies at most maxChars characters and a terminator.
+void PutUnits(wchar_t* buffer, const CNvString& text, int maxChars) {
+    if (!buffer)
+        return;
+    int count = std::min(text.GetLength(), maxChars);
+    wmemcpy(buffer, text.GetLpcwstr(), static_cast<size_t>(count));
+    buffer[count] = L'\0';
+}
+
+// ANSI into a buffer of the given size, terminator included, cut to fit.
+void PutBytes(char* buffer, size_t size, const CNvString& text) {
+    if (buffer)
+        text.GetAsMultiByte(buffer, static_cast<int>(size));
+}
+
+bool SameBytes(const char* a, const char* b, size_t size) {
+    if (!a || !b)
+        return a == b;
+    return strncmp(a, b, size) == 0;
+}
+
+bool IsGroupText(const CNvString& text) {
+    int length = text.GetLength();
+    return length >= 2 && text[0] == L'[' && text[length - 1] == L']';
+}
+
+bool AllCharactersIn(const CNvString& text, const CNvString& allowed) {
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (allowed.Find(text[i]) < 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The texts of one list row, taken from an engine record.
+struct CPhonebook::RowTexts {
+    LPARAM itemData = 0;
+    bool isGroup = false;
+    CNvString texts[kColumnCount];
+};
+
+CPhonebook::CPhonebook(HWND owner) {
+    m_database.Initialize(owner, false);
+    m_allowedFaxCharacters = TextResourceLoader::LoadStringW(IDS_ALLOWED_FAX_CHARS);
+    m_allowedMailboxCharacters = TextResourceLoader::LoadStringW(IDS_ALLOWED_MAILBOX_CHARS);
+}
+
+CPhonebook::~CPhonebook() {
+    m_records.clear();
+}
+
+// --- the book ---------------------------------------------------------------
+
+bool CPhonebook::Open(const CNvString& path, bool readOnly) {
+    return m_database.Open(path, readOnly);
+}
+
+bool CPhonebook::Create(const CNvString& path) {
+    return m_database.Create(path, true);
+}
+
+void CPhonebook::Close() {
+    m_database.Close();
+    if (m_mainList)
+        m_mainList->DeleteAllItems();
+    if (m_memberList)
+        m_memberList->DeleteAllItems();
+}
+
+bool CPhonebook::IsOpen() const {
+    return m_database.IsOpen();
+}
+
+bool CPhonebook::IsReadOnly() const {
+    return m_database.IsReadOnly();
+}
+
+bool CPhonebook::IsUnicode() const {
+    return m_database.IsUnicode();
+}
+
+bool CPhonebook::ConvertOldFormat(const CNvString& oldPath, bool /*unused*/) {
+    m_database.SetFileName(oldPath);
+    if (!m_database.ConvertToCurrentFormat())
+        return false;
+    // The converted copy is where the conversion wrote it: beside the old
+    // book, with the extension "xpb".
+    return Open(PhonebookDB::CurrentFormatPath(oldPath), false);
+}
+
+// --- searching and filling ----------------------------------------------------
+
+void CPhonebook::SetSearchText(const CNvString& text) {
+    m_searchText = text;
+    m_database.SetSearchText(text);
+}
+
+void CPhonebook::Refresh(bool includeGroups) {
+    m_records.clear();
+    if (!m_database.IsOpen() || !m_mainList)
+        return;
+    WaitCursor wait;
+    // The mode may have changed since the text was given (another book).
+    m_database.SetSearchText(m_searchText);
+    m_database.FindEntries(m_records, includeGroups);
+    FillList(true);
+}
+
+void CPhonebook::LoadGroupMembers() {
+    m_records.clear();
+    if (!m_memberList || GetMemberCount() == 0)
+        return;
+    m_database.FindGroupMembers(m_records);
+    FillList(false);
+}
+
+void CPhonebook::FillList(bool useMain) {
+    SetActiveList(useMain);
+    ListViewUIControl* list = GetActiveList();
+    if (!list)
+        return;
+    WaitCursor wait;
+    list->DeleteAllItems();
+    list->SetRedraw(false);
+    list->ReserveItems(static_cast<int>(m_records.size()));
+
+    const int columnCount = list->GetColumnCount();
+    bool inserted = false;
+    if (m_database.IsUnicode()) {
+        WPBEPtr record = m_database.MakeWideEntry();
+        for (const PhonebookEntryPtr& entry : m_records) {
+            if (!entry)
+                continue;
+            PhonebookDB::EntryToRecord(*entry, record.get());
+            // The record's name of a group already reads "[name]".
+            inserted |= InsertEntryRow(RowFromRecord(*record, false), false, columnCount) != kNoRow;
+        }
+    } else {
+        PBEPtr record = m_database.MakeNarrowEntry();
+        for (const PhonebookEntryPtr& entry : m_records) {
+            if (!entry)
+                continue;
+            PhonebookDB::EntryToRecord(*entry, record.get());
+            inserted |= InsertEntryRow(RowFromRecord(*record, false), false, columnCount) != kNoRow;
+        }
+    }
+    // One sort after the last row: sorting after every row would cost
+    // n * n * log n for a fill of n rows.
+    if (inserted)
+        SortMainListByName();
+
+    list->ClearSelection();
+    list->SelectItem(0);
+    list->SetRedraw(true);
+}
+
+template <class Record>
+CPhonebook::RowTexts CPhonebook::RowFromRecord(const Record& record, bool bracketGroupName) const {
+    RowTexts row;
+    row.itemData = static_cast<LPARAM>(static_cast<int16_t>(record.id));
+    CNvString name = TextOfRecord(record.name, PB_NAME_UNITS);
+    if (record.kind == PB_KIND_ENTRY) {
+        row.texts[0] = name;
+        row.texts[1] = TextOfRecord(record.fax, PB_FAX_UNITS);
+        row.texts[2] = FieldText(FieldOf(record, PB_FIELD_ORGANISATION));
+        row.texts[3] = FieldText(FieldOf(record, PB_FIELD_PHONE));
+        row.texts[4] = FieldText(FieldOf(record, PB_FIELD_EMAIL));
+        row.texts[5] = FieldText(FieldOf(record, PB_FIELD_MAILBOX));
+    } else {
+        row.isGroup = true;
+        row.texts[0] = bracketGroupName ? CNvString::Formatted(L"[%s]", name.GetLpcwstr()) : name;
+    }
+    return row;
+}
+
+int CPhonebook::InsertEntryRow(const RowTexts& row, bool update, int columnCount) {
+    CNvString empty;
+    if (!ValidateCharacters(row.texts[0], row.texts[1], empty, empty, empty, empty))
+        return kNoRow;
+    ListViewUIControl* list = GetActiveList();
+    if (!list || columnCount <= 0)
+        return kNoRow;
+    int newRow = list->AppendItem(row.itemData, false);
+    if (newRow < 0)
+        return kNoRow;
+    ShowEntryInRow(newRow, row, update);
+    return newRow;
+}
+
+void CPhonebook::ShowEntryInRow(int row, const RowTexts& texts, bool update) {
+    ListViewUIControl* list = GetActiveList();
+    if (!list)
+        return;
+    int columns = texts.isGroup ? 1 : kColumnCount;
+    for (int column = 0; column < columns; ++column)
+        list->SetItemText(row, column, texts.texts[column], update);
+}
+
+void CPhonebook::SortMainListByName() {
+    if (!m_mainList)
+        return;
+    m_mainList->SortByColumn(0, false);
+    m_mainList->Repaint();
+}
+
+// --- lists ------------------------------------------------------------------------
+
+void CPhonebook::SetMainList(ListViewUIControl* list) {
+    m_mainList = list;
+    m_activeIsMain = 1;
+}
+
+void CPhonebook::AttachMainList(ListViewUIControl* list, int layout) {
+    SetMainList(list);
+    if (!list)
+        return;
+    list->DeleteAllItems();
+    if (list->GetColumnCount() != layout)
+        SetupColumns(list, layout);
+}
+
+void CPhonebook::AttachMemberList(ListViewUIControl* list) {
+    m_memberList = list;
+    SetupColumns(list, kTwoColumnLayout);
+}
+
+void CPhonebook::SetActiveList(bool useMain) {
+    m_activeIsMain = (useMain || !m_memberList) ? 1 : 0;
+}
+
+ListViewUIControl* CPhonebook::GetList(bool useMain) const {
+    return useMain ? m_mainList : m_memberList;
+}
+
+ListViewUIControl* CPhonebook::GetActiveList() const {
+    return m_activeIsMain ? m_mainList : m_memberList;
+}
+
+void CPhonebook::SetupColumns(ListViewUIControl* list, int layout) {
+    if (!list)
+        return;
+    for (int column = list->GetColumnCount() - 1; column >= 1; --column)
+        list->DeleteColumn(column);
+    const int* percent = layout == kTwoColumnLayout ? kTwoColumnLayoutPercent : kFullLayoutPercent;
+    for (int column = 0; column < kColumnCount; ++column) {
+        CNvString title = TextResourceLoader::LoadStringW(kColumnTitles[column]);
+        list->InsertColumn(column, -1, title, percent[column]);
+    }
+    // A list view keeps its first column when the others are deleted; the
+    // new columns went in front of it, so it now stands last and goes.
+    for (int column = list->GetColumnCount() - 1; column >= kColumnCount; --column)
+        list->DeleteColumn(column);
+}
+
+uint8_t* CPhonebook::SortDirectionsOfActiveList() {
+    return m_activeIsMain ? m_mainSortDirections : m_memberSortDirections;
+}
+
+void CPhonebook::SortActiveList(int column) {
+    ListViewUIControl* list = GetActiveList();
+    if (!list || column < 0 || column >= kColumnCount)
+        return;
+    uint8_t& direction = SortDirectionsOfActiveList()[column];
+    list->SortByColumn(column, direction != 0);
+    direction = direction ? 0 : 1;
+}
+
+// --- rows of the active list ----------------------------------------------------
+
+int CPhonebook::GetItemCount() const {
+    ListViewUIControl* list = GetActiveList();
+    return list ? list->GetItemCount() : 0;
+}
+
+int CPhonebook::GetSelectedCount() const {
+    ListViewUIControl* list = GetActiveList();
+    return list ? list->GetSelectedCount() : 0;
+}
+
+int CPhonebook::GetColumnCount() const {
+    ListViewUIControl* list = GetActiveList();
+    return list ? list->GetColumnCount() : -1;
+}
+
+int CPhonebook::GetSelectedIndex() const {
+    ListViewUIControl* list = GetActiveList();
+    if (!list || list->GetSelectedCount() != 1)
+        return -1;
+    return list->GetNextSelected(0);
+}
+
+void CPhonebook::SelectOnly(int row) {
+    ListViewUIControl* list = GetActiveList();
+    if (!list || row < 0 || row >= list->GetItemCount())
+        return;
+    list->ClearSelection();
+    list->SelectItem(row);
+}
+
+void CPhonebook::ClearSelection() {
+    if (ListViewUIControl* list = GetActiveList())
+        list->ClearSelection();
+}
+
+void CPhonebook::SetRedraw(bool on) {
+    if (ListViewUIControl* list = GetActiveList())
+        list->SetRedraw(on);
+}
+
+void CPhonebook::UpdateList() {
+    if (ListViewUIControl* list = GetActiveList())
+        list->Repaint();
+}
+
+uint16_t CPhonebook::GetItemId(int row) const {
+    ListViewUIControl* list = GetActiveList();
+    if (!list)
+        return kNoId;
+    return static_cast<uint16_t>(list->GetItemData(row) & 0xFFFF);
+}
+
+CNvString CPhonebook::GetItemText(int row, int column) const {
+    CNvString text;
+    if (ListViewUIControl* list = GetActiveList())
+        list->GetItemText(row, column, text, kItemTextChars);
+    return text;
+}
+
+bool CPhonebook::IsEntryItem(int row) const {
+    return !IsGroupText(GetItemText(row, 0));
+}
+
+CNvString CPhonebook::GetItemName(int row) const {
+    CNvString text = GetItemText(row, 0);
+    if (!IsGroupText(text))
+        return text;
+    int open = text.Find(L'[');
+    int close = text.Find(L']');
+    return text.Mid(open + 1, close - open - 1);
+}
+
+// Fetches the row's record from the book by the row's name and fax number.
+// A group row is looked up by its bare name, as the book holds it.
+template <class Record>
+bool CPhonebook::FetchRow(int row, Record* record) {
+    if (!record)
+        return false;
+    return m_database.GetEntry(record, GetItemName(row), GetItemFax(row), -1) == 0;
+}
+
+template <class Record>
+bool CPhonebook::RecordEquals(const Record& stored, const CNvString& name, const CNvString& fax,
+                              const CNvString& organisation, const CNvString& phone, const CNvString& email,
+                              const CNvString& mailbox) const {
+    return TextOfRecord(stored.name, PB_NAME_UNITS) == name && TextOfRecord(stored.fax, PB_FAX_UNITS) == fax &&
+           FieldText(FieldOf(stored, PB_FIELD_ORGANISATION)) == organisation &&
+           FieldText(FieldOf(stored, PB_FIELD_PHONE)) == phone &&
+           FieldText(FieldOf(stored, PB_FIELD_EMAIL)) == email &&
+           FieldText(FieldOf(stored, PB_FIELD_MAILBOX)) == mailbox;
+}
+
+bool CPhonebook::ItemEquals(int row, const CNvString& name, const CNvString& fax, const CNvString& organisation,
+                            const CNvString& phone, const CNvString& email, const CNvString& mailbox) {
+    if (m_database.IsUnicode()) {
+        WPBEPtr stored = m_database.MakeWideEntry();
+        if (!FetchRow(row, stored.get()))
+            return false;
+        return RecordEquals(*stored, name, fax, organisation, phone, email, mailbox);
+    }
+    PBEPtr stored = m_database.MakeNarrowEntry();
+    if (!FetchRow(row, stored.get()))
+        return false;
+    // The narrow book holds ANSI text: compare the texts as they would be
+    // stored.
+    PBEPtr given = m_database.MakeNarrowEntry();
+    FillEntryFromTexts(given.get(), name, fax, organisation, phone, email, mailbox);
+    if (!SameBytes(stored->name, given->name, kNarrowNameBytes) ||
+        !SameBytes(stored->fax, given->fax, kNarrowFaxBytes))
+        return false;
+    for (unsigned field : {PB_FIELD_ORGANISATION, PB_FIELD_PHONE, PB_FIELD_EMAIL, PB_FIELD_MAILBOX}) {
+        if (!SameBytes(FieldOf(*stored, field), FieldOf(*given, field), kNarrowFieldBytes))
+            return false;
+    }
+    return true;
+}
+
+// --- changing the book -------------------------------------------------------------
+
+template <class Record>
+void CPhonebook::FillEntryFromTexts(Record* record, const CNvString& name, const CNvString& fax,
+                                    const CNvString& organisation, const CNvString& phone,
+                                    const CNvString& email, const CNvString& mailbox) const {
+    if constexpr (std::is_same<Record, WPBE>::value) {
+        PutUnits(record->name, name, kNameChars);
+        PutUnits(record->fax, fax, kFaxChars);
+        PutUnits(FieldOf(*record, PB_FIELD_ORGANISATION), organisation, kOrganisationChars);
+        PutUnits(FieldOf(*record, PB_FIELD_PHONE), phone, kPhoneChars);
+        PutUnits(FieldOf(*record, PB_FIELD_EMAIL), email, kEmailChars);
+        PutUnits(FieldOf(*record, PB_FIELD_MAILBOX), mailbox, kMailboxChars);
+    } else {
+        PutBytes(record->name, kNarrowNameBytes, name);
+        PutBytes(record->fax, kNarrowFaxBytes, fax);
+        PutBytes(FieldOf(*record, PB_FIELD_ORGANISATION), kNarrowFieldBytes, organisation);
+        PutBytes(FieldOf(*record, PB_FIELD_PHONE), kNarrowFieldBytes, phone);
+        PutBytes(FieldOf(*record, PB_FIELD_EMAIL), kNarrowFieldBytes, email);
+        // The old format keeps a mailbox right-aligned in three places.
+        if (char* field = FieldOf(*record, PB_FIELD_MAILBOX)) {
+            if (mailbox.IsEmpty())
+                field[0] = '\0';
+            else
+                PutBytes(field, kNarrowFieldBytes, CNvString::Formatted(L"%3s", mailbox.GetLpcwstr()));
+        }
+    }
+}
+
+int CPhonebook::AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
+                         const CNvString& phone, const CNvString& email, const CNvString& mailbox,
+                         bool showMessages, bool addToList) {
+    const uint8_t kind = fax.IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
+    if (m_database.IsUnicode()) {
+        WPBEPtr record = m_database.MakeWideEntry();
+        record->kind = kind;
+        FillEntryFromTexts(record.get(), name, fax, organisation, phone, email, mailbox);
+        return AddEntryRecord(record.get(), showMessages, addToList);
+    }
+    PBEPtr record = m_database.MakeNarrowEntry();
+    record->kind = kind;
+    FillEntryFromTexts(record.get(), name, fax, organisation, phone, email, mailbox);
+    return AddEntryRecord(record.get(), showMessages, addToList);
+}
+
+template <class Record>
+int CPhonebook::AddEntryRecord(Record* record, bool showMessages, bool addToList) {
+    if (TextOfRecord(record->name, PB_NAME_UNITS).IsBlank())
+        return kBlankName;
+    int status = m_database.AddEntry(record, showMessages);
+    if (status == 0 && addToList) {
+        ListViewUIControl* active = GetActiveList();
+        if (active)
+            InsertEntryRow(RowFromRecord(*record, true), true, active->GetColumnCount());
+        if (m_database.IsUnicode())
+            m_activeIsMain = 1;
+        SortMainListByName();
+    }
+    return status;
+}
+
+bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
+                                     const CNvString& phone, const CNvString& email, const CNvString& mailbox) {
+    SetActiveList(true);
+    int row = GetSelectedIndex();
+    if (row < 0)
+        return false;
+    auto modify = [&](auto* record) {
+        if (!FetchRow(row, record))
+            return false;
+        FillEntryFromTexts(record, name, fax, organisation, phone, email, mailbox);
+        if (m_database.ModifyEntry(record->id, record) != 0)
+            return false;  // a duplicate name has been reported already
+        ShowEntryInRow(row, RowFromRecord(*record, true), true);
+        return true;
+    };
+    if (m_database.IsUnicode()) {
+        WPBEPtr record = m_database.MakeWideEntry();
+        return modify(record.get());
+    }
+    PBEPtr record = m_database.MakeNarrowEntry();
+    return modify(record.get());
+}
+
+void CPhonebook::DeleteSelected() {
+    SetActiveList(true);
+    ListViewUIControl* list = m_mainList;
+    if (!list)
+        return;
+    const int selected = list->GetSelectedCount();
+    if (selected == 0)
+        return;
+
+    m_records.clear();
+    DeletePairs pairs;
+    {
+        WaitCursor wait;
+        auto collect = [&](auto* record) {
+            for (int row = list->GetNextSelected(0); row >= 0; row = list->GetNextSelected(row + 1)) {
+                if (!FetchRow(row, record))
+                    continue;  // gone from the book since the list was filled
+                m_database.AppendEntry(*record, m_records);
+                pairs.push_back({row, false});
+            }
+        };
+        if (m_database.IsUnicode()) {
+            WPBEPtr record = m_database.MakeWideEntry();
+            collect(record.get());
+        } else {
+            PBEPtr record = m_database.MakeNarrowEntry();
+            collect(record.get());
+        }
+    }
+
+    m_database.DeleteEntries(m_records, pairs);
+
+    if (selected > 1)
+        list->SetRedraw(false);
+    {
+        WaitCursor wait;
+        // From the last to the first, so the rows still to come keep their
+        // numbers.
+        for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
+            if (pair->second)
+                list->DeleteItem(pair->first);
+        }
+        list->ClearSelection();
+        if (selected > 1)
+            list->SetRedraw(true);
+    }
+}
+
+bool CPhonebook::IsBookFull(bool showMessage) {
+    int count = GetItemCount();
+    return m_database.CheckBookFull(static_cast<size_t>(count < 0 ? 0 : count), showMessage);
+}
+
+bool CPhonebook::ValidateCharacters(const CNvString& /*name*/, const CNvString& fax,
+                                    const CNvString& /*organisation*/, const CNvString& /*phone*/,
+                                    const CNvString& /*email*/, const CNvString& mailbox) const {
+    return AllCharactersIn(fax, m_allowedFaxCharacters) && AllCharactersIn(mailbox, m_allowedMailboxCharacters);
+}
+
+int CPhonebook::CopyItems(ListViewUIControl* source, ListViewUIControl* target) {
+    if (!source || !target)
+        return 0;
+    int copied = 0;
+    for (int row = source->GetItemCount() - 1; row >= 0; --row) {
+        if (source->CopyItemTo(row, kColumnCount, *target) >= 0)
+            ++copied;
+    }
+    return copied;
+}
+
+bool CPhonebook::ListContainsId(uint16_t id, ListViewUIControl* list) const {
+    if (!list)
+        return false;
+    // Rows carry the id sign-extended; either 16-bit reading counts.
+    return list->FindItemByData(static_cast<LPARAM>(static_cast<int16_t>(id))) >= 0 ||
+           list->FindItemByData(static_cast<LPARAM>(id)) >= 0;
+}
+
+// --- groups -------------------------------------------------------------------------
+
+bool CPhonebook::AllocateCurrentEntry() {
+    return m_database.AllocateCurrentEntry();
+}
+
+void CPhonebook::FreeCurrentEntry() {
+    m_database.FreeCurrentEntry();
+}
+
+bool CPhonebook::LoadCurrentGroup(int row) {
+    if (!m_database.HasCurrentEntry())
+        m_database.AllocateCurrentEntry();
+    else
+        m_database.ClearCurrentEntry();
+    if (row < 0 || row >= GetItemCount() || IsEntryItem(row))
+        return false;
+    const CNvString name = GetItemName(row);
+    if (m_database.IsUnicode()) {
+        WPBE* current = m_database.GetCurrentWideEntry();
+        return current && m_database.GetEntry(current, name, CNvString(), -1) == 0;
+    }
+    PBE* current = m_database.GetCurrentNarrowEntry();
+    return current && m_database.GetEntry(current, name, CNvString(), -1) == 0;
+}
+
+unsigned CPhonebook::GetMemberCount() const {
+    return m_database.GetCurrentMemberCount();
+}
+
+void CPhonebook::GetMemberIds(uint16_t* ids) const {
+    if (ids)
+        m_database.CopyCurrentMemberIds(ids);
+}
+
+bool CPhonebook::RenameGroup(const CNvString& name) {
+    return m_database.RenameGroup(name);
+}
+
+bool CPhonebook::CreateGroup(const CNvString& name, uint16_t* newId) {
+    bool created = m_database.CreateGroup(name, newId, true);
+    SetActiveList(false);
+    return created;
+}
+
+bool CPhonebook::AddToGroup(int groupId, int memberId) {
+    return m_database.AddToGroup(groupId, memberId);
+}
+
+bool CPhonebook::RemoveFromGroup(int groupId, int memberId) {
+    return m_database.RemoveFromGroup(groupId, memberId);
+}

@@ -1,0 +1,163 @@
+// CPhonebook: the phone book as the windows see it. It owns the database of
+// the open book and works on list controls that the windows lend it: it fills
+// and sorts them, answers questions about their rows, and carries out adding,
+// changing and deleting, each time both in the book and in the list. Every
+// change reaches the book at once; nothing is kept unsaved.
+//
+// A model works on two lists at most, the main list (the search result) and
+// the member list (the members of one group); row operations act on the
+// active one.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "storage/PhonebookDB.h"
+#include "storage/PhonebookEntry.h"
+#include "util/CNvString.h"
+
+class ListViewUIControl;
+
+class CPhonebook {
+public:
+    // Layouts of SetupColumns and AttachMainList.
+    static constexpr int kFullLayout = 6;
+    static constexpr int kTwoColumnLayout = 2;
+    static constexpr int kColumnCount = 6;
+    // InsertEntryRow's answer when a record gets no row.
+    static constexpr int kNoRow = 0xFFFF;
+    // GetItemId's answer when a row cannot be read.
+    static constexpr uint16_t kNoId = 0xFFFF;
+    // AddEntry's answer for a blank name.
+    static constexpr int kBlankName = 1;
+
+    explicit CPhonebook(HWND owner);
+    virtual ~CPhonebook();
+    CPhonebook(const CPhonebook&) = delete;
+    CPhonebook& operator=(const CPhonebook&) = delete;
+
+    // --- the book -----------------------------------------------------------
+    bool Open(const CNvString& path, bool readOnly);
+    bool Create(const CNvString& path);
+    // Closes the book and empties both lists.
+    void Close();
+    bool IsOpen() const;
+    bool IsReadOnly() const;
+    bool IsUnicode() const;
+    // Converts an old-format book and opens the converted copy.
+    bool ConvertOldFormat(const CNvString& oldPath, bool unused);
+    PhonebookDB& GetDatabase() { return m_database; }
+
+    // --- searching and filling -----------------------------------------------
+    void SetSearchText(const CNvString& text);
+    const CNvString& GetSearchText() const { return m_searchText; }
+    // Searches the book with the stored text and fills the main list.
+    void Refresh(bool includeGroups);
+    // Fills the member list with the members of the group in the current
+    // entry buffer.
+    void LoadGroupMembers();
+    // The records of the last search or member load.
+    const EntryList& GetRecords() const { return m_records; }
+
+    // --- lists -----------------------------------------------------------------
+    void SetMainList(ListViewUIControl* list);
+    void AttachMainList(ListViewUIControl* list, int layout);
+    void AttachMemberList(ListViewUIControl* list);
+    void SetActiveList(bool useMain);
+    ListViewUIControl* GetList(bool useMain) const;
+    ListViewUIControl* GetActiveList() const;
+    void SetupColumns(ListViewUIControl* list, int layout);
+    // Sorts the active list by the column (0 to 5), ascending on the first
+    // call for that list and column and flipping with every further call.
+    void SortActiveList(int column);
+
+    // --- rows of the active list ------------------------------------------------
+    int GetItemCount() const;
+    int GetSelectedCount() const;
+    int GetColumnCount() const;
+    // The selected row when exactly one is selected, otherwise -1.
+    int GetSelectedIndex() const;
+    void SelectOnly(int row);
+    void ClearSelection();
+    void SetRedraw(bool on);
+    void UpdateList();
+    uint16_t GetItemId(int row) const;
+    // At most 60 characters.
+    CNvString GetItemText(int row, int column) const;
+    CNvString GetItemFax(int row) const { return GetItemText(row, 1); }
+    CNvString GetItemOrganisation(int row) const { return GetItemText(row, 2); }
+    CNvString GetItemPhone(int row) const { return GetItemText(row, 3); }
+    CNvString GetItemEmail(int row) const { return GetItemText(row, 4); }
+    CNvString GetItemMailbox(int row) const { return GetItemText(row, 5); }
+    // Groups show as "[name]" in column 0; every other row is an entry.
+    bool IsEntryItem(int row) const;
+    // Column 0, without the brackets of a group row.
+    CNvString GetItemName(int row) const;
+    // True when the row's entry in the book holds exactly these six texts.
+    bool ItemEquals(int row, const CNvString& name, const CNvString& fax, const CNvString& organisation,
+                    const CNvString& phone, const CNvString& email, const CNvString& mailbox);
+
+    // --- changing the book ------------------------------------------------------
+    // 0 added, 1 blank name (nothing added), otherwise the engine's status.
+    // An empty fax number makes a group.
+    int AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
+                 const CNvString& phone, const CNvString& email, const CNvString& mailbox,
+                 bool showMessages, bool addToList);
+    // Stores the six texts in the single selected entry of the main list.
+    bool ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
+                             const CNvString& phone, const CNvString& email, const CNvString& mailbox);
+    // Deletes the selected rows of the main list, after asking the user.
+    void DeleteSelected();
+    bool IsBookFull(bool showMessage);
+    // Fax number and mailbox against the allowed characters (texts 1618 and
+    // 1619); the other texts are not looked at.
+    bool ValidateCharacters(const CNvString& name, const CNvString& fax, const CNvString& organisation,
+                            const CNvString& phone, const CNvString& email, const CNvString& mailbox) const;
+    // Copies every row of source to the top of target, keeping their order.
+    int CopyItems(ListViewUIControl* source, ListViewUIControl* target);
+    bool ListContainsId(uint16_t id, ListViewUIControl* list) const;
+
+    // --- groups -------------------------------------------------------------------
+    bool AllocateCurrentEntry();
+    void FreeCurrentEntry();
+    // True when the row is a group and it is now in the current entry buffer.
+    bool LoadCurrentGroup(int row);
+    unsigned GetMemberCount() const;
+    void GetMemberIds(uint16_t* ids) const;
+    bool RenameGroup(const CNvString& name);
+    bool CreateGroup(const CNvString& name, uint16_t* newId);
+    bool AddToGroup(int groupId, int memberId);
+    bool RemoveFromGroup(int groupId, int memberId);
+
+private:
+    struct RowTexts;
+    template <class Record> RowTexts RowFromRecord(const Record& record, bool bracketGroupName) const;
+    template <class Record>
+    void FillEntryFromTexts(Record* record, const CNvString& name, const CNvString& fax,
+                            const CNvString& organisation, const CNvString& phone, const CNvString& email,
+                            const CNvString& mailbox) const;
+    template <class Record> int AddEntryRecord(Record* record, bool showMessages, bool addToList);
+    template <class Record>
+    bool RecordEquals(const Record& stored, const CNvString& name, const CNvString& fax,
+                      const CNvString& organisation, const CNvString& phone, const CNvString& email,
+                      const CNvString& mailbox) const;
+    template <class Record> bool FetchRow(int row, Record* record);
+
+    void FillList(bool useMain);
+    int InsertEntryRow(const RowTexts& row, bool update, int columnCount);
+    void ShowEntryInRow(int row, const RowTexts& texts, bool update);
+    void SortMainListByName();
+    uint8_t* SortDirectionsOfActiveList();
+
+    PhonebookDB m_database;
+    ListViewUIControl* m_mainList = nullptr;
+    ListViewUIControl* m_memberList = nullptr;
+    int32_t m_activeIsMain = 1;
+    CNvString m_searchText;
+    CNvString m_allowedFaxCharacters;
+    CNvString m_allowedMailboxCharacters;
+    uint8_t m_memberSortDirections[kColumnCount] = {};
+    uint8_t m_mainSortDirections[kColumnCount] = {};
+    EntryList m_records;
+};

@@ -1,0 +1,507 @@
+#include "model/CPhonebook.h"
+
+#include "controls/ListViewUIControl.h"
+#include "resources/texts.h"
+#include "util/TextResourceLoader.h"
+
+#include "MessageAnswerer.h"
+#include "TestDialog.h"
+#include "listview_test_resources.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LanguageEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false));
+    }
+};
+::testing::Environment* const g_language = ::testing::AddGlobalTestEnvironment(new LanguageEnvironment);
+
+std::wstring Text(UINT id) {
+    return TextResourceLoader::LoadStringW(id).GetLpcwstr();
+}
+
+struct Entry {
+    std::wstring name, fax, organisation, phone, email, mailbox;
+};
+
+// A folder of its own for every test's books.
+class TempFolder {
+public:
+    TempFolder() {
+        static int counter = 0;
+        wchar_t base[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, base);
+        m_path = std::wstring(base) + L"nvmodel_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                 std::to_wstring(++counter) + L"\\";
+        CreateDirectoryW(m_path.c_str(), nullptr);
+    }
+    ~TempFolder() {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((m_path + L"*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                DeleteFileW((m_path + found.cFileName).c_str());
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryW(m_path.c_str());
+    }
+    std::wstring operator/(const std::wstring& name) const { return m_path + name; }
+
+private:
+    std::wstring m_path;
+};
+
+class Model : public ::testing::Test {
+protected:
+    Model() : dialog(IDD_LIST_TEST), mainList(IDC_LIST_MAIN), memberList(IDC_LIST_OTHER) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(dialog.hwnd());
+        ASSERT_TRUE(mainList.Attach(dialog.hwnd()));
+        ASSERT_TRUE(memberList.Attach(dialog.hwnd()));
+        dialog.Route(mainList);
+        dialog.Route(memberList);
+        model = std::make_unique<CPhonebook>(dialog.hwnd());
+        model->AttachMainList(&mainList, CPhonebook::kFullLayout);
+    }
+    void TearDown() override { model.reset(); }
+
+    void CreateBook(const std::wstring& name = L"book.xpb") {
+        ASSERT_TRUE(model->Create((folder / name).c_str()));
+    }
+    // A book of the old format.
+    void CreateOldBook(CPhonebook& book, const std::wstring& name) {
+        ASSERT_TRUE(book.GetDatabase().Create((folder / name).c_str(), false));
+        ASSERT_FALSE(book.IsUnicode());
+    }
+    static void Add(CPhonebook& book, const std::vector<Entry>& entries) {
+        for (const Entry& e : entries) {
+            ASSERT_EQ(0, book.AddEntry(e.name.c_str(), e.fax.c_str(), e.organisation.c_str(), e.phone.c_str(),
+                                       e.email.c_str(), e.mailbox.c_str(), false, false))
+                << "adding " << std::string(e.name.begin(), e.name.end());
+        }
+    }
+    std::vector<std::wstring> Column(ListViewUIControl& list, int column) {
+        std::vector<std::wstring> texts;
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            CNvString text;
+            list.GetItemText(row, column, text, 61);
+            texts.push_back(text.GetLpcwstr());
+        }
+        return texts;
+    }
+    std::vector<std::wstring> Names() { return Column(mainList, 0); }
+    int RowOf(ListViewUIControl& list, const std::wstring& name) {
+        std::vector<std::wstring> names = Column(list, 0);
+        auto found = std::find(names.begin(), names.end(), name);
+        return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+    }
+    static void AddRows(ListViewUIControl& list, const std::vector<std::wstring>& column0,
+                        const std::vector<std::wstring>& column2 = {}) {
+        for (size_t i = 0; i < column0.size(); ++i) {
+            int row = list.AppendItem(static_cast<LPARAM>(i + 1), false);
+            list.SetItemText(row, 0, column0[i].c_str(), false);
+            if (i < column2.size())
+                list.SetItemText(row, 2, column2[i].c_str(), false);
+        }
+    }
+
+    TempFolder folder;
+    TestDialog dialog;
+    ListViewUIControl mainList;
+    ListViewUIControl memberList;
+    std::unique_ptr<CPhonebook> model;
+};
+
+const Entry kTom = {L"Tom", L"555 1", L"Tom & Co", L"+1 555", L"tom@example.com", L"7"};
+const Entry kAnna = {L"Anna", L"+49 (30) 123", L"Anna GmbH", L"030 1", L"anna@example.com", L""};
+const Entry kRobert = {L"Robert", L"0711-99", L"", L"", L"", L"12"};
+const Entry kSales = {L"Sales", L"", L"", L"", L"", L""};
+
+}  // namespace
+
+TEST_F(Model, AttachSetsUpSixTitledColumns) {
+    ASSERT_EQ(6, mainList.GetColumnCount());
+    const UINT titles[] = {IDS_COL_NAME, IDS_COL_FAX, IDS_COL_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL,
+                           IDS_COL_MAILBOX};
+    for (int column = 0; column < 6; ++column) {
+        wchar_t title[64] = {};
+        LVCOLUMNW info = {};
+        info.mask = LVCF_TEXT;
+        info.pszText = title;
+        info.cchTextMax = 64;
+        ASSERT_TRUE(SendMessageW(mainList.GetWindow(), LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(&info)));
+        EXPECT_EQ(Text(titles[column]), title);
+        EXPECT_FALSE(Text(titles[column]).empty());
+    }
+    EXPECT_EQ(20 * mainList.GetBaseWidth() / 100,
+              SendMessageW(mainList.GetWindow(), LVM_GETCOLUMNWIDTH, 0, 0));
+
+    // Laid out again in two columns: still six, the first two at half width.
+    model->SetupColumns(&mainList, CPhonebook::kTwoColumnLayout);
+    EXPECT_EQ(6, mainList.GetColumnCount());
+    EXPECT_EQ(50 * mainList.GetBaseWidth() / 100,
+              SendMessageW(mainList.GetWindow(), LVM_GETCOLUMNWIDTH, 1, 0));
+    model->AttachMemberList(&memberList);
+    EXPECT_EQ(6, memberList.GetColumnCount());
+}
+
+TEST_F(Model, RefreshFillsSortedRowsAndSelectsTheFirst) {
+    CreateBook();
+    Add(*model, {kTom, kAnna, kSales, kRobert});
+
+    model->Refresh(true);
+    ASSERT_EQ((std::vector<std::wstring>{L"Anna", L"Robert", L"[Sales]", L"Tom"}), Names());
+    EXPECT_EQ(1, model->GetSelectedCount());
+    EXPECT_EQ(0, model->GetSelectedIndex());
+
+    int tom = 3;
+    EXPECT_EQ(L"555 1", std::wstring(model->GetItemFax(tom)));
+    EXPECT_EQ(L"Tom & Co", std::wstring(model->GetItemOrganisation(tom)));
+    EXPECT_EQ(L"+1 555", std::wstring(model->GetItemPhone(tom)));
+    EXPECT_EQ(L"tom@example.com", std::wstring(model->GetItemEmail(tom)));
+    EXPECT_EQ(L"007", std::wstring(model->GetItemMailbox(tom)));
+    for (int column = 1; column < 6; ++column)
+        EXPECT_TRUE(model->GetItemText(2, column).IsEmpty()) << "group column " << column;
+
+    // Item data is the engine id of each row's record.
+    std::vector<uint16_t> ids;
+    for (int row = 0; row < 4; ++row) {
+        uint16_t id = model->GetItemId(row);
+        ids.push_back(id);
+        WPBEPtr record = model->GetDatabase().MakeWideEntry();
+        ASSERT_EQ(0, model->GetDatabase().GetEntry(record.get(), CNvString(), CNvString(), id));
+        EXPECT_EQ(model->GetItemName(row), CNvString(record->name));
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids.end(), std::unique(ids.begin(), ids.end()));
+
+    model->Refresh(false);
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Robert", L"Tom"}), Names());
+
+    model->SetSearchText(L"  rob ");
+    model->Refresh(true);
+    EXPECT_EQ((std::vector<std::wstring>{L"Robert"}), Names());
+    EXPECT_EQ(0, model->GetSelectedIndex());
+
+    model->SetSearchText(L"");
+    model->Refresh(true);
+    EXPECT_EQ(4, model->GetItemCount());
+}
+
+TEST_F(Model, EntryWithAFaxCharacterOutsideTheAllowedOnesGetsNoRow) {
+    CreateBook();
+    Add(*model, {kAnna, {L"Bad", L"12a3", L"", L"", L"", L""}, kTom});
+    model->Refresh(true);
+    EXPECT_EQ(3u, model->GetRecords().size());  // the book has it
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Tom"}), Names());
+}
+
+TEST_F(Model, RefreshWithoutBookOrListLeavesTheListAlone) {
+    AddRows(mainList, {L"stays"});
+    model->Refresh(true);  // no book open
+    EXPECT_EQ((std::vector<std::wstring>{L"stays"}), Names());
+}
+
+TEST_F(Model, AddEntryAddsRowsGroupsAndRefusesBlankNames) {
+    CreateBook();
+    Add(*model, {kTom});
+    model->Refresh(true);
+
+    EXPECT_EQ(0, model->AddEntry(L"Anna", L"123", L"", L"", L"", L"", false, true));
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Tom"}), Names());  // sorted in
+
+    // An empty fax number makes a group.
+    EXPECT_EQ(0, model->AddEntry(L"Team", L"", L"Org", L"", L"", L"", false, true));
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"[Team]", L"Tom"}), Names());
+    EXPECT_FALSE(model->IsEntryItem(1));
+
+    EXPECT_EQ(CPhonebook::kBlankName, model->AddEntry(L"   ", L"1", L"", L"", L"", L"", true, true));
+    EXPECT_EQ(CPhonebook::kBlankName, model->AddEntry(L"", L"1", L"", L"", L"", L"", true, true));
+    EXPECT_EQ(3, model->GetItemCount());
+
+    // A name that exists: the engine's status, and no row.
+    EXPECT_EQ(18, model->AddEntry(L"Tom", L"555 1", L"", L"", L"", L"", false, true));
+    EXPECT_EQ(3, model->GetItemCount());
+
+    model->Refresh(false);
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Tom"}), Names());
+    model->Refresh(true);
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"[Team]", L"Tom"}), Names());
+}
+
+TEST_F(Model, AddEntryWithoutListsOnlyAdds) {
+    AddRows(mainList, {L"untouched"});
+    {
+        CPhonebook personal(dialog.hwnd());
+        ASSERT_TRUE(personal.Create((folder / L"personal.xpb").c_str()));
+        EXPECT_EQ(0, personal.AddEntry(L"Anna", L"123", L"", L"", L"", L"", true, true));
+        EXPECT_EQ(0, personal.GetItemCount());
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"untouched"}), Names());
+
+    ASSERT_TRUE(model->Open((folder / L"personal.xpb").c_str(), false));
+    model->Refresh(true);
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna"}), Names());
+}
+
+TEST_F(Model, ModifySelectedEntryStoresTheTextsInBookAndRow) {
+    CreateBook();
+    Add(*model, {kAnna, kRobert, kTom});
+    model->Refresh(true);
+
+    model->ClearSelection();
+    EXPECT_FALSE(model->ModifySelectedEntry(L"X", L"1", L"", L"", L"", L""));
+    mainList.SelectItem(0);
+    mainList.SelectItem(1);
+    EXPECT_FALSE(model->ModifySelectedEntry(L"X", L"1", L"", L"", L"", L""));
+
+    model->SelectOnly(1);
+    ASSERT_TRUE(model->ModifySelectedEntry(L"Bob", L"999", L"Org", L"1", L"b@x", L"42"));
+    EXPECT_EQ(L"Bob", std::wstring(model->GetItemText(1, 0)));
+    EXPECT_EQ(L"999", std::wstring(model->GetItemFax(1)));
+    EXPECT_EQ(L"42", std::wstring(model->GetItemMailbox(1)));
+    EXPECT_TRUE(model->ItemEquals(1, L"Bob", L"999", L"Org", L"1", L"b@x", L"42"));
+
+    // Another entry's name: the database reports it, nothing changes.
+    {
+        MessageAnswerer answerer(IDOK);
+        model->SelectOnly(0);
+        EXPECT_FALSE(model->ModifySelectedEntry(L"Tom", L"555 1", L"", L"", L"", L""));
+        ASSERT_EQ(1u, answerer.shown.size());
+        EXPECT_EQ(Text(1270), answerer.shown[0].caption);
+    }
+    EXPECT_EQ(L"Anna", std::wstring(model->GetItemText(0, 0)));
+
+    model->Refresh(true);
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Bob", L"Tom"}), Names());
+}
+
+TEST_F(Model, DeleteSelectedRemovesRowsFromTheLastAfterAsking) {
+    CreateBook();
+    std::vector<Entry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.push_back({L"Entry " + std::to_wstring(i), std::to_wstring(100 + i), L"", L"", L"", L""});
+    Add(*model, entries);
+    model->Refresh(true);
+    ASSERT_EQ(10, model->GetItemCount());
+
+    // Cancelled: nothing goes.
+    {
+        MessageAnswerer answerer(IDCANCEL);
+        model->ClearSelection();
+        mainList.SelectItem(1);
+        mainList.SelectItem(3);
+        model->DeleteSelected();
+        EXPECT_EQ(1u, answerer.shown.size());
+    }
+    EXPECT_TRUE(dialog.deletedRows.empty());
+    EXPECT_EQ(10, model->GetItemCount());
+
+    MessageAnswerer answerer(IDOK);
+    model->ClearSelection();
+    for (int row : {2, 5, 9})
+        mainList.SelectItem(row);
+    model->DeleteSelected();
+
+    ASSERT_EQ(1u, answerer.shown.size());
+    EXPECT_EQ(Text(IDS_DELETE_MANY_CAPTION), answerer.shown[0].caption);
+    EXPECT_EQ(std::wstring(CNvString::Formatted(Text(IDS_DELETE_MANY).c_str(), 3)), answerer.shown[0].text);
+    std::vector<std::pair<UINT_PTR, int>> expectedOrder = {{IDC_LIST_MAIN, 9}, {IDC_LIST_MAIN, 5}, {IDC_LIST_MAIN, 2}};
+    EXPECT_EQ(expectedOrder, dialog.deletedRows);
+    EXPECT_EQ(0, model->GetSelectedCount());
+    std::vector<std::wstring> left = {L"Entry 0", L"Entry 1", L"Entry 3", L"Entry 4", L"Entry 6", L"Entry 7",
+                                      L"Entry 8"};
+    EXPECT_EQ(left, Names());
+    model->Refresh(true);
+    EXPECT_EQ(left, Names());
+}
+
+TEST_F(Model, DeletingOneGroupAsksWithItsBareName) {
+    CreateBook();
+    Add(*model, {kAnna, kSales});
+    model->Refresh(true);
+    MessageAnswerer answerer(IDOK);
+    model->SelectOnly(1);
+    model->DeleteSelected();
+    ASSERT_EQ(1u, answerer.shown.size());
+    EXPECT_EQ(Text(IDS_DELETE_ONE_CAPTION), answerer.shown[0].caption);
+    EXPECT_EQ(std::wstring(CNvString::Formatted(Text(IDS_DELETE_GROUP).c_str(), L"Sales")), answerer.shown[0].text);
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna"}), Names());
+    model->Refresh(true);
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna"}), Names());
+}
+
+TEST_F(Model, ItemEqualsComparesAllSixTextsInBothFormats) {
+    for (bool unicode : {true, false}) {
+        SCOPED_TRACE(unicode ? "current format" : "old format");
+        model->Close();
+        if (unicode)
+            CreateBook(L"equals.xpb");
+        else
+            CreateOldBook(*model, L"equals.pb");
+        Add(*model, {{L"Anna", L"123", L"Org", L"555", L"a@b.c", L"7"}});
+        model->Refresh(true);
+        ASSERT_EQ(1, model->GetItemCount());
+
+        const Entry same = {L"Anna", L"123", L"Org", L"555", L"a@b.c", L"7"};
+        EXPECT_TRUE(model->ItemEquals(0, same.name.c_str(), same.fax.c_str(), same.organisation.c_str(),
+                                      same.phone.c_str(), same.email.c_str(), same.mailbox.c_str()));
+        for (int field = 0; field < 6; ++field) {
+            Entry other = same;
+            std::wstring* texts[] = {&other.name, &other.fax, &other.organisation, &other.phone, &other.email,
+                                     &other.mailbox};
+            *texts[field] += L"1";
+            EXPECT_FALSE(model->ItemEquals(0, other.name.c_str(), other.fax.c_str(), other.organisation.c_str(),
+                                           other.phone.c_str(), other.email.c_str(), other.mailbox.c_str()))
+                << "field " << field;
+        }
+        EXPECT_FALSE(model->ItemEquals(0, L"Anna", L"123", L"ORG", L"555", L"a@b.c", L"7"));
+        EXPECT_FALSE(model->ItemEquals(5, L"Anna", L"123", L"Org", L"555", L"a@b.c", L"7"));
+    }
+}
+
+TEST_F(Model, BookIsFullAtExactly1000Rows) {
+    std::vector<std::wstring> names(999, L"x");
+    AddRows(mainList, names);
+    EXPECT_FALSE(model->IsBookFull(true));
+    AddRows(mainList, {L"y"});
+    {
+        MessageAnswerer answerer(IDOK);
+        EXPECT_TRUE(model->IsBookFull(true));
+        ASSERT_EQ(1u, answerer.shown.size());
+        EXPECT_EQ(Text(IDS_BOOK_FULL_CAPTION), answerer.shown[0].caption);
+        EXPECT_TRUE(model->IsBookFull(false));
+        EXPECT_EQ(1u, answerer.shown.size());
+    }
+    AddRows(mainList, {L"z"});
+    EXPECT_FALSE(model->IsBookFull(true));
+}
+
+TEST_F(Model, SortDirectionFlipsPerListAndColumn) {
+    AddRows(mainList, {L"2", L"1", L"3"}, {L"b", L"a", L"c"});
+    model->AttachMemberList(&memberList);
+    AddRows(memberList, {L"m2", L"m1", L"m3"}, {L"B", L"A", L"C"});
+
+    model->SetActiveList(true);
+    model->SortActiveList(2);
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c"}), Column(mainList, 2));
+    model->SortActiveList(2);
+    EXPECT_EQ((std::vector<std::wstring>{L"c", L"b", L"a"}), Column(mainList, 2));
+    model->SortActiveList(0);  // its own direction: ascending first
+    EXPECT_EQ((std::vector<std::wstring>{L"1", L"2", L"3"}), Column(mainList, 0));
+
+    model->SetActiveList(false);
+    model->SortActiveList(2);
+    EXPECT_EQ((std::vector<std::wstring>{L"A", L"B", L"C"}), Column(memberList, 2));
+    EXPECT_EQ((std::vector<std::wstring>{L"1", L"2", L"3"}), Column(mainList, 0));
+
+    model->SetActiveList(true);
+    model->SortActiveList(2);  // third click on the main list's column 2
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c"}), Column(mainList, 2));
+    model->SortActiveList(6);  // no such column: nothing happens
+    model->SortActiveList(-1);
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c"}), Column(mainList, 2));
+}
+
+TEST_F(Model, RowNamesTellGroupsFromEntries) {
+    struct Case {
+        std::wstring text;
+        bool entry;
+        std::wstring name;
+    };
+    const Case cases[] = {
+        {L"[Sales]", false, L"Sales"}, {L"[Sales", true, L"[Sales"}, {L"Sales]", true, L"Sales]"},
+        {L"Anna", true, L"Anna"},      {L"[]", false, L""},          {L"[a]b]", false, L"a"},
+    };
+    for (const Case& c : cases)
+        AddRows(mainList, {c.text});
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        SCOPED_TRACE(std::string(cases[row].text.begin(), cases[row].text.end()));
+        EXPECT_EQ(cases[row].entry, model->IsEntryItem(row));
+        EXPECT_EQ(cases[row].name, std::wstring(model->GetItemName(row)));
+    }
+    EXPECT_EQ(CPhonebook::kNoId, model->GetItemId(100));
+    mainList.SetItemText(0, 1, std::wstring(80, L'9').c_str(), false);
+    EXPECT_EQ(60, model->GetItemText(0, 1).GetLength());
+}
+
+TEST_F(Model, LoadGroupMembersFillsTheMemberList) {
+    CreateBook();
+    Add(*model, {kAnna, kRobert, kTom});
+    uint16_t salesId = 0;
+    uint16_t emptyId = 0;
+    ASSERT_TRUE(model->CreateGroup(L"Sales", &salesId));
+    ASSERT_TRUE(model->CreateGroup(L"Empty", &emptyId));
+    model->SetActiveList(true);
+    model->Refresh(true);
+    ASSERT_TRUE(model->AddToGroup(salesId, model->GetItemId(RowOf(mainList, L"Anna"))));
+    ASSERT_TRUE(model->AddToGroup(salesId, model->GetItemId(RowOf(mainList, L"Tom"))));
+
+    EXPECT_FALSE(model->LoadCurrentGroup(RowOf(mainList, L"Anna")));  // an entry
+    ASSERT_TRUE(model->LoadCurrentGroup(RowOf(mainList, L"[Sales]")));
+    ASSERT_EQ(2u, model->GetMemberCount());
+    uint16_t ids[2] = {};
+    model->GetMemberIds(ids);
+    EXPECT_EQ(model->GetItemId(RowOf(mainList, L"Anna")), ids[0]);
+    EXPECT_EQ(model->GetItemId(RowOf(mainList, L"Tom")), ids[1]);
+
+    model->AttachMemberList(&memberList);
+    model->LoadGroupMembers();
+    std::vector<std::wstring> members = Column(memberList, 0);
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Tom"}), members);
+    EXPECT_EQ(memberList.GetWindow(), model->GetActiveList()->GetWindow());
+
+    // A group without members leaves the member list as it was.
+    model->SetActiveList(true);
+    ASSERT_TRUE(model->LoadCurrentGroup(RowOf(mainList, L"[Empty]")));
+    EXPECT_EQ(0u, model->GetMemberCount());
+    model->LoadGroupMembers();
+    EXPECT_EQ(2, memberList.GetItemCount());
+    model->FreeCurrentEntry();
+}
+
+TEST_F(Model, CopyItemsAndListContainsId) {
+    model->AttachMemberList(&memberList);
+    AddRows(mainList, {L"a", L"b", L"c"});
+    mainList.SetItemText(1, 5, L"007", false);
+    int old = memberList.AppendItem(static_cast<LPARAM>(static_cast<int16_t>(0xFFFE)), false);
+    memberList.SetItemText(old, 0, L"old", false);
+
+    EXPECT_EQ(3, model->CopyItems(&mainList, &memberList));
+    EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c", L"old"}), Column(memberList, 0));
+    EXPECT_EQ(L"007", Column(memberList, 5)[1]);
+    EXPECT_TRUE(model->ListContainsId(2, &memberList));
+    EXPECT_TRUE(model->ListContainsId(0xFFFE, &memberList));
+    EXPECT_FALSE(model->ListContainsId(4, &memberList));
+    EXPECT_FALSE(model->ListContainsId(0xFFFE, &mainList));
+}
+
+TEST_F(Model, ConvertOldFormatOpensTheConvertedCopy) {
+    {
+        CPhonebook old(dialog.hwnd());
+        CreateOldBook(old, L"my.pb");
+        Add(old, {kAnna, kTom});
+    }
+    ASSERT_TRUE(model->ConvertOldFormat((folder / L"my.pb").c_str(), false));
+    EXPECT_TRUE(model->IsOpen());
+    EXPECT_TRUE(model->IsUnicode());
+    EXPECT_EQ(folder / L"my.xpb", std::wstring(model->GetDatabase().GetFileName()));
+    model->Refresh(true);
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Tom"}), Names());
+
+    model->Close();
+    EXPECT_FALSE(model->IsOpen());
+    EXPECT_EQ(0, mainList.GetItemCount());
+}
