@@ -290,11 +290,11 @@ WPBEPtr PhonebookDB::MakeWideEntry() const { return WPBEPtr(NewWPBE(m_wideHeader
 
 namespace {
 
-// The engine writes as many user fields as the header reports; a buffer made
-// for another book may hold fewer.
+// A book is open, and the buffer can take as many user fields as the header
+// reports (a buffer made for another book may hold fewer).
 template <class M>
 bool FitsHeader(const typename M::Entry* entry, const typename M::Header& header) {
-    return entry && FieldCapacity(entry) >= header.userFieldCount;
+    return entry && header.hFile != -1 && FieldCapacity(entry) >= header.userFieldCount;
 }
 
 }  // namespace

@@ -90,10 +90,11 @@ void PhonebookDB::ShowFullMessage(bool boxWhenNoDialog) {
 
 namespace {
 
-// The set of mode M serves the current mode and can take this buffer.
+// The set of mode M serves the current mode, has a book open and can take
+// this buffer.
 template <class M>
 bool CanServe(PhonebookDB& db, const typename M::Entry* entry, const typename M::Header& header) {
-    return entry && db.IsEngineReady() && db.IsUnicode() == M::kUnicode &&
+    return entry && header.hFile != -1 && db.IsEngineReady() && db.IsUnicode() == M::kUnicode &&
            (M::kUnicode ? db.IsWideSetAvailable() : db.IsNarrowSetAvailable()) &&
            FieldCapacity(entry) >= header.userFieldCount;
 }
@@ -160,10 +161,10 @@ bool PhonebookDB::RenameWith(const CNvString& name) {
 int PhonebookDB::RemoveEntry(int id) {
     int status = 0;
     if (m_unicode) {
-        if (!IsEngineReady() || !m_wideAvailable) return -1;
+        if (!IsEngineReady() || !m_wideAvailable || m_wideHeader.hFile == -1) return -1;
         m_wideFunctions->RemoveEntry(&m_wideHeader, id, &status);
     } else {
-        if (!IsEngineReady() || !m_narrowAvailable) return -1;
+        if (!IsEngineReady() || !m_narrowAvailable || m_narrowHeader.hFile == -1) return -1;
         m_narrowFunctions->RemoveEntry(&m_narrowHeader, id, &status);
     }
     return status;

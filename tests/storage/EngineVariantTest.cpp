@@ -1,0 +1,171 @@
+// Engines the real one cannot stand in for: none at all, one that does not
+// load, one with only one function set, one whose search never ends. The
+// database loads the engine from the program's own folder, so each case runs
+// in a copy of this test program placed beside its engine, in a folder of its
+// own (bin\storage_engines\<variant>\), as a child process.
+#include "StorageTestSupport.h"
+
+namespace {
+
+const wchar_t kVariantVariable[] = L"NV_STORAGE_VARIANT";
+const wchar_t kBooksVariable[] = L"NV_STORAGE_TEST_BOOKS";
+
+std::wstring Environment(const wchar_t* name) {
+    wchar_t value[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+    return length < MAX_PATH ? value : L"";
+}
+
+// --- the parent ------------------------------------------------------------------
+
+class EngineVariantTest : public StorageTest {
+protected:
+    void SetUp() override {
+        MakeBook(m_folder.Path(L"current.xpb"), true, {Entry(L"Anna", L"1")});
+        MakeBook(m_folder.Path(L"old.pb"), false, {Entry(L"Bob", L"2")});
+    }
+
+    // Runs the variant's checks in a copy of this program beside its engine.
+    void RunChild(const wchar_t* variant) {
+        const std::wstring bin = ProgramFolder();
+        const std::wstring folder = bin + L"storage_engines\\" + variant + L"\\";
+        CreateDirectoryW((bin + L"storage_engines").c_str(), nullptr);
+        CreateDirectoryW(folder.c_str(), nullptr);
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        const std::wstring child = folder + L"storage_variant_child.exe";
+        ASSERT_TRUE(CopyFileW(self, child.c_str(), FALSE));
+        if (lstrcmpW(variant, L"none") == 0) {
+            DeleteFileW((folder + L"nvfpd02.dll").c_str());
+        } else {
+            ASSERT_TRUE(FileExists(folder + L"nvfpd02.dll")) << "test engine not built";
+            ASSERT_TRUE(CopyFileW((bin + L"nvfpd02.dll").c_str(), (folder + L"nvfpd02_real.dll").c_str(), FALSE));
+        }
+        const std::wstring marker = m_folder.Path(variant) + L".passed";
+
+        SetEnvironmentVariableW(kVariantVariable, variant);
+        SetEnvironmentVariableW(kBooksVariable, m_folder.Get().c_str());
+        SetEnvironmentVariableW(L"NV_STORAGE_TEST_BIN", bin.c_str());
+        std::wstring command = L"\"" + child + L"\" --gtest_brief=1 --gtest_filter=EngineVariantChild.*";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        BOOL started = CreateProcessW(child.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                      folder.c_str(), &startup, &process);
+        SetEnvironmentVariableW(kVariantVariable, nullptr);
+        SetEnvironmentVariableW(kBooksVariable, nullptr);
+        SetEnvironmentVariableW(L"NV_STORAGE_TEST_BIN", nullptr);
+        ASSERT_TRUE(started);
+        DWORD waited = WaitForSingleObject(process.hProcess, 120000);
+        DWORD exitCode = 1;
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        EXPECT_EQ(WAIT_OBJECT_0, waited);
+        EXPECT_EQ(0u, exitCode);
+        EXPECT_TRUE(FileExists(marker)) << "the child did not run its checks";
+    }
+};
+
+TEST_F(EngineVariantTest, MissingOrUnloadableEngineIsLookedForAgain) { RunChild(L"none"); }
+TEST_F(EngineVariantTest, WideSetOnly) { RunChild(L"wide"); }
+TEST_F(EngineVariantTest, NarrowSetOnly) { RunChild(L"narrow"); }
+TEST_F(EngineVariantTest, EndlessSearchStopsAfterOneThousandAndOne) { RunChild(L"endless"); }
+
+// --- the child -------------------------------------------------------------------
+
+class EngineVariantChild : public StorageTest {
+protected:
+    std::wstring Book(const wchar_t* name) { return m_books + name; }
+
+    // The open error for the file, and nothing else, was shown.
+    void ExpectOpenError(const std::wstring& file) {
+        ASSERT_EQ(1u, m_answerer.Shown().size());
+        EXPECT_EQ(Text(1393), m_answerer.Shown()[0].caption);
+        EXPECT_EQ(Formatted(1392, file.c_str()), m_answerer.Shown()[0].text);
+        m_answerer.Reset();
+    }
+
+    void NoEngine() {
+        const std::wstring engine = ProgramFolder() + L"nvfpd02.dll";
+        PhonebookDB db;
+        Init(db);
+        EXPECT_FALSE(db.IsEngineReady());
+        EXPECT_FALSE(db.Open(Book(L"current.xpb").c_str(), false));
+        ExpectOpenError(Book(L"current.xpb"));
+        EXPECT_FALSE(db.Create(m_folder.Path(L"new.xpb").c_str(), true));
+        EXPECT_TRUE(m_answerer.Shown().empty());
+
+        // A file that is no library: present, but not ready.
+        WriteFileBytes(engine, "not a library");
+        EXPECT_FALSE(db.IsEngineReady());
+        EXPECT_FALSE(db.IsEngineReady());
+        // The real engine in its place is loaded at the next check.
+        ASSERT_TRUE(CopyFileW((TestBinFolder() + L"nvfpd02.dll").c_str(), engine.c_str(), FALSE));
+        EXPECT_TRUE(db.IsEngineReady());
+        EXPECT_TRUE(db.Open(Book(L"current.xpb").c_str(), false));
+        EXPECT_EQ(std::vector<std::wstring>{L"Anna"}, Names(AllRecords(db)));
+        db.Close();
+        // A database made after the engine arrived finds it at once.
+        PhonebookDB later;
+        Init(later);
+        EXPECT_TRUE(later.IsEngineReady());
+    }
+
+    void OneSet(bool wide) {
+        PhonebookDB db;
+        Init(db);
+        ASSERT_TRUE(db.IsEngineReady());
+        EXPECT_EQ(wide, db.IsWideSetAvailable());
+        EXPECT_EQ(!wide, db.IsNarrowSetAvailable());
+        const std::wstring own = Book(wide ? L"current.xpb" : L"old.pb");
+        const std::wstring other = Book(wide ? L"old.pb" : L"current.xpb");
+        ASSERT_TRUE(db.Open(own.c_str(), false));
+        EXPECT_EQ(wide, db.IsUnicode());
+        EXPECT_EQ(std::vector<std::wstring>{wide ? L"Anna" : L"Bob"}, Names(AllRecords(db)));
+
+        EXPECT_FALSE(db.Open(other.c_str(), false));
+        ExpectOpenError(other);
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_TRUE(db.GetFileName().IsEmpty());
+
+        EXPECT_FALSE(db.Create(m_folder.Path(L"other").c_str(), !wide));
+        EXPECT_FALSE(db.IsOpen());
+        EXPECT_TRUE(db.Create(m_folder.Path(L"own").c_str(), wide));
+        EXPECT_TRUE(db.IsOpen());
+        EXPECT_EQ(0, AddRecord(db, Entry(L"Carl", L"3")));
+        EXPECT_TRUE(m_answerer.Shown().empty());
+    }
+
+    void Endless() {
+        PhonebookDB db;
+        Init(db);
+        ASSERT_TRUE(db.Open(Book(L"current.xpb").c_str(), false));
+        EntryList list;
+        db.SetSearchText(L"");
+        db.FindEntries(list, true);
+        EXPECT_EQ(1001u, list.size());
+        EXPECT_STREQ(L"Entry 1001", list.back()->name);
+    }
+
+    std::wstring m_books = Environment(kBooksVariable);
+};
+
+TEST_F(EngineVariantChild, Run) {
+    const std::wstring variant = Environment(kVariantVariable);
+    if (variant.empty()) GTEST_SKIP() << "runs only as the child of EngineVariantTest";
+    if (variant == L"none")
+        NoEngine();
+    else if (variant == L"wide")
+        OneSet(true);
+    else if (variant == L"narrow")
+        OneSet(false);
+    else if (variant == L"endless")
+        Endless();
+    else
+        FAIL() << "unknown variant";
+    if (!HasFailure()) WriteFileBytes(m_books + variant + L".passed", "");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// A test-only engine library for cases the real engine cannot show: it
+// offers only one of the two function sets (FAKE_WIDE_SET / FAKE_NARROW_SET)
+// and forwards every call to the real engine, copied beside it as
+// nvfpd02_real.dll. With FAKE_ENDLESS its wide search never reports the end.
+#define NVFPD02_BUILDING
+#include <windows.h>
+
+#include <cstdio>
+
+#include "engine/include/nvfpd02.h"
+
+namespace {
+
+HMODULE RealEngine() {
+    static HMODULE real = [] {
+        HMODULE self = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&RealEngine), &self);
+        wchar_t path[MAX_PATH];
+        DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
+        while (length > 0 && path[length - 1] != L'\\') --length;
+        lstrcpyW(path + length, L"nvfpd02_real.dll");
+        return LoadLibraryW(path);
+    }();
+    return real;
+}
+
+template <class F>
+F Real(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(RealEngine(), name)));
+}
+
+}  // namespace
+
+#define FAKE_FORWARD(name, ret, args, call)                          \
+    extern "C" __declspec(dllexport) ret NVFPD02_CALL name args {    \
+        static PFN_##name real = Real<PFN_##name>(#name);            \
+        return real call;                                            \
+    }
+
+#ifdef FAKE_NARROW_SET
+FAKE_FORWARD(PbCreatePhonebook, int, (PB* h, const char* f, int* s), (h, f, s))
+FAKE_FORWARD(PbOpenPhonebook, int, (PB* h, const char* f, int r, int* s), (h, f, r, s))
+FAKE_FORWARD(PbFreePBE, int, (PB* h, PBE* e), (h, e))
+FAKE_FORWARD(PbFindFirstOrNext, int, (PB* h, PBE* e, PbSearchPatternList p, int* c), (h, e, p, c))
+FAKE_FORWARD(PbFindFirstOrNext2, int, (PB* h, PBE* e, PbSearchPatternList p, int* c, int* d), (h, e, p, c, d))
+FAKE_FORWARD(PbAddEntry, int, (PB* h, PBE* e, int* s), (h, e, s))
+FAKE_FORWARD(PbGetEntry, int, (PB* h, PBE* e, const char* n, const char* f, int i, int* s), (h, e, n, f, i, s))
+FAKE_FORWARD(PbAddToGroup, int, (PB* h, int g, int m, int* s), (h, g, m, s))
+FAKE_FORWARD(PbModifyEntry, int, (PB* h, int i, PBE* e, int* s), (h, i, e, s))
+FAKE_FORWARD(PbRemoveEntry, int, (PB* h, int i, int* s), (h, i, s))
+FAKE_FORWARD(PbRemoveFromGroup, int, (PB* h, int g, int m, int* s), (h, g, m, s))
+#endif
+
+#ifdef FAKE_WIDE_SET
+FAKE_FORWARD(WPbCreatePhonebook, int, (WPB* h, const wchar_t* f, int* s), (h, f, s))
+FAKE_FORWARD(WPbOpenPhonebook, int, (WPB* h, const wchar_t* f, int r, int* s), (h, f, r, s))
+FAKE_FORWARD(WPbFreePBE, int, (WPB* h, WPBE* e), (h, e))
+FAKE_FORWARD(WPbFindFirstOrNext, int, (WPB* h, WPBE* e, PbSearchPatternList p, int* c), (h, e, p, c))
+FAKE_FORWARD(WPbAddEntry, int, (WPB* h, WPBE* e, int* s), (h, e, s))
+FAKE_FORWARD(WPbGetEntry, int, (WPB* h, WPBE* e, const wchar_t* n, const wchar_t* f, int i, int* s),
+             (h, e, n, f, i, s))
+FAKE_FORWARD(WPbAddToGroup, int, (WPB* h, int g, int m, int* s), (h, g, m, s))
+FAKE_FORWARD(WPbModifyEntry, int, (WPB* h, int i, WPBE* e, int* s), (h, i, e, s))
+FAKE_FORWARD(WPbRemoveEntry, int, (WPB* h, int i, int* s), (h, i, s))
+FAKE_FORWARD(WPbRemoveFromGroup, int, (WPB* h, int g, int m, int* s), (h, g, m, s))
+#ifdef FAKE_ENDLESS
+// Every call delivers one more entry and never says that there are no more.
+extern "C" __declspec(dllexport) int NVFPD02_CALL WPbFindFirstOrNext2(WPB*, WPBE* e, PbSearchPatternList, int* c,
+                                                                      int* d) {
+    *c = *c < 0 ? 1 : *c + 1;
+    *d = 0;
+    e->id = static_cast<uint16_t>(*c);
+    e->kind = PB_KIND_ENTRY;
+    swprintf(e->name, PB_NAME_UNITS, L"Entry %d", *c);
+    swprintf(e->fax, PB_FAX_UNITS, L"%d", *c);
+    return 1;
+}
+#else
+FAKE_FORWARD(WPbFindFirstOrNext2, int, (WPB* h, WPBE* e, PbSearchPatternList p, int* c, int* d), (h, e, p, c, d))
+#endif
+#endif

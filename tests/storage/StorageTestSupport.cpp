@@ -1,0 +1,250 @@
+#include "StorageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "resources/resource.h"
+#include "util/TextResourceLoader.h"
+
+MessageAnswerer* MessageAnswerer::s_current = nullptr;
+
+MessageAnswerer::MessageAnswerer() {
+    s_current = this;
+    m_hook = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+}
+
+MessageAnswerer::~MessageAnswerer() {
+    UnhookWindowsHookEx(m_hook);
+    s_current = nullptr;
+}
+
+namespace {
+
+std::wstring WindowText(HWND window) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+}  // namespace
+
+LRESULT CALLBACK MessageAnswerer::Hook(int code, WPARAM wParam, LPARAM lParam) {
+    MessageAnswerer* self = s_current;
+    if (code == HCBT_DESTROYWND && self) {
+        auto& answered = self->m_answered;
+        answered.erase(std::remove(answered.begin(), answered.end(), reinterpret_cast<HWND>(wParam)), answered.end());
+    }
+    if (code == HCBT_ACTIVATE && self) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        wchar_t className[32] = {};
+        GetClassNameW(window, className, 32);
+        auto& answered = self->m_answered;
+        if (lstrcmpW(className, L"#32770") == 0 &&
+            std::find(answered.begin(), answered.end(), window) == answered.end()) {
+            answered.push_back(window);
+            ShownMessage shown;
+            shown.caption = WindowText(window);
+            shown.owner = GetWindow(window, GW_OWNER);
+            HWND messageText = GetDlgItem(window, IDC_MESSAGE_TEXT);
+            shown.isMessageDialog = messageText && GetDlgItem(window, IDC_MESSAGE_BUTTON);
+            if (shown.isMessageDialog) {
+                shown.text = WindowText(messageText);
+                shown.button = WindowText(GetDlgItem(window, IDC_MESSAGE_BUTTON));
+                PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_MESSAGE_BUTTON, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_MESSAGE_BUTTON)));
+            } else {
+                shown.text = WindowText(GetDlgItem(window, 0xFFFF));  // the message box's text
+                shown.hasCancel = GetDlgItem(window, IDCANCEL) != nullptr;
+                int answer = IDOK;
+                if (!self->m_answers.empty()) {
+                    answer = self->m_answers.front();
+                    self->m_answers.pop_front();
+                }
+                PostMessageW(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+            }
+            self->m_shown.push_back(shown);
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+WriteLock::WriteLock(const std::wstring& path)
+    : m_file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+
+WriteLock::~WriteLock() {
+    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+}
+
+TempFolder::TempFolder() {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    static unsigned counter = 0;
+    for (;;) {
+        wchar_t name[MAX_PATH];
+        swprintf(name, MAX_PATH, L"%lsnvstorage_%lu_%u\\", base, GetCurrentProcessId(), ++counter);
+        if (CreateDirectoryW(name, nullptr)) {
+            m_path = name;
+            break;
+        }
+    }
+}
+
+TempFolder::~TempFolder() {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((m_path + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            std::wstring file = m_path + found.cFileName;
+            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(file.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(m_path.c_str());
+}
+
+Watchdog::Watchdog(DWORD milliseconds)
+    : m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_milliseconds(milliseconds) {
+    m_thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+Watchdog::~Watchdog() {
+    SetEvent(m_done);
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
+    CloseHandle(m_done);
+}
+
+DWORD WINAPI Watchdog::Run(LPVOID param) {
+    auto* self = static_cast<Watchdog*>(param);
+    if (WaitForSingleObject(self->m_done, self->m_milliseconds) == WAIT_TIMEOUT) {
+        fprintf(stderr, "watchdog: test hung, ending the process\n");
+        fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    return 0;
+}
+
+std::wstring ProgramFolder() {
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring full(path, length);
+    return full.substr(0, full.rfind(L'\\') + 1);
+}
+
+std::wstring TestBinFolder() {
+    wchar_t value[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(L"NV_STORAGE_TEST_BIN", value, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return value;
+    return ProgramFolder();
+}
+
+void LoadTestTexts() {
+    TextResourceLoader::Initialize((TestBinFolder() + L"storage_texts\\nvtxtGT.dll").c_str(), false);
+}
+
+namespace {
+
+// The texts are loaded before any test runs.
+class TextEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { LoadTestTexts(); }
+};
+const auto* const kTextEnvironment = ::testing::AddGlobalTestEnvironment(new TextEnvironment);
+
+}  // namespace
+
+std::wstring Text(unsigned id) { return TextResourceLoader::LoadStringW(id).str(); }
+
+std::wstring Formatted(unsigned id, ...) {
+    va_list args;
+    va_start(args, id);
+    CNvString text;
+    text.FormatV(TextResourceLoader::LoadStringW(id), args);
+    va_end(args);
+    return text.str();
+}
+
+PhonebookEntry Entry(const wchar_t* name, const wchar_t* fax, const wchar_t* organisation, const wchar_t* phone,
+                     const wchar_t* email, int mailbox) {
+    PhonebookEntry entry;
+    lstrcpynW(entry.name, name, PBENTRY_NAME_UNITS);
+    lstrcpynW(entry.fax, fax, PBENTRY_FAX_UNITS);
+    lstrcpynW(entry.organisation, organisation, PBENTRY_ORGANISATION_UNITS);
+    lstrcpynW(entry.phone, phone, PBENTRY_PHONE_UNITS);
+    lstrcpynW(entry.email, email, PBENTRY_EMAIL_UNITS);
+    entry.mailbox = mailbox;
+    entry.typeCode = PB_TYPE_ENTRY;
+    return entry;
+}
+
+int AddRecord(PhonebookDB& db, const PhonebookEntry& entry, bool showMessages) {
+    if (db.IsUnicode()) {
+        WPBEPtr record = db.MakeWideEntry();
+        PhonebookDB::EntryToRecord(entry, record.get());
+        return db.AddEntry(record.get(), showMessages);
+    }
+    PBEPtr record = db.MakeNarrowEntry();
+    PhonebookDB::EntryToRecord(entry, record.get());
+    return db.AddEntry(record.get(), showMessages);
+}
+
+std::vector<std::wstring> Names(const EntryList& list) {
+    std::vector<std::wstring> names;
+    for (const PhonebookEntryPtr& entry : list) names.push_back(entry ? entry->name : L"<null>");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+EntryList AllRecords(PhonebookDB& db) {
+    EntryList list;
+    db.SetSearchText(CNvString());
+    db.FindEntries(list, true);
+    return list;
+}
+
+const PhonebookEntry* FindByName(const EntryList& list, const wchar_t* name) {
+    for (const PhonebookEntryPtr& entry : list)
+        if (entry && lstrcmpW(entry->name, name) == 0) return entry.get();
+    return nullptr;
+}
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    if (!bytes.empty()) WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+StorageTest::StorageTest() {
+    m_owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+}
+
+StorageTest::~StorageTest() { DestroyWindow(m_owner); }
+
+void StorageTest::MakeBook(const std::wstring& path, bool unicode, const std::vector<PhonebookEntry>& entries) {
+    PhonebookDB db;
+    Init(db);
+    ASSERT_TRUE(db.Create(path.c_str(), unicode));
+    for (const PhonebookEntry& entry : entries) ASSERT_EQ(0, AddRecord(db, entry)) << entry.name;
+    db.Close();
+}
