@@ -47,7 +47,15 @@ bool OperatingSystem::IsUiThemeEnabled()
     bool themed = isAppThemed && isThemeActive && isAppThemed() && isThemeActive();
     UnloadModule(uxtheme);
     if (!themed) return false;
-    // Themes are drawn only by version 6 of the common controls.
+    // Themes are drawn only by version 6 of the common controls, which a
+    // program gets through its manifest redirecting comctl32.dll. Asking the
+    // activation context comes first: Wine's version 6 reports 5.81 from
+    // DllGetVersion.
+    ACTCTX_SECTION_KEYED_DATA redirection = {};
+    redirection.cbSize = sizeof redirection;
+    if (FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll",
+                                 &redirection))
+        return true;
     HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
     if (!comctl) return false;
     using GetVersionFn = HRESULT(CALLBACK*)(DLLVERSIONINFO*);
