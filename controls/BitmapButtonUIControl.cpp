@@ -1,0 +1,329 @@
+#include "BitmapButtonUIControl.h"
+
+#include "util/OperatingSystem.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+
+namespace {
+
+constexpr int kPushButtonPart = 1;  // BP_PUSHBUTTON
+enum ThemedButtonState { kNormal = 1, kHot = 2, kPressed = 3, kDisabled = 4, kDefault = 5 };
+
+using OpenThemeDataFn = HTHEME(WINAPI*)(HWND, LPCWSTR);
+using DrawThemeBackgroundFn = HRESULT(WINAPI*)(HTHEME, HDC, int, int, const RECT*, const RECT*);
+using CloseThemeDataFn = HRESULT(WINAPI*)(HTHEME);
+using TrackMouseEventFn = BOOL(WINAPI*)(TRACKMOUSEEVENT*);
+
+template <typename Fn>
+Fn ProcFrom(HMODULE module, const char* name)
+{
+    FARPROC proc = module ? GetProcAddress(module, name) : nullptr;
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
+}
+
+// Taken from the common controls at its first use and kept.
+BOOL TrackMouseLeave(HWND window)
+{
+    static const TrackMouseEventFn track =
+        ProcFrom<TrackMouseEventFn>(LoadLibraryW(L"comctl32.dll"), "_TrackMouseEvent");
+    if (!track)
+        return FALSE;
+    TRACKMOUSEEVENT request{};
+    request.cbSize = sizeof(request);
+    request.dwFlags = TME_LEAVE;
+    request.hwndTrack = window;
+    return track(&request);
+}
+
+void Line(HDC dc, int x1, int y1, int x2, int y2)
+{
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
+}
+
+// Classic raised frame of a released button.
+void DrawRaisedFrame(HDC dc, RECT r, bool focused)
+{
+    HPEN highlight = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+    HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ previousPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    RoundRect(dc, r.left, r.top, r.right, r.bottom, 2, 2);
+    if (focused) {
+        InflateRect(&r, -1, -1);
+        Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    }
+    const int l = r.left, t = r.top, rt = r.right, b = r.bottom;
+    SelectObject(dc, highlight);
+    Line(dc, l + 1, t + 1, rt - 2, t + 1);
+    Line(dc, l + 1, t + 2, rt - 3, t + 2);
+    Line(dc, l + 1, t + 1, l + 1, b - 2);
+    Line(dc, l + 2, t + 1, l + 2, b - 3);
+    SelectObject(dc, shadow);
+    Line(dc, l + 1, b - 2, rt - 1, b - 2);
+    Line(dc, l + 2, b - 3, rt - 1, b - 3);
+    Line(dc, rt - 2, t + 1, rt - 2, b - 1);
+    Line(dc, rt - 3, t + 2, rt - 3, b - 1);
+    SelectObject(dc, previousPen);
+    DeleteObject(highlight);
+    DeleteObject(shadow);
+}
+
+// Classic frame of a pressed button: flat face, shadow along top and left.
+void DrawPressedFrame(HDC dc, const RECT& r)
+{
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ previousBrush = SelectObject(dc, face);
+    HGDIOBJ previousPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    RoundRect(dc, r.left, r.top, r.right, r.bottom, 2, 2);
+    SelectObject(dc, shadow);
+    Line(dc, r.left + 1, r.top + 1, r.right - 1, r.top + 1);
+    Line(dc, r.left + 1, r.top + 1, r.left + 1, r.bottom - 1);
+    SelectObject(dc, previousBrush);
+    SelectObject(dc, previousPen);
+    DeleteObject(face);
+    DeleteObject(shadow);
+}
+
+}  // namespace
+
+void DrawMaskedBitmap(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF combine)
+{
+    if (!bitmap || width <= 0 || height <= 0)
+        return;
+    BITMAP info{};
+    if (!GetObjectW(bitmap, sizeof(info), &info))
+        return;
+    // The mask has the picture's own size: a mask of the (possibly smaller)
+    // target size would cut off the picture's last rows and columns.
+    HBITMAP mask = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
+    HDC imageDc = CreateCompatibleDC(target);
+    HDC maskDc = CreateCompatibleDC(target);
+    if (mask && imageDc && maskDc) {
+        const COLORREF previousBack = SetBkColor(target, combine);
+        const COLORREF previousText = SetTextColor(target, RGB(0, 0, 0));
+        // Dropping whole rows and columns keeps picture and mask in step
+        // when the image is shrunk; blending them would smear the mask.
+        const int previousMode = SetStretchBltMode(target, COLORONCOLOR);
+        HGDIOBJ previousImage = SelectObject(imageDc, bitmap);
+        HGDIOBJ previousMask = SelectObject(maskDc, mask);
+        // Key-coloured pixels become 1 in the mask, all others 0.
+        SetBkColor(imageDc, kTransparentKeyColor);
+        BitBlt(maskDc, 0, 0, info.bmWidth, info.bmHeight, imageDc, 0, 0, SRCCOPY);
+        StretchBlt(target, x, y, width, height, imageDc, 0, 0, info.bmWidth, info.bmHeight, SRCINVERT);
+        StretchBlt(target, x, y, width, height, maskDc, 0, 0, info.bmWidth, info.bmHeight, SRCAND);
+        StretchBlt(target, x, y, width, height, imageDc, 0, 0, info.bmWidth, info.bmHeight, SRCINVERT);
+        SelectObject(imageDc, previousImage);
+        SelectObject(maskDc, previousMask);
+        SetStretchBltMode(target, previousMode);
+        SetBkColor(target, previousBack);
+        SetTextColor(target, previousText);
+    }
+    if (maskDc)
+        DeleteDC(maskDc);
+    if (imageDc)
+        DeleteDC(imageDc);
+    if (mask)
+        DeleteObject(mask);
+}
+
+BitmapButtonUIControl::BitmapButtonUIControl()
+    : m_button(nullptr),
+      m_parent(nullptr),
+      m_buttonWidth(21),
+      m_buttonHeight(22),
+      m_imageBoxWidth(14),
+      m_imageBoxHeight(13),
+      m_imageWidth(0),
+      m_imageHeight(0),
+      m_imageLeft(0),
+      m_imageTop(0),
+      m_hovered(false),
+      m_themed(false),
+      m_themeModule(nullptr),
+      m_previousProc(nullptr)
+{
+    if (OperatingSystem::IsUiThemeEnabled()) {
+        m_themed = true;
+        m_themeModule = OperatingSystem::LoadModule(L"UxTheme.dll", false);
+    }
+}
+
+BitmapButtonUIControl::~BitmapButtonUIControl()
+{
+    if (m_themeModule)
+        OperatingSystem::UnloadModule(m_themeModule);
+    if (m_previousProc && m_button && IsWindow(m_button)) {
+        SetWindowLongPtrW(m_button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
+        SetWindowLongPtrW(m_button, GWLP_USERDATA, 0);
+    }
+}
+
+bool BitmapButtonUIControl::LoadBitmaps(HINSTANCE instance, UINT normalId, UINT disabledId)
+{
+    if (!m_normal.Load(instance, normalId))
+        return false;
+    bool loaded = true;
+    if (disabledId)
+        loaded = m_disabled.Load(instance, disabledId);
+    if (m_button)
+        InvalidateRect(m_button, nullptr, TRUE);
+    return loaded;
+}
+
+void BitmapButtonUIControl::SetSizes(int buttonWidth, int buttonHeight, int imageBoxWidth, int imageBoxHeight)
+{
+    m_buttonWidth = buttonWidth;
+    m_buttonHeight = buttonHeight;
+    m_imageBoxWidth = imageBoxWidth;
+    m_imageBoxHeight = imageBoxHeight;
+}
+
+void BitmapButtonUIControl::Attach(HWND parent, HWND button)
+{
+    m_parent = parent;
+    m_button = button;
+    if (!button)
+        return;
+    SetWindowLongPtrW(button, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_previousProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonProc)));
+
+    RECT image{0, 0, m_imageBoxWidth - 4, m_imageBoxHeight - 4};
+    MapDialogRect(parent, &image);
+    m_imageWidth = image.right;
+    m_imageHeight = image.bottom;
+    m_imageLeft = (m_buttonWidth - m_imageWidth) / 2;
+    m_imageTop = (m_buttonHeight - m_imageHeight) / 2;
+
+    SetWindowPos(button, nullptr, 0, 0, m_buttonWidth, m_buttonHeight,
+                 SWP_NOMOVE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT BitmapButtonUIControl::GetImageRect() const
+{
+    return RECT{m_imageLeft, m_imageTop, m_imageLeft + m_imageWidth, m_imageTop + m_imageHeight};
+}
+
+int BitmapButtonUIControl::ThemedState(UINT itemState, bool hovered)
+{
+    const bool focused = (itemState & ODS_FOCUS) != 0;
+    if (focused && hovered)
+        return kHot;
+    if (focused)
+        return kDefault;
+    if (hovered)
+        return kHot;
+    if (itemState & ODS_SELECTED)
+        return kPressed;
+    if (itemState & ODS_DISABLED)
+        return kDisabled;
+    return kNormal;
+}
+
+bool BitmapButtonUIControl::DrawThemedBackground(HDC dc, const RECT& rect, int state)
+{
+    const auto open = ProcFrom<OpenThemeDataFn>(m_themeModule, "OpenThemeData");
+    const auto draw = ProcFrom<DrawThemeBackgroundFn>(m_themeModule, "DrawThemeBackground");
+    const auto close = ProcFrom<CloseThemeDataFn>(m_themeModule, "CloseThemeData");
+    if (!open || !draw || !close)
+        return false;
+    HTHEME theme = open(m_button, L"BUTTON");
+    if (!theme)
+        return false;
+    draw(theme, dc, kPushButtonPart, state, &rect, nullptr);
+    close(theme);
+    return true;
+}
+
+void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item)
+{
+    if (!item)
+        return;
+    HDC dc = item->hDC;
+    const RECT whole = item->rcItem;
+    const bool pressed = (item->itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item->itemState & ODS_DISABLED) != 0;
+    const bool focused = (item->itemState & ODS_FOCUS) != 0;
+
+    RECT focus = whole;
+    InflateRect(&focus, -m_imageLeft, -m_imageTop);
+
+    if (m_themed) {
+        // Without theme data only the image and the focus mark are drawn.
+        DrawThemedBackground(dc, whole, ThemedState(item->itemState, m_hovered));
+    } else {
+        FillRect(dc, &whole, GetSysColorBrush(COLOR_BTNFACE));
+        if (pressed)
+            DrawPressedFrame(dc, whole);
+        else if (disabled) {
+            RECT edge = whole;
+            DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+        } else
+            DrawRaisedFrame(dc, whole, focused);
+    }
+
+    if (disabled)
+        DrawMaskedBitmap(dc, m_imageLeft, m_imageTop, m_imageWidth, m_imageHeight, m_disabled.GetHandle(),
+                         RGB(255, 255, 255));
+    else if (pressed)
+        DrawMaskedBitmap(dc, m_imageLeft, m_imageTop + 1, m_imageWidth, m_imageHeight, m_normal.GetHandle(),
+                         GetSysColor(COLOR_BTNHIGHLIGHT));
+    else
+        DrawMaskedBitmap(dc, m_imageLeft, m_imageTop, m_imageWidth, m_imageHeight, m_normal.GetHandle(),
+                         RGB(255, 255, 255));
+
+    if (focused)
+        DrawFocusRect(dc, &focus);
+}
+
+void BitmapButtonUIControl::InvalidateGrown()
+{
+    RECT rect{};
+    GetClientRect(m_button, &rect);
+    InflateRect(&rect, 1, 1);
+    InvalidateRect(m_button, &rect, TRUE);
+}
+
+LRESULT BitmapButtonUIControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KILLFOCUS:
+    case WM_MOUSELEAVE:
+        m_hovered = false;
+        InvalidateGrown();
+        break;
+    case WM_ENABLE:
+        InvalidateGrown();
+        break;
+    case WM_MOUSEMOVE:
+        if (!m_themed)
+            break;
+        if (GetActiveWindow()) {
+            if ((wParam & MK_LBUTTON) || m_hovered)
+                break;
+            m_hovered = true;
+            InvalidateGrown();
+            TrackMouseLeave(m_button);
+            return 0;
+        }
+        if (m_hovered) {
+            m_hovered = false;
+            InvalidateGrown();
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return CallWindowProcW(m_previousProc, m_button, message, wParam, lParam);
+}
+
+LRESULT CALLBACK BitmapButtonUIControl::ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<BitmapButtonUIControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self || !self->m_previousProc)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->HandleMessage(message, wParam, lParam);
+}

@@ -1,0 +1,138 @@
+#include "GuiTestSupport.h"
+
+#include "app/AppState.h"
+#include "controls/Beep.h"
+#include "util/TextResourceLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// A window that never closes would hang the whole run; this ends the
+// process instead.
+DWORD WINAPI Watchdog(void*)
+{
+    Sleep(300 * 1000);
+    fprintf(stderr, "watchdog: a GUI test hung, terminating\n");
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return 0;
+}
+
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
+        g_hInstance = GetModuleHandleW(nullptr);
+        INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&init);
+        SetEnvironmentVariableW(kLanguageEnvironmentVariable, nullptr);
+        TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
+    }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+std::atomic<int> g_beeps{0};
+void CountBeep(UINT)
+{
+    ++g_beeps;
+}
+
+std::vector<std::function<void(HWND)>*> g_answerers;
+
+}  // namespace
+
+void PumpMessages(DWORD milliseconds)
+{
+    PumpUntil([] { return false; }, milliseconds);
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done())
+            return true;
+        if (GetTickCount() - start >= milliseconds)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+ScopedLanguage::ScopedLanguage(const wchar_t* language)
+{
+    SetEnvironmentVariableW(kLanguageEnvironmentVariable, language);
+    TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
+}
+
+ScopedLanguage::~ScopedLanguage()
+{
+    SetEnvironmentVariableW(kLanguageEnvironmentVariable, nullptr);
+    TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
+}
+
+BeepCounter::BeepCounter()
+{
+    g_beeps = 0;
+    SetBeepHookForTesting(&CountBeep);
+}
+
+BeepCounter::~BeepCounter()
+{
+    SetBeepHookForTesting(nullptr);
+}
+
+int BeepCounter::Count() const
+{
+    return g_beeps.load();
+}
+
+DialogAnswerer::DialogAnswerer(std::function<void(HWND)> onActivate)
+    : m_hook(SetWindowsHookExW(WH_CBT, &CbtProc, nullptr, GetCurrentThreadId()))
+{
+    g_answerers.push_back(new std::function<void(HWND)>(std::move(onActivate)));
+}
+
+DialogAnswerer::~DialogAnswerer()
+{
+    UnhookWindowsHookEx(m_hook);
+    delete g_answerers.back();
+    g_answerers.pop_back();
+}
+
+LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE && !g_answerers.empty()) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        if (ClassName(window) == L"#32770")
+            (*g_answerers.back())(window);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+std::wstring WindowText(HWND window)
+{
+    wchar_t buffer[1024] = {};
+    GetWindowTextW(window, buffer, 1024);
+    return buffer;
+}
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t buffer[256] = {};
+    GetClassNameW(window, buffer, 256);
+    return buffer;
+}
