@@ -1,6 +1,6 @@
 #include "FixedBlockSizeMemoryPool.h"
 
-#include <vector>
+#include <windows.h>
 
 namespace {
 
@@ -9,13 +9,13 @@ constexpr size_t kClasses =
 
 // One free list per block size class. A free block stores the link to the
 // next free block in its own first bytes.
-struct ThreadPool {
+struct Pool {
     void* freeLists[kClasses] = {};
 
-    ~ThreadPool()
+    void ReleaseFreeBlocks()
     {
-        // Only free blocks are released here; blocks still in use elsewhere
-        // are heap blocks of their own and stay valid.
+        // Only free blocks are released; blocks still in use elsewhere are
+        // heap blocks of their own and stay valid.
         for (void*& head : freeLists) {
             while (head) {
                 void* next = *static_cast<void**>(head);
@@ -26,9 +26,39 @@ struct ThreadPool {
     }
 };
 
-ThreadPool& CurrentPool()
+void WINAPI ReleaseThreadPool(void* data)
 {
-    thread_local ThreadPool pool;
+    if (!data) return;
+    auto* pool = static_cast<Pool*>(data);
+    pool->ReleaseFreeBlocks();
+    delete pool;
+}
+
+// Each thread's pool lives in a fiber-local slot whose callback frees it
+// when the thread ends. (C++ thread_local objects with destructors are not
+// reliable with this toolchain's emulated TLS.) Without a slot, one shared
+// pool serves every thread under a lock.
+DWORD PoolSlot()
+{
+    static const DWORD slot = FlsAlloc(ReleaseThreadPool);
+    return slot;
+}
+
+Pool g_sharedPool;
+SRWLOCK g_sharedLock = SRWLOCK_INIT;
+
+Pool* ThreadPool()
+{
+    DWORD slot = PoolSlot();
+    if (slot == FLS_OUT_OF_INDEXES) return nullptr;
+    auto* pool = static_cast<Pool*>(FlsGetValue(slot));
+    if (!pool) {
+        pool = new (std::nothrow) Pool;
+        if (!pool || !FlsSetValue(slot, pool)) {
+            delete pool;
+            return nullptr;
+        }
+    }
     return pool;
 }
 
@@ -38,19 +68,37 @@ size_t ClassOf(size_t size)
     return (size + FixedBlockSizeMemoryPool::kGranularity - 1) / FixedBlockSizeMemoryPool::kGranularity - 1;
 }
 
+void* Pop(Pool& pool, size_t cls)
+{
+    void*& head = pool.freeLists[cls];
+    if (!head) return nullptr;
+    void* block = head;
+    head = *static_cast<void**>(block);
+    return block;
+}
+
+void Push(Pool& pool, size_t cls, void* block)
+{
+    void*& head = pool.freeLists[cls];
+    *static_cast<void**>(block) = head;
+    head = block;
+}
+
 }  // namespace
 
 void* FixedBlockSizeMemoryPool::AllocateFromPool(size_t size)
 {
     if (size > kMaxPooledSize) return ::operator new(size);
     size_t cls = ClassOf(size);
-    void*& head = CurrentPool().freeLists[cls];
-    if (head) {
-        void* block = head;
-        head = *static_cast<void**>(block);
-        return block;
+    void* block = nullptr;
+    if (Pool* pool = ThreadPool()) {
+        block = Pop(*pool, cls);
+    } else {
+        AcquireSRWLockExclusive(&g_sharedLock);
+        block = Pop(g_sharedPool, cls);
+        ReleaseSRWLockExclusive(&g_sharedLock);
     }
-    return ::operator new((cls + 1) * kGranularity);
+    return block ? block : ::operator new((cls + 1) * kGranularity);
 }
 
 void FixedBlockSizeMemoryPool::ReturnToPool(void* block, size_t size)
@@ -60,7 +108,11 @@ void FixedBlockSizeMemoryPool::ReturnToPool(void* block, size_t size)
         ::operator delete(block);
         return;
     }
-    void*& head = CurrentPool().freeLists[ClassOf(size)];
-    *static_cast<void**>(block) = head;
-    head = block;
+    if (Pool* pool = ThreadPool()) {
+        Push(*pool, ClassOf(size), block);
+    } else {
+        AcquireSRWLockExclusive(&g_sharedLock);
+        Push(g_sharedPool, ClassOf(size), block);
+        ReleaseSRWLockExclusive(&g_sharedLock);
+    }
 }
