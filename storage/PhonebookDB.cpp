@@ -322,20 +322,6 @@ bool PhonebookDB::LoadEntryById(int id) {
 
 // --- the current entry buffer --------------------------------------------------
 
-// Makes the buffer of mode M when it is missing, and makes it again when it
-// was made for a book with another field count.
-template <class M>
-bool PhonebookDB::EnsureCurrentEntry() {
-    typename M::Entry*& current = M::CurrentOf(*this);
-    unsigned fieldCount = M::HeaderOf(*this).userFieldCount;
-    if (current && MadeForFieldCount(current) != fieldCount) {
-        M::DeleteEntry(current);
-        current = nullptr;
-    }
-    if (!current) current = M::NewEntry(fieldCount);
-    return current != nullptr;
-}
-
 bool PhonebookDB::AllocateCurrentEntry() {
     bool made = m_unicode ? EnsureCurrentEntry<WideMode>() : EnsureCurrentEntry<NarrowMode>();
     ClearCurrentEntry();

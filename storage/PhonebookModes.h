@@ -126,3 +126,17 @@ inline void PrepareCreate(WPB& header) {
     header.engineWord324 = 0;
     header.hFile = 0;
 }
+
+// Makes the buffer of mode M when it is missing, and makes it again when it
+// was made for a book with another field count.
+template <class M>
+bool PhonebookDB::EnsureCurrentEntry() {
+    typename M::Entry*& current = M::CurrentOf(*this);
+    unsigned fieldCount = M::HeaderOf(*this).userFieldCount;
+    if (current && MadeForFieldCount(current) != fieldCount) {
+        M::DeleteEntry(current);
+        current = nullptr;
+    }
+    if (!current) current = M::NewEntry(fieldCount);
+    return current != nullptr;
+}
