@@ -190,8 +190,10 @@ void CPhonebook::FillList(bool useMain) {
     if (!list)
         return;
     WaitCursor wait;
-    list->DeleteAllItems();
+    // Redrawing goes off first, so that emptying the list paints nothing
+    // either.
     list->SetRedraw(false);
+    list->DeleteAllItems();
     list->ReserveItems(static_cast<int>(m_records.size()));
 
     const int columnCount = list->GetColumnCount();
@@ -215,9 +217,14 @@ void CPhonebook::FillList(bool useMain) {
         }
     }
     // One sort after the last row: sorting after every row would cost
-    // n * n * log n for a fill of n rows.
-    if (inserted)
-        SortMainListByName();
+    // n * n * log n for a fill of n rows. The list being filled is painted
+    // once, when redrawing comes back on.
+    if (inserted) {
+        if (list == m_mainList)
+            m_mainList->SortByColumn(0, false);
+        else
+            SortMainListByName();
+    }
 
     list->ClearSelection();
     list->SelectItem(0);
