@@ -7,13 +7,13 @@ namespace pbcore {
 
 bool MemoryFileIo::Step(bool isWrite) {
     uint64_t k = ops_++;
+    uint64_t n = isWrite ? writes_++ : flushes_++;
     if (crashed_ || k == crashAt_) {
         crashed_ = true;
         return false;
     }
-    if (k == failAt_) return false;
-    if (isWrite && failPersistent_ && k > failAt_) return false;
-    return true;
+    if (isWrite) return !(n == failWriteAt_ || (failPersistent_ && n > failWriteAt_));
+    return n != failFlushAt_;
 }
 
 void MemoryFileIo::ApplyTo(std::vector<uint8_t>& image, const Pending& p) {

@@ -24,16 +24,22 @@ public:
     bool Lock(LockMode) override { return !lockBusy_; }
     void Unlock() override {}
 
-    // Counts writes and flushes (truncates count as writes) from now on.
+    // Writes and flushes so far (a truncate counts as a write).
     uint64_t Operations() const { return ops_; }
-    // Crash at operation k (0-based, counting from construction): that
-    // operation and every later one fail, as if the process had died.
+    uint64_t Writes() const { return writes_; }
+    uint64_t Flushes() const { return flushes_; }
+    // Crash at operation k (0-based, counting writes and flushes from
+    // construction): that operation and every later one fail, as if the
+    // process had died there.
     void CrashAt(uint64_t k) { crashAt_ = k; }
-    // Fail operation k; with persistent, every later write too (a full disk).
-    void FailAt(uint64_t k, bool persistent) {
-        failAt_ = k;
+    // Fail write k (0-based count of writes); with persistent, every later
+    // write too, as on a full disk.
+    void FailWriteAt(uint64_t k, bool persistent) {
+        failWriteAt_ = k;
         failPersistent_ = persistent;
     }
+    // Fail flush k once (0-based count of flushes).
+    void FailFlushAt(uint64_t k) { failFlushAt_ = k; }
     void SetLockBusy(bool busy) { lockBusy_ = busy; }
     bool Crashed() const { return crashed_; }
 
@@ -56,8 +62,11 @@ private:
     std::vector<uint8_t> cached_;
     std::vector<Pending> pending_;
     uint64_t ops_ = 0;
+    uint64_t writes_ = 0;
+    uint64_t flushes_ = 0;
     uint64_t crashAt_ = UINT64_MAX;
-    uint64_t failAt_ = UINT64_MAX;
+    uint64_t failWriteAt_ = UINT64_MAX;
+    uint64_t failFlushAt_ = UINT64_MAX;
     bool failPersistent_ = false;
     bool crashed_ = false;
     bool lockBusy_ = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -241,6 +242,34 @@ struct NarrowBook {
         return names;
     }
 };
+
+// The two-process test starts this executable twice with NVPB_CHILD_BOOK set;
+// such a child adds its entries as soon as both children are ready, and
+// exits with the number of adds that failed, before any test runs.
+constexpr int kChildAdds = 150;
+
+int RunChildIfAsked() {
+    wchar_t path[MAX_PATH], prefix[16];
+    if (!GetEnvironmentVariableW(L"NVPB_CHILD_BOOK", path, MAX_PATH) ||
+        !GetEnvironmentVariableW(L"NVPB_CHILD_PREFIX", prefix, 16))
+        return 0;
+    HANDLE ready = OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, L"nvpb-two-process-ready");
+    HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, L"nvpb-two-process-go");
+    if (ready == nullptr || go == nullptr) ExitProcess(200);
+    ReleaseSemaphore(ready, 1, nullptr);
+    WaitForSingleObject(go, 60000);
+    WideBook w;
+    if (w.Open(path) != 0) ExitProcess(201);
+    int failures = 0;
+    for (int i = 0; i < kChildAdds; ++i) {
+        WideEntry b = MakeEntry((std::wstring(prefix) + std::to_wstring(i)).c_str(), L"555");
+        if (w.Add(b) != 0) ++failures;
+    }
+    w.Close();
+    ExitProcess(static_cast<UINT>(failures));
+}
+
+const int g_child = RunChildIfAsked();
 
 class EngineDll : public ::testing::Test {
 protected:
@@ -634,6 +663,56 @@ TEST_F(EngineDll, OldFormatKeepsAnsiTextAndWorksThroughTheNarrowSet) {
     WideBook w;
     ASSERT_EQ(0, w.Open(path));
     EXPECT_EQ(0u, w.h.formatMarker);
+}
+
+// Two editors adding at once: the book lock serialises their changes and
+// each change starts from the other's latest state, so nothing is lost.
+TEST_F(EngineDll, TwoProcessesAddingAtOnceLoseNothing) {
+    (void)g_child;
+    std::wstring path = dir_.File(L"shared.xpb");
+    {
+        WideBook w;
+        ASSERT_EQ(0, w.Create(path));
+    }
+    HANDLE ready = CreateSemaphoreW(nullptr, 0, 2, L"nvpb-two-process-ready");
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, L"nvpb-two-process-go");
+    ASSERT_NE(nullptr, ready);
+    ASSERT_NE(nullptr, go);
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    PROCESS_INFORMATION pi[2] = {};
+    const wchar_t* prefixes[2] = {L"Alpha ", L"Beta "};
+    for (int c = 0; c < 2; ++c) {
+        SetEnvironmentVariableW(L"NVPB_CHILD_BOOK", path.c_str());
+        SetEnvironmentVariableW(L"NVPB_CHILD_PREFIX", prefixes[c]);
+        std::wstring cmd = L"\"" + std::wstring(exe) + L"\" --gtest_list_tests";
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        ASSERT_TRUE(CreateProcessW(exe, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi[c]));
+    }
+    SetEnvironmentVariableW(L"NVPB_CHILD_BOOK", nullptr);
+    SetEnvironmentVariableW(L"NVPB_CHILD_PREFIX", nullptr);
+    for (int c = 0; c < 2; ++c) ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 60000));
+    SetEvent(go);
+    HANDLE procs[2] = {pi[0].hProcess, pi[1].hProcess};
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, procs, TRUE, 120000));
+    for (int c = 0; c < 2; ++c) {
+        DWORD code = 999;
+        GetExitCodeProcess(pi[c].hProcess, &code);
+        EXPECT_EQ(0u, code) << "failed adds in child " << c;
+        CloseHandle(pi[c].hProcess);
+        CloseHandle(pi[c].hThread);
+    }
+    CloseHandle(ready);
+    CloseHandle(go);
+
+    WideBook w;
+    ASSERT_EQ(0, w.Open(path, 1));
+    std::vector<std::wstring> names = w.Find();
+    EXPECT_EQ(size_t(2 * kChildAdds), names.size());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kChildAdds; ++i)
+            EXPECT_NE(names.end(), std::find(names.begin(), names.end(), prefixes[c] + std::to_wstring(i)));
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#include "CoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace coretest {
+
+const pbcore::AnsiCodec& Codec() { return pbcore::Windows1252Codec(); }
+
+std::string Dump(const Book& book) {
+    std::string out = "next " + std::to_string(book.nextId) + "\n";
+    for (const auto& r : book.records) {
+        out += std::to_string(r->id) + (r->kind == pbcore::kKindGroup ? " G" : " E");
+        for (const auto& t : r->text) {
+            out += " |";
+            for (char16_t c : t) out += c < 0x80 ? std::string(1, char(c)) : "\\u" + std::to_string(c);
+        }
+        for (uint16_t m : r->members) out += " m" + std::to_string(m);
+        out += "\n";
+    }
+    return out;
+}
+
+std::string DumpImage(const std::vector<uint8_t>& image, Status* status) {
+    MemoryFileIo io(image);
+    BookStore store(io, Codec(), true);
+    BookPtr book;
+    Status s = store.Load(&book);
+    if (status) *status = s;
+    return s == Status::Ok ? Dump(*book) : std::string();
+}
+
+Record Entry(const std::u16string& name, const std::u16string& fax, const std::u16string& org) {
+    Record r;
+    r.kind = pbcore::kKindEntry;
+    r.text[pbcore::kName] = name;
+    r.text[pbcore::kFax] = fax;
+    r.text[pbcore::kOrganisation] = org;
+    r.text[pbcore::kEmail] = name + u"@example.com";
+    return r;
+}
+
+Record Group(const std::u16string& name) {
+    Record r;
+    r.kind = pbcore::kKindGroup;
+    r.text[pbcore::kName] = name;
+    return r;
+}
+
+MemBook::MemBook(Format format) {
+    EXPECT_EQ(Status::Ok, store.Create(format, &book));
+}
+
+uint16_t MemBook::Add(const Record& r) {
+    uint16_t id = 0;
+    EXPECT_EQ(Status::Ok, store.Add(&book, r, &id));
+    return id;
+}
+
+}  // namespace coretest

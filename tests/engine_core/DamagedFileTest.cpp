@@ -1,0 +1,247 @@
+// Any bytes given as a phone book either open, showing a state the book
+// really had, or fail with a status; opening never writes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "BookFormat.h"
+#include "CoreTestSupport.h"
+#include "Crc32c.h"
+
+namespace coretest {
+namespace {
+
+// A small book and the dump of every state it went through.
+struct History {
+    std::vector<uint8_t> image;
+    std::set<std::string> states;
+};
+
+History SmallBook(Format format) {
+    History h;
+    MemBook b(format);
+    h.states.insert(Dump(*b.book));
+    uint16_t anna = b.Add(Entry(u"Anna", u"1", u"Org"));
+    h.states.insert(Dump(*b.book));
+    uint16_t team = b.Add(Group(u"Team"));
+    h.states.insert(Dump(*b.book));
+    EXPECT_EQ(Status::Ok, b.store.AddMember(&b.book, team, anna));
+    h.states.insert(Dump(*b.book));
+    b.Add(Entry(u"Bj\u00F6rn", u"2"));
+    h.states.insert(Dump(*b.book));
+    EXPECT_EQ(Status::Ok, b.store.Remove(&b.book, anna));
+    h.states.insert(Dump(*b.book));
+    h.image = b.io.Cached();
+    return h;
+}
+
+void ExpectOpensAsAKnownStateOrFails(const std::vector<uint8_t>& image, const History& h) {
+    MemoryFileIo io(image);
+    BookStore store(io, Codec(), false);
+    BookPtr book;
+    Status s = store.Load(&book);
+    EXPECT_EQ(0u, io.Operations()) << "opening must not write";
+    if (s == Status::Ok) {
+        EXPECT_EQ(1u, h.states.count(Dump(*book))) << Dump(*book);
+    } else {
+        EXPECT_TRUE(s == Status::Corrupt || s == Status::WrongFormat) << int(s);
+    }
+}
+
+TEST(DamagedFile, EveryBitFlipOpensAKnownStateOrFails) {
+    for (Format f : {Format::Wide, Format::Narrow}) {
+        History h = SmallBook(f);
+        ASSERT_EQ(1u, h.states.count(DumpImage(h.image)));
+        for (size_t i = 0; i < h.image.size(); ++i) {
+            std::vector<uint8_t> damaged = h.image;
+            damaged[i] ^= static_cast<uint8_t>(1u << (i % 8));
+            SCOPED_TRACE("byte " + std::to_string(i));
+            ExpectOpensAsAKnownStateOrFails(damaged, h);
+        }
+    }
+}
+
+TEST(DamagedFile, EveryTruncationOpensAKnownStateOrFails) {
+    History h = SmallBook(Format::Wide);
+    for (size_t len = 0; len < h.image.size(); ++len) {
+        SCOPED_TRACE("length " + std::to_string(len));
+        ExpectOpensAsAKnownStateOrFails(std::vector<uint8_t>(h.image.begin(), h.image.begin() + len), h);
+    }
+}
+
+TEST(DamagedFile, RandomBytesFail) {
+    std::mt19937 rng(99);
+    History none;
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<uint8_t> bytes(rng() % 4096);
+        for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+        // Half of them start like a book, to get past the magic number.
+        if (i % 2 && bytes.size() >= 8) std::memcpy(bytes.data(), "NVXB\x01\x00\x40\x00", 8);
+        MemoryFileIo io(bytes);
+        BookStore store(io, Codec(), false);
+        BookPtr book;
+        EXPECT_NE(Status::Ok, store.Load(&book));
+    }
+}
+
+// Images whose checksums are right but whose contents break the rules of a
+// book: the checks behind the checksums must catch them.
+class Crafted {
+public:
+    explicit Crafted(Format f) : format_(f), writer_(f, Codec()) {}
+    // Starts a frame; ops are added with Put and Delete.
+    pbcore::FrameWriter& Frame(uint8_t type) {
+        Close();
+        uint64_t gen = ++generation_;
+        writer_.Begin(type, gen, type == pbcore::kFrameSnapshot ? 0 : lastCrc_, 500);
+        open_ = true;
+        return writer_;
+    }
+    std::vector<uint8_t> Image(uint16_t version = pbcore::kFormatVersion) {
+        Close();
+        pbcore::Meta m;
+        m.magic = pbcore::MagicOfFormat(format_);
+        m.generation = generation_;
+        m.logStart = pbcore::kDataStart;
+        m.logEnd = pbcore::kDataStart + log_.size();
+        m.lastFrameCrc = lastCrc_;
+        m.recordCount = records_;
+        std::vector<uint8_t> image(pbcore::kDataStart, 0);
+        pbcore::EncodeMeta(m, image.data());
+        if (version != pbcore::kFormatVersion) {
+            image[4] = static_cast<uint8_t>(version);
+            uint32_t crc = pbcore::Crc32c(image.data(), 60);
+            std::memcpy(image.data() + 60, &crc, 4);
+        }
+        image.insert(image.end(), log_.begin(), log_.end());
+        return image;
+    }
+    void SetRecordCount(uint32_t n) { records_ = n; }
+
+private:
+    void Close() {
+        if (!open_) return;
+        lastCrc_ = writer_.Finish();
+        log_.insert(log_.end(), writer_.Bytes().begin(), writer_.Bytes().end());
+        open_ = false;
+    }
+    Format format_;
+    pbcore::FrameWriter writer_;
+    std::vector<uint8_t> log_;
+    uint64_t generation_ = 0;
+    uint32_t lastCrc_ = 0;
+    uint32_t records_ = 0;
+    bool open_ = false;
+};
+
+Record WithId(Record r, uint16_t id, std::vector<uint16_t> members = {}) {
+    r.id = id;
+    r.members = std::move(members);
+    return r;
+}
+
+TEST(DamagedFile, ContentsThatBreakTheRulesFailBehindValidChecksums) {
+    struct Case {
+        const char* name;
+        Status expected;
+        std::function<std::vector<uint8_t>(Crafted&)> build;
+    } cases[] = {
+        {"a valid crafted book (control)", Status::Ok,
+         [](Crafted& c) {
+             auto& w = c.Frame(pbcore::kFrameSnapshot);
+             w.Put(WithId(Entry(u"A", u"1"), 1));
+             w.Put(WithId(Group(u"G"), 2, {1}));
+             c.SetRecordCount(2);
+             return c.Image();
+         }},
+        {"a member that does not exist", Status::Corrupt,
+         [](Crafted& c) {
+             c.Frame(pbcore::kFrameSnapshot).Put(WithId(Group(u"G"), 2, {7}));
+             c.SetRecordCount(1);
+             return c.Image();
+         }},
+        {"a group as a member", Status::Corrupt,
+         [](Crafted& c) {
+             auto& w = c.Frame(pbcore::kFrameSnapshot);
+             w.Put(WithId(Group(u"H"), 3));
+             w.Put(WithId(Group(u"G"), 2, {3}));
+             c.SetRecordCount(2);
+             return c.Image();
+         }},
+        {"a member twice", Status::Corrupt,
+         [](Crafted& c) {
+             auto& w = c.Frame(pbcore::kFrameSnapshot);
+             w.Put(WithId(Entry(u"A", u"1"), 1));
+             w.Put(WithId(Group(u"G"), 2, {1, 1}));
+             c.SetRecordCount(2);
+             return c.Image();
+         }},
+        {"an id twice in a snapshot", Status::Corrupt,
+         [](Crafted& c) {
+             auto& w = c.Frame(pbcore::kFrameSnapshot);
+             w.Put(WithId(Entry(u"A", u"1"), 1));
+             w.Put(WithId(Entry(u"B", u"2"), 1));
+             c.SetRecordCount(1);
+             return c.Image();
+         }},
+        {"the reserved id 255", Status::Corrupt,
+         [](Crafted& c) {
+             c.Frame(pbcore::kFrameSnapshot).Put(WithId(Entry(u"A", u"1"), 255));
+             c.SetRecordCount(1);
+             return c.Image();
+         }},
+        {"1001 records", Status::Corrupt,
+         [](Crafted& c) {
+             auto& w = c.Frame(pbcore::kFrameSnapshot);
+             for (uint16_t i = 1; i <= 1001; ++i) w.Put(WithId(Entry(u"A", u"1"), static_cast<uint16_t>(i + 300)));
+             c.SetRecordCount(1001);
+             return c.Image();
+         }},
+        {"deleting a record that is not there", Status::Corrupt,
+         [](Crafted& c) {
+             c.Frame(pbcore::kFrameSnapshot).Put(WithId(Entry(u"A", u"1"), 1));
+             c.Frame(pbcore::kFrameDelta).Delete(9);
+             c.SetRecordCount(1);
+             return c.Image();
+         }},
+        {"a delta first", Status::Corrupt,
+         [](Crafted& c) {
+             c.Frame(pbcore::kFrameDelta).Put(WithId(Entry(u"A", u"1"), 1));
+             c.SetRecordCount(1);
+             return c.Image();
+         }},
+        {"a meta block whose count disagrees", Status::Corrupt,
+         [](Crafted& c) {
+             c.Frame(pbcore::kFrameSnapshot).Put(WithId(Entry(u"A", u"1"), 1));
+             c.SetRecordCount(2);
+             return c.Image();
+         }},
+        {"a newer version", Status::WrongFormat,
+         [](Crafted& c) {
+             c.Frame(pbcore::kFrameSnapshot);
+             return c.Image(2);
+         }},
+        {"a log past the end of the file", Status::Corrupt,
+         [](Crafted& c) {
+             c.Frame(pbcore::kFrameSnapshot).Put(WithId(Entry(u"A", u"1"), 1));
+             c.SetRecordCount(1);
+             auto image = c.Image();
+             image.resize(image.size() - 1);
+             return image;
+         }},
+    };
+    for (Format f : {Format::Wide, Format::Narrow}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Crafted crafted(f);
+            Status s;
+            DumpImage(c.build(crafted), &s);
+            EXPECT_EQ(c.expected, s);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace coretest

@@ -1,0 +1,95 @@
+// The storage core's rules that the engine library relies on: ids, several
+// editors on one file, read-only and locked books, old-format text.
+#include <gtest/gtest.h>
+
+#include "BookQuery.h"
+#include "CoreTestSupport.h"
+
+namespace coretest {
+namespace {
+
+TEST(Store, IdsSkipReservedValuesAndWrapAroundToFreeOnes) {
+    std::vector<pbcore::RecordPtr> records;
+    uint16_t next = 0;
+    EXPECT_EQ(1, pbcore::AllocateId(records, 0, &next));
+    EXPECT_EQ(2, next);
+    EXPECT_EQ(256, pbcore::AllocateId(records, 255, &next));
+    EXPECT_EQ(254, pbcore::AllocateId(records, 254, &next));
+    EXPECT_EQ(256, next) << "254 is followed by 256";
+    EXPECT_EQ(0xFFFE, pbcore::AllocateId(records, 0xFFFE, &next));
+    EXPECT_EQ(1, next);
+    auto r = std::make_shared<Record>(Entry(u"A", u"1"));
+    r->id = 1;
+    records.push_back(r);
+    EXPECT_EQ(2, pbcore::AllocateId(records, 0xFFFF, &next)) << "wraps past the id in use";
+
+    MemBook b;
+    for (int i = 0; i < 300; ++i) {
+        uint16_t id = b.Add(Entry(u"P" + std::u16string(1, char16_t(u'A' + i % 26)) + u"x" +
+                                  std::u16string(1, char16_t(u'A' + i / 26)), u"1"));
+        EXPECT_NE(255, id);
+        EXPECT_NE(0, id);
+    }
+}
+
+TEST(Store, TwoEditorsOnOneFileLoseNothing) {
+    MemBook a;
+    BookStore second(a.io, Codec(), false);
+    BookPtr secondBook;
+    ASSERT_EQ(Status::Ok, second.Load(&secondBook));
+    for (int i = 0; i < 50; ++i) {
+        uint16_t id;
+        ASSERT_EQ(Status::Ok, a.store.Add(&a.book, Entry(u"A" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                                                         std::u16string(1, char16_t(u'a' + i / 26)), u"1"), &id));
+        ASSERT_EQ(Status::Ok, second.Add(&secondBook, Entry(u"B" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                                                            std::u16string(1, char16_t(u'a' + i / 26)), u"1"), &id));
+    }
+    // A change by one editor of a record the other changed meanwhile works
+    // on the newest state: the entry removed by one is gone for the other.
+    uint16_t gone = a.book->records[0]->id;
+    ASSERT_EQ(Status::Ok, second.Remove(&secondBook, gone));
+    EXPECT_EQ(Status::NotFound, a.store.Remove(&a.book, gone));
+    ASSERT_EQ(Status::Ok, a.store.Load(&a.book));
+    EXPECT_EQ(99u, a.book->records.size());
+    EXPECT_EQ(Dump(*a.book), DumpImage(a.io.Cached()));
+    EXPECT_EQ(Dump(*a.book), Dump(*secondBook));
+}
+
+TEST(Store, ReadOnlyAndLockedBooksRefuseChangesWithoutWriting) {
+    MemBook b;
+    uint16_t anna = b.Add(Entry(u"Anna", u"1"));
+    uint16_t team = b.Add(Group(u"Team"));
+    BookStore reader(b.io, Codec(), true);
+    BookPtr book;
+    ASSERT_EQ(Status::Ok, reader.Load(&book));
+    uint64_t writes = b.io.Writes();
+    uint16_t id;
+    EXPECT_EQ(Status::ReadOnly, reader.Add(&book, Entry(u"Bob", u"2"), &id));
+    EXPECT_EQ(Status::ReadOnly, reader.Modify(&book, anna, Entry(u"Ann", u"1")));
+    EXPECT_EQ(Status::ReadOnly, reader.Remove(&book, anna));
+    EXPECT_EQ(Status::ReadOnly, reader.AddMember(&book, team, anna));
+    EXPECT_EQ(Status::ReadOnly, reader.Create(Format::Wide, &book));
+    EXPECT_EQ(writes, b.io.Writes());
+
+    b.io.SetLockBusy(true);
+    EXPECT_EQ(Status::Busy, b.store.Add(&b.book, Entry(u"Bob", u"2"), &id));
+    EXPECT_EQ(Status::Busy, b.store.Load(&b.book));
+    EXPECT_EQ(writes, b.io.Writes());
+}
+
+TEST(Store, OldFormatTextIsCutToItsBytesAndMapsToTheCodePage) {
+    MemBook b(Format::Narrow);
+    uint16_t id = b.Add(Entry(u"A name that is much longer than thirty-one bytes", u"\u20AC 12 \u4E00"));
+    MemBook reopened(b);
+    reopened.book.reset();
+    ASSERT_EQ(Status::Ok, reopened.store.Load(&reopened.book));
+    const Record* r = reopened.book->Find(id);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(u"A name that is much longer than", r->text[pbcore::kName]);
+    EXPECT_EQ(u"\u20AC 12 ?", r->text[pbcore::kFax]) << "the euro sign is in Windows-1252, the ideograph is not";
+    // The stored text is what later lookups compare against.
+    EXPECT_EQ(0, pbcore::FindByNameAndFax(*reopened.book, u"a NAME that is much longer than", u"\u20AC 12 ?"));
+}
+
+}  // namespace
+}  // namespace coretest
