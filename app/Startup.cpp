@@ -1,0 +1,142 @@
+#include "Startup.h"
+
+#include "AppState.h"
+#include "Printer.h"
+#include "TextResourceLoader.h"
+#include "resource.h"
+
+CNvString ParseCommandLineOption(const wchar_t* option, const CNvString& commandLine)
+{
+    int at = commandLine.Find(option);
+    if (at < 0) return CNvString();
+    // Whatever stands between the option and the first quote is skipped, so
+    // the value may be another option's (as for "-t -f "x"").
+    CNvString rest = commandLine.Mid(at + static_cast<int>(wcslen(option)));
+    int open = rest.Find(L'"');
+    if (open < 0) return CNvString();
+    int close = rest.Find(L'"', open + 1);
+    if (close < 0) return CNvString();  // unterminated: no value
+    CNvString value = rest.Mid(open + 1, close - open - 1);
+    value.Trim();
+    return value;
+}
+
+StartupOptions ParseStartupOptions(const CNvString& commandLine)
+{
+    StartupOptions options;
+    options.phonebookPath = ParseCommandLineOption(L"-f", commandLine);
+    if (options.phonebookPath.IsEmpty()) return options;
+    options.fixedFile = !ParseCommandLineOption(L"-t", commandLine).IsEmpty();
+    options.readOnly = !ParseCommandLineOption(L"-^", commandLine).IsEmpty();
+    options.printerName = ParseCommandLineOption(L"-n", commandLine);
+    options.helpFilePath = ParseCommandLineOption(L"-h", commandLine);
+    return options;
+}
+
+CNvString CommandLineArguments(const wchar_t* fullCommandLine)
+{
+    if (!fullCommandLine) return CNvString();
+    const wchar_t* p = fullCommandLine;
+    // The program name ends at the closing quote when it starts with one,
+    // else at the first blank, the same rule the C runtime uses for WinMain.
+    if (*p == L'"') {
+        ++p;
+        while (*p && *p != L'"') ++p;
+        if (*p == L'"') ++p;
+    } else {
+        while (*p && *p != L' ' && *p != L'\t') ++p;
+    }
+    while (*p == L' ' || *p == L'\t') ++p;
+    return CNvString(p);
+}
+
+CNvString GetModuleFilePath(HINSTANCE instance)
+{
+    wchar_t buffer[261] = {};
+    DWORD n = GetModuleFileNameW(instance, buffer, 261);
+    if (n == 0) return CNvString();
+    buffer[260] = L'\0';  // a cut path is not terminated on older systems
+    return CNvString(buffer);
+}
+
+CNvString GetModuleDirectory(const CNvString& path)
+{
+    int slash = path.ReverseFind(L'\\');
+    return slash < 0 ? CNvString() : path.Left(slash + 1);
+}
+
+void LoadLanguageTexts(const CNvString& printerName)
+{
+    if (printerName.IsEmpty()) {
+        CNvString language = TextResourceLoader::GetCurrentUserUILanguage();
+        CNvString directory = GetModuleDirectory(GetModuleFilePath(nullptr));
+        CNvString path = TextResourceLoader::BuildTextDllFilePath(directory, language);
+        TextResourceLoader::Initialize(path, false);
+        g_textLibrary.LoadDll(path);
+        return;
+    }
+    // A printer that cannot be opened gives a null handle; the loader then
+    // falls back to the program's own pack.
+    Printer printer;
+    printer.CreateHandle(printerName);
+    HANDLE handle = printer.GetPrinterHandle(false);
+    TextResourceLoader::Initialize(handle, false);
+    g_textLibrary.LoadDll(TextResourceLoader::GenerateTextDllFilePath(handle));
+}
+
+ATOM RegisterMainWindowClass(HINSTANCE instance)
+{
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
+    wc.lpfnWndProc = HiddenWindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
+    wc.hIconSm = wc.hIcon;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+    wc.lpszClassName = g_appTitle;
+    return RegisterClassExW(&wc);
+}
+
+bool CreateHiddenMainWindow(HINSTANCE instance)
+{
+    g_hInstance = instance;
+    HWND window = CreateWindowExW(0, g_appTitle, g_appTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
+                                  CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
+    if (!window) return false;
+    g_hHiddenWindow = window;
+    ShowWindow(window, SW_HIDE);
+    UpdateWindow(window);
+    return true;
+}
+
+LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:
+        // The main window posts this when it closes: end the loop. The
+        // window itself stays until the process ends.
+        PostQuitMessage(0);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        if (g_hMainDialog) DestroyWindow(g_hMainDialog);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void RunMessageLoop(HACCEL accelerators)
+{
+    MSG msg;
+    for (;;) {
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        if (!TranslateAcceleratorW(g_hMainDialog, accelerators, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}

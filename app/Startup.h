@@ -1,0 +1,52 @@
+// Start-up of the phone book program: the command line, the language pack,
+// the invisible owner window and the message loop. WinMain (Main.cpp) runs
+// these in order; they are a library of their own so tests can call them.
+#pragma once
+
+#include <windows.h>
+
+#include "CNvString.h"
+
+// The options given on the command line. Only a non-empty -f makes the
+// other options count.
+struct StartupOptions {
+    CNvString phonebookPath;  // -f
+    bool fixedFile = false;   // -t with a non-empty value
+    bool readOnly = false;    // -^ with a non-empty value
+    CNvString printerName;    // -n
+    CNvString helpFilePath;   // -h
+};
+
+// The value of a two-character option ("-f"): the first occurrence of the
+// option anywhere in the line (case-sensitive), then the text between the
+// next two double quotes after it, trimmed of white space. Empty when the
+// option is missing or no complete quoted value follows it.
+CNvString ParseCommandLineOption(const wchar_t* option, const CNvString& commandLine);
+
+// All options, extracted in the order -f, -t, -^, -n, -h.
+StartupOptions ParseStartupOptions(const CNvString& commandLine);
+
+// The command line without the program name, as WinMain receives it, but in
+// UTF-16 so paths outside the ANSI code page survive.
+CNvString CommandLineArguments(const wchar_t* fullCommandLine);
+
+// Full path of the module's file.
+CNvString GetModuleFilePath(HINSTANCE instance);
+// The path up to and including its last backslash; empty without one.
+CNvString GetModuleDirectory(const CNvString& path);
+
+// Loads the language pack into g_textLibrary and the static text loader:
+// the pack below the program's directory for the user's language, or the
+// printer's pack when a printer name is given.
+void LoadLanguageTexts(const CNvString& printerName);
+
+// Class of the invisible window; its name is g_appTitle.
+ATOM RegisterMainWindowClass(HINSTANCE instance);
+// Creates the invisible owner window, hidden; stores g_hInstance and
+// g_hHiddenWindow. False when it cannot be created.
+bool CreateHiddenMainWindow(HINSTANCE instance);
+LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The one message loop: accelerators for the main window first. Returns
+// when WM_QUIT arrives (or GetMessageW fails).
+void RunMessageLoop(HACCEL accelerators);
