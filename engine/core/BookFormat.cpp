@@ -102,6 +102,14 @@ bool ReadPut(Reader& r, Format format, const AnsiCodec& codec, Record* rec) {
     return true;
 }
 
+// The fuzzing build skips checksum checks, so the fuzzer reaches the checks
+// behind them; every other build enforces them.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+constexpr bool kEnforceChecksums = false;
+#else
+constexpr bool kEnforceChecksums = true;
+#endif
+
 }  // namespace
 
 void EncodeMeta(const Meta& m, uint8_t out[kMetaSize]) {
@@ -122,7 +130,7 @@ bool DecodeMeta(const uint8_t* p, size_t len, Meta* m, bool* wrongVersion) {
     if (len < kMetaSize) return false;
     uint32_t magic = Get32(p);
     if (magic != kMagicWide && magic != kMagicNarrow) return false;
-    if (Get32(p + 60) != Crc32c(p, 60)) return false;
+    if (kEnforceChecksums && Get32(p + 60) != Crc32c(p, 60)) return false;
     if (Get16(p + 4) != kFormatVersion || Get16(p + 6) != kMetaSize) {
         *wrongVersion = Get16(p + 4) > kFormatVersion;
         return false;
@@ -206,7 +214,7 @@ Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec
             return Status::Corrupt;
         size_t frameLen = kFrameHeaderSize + payload;
         uint32_t crc = Crc32c(h, frameLen);
-        if (Get32(h + frameLen) != crc) return Status::Corrupt;
+        if (kEnforceChecksums && Get32(h + frameLen) != crc) return Status::Corrupt;
         uint64_t gen = Get64(h + 8);
         uint8_t type = h[20];
         bool snapshot = type == kFrameSnapshot;
@@ -214,7 +222,8 @@ Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec
         if (first && fresh) {
             if (!snapshot || gen == 0) return Status::Corrupt;
         } else {
-            if (snapshot || gen != st.generation + 1 || Get32(h + 16) != st.lastCrc) return Status::Corrupt;
+            if (snapshot || gen != st.generation + 1) return Status::Corrupt;
+            if (kEnforceChecksums && Get32(h + 16) != st.lastCrc) return Status::Corrupt;
         }
         uint16_t nextId = Get16(h + 22);
         if (!IsValidId(nextId)) return Status::Corrupt;
@@ -255,7 +264,7 @@ Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec
             }
         }
         st.generation = gen;
-        st.lastCrc = crc;
+        st.lastCrc = kEnforceChecksums ? crc : Get32(h + frameLen);
         st.nextId = nextId;
         pos += frameLen + kFrameTrailerSize;
         first = false;
