@@ -2,6 +2,7 @@
 
 #include "util/CNvString.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -160,13 +161,14 @@ bool ListViewUIControl::GetItemText(int row, int column, CNvString& text, int ma
 }
 
 int ListViewUIControl::GetNextSelected(int startRow) const {
+    if (!m_hwndList)
+        return -1;
     if (startRow < 0)
         startRow = 0;
-    for (int row = startRow; row < GetItemCount(); ++row) {
-        if (Send(LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED)
-            return row;
-    }
-    return -1;
+    if (startRow >= GetItemCount())
+        return -1;
+    // The list finds the next selected row itself, without a message per row.
+    return static_cast<int>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(startRow - 1), LVNI_SELECTED));
 }
 
 int ListViewUIControl::FindItemByData(LPARAM data) const {
@@ -183,7 +185,16 @@ void ListViewUIControl::ClearSelection() {
     LVITEMW item = {};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     item.state = 0;
-    for (int row = 0; row < GetItemCount(); ++row)
+    // Only selected rows and the focused one have anything to clear; they
+    // are cleared from the first to the last, each with its own change
+    // notification.
+    std::vector<int> rows;
+    for (int row = GetNextSelected(0); row >= 0; row = GetNextSelected(row + 1))
+        rows.push_back(row);
+    int focused = static_cast<int>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+    if (focused >= 0 && std::find(rows.begin(), rows.end(), focused) == rows.end())
+        rows.insert(std::upper_bound(rows.begin(), rows.end(), focused), focused);
+    for (int row : rows)
         Send(LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
 }
 

@@ -336,7 +336,14 @@ TEST_F(ListView, SelectionWalkAndRowOperations) {
     EXPECT_EQ(0, list.GetSelectedCount());
 
     list.SelectItem(1);
+    list.SelectItem(4);
+    LVITEMW focus = {};
+    focus.stateMask = LVIS_FOCUSED;
+    focus.state = LVIS_FOCUSED;
+    SendMessageW(list.GetWindow(), LVM_SETITEMSTATE, 3, reinterpret_cast<LPARAM>(&focus));
+    observer.seen.clear();
     list.ClearSelection();
+    EXPECT_EQ(2u, observer.seen.size());  // one selection change per row
     EXPECT_EQ(0, list.GetSelectedCount());
     EXPECT_EQ(-1, static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETNEXTITEM,
                                                 static_cast<WPARAM>(-1), LVNI_FOCUSED)));
