@@ -129,6 +129,7 @@ private:
     template <class M> int ModifyWith(int id, typename M::Entry* entry);
     template <class M> bool RenameWith(const CNvString& name);
     template <class M> bool CreateGroupWith(const CNvString& name, uint16_t* newId, bool showMessages);
+    template <class M> bool MembershipWith(typename M::MembershipCall call, int groupId, int memberId);
     template <class M> bool AddMemberWith(int groupId, const CNvString& name, const CNvString& fax);
     template <class M> void DeleteWith(EntryList& records, DeletePairs& pairs);
     template <class M> bool EnsureCurrentEntry();

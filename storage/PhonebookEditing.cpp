@@ -218,24 +218,25 @@ bool PhonebookDB::CreateGroupWith(const CNvString& name, uint16_t* newId, bool s
     return false;
 }
 
-bool PhonebookDB::AddToGroup(int groupId, int memberId) {
-    if (!IsOpen() || !IsEngineReady()) return false;
+// AddToGroup and RemoveFromGroup: one engine call on the open book.
+template <class M>
+bool PhonebookDB::MembershipWith(typename M::MembershipCall call, int groupId, int memberId) {
+    typename M::Header& header = M::HeaderOf(*this);
+    if (!IsOpen() || !IsEngineReady() || !M::IsAvailable(*this) || header.hFile == -1) return false;
     int status = -1;
-    if (m_unicode && m_wideAvailable)
-        m_wideFunctions->AddToGroup(&m_wideHeader, groupId, memberId, &status);
-    else if (!m_unicode && m_narrowAvailable)
-        m_narrowFunctions->AddToGroup(&m_narrowHeader, groupId, memberId, &status);
+    call(&header, groupId, memberId, &status);
     return status == PB_STATUS_OK;
 }
 
+bool PhonebookDB::AddToGroup(int groupId, int memberId) {
+    if (m_unicode) return m_wideFunctions && MembershipWith<WideMode>(m_wideFunctions->AddToGroup, groupId, memberId);
+    return m_narrowFunctions && MembershipWith<NarrowMode>(m_narrowFunctions->AddToGroup, groupId, memberId);
+}
+
 bool PhonebookDB::RemoveFromGroup(int groupId, int memberId) {
-    if (!IsOpen() || !IsEngineReady()) return false;
-    int status = -1;
-    if (m_unicode && m_wideAvailable)
-        m_wideFunctions->RemoveFromGroup(&m_wideHeader, groupId, memberId, &status);
-    else if (!m_unicode && m_narrowAvailable)
-        m_narrowFunctions->RemoveFromGroup(&m_narrowHeader, groupId, memberId, &status);
-    return status == PB_STATUS_OK;
+    if (m_unicode)
+        return m_wideFunctions && MembershipWith<WideMode>(m_wideFunctions->RemoveFromGroup, groupId, memberId);
+    return m_narrowFunctions && MembershipWith<NarrowMode>(m_narrowFunctions->RemoveFromGroup, groupId, memberId);
 }
 
 bool PhonebookDB::AddMemberByName(int groupId, const CNvString& name, const CNvString& fax) {

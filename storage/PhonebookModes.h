@@ -60,6 +60,7 @@ struct NarrowMode {
     using Functions = NarrowEngineFunctions;
     using Argument = NarrowArgument;
     using EntryPtr = PBEPtr;
+    using MembershipCall = decltype(NarrowEngineFunctions::AddToGroup);
     static const uint16_t kSignature = PB_SIGNATURE_NARROW;
     static const bool kUnicode = false;
 
@@ -84,6 +85,7 @@ struct WideMode {
     using Functions = WideEngineFunctions;
     using Argument = WideArgument;
     using EntryPtr = WPBEPtr;
+    using MembershipCall = decltype(WideEngineFunctions::AddToGroup);
     static const uint16_t kSignature = PB_SIGNATURE_WIDE;
     static const bool kUnicode = true;
 

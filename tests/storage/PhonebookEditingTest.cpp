@@ -102,16 +102,7 @@ TEST_F(PhonebookEditingTest, ModifyToAnExistingNameIsRefusedWithAWarningBox) {
         int bob = IdOf(db, L"Bob");
         PhonebookEntry changed = Entry(L"Anna", L"1", L"Acme");
         changed.id = bob;
-        int status;
-        if (unicode) {
-            WPBEPtr record = db.MakeWideEntry();
-            PhonebookDB::EntryToRecord(changed, record.get());
-            status = db.ModifyEntry(bob, record.get());
-        } else {
-            PBEPtr record = db.MakeNarrowEntry();
-            PhonebookDB::EntryToRecord(changed, record.get());
-            status = db.ModifyEntry(bob, record.get());
-        }
+        int status = ModifyRecord(db, bob, changed);
         EXPECT_EQ(PB_STATUS_NAME_EXISTS, status);
         ASSERT_EQ(1u, m_answerer.Shown().size());
         EXPECT_FALSE(m_answerer.Shown()[0].isMessageDialog);
@@ -122,15 +113,7 @@ TEST_F(PhonebookEditingTest, ModifyToAnExistingNameIsRefusedWithAWarningBox) {
 
         // A free name is stored.
         lstrcpyW(changed.name, L"Robert");
-        if (unicode) {
-            WPBEPtr record = db.MakeWideEntry();
-            PhonebookDB::EntryToRecord(changed, record.get());
-            EXPECT_EQ(0, db.ModifyEntry(bob, record.get()));
-        } else {
-            PBEPtr record = db.MakeNarrowEntry();
-            PhonebookDB::EntryToRecord(changed, record.get());
-            EXPECT_EQ(0, db.ModifyEntry(bob, record.get()));
-        }
+        EXPECT_EQ(0, ModifyRecord(db, bob, changed));
         PhonebookEntryPtr robert = Record(db, L"Robert");
         ASSERT_NE(nullptr, robert);
         EXPECT_STREQ(L"Acme", robert->organisation);

@@ -48,6 +48,7 @@ LRESULT CALLBACK MessageAnswerer::Hook(int code, WPARAM wParam, LPARAM lParam) {
             ShownMessage shown;
             shown.caption = WindowText(window);
             shown.owner = GetWindow(window, GW_OWNER);
+            shown.rightToLeft = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
             HWND messageText = GetDlgItem(window, IDC_MESSAGE_TEXT);
             shown.isMessageDialog = messageText && GetDlgItem(window, IDC_MESSAGE_BUTTON);
             if (shown.isMessageDialog) {
@@ -191,6 +192,17 @@ int AddRecord(PhonebookDB& db, const PhonebookEntry& entry, bool showMessages) {
     PBEPtr record = db.MakeNarrowEntry();
     PhonebookDB::EntryToRecord(entry, record.get());
     return db.AddEntry(record.get(), showMessages);
+}
+
+int ModifyRecord(PhonebookDB& db, int id, const PhonebookEntry& entry) {
+    if (db.IsUnicode()) {
+        WPBEPtr record = db.MakeWideEntry();
+        PhonebookDB::EntryToRecord(entry, record.get());
+        return db.ModifyEntry(id, record.get());
+    }
+    PBEPtr record = db.MakeNarrowEntry();
+    PhonebookDB::EntryToRecord(entry, record.get());
+    return db.ModifyEntry(id, record.get());
 }
 
 std::vector<std::wstring> Names(const EntryList& list) {

@@ -18,6 +18,7 @@ struct ShownMessage {
     std::wstring button;           // the message dialog's button text
     HWND owner = nullptr;
     bool hasCancel = false;
+    bool rightToLeft = false;      // WS_EX_LAYOUTRTL
 };
 
 // Answers every modal message box and message dialog of this thread through
@@ -88,6 +89,8 @@ PhonebookEntry Entry(const wchar_t* name, const wchar_t* fax, const wchar_t* org
                      const wchar_t* phone = L"", const wchar_t* email = L"", int mailbox = 0);
 // Adds the record through the current mode of the database; the engine status.
 int AddRecord(PhonebookDB& db, const PhonebookEntry& entry, bool showMessages = false);
+// Stores the record under the id through the current mode; the engine status.
+int ModifyRecord(PhonebookDB& db, int id, const PhonebookEntry& entry);
 std::vector<std::wstring> Names(const EntryList& list);  // sorted
 // Every record of the open book (groups included) by an empty search.
 EntryList AllRecords(PhonebookDB& db);
