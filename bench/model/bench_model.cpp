@@ -44,18 +44,27 @@ double Now() {
     return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Median of several rounds; each round includes painting the result.
+struct Timing {
+    double total;    // the call and painting its result
+    double call;     // the call alone
+};
+
+// Medians of several rounds.
 template <class F>
-double Median(F&& round) {
-    std::vector<double> times;
+Timing Median(F&& round) {
+    std::vector<double> totals, calls;
     for (int i = 0; i < kRounds; ++i) {
         double start = Now();
         round(i);
+        double called = Now();
         Pump();
-        times.push_back(Now() - start);
+        double end = Now();
+        totals.push_back(end - start);
+        calls.push_back(called - start);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(totals.begin(), totals.end());
+    std::sort(calls.begin(), calls.end());
+    return {totals[totals.size() / 2], calls[calls.size() / 2]};
 }
 
 std::wstring TempBookPath() {
@@ -118,35 +127,38 @@ int main() {
         double setup = Now() - setupStart;
 
         model.SetSearchText(L"");
-        double refresh1000 = Median([&](int) { model.Refresh(true); });
+        Timing refresh1000 = Median([&](int) { model.Refresh(true); });
         if (model.GetItemCount() != kRecords) {
             fprintf(stderr, "bench_model: full search shows %d rows\n", model.GetItemCount());
             status = 1;
         }
-        double sort1000 = Median([&](int round) { model.SortActiveList(1 + round % 5); });
+        Timing sort1000 = Median([&](int round) { model.SortActiveList(1 + round % 5); });
 
         // The database's share of a refresh: the engine search alone.
         EntryList found;
         double find1000 = Median([&](int) {
             model.GetDatabase().SetSearchText(L"");
             model.GetDatabase().FindEntries(found, true);
-        });
+        }).call;
 
         model.SetSearchText(L"miller");
-        double refresh50 = Median([&](int) { model.Refresh(true); });
+        Timing refresh50 = Median([&](int) { model.Refresh(true); });
         double find50 = Median([&](int) {
             model.GetDatabase().SetSearchText(L"miller");
             model.GetDatabase().FindEntries(found, true);
-        });
+        }).call;
         if (model.GetItemCount() != kMatching) {
             fprintf(stderr, "bench_model: narrow search shows %d rows\n", model.GetItemCount());
             status = 1;
         }
 
         printf("model.book_setup_1000: %.0f ms\n", setup);
-        printf("model.refresh_1000: %.1f ms\n", refresh1000);
-        printf("model.refresh_50: %.1f ms\n", refresh50);
-        printf("model.sort_1000: %.1f ms\n", sort1000);
+        printf("model.refresh_1000: %.1f ms\n", refresh1000.total);
+        printf("model.refresh_50: %.1f ms\n", refresh50.total);
+        printf("model.sort_1000: %.1f ms\n", sort1000.total);
+        printf("model.refresh_1000 without painting: %.1f ms\n", refresh1000.call);
+        printf("model.refresh_50 without painting: %.1f ms\n", refresh50.call);
+        printf("model.sort_1000 without painting: %.1f ms\n", sort1000.call);
         printf("model.find_1000 (search only): %.1f ms\n", find1000);
         printf("model.find_50 (search only): %.1f ms\n", find50);
         fflush(stdout);
