@@ -11,8 +11,8 @@ namespace {
 // The sort compares at most 49 characters of a cell: the text is read with
 // room for 50, terminator included.
 constexpr int kSortTextChars = 50;
-// Column 0 is copied with room for a full path-sized text.
-constexpr int kCopyFirstColumnChars = 260;
+// A copied cell keeps up to 260 characters.
+constexpr int kCopyCellChars = 261;
 constexpr int kColumnTitleChars = 256;
 
 // Sort keys, read once before the sort. The list hands the comparison the
@@ -364,7 +364,7 @@ int ListViewUIControl::CopyItemTo(int row, int columnCount, ListViewUIControl& t
         return -1;
 
     CNvString text;
-    GetItemText(row, 0, text, kCopyFirstColumnChars);
+    GetItemText(row, 0, text, kCopyCellChars);
     LVITEMW item = {};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = 0;
@@ -375,7 +375,7 @@ int ListViewUIControl::CopyItemTo(int row, int columnCount, ListViewUIControl& t
         return -1;
 
     for (int column = 1; column < columnCount; ++column) {
-        GetItemText(row, column, text, kCopyFirstColumnChars);
+        GetItemText(row, column, text, kCopyCellChars);
         target.SetItemText(newRow, column, text, false);
     }
     return newRow;
