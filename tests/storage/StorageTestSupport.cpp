@@ -42,7 +42,9 @@ LRESULT CALLBACK MessageAnswerer::Hook(int code, WPARAM wParam, LPARAM lParam) {
         wchar_t className[32] = {};
         GetClassNameW(window, className, 32);
         auto& answered = self->m_answered;
-        if (lstrcmpW(className, L"#32770") == 0 &&
+        // Only this thread's windows: other programs share the Wine desktop.
+        bool ours = GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+        if (ours && lstrcmpW(className, L"#32770") == 0 &&
             std::find(answered.begin(), answered.end(), window) == answered.end()) {
             answered.push_back(window);
             ShownMessage shown;
