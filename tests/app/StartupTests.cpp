@@ -9,8 +9,19 @@
 
 namespace {
 
+CNvString AppTitle(const wchar_t* language)
+{
+    ResourceLoader pack;
+    CNvString dir = GetModuleDirectory(GetModuleFilePath(nullptr));
+    pack.LoadDll(dir + L"Norvo\\Language Data\\V5.0\\" + language + L"\\nvtxtGT.dll");
+    return pack.LoadStringW(IDS_APP_TITLE);
+}
+
+// The program started with a language pack chosen through NV_UI_LANGUAGE.
 struct Program {
     PROCESS_INFORMATION pi = {};
+    CNvString title;
+
     ~Program()
     {
         if (pi.hProcess) {
@@ -20,16 +31,58 @@ struct Program {
             CloseHandle(pi.hThread);
         }
     }
-    bool Start(const std::wstring& arguments)
+
+    bool Start(const wchar_t* language, const std::wstring& arguments)
     {
+        title = AppTitle(language);
         CNvString exe = GetModuleDirectory(GetModuleFilePath(nullptr)) + L"NvPhoneBook.exe";
         std::wstring line = L"\"" + exe.str() + L"\" " + arguments;
         STARTUPINFOW si = {};
         si.cb = sizeof si;
-        return CreateProcessW(exe, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+        SetEnvironmentVariableW(L"NV_UI_LANGUAGE", language);
+        BOOL ok = CreateProcessW(exe, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        SetEnvironmentVariableW(L"NV_UI_LANGUAGE", nullptr);
+        return ok && !title.IsEmpty();
     }
+
+    bool Owns(HWND window) const
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        return pid == pi.dwProcessId;
+    }
+
+    // The invisible window: class and title are text 1287. Waits up to 15 s.
+    HWND FindHiddenWindow() const
+    {
+        for (int i = 0; i < 150; ++i) {
+            HWND w = nullptr;
+            while ((w = FindWindowExW(nullptr, w, title, nullptr)) != nullptr)
+                if (Owns(w)) return w;
+            Sleep(100);
+        }
+        return nullptr;
+    }
+
+    // The visible dialog owned by the invisible window. A message the
+    // program shows on the way (the test's phone book does not exist) is
+    // closed, so it cannot hold up the start.
+    HWND FindMainWindow(HWND hidden) const
+    {
+        for (int i = 0; i < 150; ++i) {
+            HWND w = nullptr;
+            while ((w = FindWindowExW(nullptr, w, L"#32770", nullptr)) != nullptr) {
+                if (!Owns(w) || !IsWindowVisible(w)) continue;
+                if (GetWindow(w, GW_OWNER) == hidden) return w;
+                PostMessageW(w, WM_CLOSE, 0, 0);
+            }
+            Sleep(100);
+        }
+        return nullptr;
+    }
+
     // Exit code, or -1 when the program has not ended within the time.
-    long WaitForExit(DWORD milliseconds)
+    long WaitForExit(DWORD milliseconds) const
     {
         if (WaitForSingleObject(pi.hProcess, milliseconds) != WAIT_OBJECT_0) return -1;
         DWORD code = 1;
@@ -38,61 +91,20 @@ struct Program {
     }
 };
 
-// The program's top-level window of the given class, waiting up to 15 s.
-HWND FindProgramWindow(DWORD processId, const wchar_t* className)
-{
-    for (int i = 0; i < 150; ++i) {
-        HWND w = nullptr;
-        while ((w = FindWindowExW(nullptr, w, className, nullptr)) != nullptr) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (pid == processId) return w;
-        }
-        Sleep(100);
-    }
-    return nullptr;
-}
-
-HWND FindMainWindow(DWORD processId, HWND owner)
-{
-    for (int i = 0; i < 150; ++i) {
-        HWND w = nullptr;
-        while ((w = FindWindowExW(nullptr, w, L"#32770", nullptr)) != nullptr) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (pid == processId && GetWindow(w, GW_OWNER) == owner && IsWindowVisible(w)) return w;
-        }
-        Sleep(100);
-    }
-    return nullptr;
-}
-
-CNvString AppTitle(const wchar_t* language)
-{
-    ResourceLoader pack;
-    CNvString dir = GetModuleDirectory(GetModuleFilePath(nullptr));
-    pack.LoadDll(dir + L"Norvo\\Language Data\\V5.0\\" + language + L"\\nvtxtGT.dll");
-    return pack.LoadStringW(IDS_APP_TITLE);
-}
-
 }  // namespace
 
 TEST(Startup, HiddenOwnerWindowEndsTheProgramWithExitCodeZero)
 {
-    SetEnvironmentVariableW(L"NV_UI_LANGUAGE", L"ENU");
     Program program;
-    ASSERT_TRUE(program.Start(L"-f \"C:\\books\\team one.xpb\" -h \"C:\\help\\NvPhoneBook.chm\""));
-    CNvString title = AppTitle(L"ENU");
-    ASSERT_FALSE(title.IsEmpty());
-
-    HWND hidden = FindProgramWindow(program.pi.dwProcessId, title);
+    ASSERT_TRUE(program.Start(L"ENU", L"-f \"C:\\books\\team one.xpb\" -h \"C:\\help\\NvPhoneBook.chm\""));
+    HWND hidden = program.FindHiddenWindow();
     ASSERT_NE(hidden, nullptr) << "no window of class text 1287";
     EXPECT_FALSE(IsWindowVisible(hidden));
     CNvString caption;
     caption.GetWindowTextW(hidden);
-    EXPECT_EQ(caption, title);
+    EXPECT_EQ(caption, program.title);
 
-    HWND main = FindMainWindow(program.pi.dwProcessId, hidden);
+    HWND main = program.FindMainWindow(hidden);
     ASSERT_NE(main, nullptr) << "no main window owned by the invisible one";
     EXPECT_FALSE(GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
 
@@ -102,14 +114,11 @@ TEST(Startup, HiddenOwnerWindowEndsTheProgramWithExitCodeZero)
 
 TEST(Startup, HebrewPackOpensTheMirroredMainWindowWhichClosesTheProgram)
 {
-    SetEnvironmentVariableW(L"NV_UI_LANGUAGE", L"HEB");
     Program program;
-    ASSERT_TRUE(program.Start(L"-f \"C:\\books\\team.xpb\""));
-    SetEnvironmentVariableW(L"NV_UI_LANGUAGE", nullptr);
-
-    HWND hidden = FindProgramWindow(program.pi.dwProcessId, AppTitle(L"HEB"));
+    ASSERT_TRUE(program.Start(L"HEB", L"-f \"C:\\books\\team.xpb\""));
+    HWND hidden = program.FindHiddenWindow();
     ASSERT_NE(hidden, nullptr);
-    HWND main = FindMainWindow(program.pi.dwProcessId, hidden);
+    HWND main = program.FindMainWindow(hidden);
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
     EXPECT_NE(GetMenu(main), nullptr);
@@ -121,11 +130,10 @@ TEST(Startup, HebrewPackOpensTheMirroredMainWindowWhichClosesTheProgram)
 
 TEST(Startup, UnknownPrinterStillFindsTheProgramTexts)
 {
-    SetEnvironmentVariableW(L"NV_UI_LANGUAGE", L"ENU");
     Program program;
-    ASSERT_TRUE(program.Start(L"-f \"C:\\books\\team.xpb\" -n \"No Such Fax Printer\""));
-    HWND hidden = FindProgramWindow(program.pi.dwProcessId, AppTitle(L"ENU"));
-    ASSERT_NE(hidden, nullptr);
+    ASSERT_TRUE(program.Start(L"ENU", L"-f \"C:\\books\\team.xpb\" -n \"No Such Fax Printer\""));
+    HWND hidden = program.FindHiddenWindow();
+    ASSERT_NE(hidden, nullptr) << "the texts (and so the window class) were not found";
     PostMessageW(hidden, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForExit(5000), 0);
 }
