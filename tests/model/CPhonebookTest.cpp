@@ -199,6 +199,27 @@ TEST_F(Model, RefreshFillsSortedRowsAndSelectsTheFirst) {
     EXPECT_EQ(4, model->GetItemCount());
 }
 
+TEST_F(Model, RefreshOfManyRecordsEndsSortedByName) {
+    CreateBook();
+    std::vector<Entry> entries;
+    for (int i = 0; i < 300; ++i) {
+        int n = (i * 113) % 300;
+        std::wstring name = (n % 3 == 0 ? L"name " : n % 3 == 1 ? L"Name " : L"NAME ") + std::to_wstring(n);
+        entries.push_back({name, n % 10 == 0 ? L"" : std::to_wstring(n), L"", L"", L"", L""});
+    }
+    Add(*model, entries);
+    model->Refresh(true);
+    std::vector<std::wstring> names = Names();
+    ASSERT_EQ(300u, names.size());
+    for (std::wstring& name : names) {
+        name.erase(std::remove_if(name.begin(), name.end(), [](wchar_t c) { return c == L'[' || c == L']'; }),
+                   name.end());
+        CharLowerBuffW(&name[0], static_cast<DWORD>(name.size()));
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(0, model->GetSelectedIndex());
+}
+
 TEST_F(Model, EntryWithAFaxCharacterOutsideTheAllowedOnesGetsNoRow) {
     CreateBook();
     Add(*model, {kAnna, {L"Bad", L"12a3", L"", L"", L"", L""}, kTom});
