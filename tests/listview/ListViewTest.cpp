@@ -245,6 +245,25 @@ TEST_F(ListView, RealHeaderClickReportsItsColumn) {
     EXPECT_EQ(3, observer.seen[0].column);
 }
 
+TEST_F(ListView, RealDoubleClickOnARowIsReported) {
+    AddColumns(list, 2);
+    AddRow(list, 1, {L"Anna", L"1"});
+    AddRow(list, 2, {L"Bert", L"2"});
+    RECT rect = {};
+    rect.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageW(list.GetWindow(), LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&rect)));
+    observer.seen.clear();
+    LPARAM at = MAKELPARAM(rect.left + 5, (rect.top + rect.bottom) / 2);
+    SendMessageW(list.GetWindow(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(list.GetWindow(), WM_LBUTTONUP, 0, at);
+    PumpMessages();
+    ASSERT_FALSE(observer.seen.empty());
+    const Seen& last = observer.seen.back();
+    EXPECT_TRUE(last.doubleClicked);
+    EXPECT_FALSE(last.selectionChanged);
+    EXPECT_FALSE(last.columnClicked);
+}
+
 TEST_F(ListView, SortIgnoresBracketsAndCaseAndHonoursDirection) {
     AddColumns(list, 2);
     AddRow(list, 1, {L"Tom", L"b"});
