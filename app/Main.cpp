@@ -28,8 +28,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
     mainWindow->SetStartupOptions(options.phonebookPath, options.fixedFile, options.readOnly);
 
-    bool mirrored = g_textLibrary.LoadStringW(IDS_LANGUAGE_LAYOUT).CompareNoCase(L"HEB") == 0;
-    WORD templateId = mirrored ? IDD_MAIN_WINDOW_RTL : IDD_MAIN_WINDOW;
+    WORD templateId = ChooseMainWindowTemplate(g_textLibrary.LoadStringW(IDS_LANGUAGE_LAYOUT));
     g_hMainDialog = CreateDialogParamW(instance, MAKEINTRESOURCEW(templateId), g_hHiddenWindow,
                                        CPhoneBookDlg::MainDialogProc,
                                        reinterpret_cast<LPARAM>(mainWindow.get()));

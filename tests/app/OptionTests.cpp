@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Startup.h"
+#include "resource.h"
 
 namespace {
 std::string Narrow(const wchar_t* text)
@@ -85,4 +86,14 @@ TEST(GetModuleDirectory, UpToTheLastBackslash)
     EXPECT_EQ(GetModuleDirectory(L"C:\\"), L"C:\\");
     CNvString self = GetModuleFilePath(nullptr);
     EXPECT_EQ(self.Right(14), L"\\app_tests.exe");
+}
+
+TEST(ChooseMainWindowTemplate, HebrewInAnyCaseIsMirrored)
+{
+    struct Case { const wchar_t* layout; WORD id; };
+    const Case cases[] = {
+        {L"HEB", IDD_MAIN_WINDOW_RTL}, {L"heb", IDD_MAIN_WINDOW_RTL}, {L"hEb", IDD_MAIN_WINDOW_RTL},
+        {L"ENU", IDD_MAIN_WINDOW}, {L"", IDD_MAIN_WINDOW}, {L"HEBR", IDD_MAIN_WINDOW}, {L" HEB", IDD_MAIN_WINDOW},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChooseMainWindowTemplate(c.layout), c.id) << CNvString(c.layout).GetLength();
 }
