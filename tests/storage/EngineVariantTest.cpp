@@ -71,7 +71,7 @@ protected:
 TEST_F(EngineVariantTest, MissingOrUnloadableEngineIsLookedForAgain) { RunChild(L"none"); }
 TEST_F(EngineVariantTest, WideSetOnly) { RunChild(L"wide"); }
 TEST_F(EngineVariantTest, NarrowSetOnly) { RunChild(L"narrow"); }
-TEST_F(EngineVariantTest, EndlessSearchStopsAfterOneThousandAndOne) { RunChild(L"endless"); }
+TEST_F(EngineVariantTest, EndlessSearchStopsAndUnfinishedConversionLeavesNoCopy) { RunChild(L"endless"); }
 
 // --- the child -------------------------------------------------------------------
 
@@ -147,6 +147,21 @@ protected:
         db.FindEntries(list, true);
         EXPECT_EQ(1001u, list.size());
         EXPECT_STREQ(L"Entry 1001", list.back()->name);
+        db.Close();
+
+        // A conversion reads the old book to its end; this one never ends, so
+        // it stops at the bound, and the new book cannot hold what was read:
+        // the conversion fails and leaves no half-made copy.
+        const std::wstring old = Book(L"old.pb");
+        const std::string bytes = ReadFileBytes(old);
+        PhonebookDB target;
+        Init(target);
+        target.SetFileName(old.c_str());
+        EXPECT_FALSE(target.ConvertToCurrentFormat());
+        EXPECT_FALSE(FileExists(m_books + L"old.xpb"));
+        EXPECT_EQ(m_books + L"old.xpb", target.GetFileName().str());
+        EXPECT_EQ(bytes, ReadFileBytes(old));
+        EXPECT_TRUE(m_answerer.Shown().empty());
     }
 
     std::wstring m_books = Environment(kBooksVariable);

@@ -1,7 +1,7 @@
 // A test-only engine library for cases the real engine cannot show: it
 // offers only one of the two function sets (FAKE_WIDE_SET / FAKE_NARROW_SET)
 // and forwards every call to the real engine, copied beside it as
-// nvfpd02_real.dll. With FAKE_ENDLESS its wide search never reports the end.
+// nvfpd02_real.dll. With FAKE_ENDLESS its searches never report the end.
 #define NVFPD02_BUILDING
 #include <windows.h>
 
@@ -43,7 +43,19 @@ FAKE_FORWARD(PbCreatePhonebook, int, (PB* h, const char* f, int* s), (h, f, s))
 FAKE_FORWARD(PbOpenPhonebook, int, (PB* h, const char* f, int r, int* s), (h, f, r, s))
 FAKE_FORWARD(PbFreePBE, int, (PB* h, PBE* e), (h, e))
 FAKE_FORWARD(PbFindFirstOrNext, int, (PB* h, PBE* e, PbSearchPatternList p, int* c), (h, e, p, c))
+#ifdef FAKE_ENDLESS
+extern "C" __declspec(dllexport) int NVFPD02_CALL PbFindFirstOrNext2(PB*, PBE* e, PbSearchPatternList, int* c, int* d) {
+    *c = *c < 0 ? 1 : *c + 1;
+    *d = 0;
+    e->id = static_cast<uint16_t>(*c);
+    e->kind = PB_KIND_ENTRY;
+    snprintf(e->name, PB_NAME_UNITS, "Entry %d", *c);
+    snprintf(e->fax, PB_FAX_UNITS, "%d", *c);
+    return 1;
+}
+#else
 FAKE_FORWARD(PbFindFirstOrNext2, int, (PB* h, PBE* e, PbSearchPatternList p, int* c, int* d), (h, e, p, c, d))
+#endif
 FAKE_FORWARD(PbAddEntry, int, (PB* h, PBE* e, int* s), (h, e, s))
 FAKE_FORWARD(PbGetEntry, int, (PB* h, PBE* e, const char* n, const char* f, int i, int* s), (h, e, n, f, i, s))
 FAKE_FORWARD(PbAddToGroup, int, (PB* h, int g, int m, int* s), (h, g, m, s))
