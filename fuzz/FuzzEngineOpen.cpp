@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::u16string> patterns;
     if (!book->records.empty()) {
         const Record& first = *book->records[0];
-        patterns.push_back(Fold(first.text[kName].substr(0, 3)) + u"*");
+        patterns.push_back(Fold(first.Text(kName).substr(0, 3)) + u"*");
     }
     if (size >= 2) patterns.push_back(std::u16string(1, char16_t(data[size - 1] | (data[size - 2] << 8))));
     for (size_t from = 0;;) {
@@ -47,14 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         from = static_cast<size_t>(i) + 1;
     }
     for (const auto& r : book->records) {
-        Check(FindByNameAndFax(*book, r->text[kName], r->text[kFax]) >= 0);
+        Check(FindByNameAndFax(*book, r->Text(kName), r->Text(kFax)) >= 0);
         Check(book->Find(r->id) == r.get());
     }
 
     // A change on top of whatever the file held must commit and reopen.
     Record extra;
-    extra.text[kName] = u"Fuzz Entry";
-    extra.text[kFax] = u"1";
+    extra.SetTexts({u"Fuzz Entry", u"1", u"", u"", u"", u"", u""});
     uint16_t id = 0;
     Status added = store.Add(&book, extra, &id);
     Check(added == Status::Ok || added == Status::Full || added == Status::NameExists);

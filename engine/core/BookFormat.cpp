@@ -72,16 +72,18 @@ bool ReadText(Reader& r, Format format, const AnsiCodec& codec, unsigned limit, 
     const uint8_t* p;
     if (format == Format::Wide) {
         if (!r.Bytes(size_t(len) * 2, &p)) return false;
-        out->resize(len);
+        size_t at = out->size();
+        out->resize(at + len);
+        char16_t* dst = &(*out)[at];
         for (unsigned i = 0; i < len; ++i) {
-            (*out)[i] = static_cast<char16_t>(Get16(p + 2 * i));
-            if ((*out)[i] == 0) return false;
+            dst[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+            if (dst[i] == 0) return false;
         }
         return true;
     }
     if (!r.Bytes(len, &p)) return false;
     if (std::memchr(p, 0, len) != nullptr) return false;
-    *out = codec.Decode(std::string_view(reinterpret_cast<const char*>(p), len));
+    out->append(codec.Decode(std::string_view(reinterpret_cast<const char*>(p), len)));
     return true;
 }
 
@@ -90,8 +92,21 @@ bool ReadPut(Reader& r, Format format, const AnsiCodec& codec, Record* rec) {
     if (!r.U16(&rec->id) || !IsValidId(rec->id) || !r.Byte(&kind)) return false;
     if (kind != kKindEntry && kind != kKindGroup) return false;
     rec->kind = kind;
-    for (unsigned f = 0; f < kTextFieldCount; ++f)
-        if (!ReadText(r, format, codec, kTextLimit[f], &rec->text[f])) return false;
+    // The texts go into one buffer (reused per thread) and then into the
+    // record with one allocation.
+    thread_local std::u16string all;
+    all.clear();
+    size_t ends[kTextFieldCount];
+    for (unsigned f = 0; f < kTextFieldCount; ++f) {
+        if (!ReadText(r, format, codec, kTextLimit[f], &all)) return false;
+        ends[f] = all.size();
+    }
+    std::u16string_view views[kTextFieldCount];
+    for (unsigned f = 0; f < kTextFieldCount; ++f) {
+        size_t start = f == 0 ? 0 : ends[f - 1];
+        views[f] = std::u16string_view(all).substr(start, ends[f] - start);
+    }
+    rec->SetTexts(views);
     uint16_t count;
     if (!r.U16(&count) || count > kMaxMembers) return false;
     if (count != 0 && kind != kKindGroup) return false;
@@ -169,11 +184,12 @@ size_t FrameWriter::Put(const Record& r) {
     buf_.push_back(static_cast<char>(r.kind));
     for (unsigned f = 0; f < kTextFieldCount; ++f) {
         if (format_ == Format::Wide) {
-            size_t n = std::min<size_t>(r.text[f].size(), kTextLimit[f]);
+            std::u16string_view t = r.Text(f);
+            size_t n = std::min<size_t>(t.size(), kTextLimit[f]);
             buf_.push_back(static_cast<char>(n));
-            for (size_t i = 0; i < n; ++i) Append16(buf_, r.text[f][i]);
+            for (size_t i = 0; i < n; ++i) Append16(buf_, t[i]);
         } else {
-            std::string bytes = codec_.Encode(r.text[f], kTextLimit[f]);
+            std::string bytes = codec_.Encode(r.Text(f), kTextLimit[f]);
             buf_.push_back(static_cast<char>(bytes.size()));
             buf_ += bytes;
         }

@@ -11,18 +11,50 @@ namespace {
 // A change appends a delta frame until the log outgrows the records it holds
 // by half plus this much; then the change writes a fresh snapshot instead.
 constexpr uint64_t kCompactSlack = 64 * 1024;
+constexpr uint64_t kGrowStep = 64 * 1024;
 
-bool ReadAll(FileIo& io, uint64_t offset, size_t len, std::vector<uint8_t>* out) {
-    out->resize(len);
-    size_t got = 0;
-    return io.Read(offset, out->data(), len, &got) && got == len;
-}
+// Reads a byte range into a buffer kept per thread, so opening a book does
+// not map and fault in fresh pages for its log every time. A buffer grown
+// for an unusually large log is released after use.
+class ReadBuffer {
+public:
+    ~ReadBuffer() {
+        if (Capacity() > kKeep) Storage().reset();
+    }
+    bool Fill(FileIo& io, uint64_t offset, size_t len) {
+        if (Capacity() < len) {
+            Storage().reset(new uint8_t[len]);
+            Capacity() = len;
+        }
+        len_ = len;
+        size_t got = 0;
+        return io.Read(offset, Storage().get(), len, &got) && got == len;
+    }
+    const uint8_t* data() const { return Storage().get(); }
+    size_t size() const { return len_; }
+
+private:
+    static constexpr size_t kKeep = 1u << 20;
+    static std::unique_ptr<uint8_t[]>& Storage() {
+        thread_local std::unique_ptr<uint8_t[]> storage;
+        return storage;
+    }
+    static size_t& Capacity() {
+        thread_local size_t capacity = 0;
+        if (!Storage()) capacity = 0;
+        return capacity;
+    }
+    size_t len_ = 0;
+};
 
 }  // namespace
 
 void BookStore::NormalizeTexts(Record& rec, Format format, const AnsiCodec& codec) {
+    std::u16string texts[kTextFieldCount];
+    std::u16string_view views[kTextFieldCount];
     for (unsigned f = 0; f < kTextFieldCount; ++f) {
-        std::u16string& t = rec.text[f];
+        std::u16string& t = texts[f];
+        t = rec.Text(f);
         size_t nul = t.find(u'\0');
         if (nul != std::u16string::npos) t.resize(nul);
         if (format == Format::Wide) {
@@ -34,14 +66,16 @@ void BookStore::NormalizeTexts(Record& rec, Format format, const AnsiCodec& code
         } else {
             t = codec.Decode(codec.Encode(t, kTextLimit[f]));
         }
+        views[f] = t;
     }
+    rec.SetTexts(views);
 }
 
 bool BookStore::HasDuplicate(const Book& book, const Record& rec, uint16_t except) {
     std::u16string_view name = rec.FoldedName();
     for (const auto& r : book.records) {
         if (r->id == except || r->kind != rec.kind || r->FoldedName() != name) continue;
-        if (rec.kind == kKindGroup || r->text[kFax] == rec.text[kFax]) return true;
+        if (rec.kind == kKindGroup || r->Text(kFax) == rec.Text(kFax)) return true;
     }
     return false;
 }
@@ -120,7 +154,7 @@ Status BookStore::Refresh(BookPtr* book) {
         if (m.logEnd > size) continue;
         Format format = FormatOfMagic(m.magic);
         ReplayState st;
-        std::vector<uint8_t> bytes;
+        ReadBuffer bytes;
         Status s = Status::Corrupt;
         // The log grew since the cached state: read only the new frames,
         // which must continue the cached chain.
@@ -131,13 +165,13 @@ Status BookStore::Refresh(BookPtr* book) {
             st.generation = cached->meta.generation;
             st.lastCrc = cached->meta.lastFrameCrc;
             st.liveBytes = cached->liveBytes;
-            if (!ReadAll(io_, cached->meta.logEnd, size_t(m.logEnd - cached->meta.logEnd), &bytes))
+            if (!bytes.Fill(io_, cached->meta.logEnd, size_t(m.logEnd - cached->meta.logEnd)))
                 return Status::ReadFault;
             s = ReplayLog(bytes.data(), bytes.size(), format, codec_, false, st);
         }
         if (s != Status::Ok) {
             st = ReplayState();
-            if (!ReadAll(io_, m.logStart, size_t(m.logEnd - m.logStart), &bytes)) return Status::ReadFault;
+            if (!bytes.Fill(io_, m.logStart, size_t(m.logEnd - m.logStart))) return Status::ReadFault;
             s = ReplayLog(bytes.data(), bytes.size(), format, codec_, true, st);
         }
         if (s != Status::Ok || st.generation != m.generation || st.lastCrc != m.lastFrameCrc ||
@@ -206,6 +240,16 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
     int slot = cur.metaSlot ^ 1;
     uint8_t block[kMetaSize];
     EncodeMeta(meta, block);
+    // Grow the file ahead of the log in steps, so that most commits only
+    // overwrite allocated blocks and their flush need not also commit a
+    // new file size. The zeros lie past the log: dead space until used.
+    uint64_t size = 0;
+    if (!io_.Size(&size)) return Status::ReadFault;
+    if (meta.logEnd > size) {
+        uint64_t grown = (meta.logEnd + kGrowStep - 1) / kGrowStep * kGrowStep;
+        std::vector<uint8_t> zeros(size_t(grown - size), 0);
+        if (!io_.Write(size, zeros.data(), zeros.size())) return Status::WriteFault;
+    }
     if (!io_.Write(pos, w.Bytes().data(), w.Bytes().size()) ||
         !io_.Write(kMetaOffset[slot], block, kMetaSize))
         return Status::WriteFault;  // the current meta block still names the old state
@@ -254,12 +298,14 @@ Status BookStore::Modify(BookPtr* book, uint16_t id, const Record& rec) {
         if (i < 0) return Status::NotFound;
         const Record& old = *cur.records[size_t(i)];
         auto r = std::make_shared<Record>(old);
-        for (unsigned f = 0; f < kTextFieldCount; ++f) r->text[f] = rec.text[f];
+        std::u16string_view texts[kTextFieldCount];
+        for (unsigned f = 0; f < kTextFieldCount; ++f) texts[f] = rec.Text(f);
+        r->SetTexts(texts);
         NormalizeTexts(*r, cur.format, codec_);
         r->Seal();
         if (HasDuplicate(cur, *r, id)) return Status::NameExists;
         bool same = true;
-        for (unsigned f = 0; f < kTextFieldCount; ++f) same = same && r->text[f] == old.text[f];
+        for (unsigned f = 0; f < kTextFieldCount; ++f) same = same && r->Text(f) == old.Text(f);
         if (same) return Status::Ok;
         RecordPtr p = Finish(r, cur.format);
         ch.records[size_t(i)] = p;

@@ -4,15 +4,45 @@
 
 namespace pbcore {
 
-void Record::Seal() {
-    haystack.clear();
-    haystack.reserve(text[kName].size() + text[kOrganisation].size() + text[kFax].size() +
-                     text[kEmail].size() + 3);
-    for (TextField f : {kName, kOrganisation, kFax, kEmail}) {
-        if (f != kName) haystack.push_back(u'\0');
-        for (char16_t c : text[f]) haystack.push_back(FoldUnit(c));
+void Record::SetText(unsigned field, std::u16string_view text) {
+    std::u16string copies[kTextFieldCount];
+    std::u16string_view views[kTextFieldCount];
+    for (unsigned f = 0; f < kTextFieldCount; ++f) {
+        copies[f] = f == field ? std::u16string(text) : std::u16string(Text(f));
+        views[f] = copies[f];
     }
-    nameLength = text[kName].size();
+    SetTexts(views);
+}
+
+void Record::SetTexts(const std::u16string_view (&texts)[kTextFieldCount]) {
+    size_t total = 0;
+    for (const auto& t : texts) total += t.size();
+    std::u16string data;
+    // Room for the search text too, so Seal does not allocate again.
+    data.reserve(total + texts[kName].size() + texts[kOrganisation].size() + texts[kFax].size() +
+                 texts[kEmail].size() + 3);
+    for (unsigned f = 0; f < kTextFieldCount; ++f) {
+        data.append(texts[f]);
+        end_[f] = static_cast<uint16_t>(data.size());
+    }
+    data_ = std::move(data);
+}
+
+void Record::Seal() {
+    size_t textEnd = end_[kTextFieldCount - 1];
+    size_t need = textEnd + Text(kName).size() + Text(kOrganisation).size() + Text(kFax).size() +
+                  Text(kEmail).size() + 3;
+    data_.resize(need);
+    char16_t* out = &data_[textEnd];
+    for (TextField f : {kName, kOrganisation, kFax, kEmail}) {
+        if (f != kName) *out++ = u'\0';
+        size_t start = f == 0 ? 0 : end_[f - 1];
+        for (size_t i = start; i < end_[f]; ++i) {
+            char16_t c = data_[i];
+            // Most text is ASCII: fold it here without the table walk.
+            *out++ = c < 0x80 ? static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 32 : c) : FoldUnit(c);
+        }
+    }
 }
 
 }  // namespace pbcore

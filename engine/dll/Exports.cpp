@@ -72,7 +72,7 @@ struct NarrowSet {
         if (s == nullptr) return {};
         return SystemAnsiCodec().Decode(std::string_view(s, strnlen(s, size)));
     }
-    static void Out(const std::u16string& text, char* buf, size_t size) {
+    static void Out(std::u16string_view text, char* buf, size_t size) {
         std::string bytes = SystemAnsiCodec().Encode(text, size - 1);
         std::memset(buf, 0, size);
         std::memcpy(buf, bytes.data(), bytes.size());
@@ -96,7 +96,7 @@ struct WideSet {
         size_t n = wcsnlen(s, size);
         return std::u16string(s, s + n);
     }
-    static void Out(const std::u16string& text, wchar_t* buf, size_t size) {
+    static void Out(std::u16string_view text, wchar_t* buf, size_t size) {
         std::memset(buf, 0, size * sizeof(wchar_t));
         size_t n = text.size() < size ? text.size() : size - 1;
         for (size_t i = 0; i < n; ++i) buf[i] = static_cast<wchar_t>(text[i]);
@@ -192,10 +192,14 @@ template <class S>
 Record ReadEntry(const typename S::Header* h, const typename S::Entry* e) {
     Record r;
     r.kind = e->kind;
-    r.text[pbcore::kName] = S::In(e->name, PB_NAME_UNITS);
-    r.text[pbcore::kFax] = S::In(e->fax, PB_FAX_UNITS);
+    std::u16string texts[pbcore::kTextFieldCount];
+    texts[pbcore::kName] = S::In(e->name, PB_NAME_UNITS);
+    texts[pbcore::kFax] = S::In(e->fax, PB_FAX_UNITS);
     unsigned n = FieldsOf<S>(h, e);
-    for (unsigned i = 0; i < n; ++i) r.text[pbcore::kOrganisation + i] = S::In(e->fields[i], PB_FIELD_UNITS);
+    for (unsigned i = 0; i < n; ++i) texts[pbcore::kOrganisation + i] = S::In(e->fields[i], PB_FIELD_UNITS);
+    std::u16string_view views[pbcore::kTextFieldCount];
+    for (unsigned f = 0; f < pbcore::kTextFieldCount; ++f) views[f] = texts[f];
+    r.SetTexts(views);
     return r;
 }
 
@@ -203,11 +207,11 @@ template <class S>
 void WriteEntry(const typename S::Header* h, typename S::Entry* e, const Record& r) {
     e->id = r.id;
     e->kind = r.kind;
-    S::Out(r.text[pbcore::kName], e->name, PB_NAME_UNITS);
-    S::Out(r.text[pbcore::kFax], e->fax, PB_FAX_UNITS);
+    S::Out(r.Text(pbcore::kName), e->name, PB_NAME_UNITS);
+    S::Out(r.Text(pbcore::kFax), e->fax, PB_FAX_UNITS);
     unsigned n = FieldsOf<S>(h, e);
     for (unsigned i = 0; i < n; ++i)
-        if (e->fields[i] != nullptr) S::Out(r.text[pbcore::kOrganisation + i], e->fields[i], PB_FIELD_UNITS);
+        if (e->fields[i] != nullptr) S::Out(r.Text(pbcore::kOrganisation + i), e->fields[i], PB_FIELD_UNITS);
     size_t count = r.kind == pbcore::kKindGroup ? r.members.size() : 0;
     if (count > PB_MAX_MEMBERS) count = PB_MAX_MEMBERS;
     e->memberCount = static_cast<uint16_t>(count);

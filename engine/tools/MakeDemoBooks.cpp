@@ -112,12 +112,7 @@ struct GroupSpec {
 pbcore::Record EntryOf(const Person& p) {
     pbcore::Record r;
     r.kind = pbcore::kKindEntry;
-    r.text[pbcore::kName] = p.name;
-    r.text[pbcore::kFax] = p.fax;
-    r.text[pbcore::kOrganisation] = p.organisation;
-    r.text[pbcore::kPhone] = p.phone;
-    r.text[pbcore::kEmail] = p.email;
-    r.text[pbcore::kMailbox] = p.mailbox;
+    r.SetTexts({p.name, p.fax, p.organisation, u"", p.mailbox, p.phone, p.email});
     return r;
 }
 
@@ -141,7 +136,7 @@ bool WriteBook(const std::string& path, pbcore::Format format, const Person* peo
     for (const GroupSpec& g : groups) {
         pbcore::Record r;
         r.kind = pbcore::kKindGroup;
-        r.text[pbcore::kName] = g.name;
+        r.SetText(pbcore::kName, g.name);
         uint16_t gid = 0;
         ok = ok && store.Add(&book, r, &gid) == pbcore::Status::Ok;
         for (int m : g.members) ok = ok && store.AddMember(&book, gid, ids.at(size_t(m))) == pbcore::Status::Ok;

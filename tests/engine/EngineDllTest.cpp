@@ -358,18 +358,24 @@ TEST_F(EngineDll, MissingOrDamagedFilesFailWithoutChange) {
         EXPECT_NE(0, n.Open(dir_.File(c.name)));
         EXPECT_EQ(c.bytes, ReadFileBytes(dir_.File(c.name))) << "a failed open must not rewrite the file";
     }
-    // A book cut short after its last change opens in an earlier state or
-    // not at all, never with damaged records.
+    // A book cut short anywhere opens in one of the states it went through
+    // or not at all, never with damaged records; cutting through the last
+    // change gives the state before it.
     ASSERT_EQ(0, w.Create(dir_.File(L"cut.xpb")));
     w.AddOk(L"Anna", L"1");
     w.AddOk(L"Bob", L"2");
     w.Close();
-    auto bytes = ReadFileBytes(dir_.File(L"cut.xpb"));
-    bytes.resize(bytes.size() - 5);
-    WriteFileBytes(dir_.File(L"cut.xpb"), bytes);
-    if (w.Open(dir_.File(L"cut.xpb")) == 0) {
-        EXPECT_EQ(std::vector<std::wstring>{L"Anna"}, w.Find());
+    const auto whole = ReadFileBytes(dir_.File(L"cut.xpb"));
+    const std::vector<std::vector<std::wstring>> states = {{}, {L"Anna"}, {L"Anna", L"Bob"}};
+    bool sawBefore = false;
+    for (size_t len = 0; len < whole.size(); len += len < 4096 ? 1 : 997) {
+        WriteFileBytes(dir_.File(L"cut.xpb"), std::vector<uint8_t>(whole.begin(), whole.begin() + len));
+        if (w.Open(dir_.File(L"cut.xpb"), 1) != 0) continue;
+        auto names = w.Find();
+        EXPECT_NE(states.end(), std::find(states.begin(), states.end(), names)) << "cut at " << len;
+        sawBefore = sawBefore || names == states[1];
     }
+    EXPECT_TRUE(sawBefore);
 }
 
 TEST_F(EngineDll, ReadOnlyOpensRefuseEveryChange) {

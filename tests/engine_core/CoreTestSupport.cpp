@@ -10,7 +10,8 @@ std::string Dump(const Book& book) {
     std::string out = "next " + std::to_string(book.nextId) + "\n";
     for (const auto& r : book.records) {
         out += std::to_string(r->id) + (r->kind == pbcore::kKindGroup ? " G" : " E");
-        for (const auto& t : r->text) {
+        for (unsigned f = 0; f < pbcore::kTextFieldCount; ++f) {
+            std::u16string_view t = r->Text(f);
             out += " |";
             for (char16_t c : t) out += c < 0x80 ? std::string(1, char(c)) : "\\u" + std::to_string(c);
         }
@@ -32,17 +33,15 @@ std::string DumpImage(const std::vector<uint8_t>& image, Status* status) {
 Record Entry(const std::u16string& name, const std::u16string& fax, const std::u16string& org) {
     Record r;
     r.kind = pbcore::kKindEntry;
-    r.text[pbcore::kName] = name;
-    r.text[pbcore::kFax] = fax;
-    r.text[pbcore::kOrganisation] = org;
-    r.text[pbcore::kEmail] = name + u"@example.com";
+    std::u16string email = name + u"@example.com";
+    r.SetTexts({name, fax, org, u"", u"", u"", email});
     return r;
 }
 
 Record Group(const std::u16string& name) {
     Record r;
     r.kind = pbcore::kKindGroup;
-    r.text[pbcore::kName] = name;
+    r.SetText(pbcore::kName, name);
     return r;
 }
 

@@ -85,8 +85,8 @@ TEST(Store, OldFormatTextIsCutToItsBytesAndMapsToTheCodePage) {
     ASSERT_EQ(Status::Ok, reopened.store.Load(&reopened.book));
     const Record* r = reopened.book->Find(id);
     ASSERT_NE(nullptr, r);
-    EXPECT_EQ(u"A name that is much longer than", r->text[pbcore::kName]);
-    EXPECT_EQ(u"\u20AC 12 ?", r->text[pbcore::kFax]) << "the euro sign is in Windows-1252, the ideograph is not";
+    EXPECT_EQ(u"A name that is much longer than", r->Text(pbcore::kName));
+    EXPECT_EQ(u"\u20AC 12 ?", r->Text(pbcore::kFax)) << "the euro sign is in Windows-1252, the ideograph is not";
     // The stored text is what later lookups compare against.
     EXPECT_EQ(0, pbcore::FindByNameAndFax(*reopened.book, u"a NAME that is much longer than", u"\u20AC 12 ?"));
 }
