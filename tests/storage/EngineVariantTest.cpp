@@ -72,6 +72,7 @@ TEST_F(EngineVariantTest, MissingOrUnloadableEngineIsLookedForAgain) { RunChild(
 TEST_F(EngineVariantTest, WideSetOnly) { RunChild(L"wide"); }
 TEST_F(EngineVariantTest, NarrowSetOnly) { RunChild(L"narrow"); }
 TEST_F(EngineVariantTest, EndlessSearchStopsAndUnfinishedConversionLeavesNoCopy) { RunChild(L"endless"); }
+TEST_F(EngineVariantTest, GroupInsideAGroupIsLeftOutOfMembersAndConversion) { RunChild(L"nested"); }
 
 // --- the child -------------------------------------------------------------------
 
@@ -164,6 +165,45 @@ protected:
         EXPECT_TRUE(m_answerer.Shown().empty());
     }
 
+    // An old book where "All" holds Carl and the group "Sales" (which holds
+    // Anna): its members are the entries only, in the book and after the
+    // conversion.
+    void Nested() {
+        const std::wstring old = m_folder.Path(L"nested.pb");
+        {
+            PhonebookDB db;
+            Init(db);
+            ASSERT_TRUE(db.Create(old.c_str(), false));
+            ASSERT_EQ(0, AddRecord(db, Entry(L"Anna", L"1")));
+            ASSERT_EQ(0, AddRecord(db, Entry(L"Carl", L"3")));
+            uint16_t sales = 0, all = 0;
+            ASSERT_TRUE(db.CreateGroup(L"Sales", &sales, false));
+            ASSERT_TRUE(db.AddMemberByName(sales, L"Anna", L"1"));
+            ASSERT_TRUE(db.CreateGroup(L"All", &all, false));
+            ASSERT_TRUE(db.AddMemberByName(all, L"Carl", L"3"));
+            ASSERT_TRUE(db.LoadEntryById(all));
+            EXPECT_EQ(2u, db.GetCurrentMemberCount());
+            EntryList members;
+            db.FindGroupMembers(members);
+            EXPECT_EQ(std::vector<std::wstring>{L"Carl"}, Names(members));
+        }
+        PhonebookDB target;
+        Init(target);
+        target.SetFileName(old.c_str());
+        ASSERT_TRUE(target.ConvertToCurrentFormat());
+        PhonebookDB converted;
+        Init(converted);
+        ASSERT_TRUE(converted.Open(m_folder.Path(L"nested.xpb").c_str(), false));
+        EntryList all = AllRecords(converted);
+        EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Carl", L"[All]", L"[Sales]"}), Names(all));
+        for (const wchar_t* group : {L"[All]", L"[Sales]"}) {
+            ASSERT_TRUE(converted.LoadEntryById(FindByName(all, group)->id));
+            EntryList members;
+            converted.FindGroupMembers(members);
+            EXPECT_EQ(std::vector<std::wstring>{group[1] == L'A' ? L"Carl" : L"Anna"}, Names(members)) << group;
+        }
+    }
+
     std::wstring m_books = Environment(kBooksVariable);
 };
 
@@ -178,6 +218,8 @@ TEST_F(EngineVariantChild, Run) {
         OneSet(false);
     else if (variant == L"endless")
         Endless();
+    else if (variant == L"nested")
+        Nested();
     else
         FAIL() << "unknown variant";
     if (!HasFailure()) WriteFileBytes(m_books + variant + L".passed", "");

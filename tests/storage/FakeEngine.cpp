@@ -1,11 +1,14 @@
 // A test-only engine library for cases the real engine cannot show: it
 // offers only one of the two function sets (FAKE_WIDE_SET / FAKE_NARROW_SET)
 // and forwards every call to the real engine, copied beside it as
-// nvfpd02_real.dll. With FAKE_ENDLESS its searches never report the end.
+// nvfpd02_real.dll. With FAKE_ENDLESS its searches never report the end; with
+// FAKE_NESTED_GROUPS the old-format group "All" also lists the group "Sales"
+// among its members, as a book written by another program may.
 #define NVFPD02_BUILDING
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/include/nvfpd02.h"
 
@@ -57,7 +60,29 @@ extern "C" __declspec(dllexport) int NVFPD02_CALL PbFindFirstOrNext2(PB*, PBE* e
 FAKE_FORWARD(PbFindFirstOrNext2, int, (PB* h, PBE* e, PbSearchPatternList p, int* c, int* d), (h, e, p, c, d))
 #endif
 FAKE_FORWARD(PbAddEntry, int, (PB* h, PBE* e, int* s), (h, e, s))
+#ifdef FAKE_NESTED_GROUPS
+extern "C" __declspec(dllexport) int NVFPD02_CALL PbGetEntry(PB* h, PBE* e, const char* n, const char* f, int i,
+                                                             int* s) {
+    static PFN_PbGetEntry real = Real<PFN_PbGetEntry>("PbGetEntry");
+    int result = real(h, e, n, f, i, s);
+    if (*s == 0 && e->kind == PB_KIND_GROUP && strcmp(e->name, "All") == 0 && e->memberCount < PB_MAX_MEMBERS) {
+        const unsigned kFields = 16;
+        static char fieldData[kFields][PB_FIELD_UNITS];
+        static char* fields[kFields];
+        static uint16_t members[PB_MAX_MEMBERS];
+        for (unsigned k = 0; k < kFields; ++k) fields[k] = fieldData[k];
+        PBE sales = {};
+        sales.fields = fields;
+        sales.members = members;
+        int status = -1;
+        if (h->userFieldCount <= kFields) real(h, &sales, "Sales", "", -1, &status);
+        if (status == 0) e->members[e->memberCount++] = sales.id;
+    }
+    return result;
+}
+#else
 FAKE_FORWARD(PbGetEntry, int, (PB* h, PBE* e, const char* n, const char* f, int i, int* s), (h, e, n, f, i, s))
+#endif
 FAKE_FORWARD(PbAddToGroup, int, (PB* h, int g, int m, int* s), (h, g, m, s))
 FAKE_FORWARD(PbModifyEntry, int, (PB* h, int i, PBE* e, int* s), (h, i, e, s))
 FAKE_FORWARD(PbRemoveEntry, int, (PB* h, int i, int* s), (h, i, s))

@@ -9,7 +9,8 @@ class PhonebookConversionTest : public StorageTest {
 protected:
     // team.pb: four entries; "Sales" holds Anna and Bob; "All" holds Carl; a
     // group without a name holds Dora. (The engine takes no group as a member
-    // of another, so a book with such a group cannot be made here.)
+    // of another; a book with such a group comes from a test engine, see
+    // EngineVariantTest.)
     void MakeTeamBook() {
         PhonebookDB db;
         Init(db);
