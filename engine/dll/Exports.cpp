@@ -78,7 +78,7 @@ struct NarrowSet {
         std::memcpy(buf, bytes.data(), bytes.size());
     }
     static HANDLE OpenFile(const char* name, DWORD access, DWORD disposition) {
-        return CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        return CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 };
@@ -102,7 +102,7 @@ struct WideSet {
         for (size_t i = 0; i < n; ++i) buf[i] = static_cast<wchar_t>(text[i]);
     }
     static HANDLE OpenFile(const wchar_t* name, DWORD access, DWORD disposition) {
-        return CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        return CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 };
