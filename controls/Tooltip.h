@@ -2,13 +2,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cstddef>
-
 // Tooltips of the tool buttons: one tooltip window per button, one tool each.
 
-// Size of the tool record as the tooltip control knows it since common
-// controls 4.70 (up to and with lParam): 48 bytes in the 32-bit build.
-constexpr UINT kToolInfoSize = offsetof(TOOLINFOW, lParam) + sizeof(LPARAM);
+// Size of the tool record, its full form: 48 bytes in the 32-bit build.
+constexpr UINT kToolInfoSize = sizeof(TOOLINFOW);
 #ifndef _WIN64
 static_assert(kToolInfoSize == 48, "tool record of the 32-bit build");
 #endif

@@ -2,6 +2,10 @@
 
 #include "util/TextResourceLoader.h"
 
+#ifndef _WIN64
+static_assert(sizeof(OPENFILENAMEW) == 88, "the dialog block in its full form");
+#endif
+
 namespace {
 // Room for a full path and its terminator.
 constexpr int kFileBufferLength = 261;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 namespace {
@@ -25,10 +26,30 @@ DWORD WINAPI Watchdog(void*)
     return 0;
 }
 
+// Without a window manager (plain Xvfb) Wine waits up to two seconds for
+// one each time a managed window is hidden. These test programs ask Wine,
+// for themselves only, to leave their windows unmanaged; the setting is read
+// when the display driver starts, which is at the first window.
+void LeaveWindowsUnmanaged()
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const wchar_t* name = wcsrchr(path, L'\\');
+    name = name ? name + 1 : path;
+    std::wstring key = std::wstring(L"Software\\Wine\\AppDefaults\\") + name + L"\\X11 Driver";
+    HKEY handle = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) ==
+        ERROR_SUCCESS) {
+        RegSetValueExW(handle, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"), 2 * sizeof(wchar_t));
+        RegCloseKey(handle);
+    }
+}
+
 class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        LeaveWindowsUnmanaged();
         CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
         g_hInstance = GetModuleHandleW(nullptr);
         INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};

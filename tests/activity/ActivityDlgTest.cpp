@@ -1,0 +1,192 @@
+#include "app/CActivityDlg.h"
+
+#include "GuiTestSupport.h"
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace {
+
+// The dialog once it is set up and on the screen.
+HWND WaitForDialog(const CActivityDlg& activity)
+{
+    for (int i = 0; i < 500; ++i) {
+        HWND dialog = activity.GetDialogWindow();
+        if (dialog && IsWindowVisible(dialog))
+            return dialog;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+int BarPosition(HWND dialog)
+{
+    return static_cast<int>(SendMessageW(GetDlgItem(dialog, IDC_ACTIVITY_PROGRESS), PBM_GETPOS, 0, 0));
+}
+
+// A timer that never fires on its own: the test sends the ticks.
+constexpr uint32_t kManualTimer = 1000000;
+
+TEST(CActivityDlg, BarOnlyWithoutAMessageAndAMessageLineWithOne)
+{
+    CActivityDlg activity(nullptr, 0);
+    activity.Start(L"Converting", L"", 0, 200);
+    HWND dialog = WaitForDialog(activity);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(WindowText(dialog), L"Converting");
+    EXPECT_EQ(GetDlgItem(dialog, IDC_ACTIVITY_MESSAGE), nullptr);
+    EXPECT_NE(GetDlgItem(dialog, IDC_ACTIVITY_PROGRESS), nullptr);
+    EXPECT_FALSE(GetWindowLongW(dialog, GWL_STYLE) & WS_SYSMENU);  // no close box
+    RECT barOnly{};
+    GetWindowRect(dialog, &barOnly);
+
+    activity.Start(L"Working", L"Please wait", 0, 200);
+    EXPECT_FALSE(IsWindow(dialog));  // Start ended the first dialog
+    dialog = WaitForDialog(activity);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(WindowText(dialog), L"Working");
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_ACTIVITY_MESSAGE)), L"Please wait");
+    RECT withMessage{};
+    GetWindowRect(dialog, &withMessage);
+    EXPECT_GT(withMessage.bottom - withMessage.top, barOnly.bottom - barOnly.top);
+    activity.Stop();
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST(CActivityDlg, BarGrowsInWideningStepsAndStartsOverAfterTheEnd)
+{
+    CActivityDlg activity(nullptr, 0);
+    activity.Start(L"Converting", L"", kManualTimer, 200);
+    HWND dialog = WaitForDialog(activity);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(BarPosition(dialog), 0);
+
+    std::vector<int> positions;
+    for (int tick = 1; tick <= 20; ++tick) {
+        SendMessageW(dialog, WM_TIMER, 7, 0);
+        positions.push_back(BarPosition(dialog));
+    }
+    const std::vector<int> expected = {1,   3,   6,   10,  15,  21,  28,  36,  45,  55,
+                                       66,  78,  91,  105, 120, 136, 153, 171, 190, 200};
+    EXPECT_EQ(positions, expected);
+
+    // The twenty-first tick finds the bar full: it shows the end, then 0.
+    const DWORD before = GetTickCount();
+    SendMessageW(dialog, WM_TIMER, 7, 0);
+    EXPECT_GE(GetTickCount() - before, 90u);
+    EXPECT_EQ(BarPosition(dialog), 0);
+    SendMessageW(dialog, WM_TIMER, 7, 0);
+    EXPECT_EQ(BarPosition(dialog), 1);
+    activity.Stop();
+}
+
+TEST(CActivityDlg, NoTimerLeavesTheBarAtZero)
+{
+    CActivityDlg activity(nullptr, 0);
+    activity.Start(L"Converting", L"", 0, 200);
+    HWND dialog = WaitForDialog(activity);
+    ASSERT_NE(dialog, nullptr);
+    Sleep(400);
+    EXPECT_EQ(BarPosition(dialog), 0);
+    activity.Stop();
+
+    // With a real timer the bar moves on its own.
+    activity.Start(L"Converting", L"", 20, 200);
+    dialog = WaitForDialog(activity);
+    ASSERT_NE(dialog, nullptr);
+    for (int i = 0; i < 100 && BarPosition(dialog) == 0; ++i)
+        Sleep(10);
+    EXPECT_GT(BarPosition(dialog), 0);
+}
+
+TEST(CActivityDlg, CentredOverItsOwnerOrSizedLikeItAndNotMovable)
+{
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 100, 80, 600, 400, nullptr,
+                                 nullptr, nullptr, nullptr);
+    {
+        CActivityDlg activity(owner, 0);
+        activity.Start(L"Converting", L"", 0, 200);
+        HWND dialog = WaitForDialog(activity);
+        ASSERT_NE(dialog, nullptr);
+        RECT rect{};
+        GetWindowRect(dialog, &rect);
+        EXPECT_EQ(rect.left, 100 + (600 - (rect.right - rect.left)) / 2);
+        EXPECT_EQ(rect.top, 80 + (400 - (rect.bottom - rect.top)) / 2);
+
+        SetWindowPos(dialog, nullptr, 5, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT after{};
+        GetWindowRect(dialog, &after);
+        EXPECT_EQ(after.left, rect.left);
+        EXPECT_EQ(after.top, rect.top);
+        // The wait cursor shows over the whole dialog.
+        EXPECT_TRUE(SendMessageW(dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(dialog), HTCLIENT));
+    }
+    {
+        CActivityDlg activity(owner, 1);
+        activity.Start(L"Converting", L"", 0, 200);
+        HWND dialog = WaitForDialog(activity);
+        ASSERT_NE(dialog, nullptr);
+        RECT rect{};
+        GetWindowRect(dialog, &rect);
+        EXPECT_EQ(rect.left, 100);
+        EXPECT_EQ(rect.right - rect.left, 600);
+        EXPECT_EQ(rect.bottom - rect.top, 400);
+    }
+    DestroyWindow(owner);
+}
+
+TEST(CActivityDlg, StopTwiceAndStopWithoutStartReturnAtOnce)
+{
+    CActivityDlg idle(nullptr, 0);
+    DWORD start = GetTickCount();
+    idle.Stop();
+    EXPECT_LT(GetTickCount() - start, 100u);
+
+    CActivityDlg activity(nullptr, 0);
+    activity.Start(L"Converting", L"", 100, 200);
+    HWND dialog = WaitForDialog(activity);
+    ASSERT_NE(dialog, nullptr);
+    activity.Stop();
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(activity.GetDialogWindow(), nullptr);
+    start = GetTickCount();
+    activity.Stop();
+    EXPECT_LT(GetTickCount() - start, 100u);
+}
+
+TEST(CActivityDlg, FiftyCyclesLeakNoHandlesAndNeverHang)
+{
+    DWORD handlesBefore = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    for (int i = 0; i < 50; ++i) {
+        CActivityDlg activity(nullptr, 0);
+        activity.Start(L"Converting", i % 2 ? L"Message" : L"", 100, 200);
+        // Every other cycle stops before the dialog can have come up.
+        if (i % 2)
+            WaitForDialog(activity);
+        activity.Stop();
+        EXPECT_EQ(activity.GetDialogWindow(), nullptr);
+    }
+    DWORD handlesAfter = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    EXPECT_LE(handlesAfter, handlesBefore + 2);
+}
+
+TEST(CActivityDlg, HebrewUsesTheMirroredTemplates)
+{
+    ScopedLanguage hebrew(L"HEB");
+    CActivityDlg activity(nullptr, 0);
+    for (const wchar_t* message : {L"", L"Message"}) {
+        activity.Start(L"Converting", message, 0, 200);
+        HWND dialog = WaitForDialog(activity);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
+        EXPECT_EQ(GetDlgItem(dialog, IDC_ACTIVITY_MESSAGE) != nullptr, *message != 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "transfer/CConvertPhonebookDlg.h"
+
+#include "GuiTestSupport.h"
+#include "HelpRecorder.h"
+#include "app/AppState.h"
+#include "resource.h"
+#include "util/TextResourceLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <htmlhelp.h>
+
+namespace {
+
+void Click(HWND dialog, int id)
+{
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+struct Shown {
+    std::wstring caption, first, second, yes, no;
+    RECT helpButton{};
+    LONG exStyle = 0;
+    bool seen = false;
+};
+
+// Runs the question and answers it with `answer` once it is up.
+INT_PTR Ask(const std::function<void(HWND)>& answer, Shown* shown)
+{
+    CConvertPhonebookDlg question(nullptr);
+    DialogAnswerer answerer([&](HWND dialog) {
+        if (shown->seen)
+            return;
+        shown->seen = true;
+        shown->caption = WindowText(dialog);
+        shown->first = WindowText(GetDlgItem(dialog, IDC_CONVERT_FIRST_TEXT));
+        shown->second = WindowText(GetDlgItem(dialog, IDC_CONVERT_SECOND_TEXT));
+        shown->yes = WindowText(GetDlgItem(dialog, IDC_CONVERT_YES));
+        shown->no = WindowText(GetDlgItem(dialog, IDC_CONVERT_NO));
+        GetWindowRect(GetDlgItem(dialog, IDC_HELP_BUTTON), &shown->helpButton);
+        shown->exStyle = GetWindowLongW(dialog, GWL_EXSTYLE);
+        answer(dialog);
+    });
+    return question.DoModal(nullptr);
+}
+
+TEST(CConvertPhonebookDlg, YesGivesSixAndNoGivesSeven)
+{
+    Shown shown;
+    EXPECT_EQ(Ask([](HWND dialog) { Click(dialog, IDC_CONVERT_YES); }, &shown), IDYES);
+    EXPECT_EQ(shown.caption, TextResourceLoader::LoadStringW(IDS_CONVERT_CAPTION).str());
+    EXPECT_EQ(shown.first, TextResourceLoader::LoadStringW(IDS_CONVERT_EXPLANATION).str());
+    EXPECT_EQ(shown.second, TextResourceLoader::LoadStringW(IDS_CONVERT_DETAILS).str());
+    EXPECT_EQ(shown.yes, TextResourceLoader::LoadStringW(IDS_YES).str());
+    EXPECT_EQ(shown.no, TextResourceLoader::LoadStringW(IDS_NO).str());
+    EXPECT_FALSE(shown.caption.empty());
+    EXPECT_EQ(shown.helpButton.right - shown.helpButton.left, 21);
+    EXPECT_EQ(shown.helpButton.bottom - shown.helpButton.top, 22);
+    EXPECT_FALSE(shown.exStyle & WS_EX_LAYOUTRTL);
+
+    Shown second;
+    EXPECT_EQ(Ask([](HWND dialog) { Click(dialog, IDC_CONVERT_NO); }, &second), IDNO);
+}
+
+TEST(CConvertPhonebookDlg, EscAndTheCloseBoxLeaveItOpenAndHelpKeepsItOpen)
+{
+    HelpRecorder help;
+    g_helpFilePath = L"C:\\help\\phonebook.chm";
+    g_helpOpened = 0;
+    Shown shown;
+    // Posted in order: had Esc or the close box ended the question, the
+    // answer would be IDCANCEL and the help would never have been asked.
+    const INT_PTR answer = Ask(
+        [](HWND dialog) {
+            PostMessageW(GetDlgItem(dialog, IDC_CONVERT_YES), WM_KEYDOWN, VK_ESCAPE, 0);
+            PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessageW(dialog, WM_CLOSE, 0, 0);
+            Click(dialog, IDC_HELP_BUTTON);
+            Click(dialog, IDC_CONVERT_NO);
+        },
+        &shown);
+    EXPECT_EQ(answer, IDNO);
+    ASSERT_EQ(HelpRecorder::Calls().size(), 1u);
+    const HelpCall& call = HelpRecorder::Calls()[0];
+    EXPECT_EQ(call.owner, nullptr);
+    EXPECT_EQ(call.file, L"C:\\help\\phonebook.chm");
+    EXPECT_EQ(call.command, static_cast<UINT>(HH_HELP_CONTEXT));
+    EXPECT_EQ(call.data, 14300u);
+    EXPECT_EQ(g_helpOpened, 1);
+}
+
+TEST(CConvertPhonebookDlg, HebrewShowsTheMirroredTwin)
+{
+    ScopedLanguage hebrew(L"HEB");
+    Shown shown;
+    EXPECT_EQ(Ask([](HWND dialog) { Click(dialog, IDC_CONVERT_NO); }, &shown), IDNO);
+    EXPECT_TRUE(shown.exStyle & WS_EX_LAYOUTRTL);
+    EXPECT_EQ(shown.caption, TextResourceLoader::LoadStringW(IDS_CONVERT_CAPTION).str());
+}
+
+}  // namespace
