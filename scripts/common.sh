@@ -35,6 +35,11 @@ nv_wine_prefix() {
     xvfb-run -a "$NV_WINE" wineboot -u >/dev/null 2>&1 || true
     "$NV_WINESERVER" -w || true
   fi
+  # Plain Xvfb has no window manager: with Wine's windows unmanaged it does
+  # not wait for one each time a captioned window closes (about 2 s a box).
+  if ! grep -A3 -F '[Software\\\\Wine\\\\X11 Driver]' "$WINEPREFIX/user.reg" 2>/dev/null | grep -q '"Managed"="N"'; then
+    "$NV_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  fi
 }
 
 nv_setup() {
