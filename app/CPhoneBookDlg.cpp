@@ -1,59 +1,418 @@
-#include "CPhoneBookDlg.h"
+#include "app/CPhoneBookDlg.h"
 
-#include "AppState.h"
-#include "TextResourceLoader.h"
-#include "resource.h"
+#include "app/AboutBox.h"
+#include "app/AppState.h"
+#include "app/CActivityDlg.h"
+#include "app/WindowSizeRegistry.h"
+#include "app/Help.h"
+#include "controls/ListViewUIControl.h"
+#include "controls/MirroredLayout.h"
+#include "controls/Tooltip.h"
+#include "model/CPhonebook.h"
+#include "resources/resource.h"
+#include "transfer/CConvertPhonebookDlg.h"
+#include "util/TextResourceLoader.h"
 
-CPhoneBookDlg::CPhoneBookDlg()
-{
-    m_icon = LoadIconW(g_hInstance, MAKEINTRESOURCEW(IDI_APP));
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Smallest list the layout keeps, and smallest window the user can size to.
+const int kMinimumListWidth = 549;
+const int kMinimumListHeight = 239;
+const LONG kMinimumTrackWidth = 580;
+const LONG kMinimumTrackHeight = 362;
+
+CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
+
+// The name a conversion writes: everything up to the last full stop, then
+// "xpb" (the model derives the same name).
+CNvString ConvertedName(const CNvString& path) {
+    return path.Left(path.ReverseFind(L'.') + 1) + L"xpb";
 }
 
-CPhoneBookDlg::~CPhoneBookDlg() = default;
+bool AnyFileMatches(const CNvString& pattern) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.GetLpcwstr(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+}
 
-void CPhoneBookDlg::SetStartupOptions(const CNvString& phonebookPath, bool fixedFile, bool readOnly)
-{
-    m_filePath = phonebookPath;
+}  // namespace
+
+CPhoneBookDlg::CPhoneBookDlg()
+    : m_icon(LoadIconW(g_hInstance, MAKEINTRESOURCEW(IDI_APP))), m_mirrored(IsMirroredLayout()) {}
+
+CPhoneBookDlg::~CPhoneBookDlg() {
+    // The window outlives the message loop; it must not reach this object
+    // once it is gone.
+    if (m_hwnd && IsWindow(m_hwnd)) {
+        SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+        DestroyWindow(m_hwnd);
+    }
+    m_phonebook.reset();
+    m_list.reset();
+}
+
+void CPhoneBookDlg::SetStartupOptions(const CNvString& path, bool fixedFile, bool readOnly) {
+    m_filePath = path;
     m_fixedFile = fixedFile;
     m_readOnly = readOnly;
 }
 
-INT_PTR CALLBACK CPhoneBookDlg::MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK CPhoneBookDlg::MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
     auto* self = reinterpret_cast<CPhoneBookDlg*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self) return TRUE;
+    // Nothing may unwind through the system's dialog code.
     try {
         return self->DialogProc(window, message, wParam, lParam);
     } catch (...) {
-        // Nothing may unwind through the system's dialog code.
-        return 0;
+        return FALSE;
     }
 }
 
-INT_PTR CPhoneBookDlg::DialogProc(HWND window, UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/)
-{
-    m_window = window;
+INT_PTR CPhoneBookDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    m_hwnd = window;
     switch (message) {
     case WM_INITDIALOG:
-        SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
-        SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
-        TextResourceLoader::LoadStringW(IDS_SEARCH_INITIAL).SetWindowTextW(GetDlgItem(window, IDC_SEARCH_BOX));
-        UpdateTitle();
+        OnInitDialog();
         return TRUE;
+    case WM_SIZE:
+        OnSize(LOWORD(lParam), HIWORD(lParam));
+        break;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = kMinimumTrackWidth;
+        info->ptMinTrackSize.y = kMinimumTrackHeight;
+        break;
+    }
+    case WM_NOTIFY:
+        OnNotify(reinterpret_cast<const NMHDR*>(lParam), message, wParam);
+        break;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        break;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        break;
+    case WM_DRAWITEM:
+        OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        break;
+    case WM_SYSCOMMAND:
+        // Answered as not handled either way, so the system's own
+        // processing follows.
+        if ((wParam & 0xFFF0) == IDM_SYS_ABOUT) OnAbout();
+        break;
     case WM_CLOSE:
-        // The invisible owner ends the message loop when it gets WM_CLOSE.
-        PostMessageW(GetWindow(window, GW_OWNER), WM_CLOSE, 0, 0);
-        DestroyWindow(window);
-        return 0;
-    default:
-        return 0;
+        OnClose();
+        break;
+    case WM_DESTROY:
+        m_phonebook.reset();
+        m_list.reset();
+        break;
+    }
+    return FALSE;
+}
+
+void CPhoneBookDlg::OnInitDialog() {
+    SendDlgItemMessageW(m_hwnd, IDC_SEARCH_BOX, EM_LIMITTEXT, 100, 0);
+
+    struct ButtonSetup {
+        BitmapButtonUIControl* button;
+        int control;
+        UINT normalBitmap;
+        UINT disabledBitmap;
+    };
+    const ButtonSetup buttons[] = {
+        {&m_propertiesButton, IDC_BTN_PROPERTIES, IDB_BTN_PROPERTIES, IDB_BTN_PROPERTIES_DISABLED},
+        {&m_newEntryButton, IDC_BTN_NEW_ENTRY, IDB_BTN_ADD, IDB_BTN_ADD_DISABLED},
+        {&m_newGroupButton, IDC_BTN_NEW_GROUP, IDB_BTN_NEW_GROUP, IDB_BTN_NEW_GROUP_DISABLED},
+        {&m_deleteButton, IDC_BTN_DELETE, IDB_BTN_DELETE, IDB_BTN_DELETE_DISABLED},
+    };
+    for (const ButtonSetup& b : buttons) {
+        b.button->LoadBitmaps(g_hInstance, b.normalBitmap, b.disabledBitmap);
+        b.button->SetSizes(21, 22, 14, 13);
+        b.button->Attach(m_hwnd, GetDlgItem(m_hwnd, b.control));
+    }
+
+    if (HMENU systemMenu = GetSystemMenu(m_hwnd, FALSE)) {
+        const CNvString about = Text(IDS_SYSMENU_ABOUT);
+        if (!about.IsEmpty()) {
+            AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(systemMenu, MF_STRING, IDM_SYS_ABOUT, about.GetLpcwstr());
+        }
+    }
+
+    SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+    SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+
+    RestoreWindowSize();
+
+    g_helpOpened = 0;
+    g_helpOwner = m_hwnd;
+
+    m_list = std::make_unique<ListViewUIControl>(static_cast<WORD>(IDC_PHONEBOOK_LIST), false);
+    m_list->Attach(m_hwnd);
+    m_list->AddObserver(this);
+
+    m_phonebook = std::make_unique<CPhonebook>(m_hwnd);
+    m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
+
+    AddToolTips();
+
+    ResetSearchBox();
+    // The box starts empty; a hint says what it is for.
+    const CNvString hint = Text(IDS_SEARCH_HINT);
+    SendDlgItemMessageW(m_hwnd, IDC_SEARCH_BOX, EM_SETCUEBANNER, FALSE,
+                        reinterpret_cast<LPARAM>(hint.GetLpcwstr()));
+
+    if (m_filePath.IsEmpty()) {
+        m_kind = kNoPhonebook;
+        EnableControl(IDC_BTN_NEW_ENTRY, false);
+        EnableControl(IDC_BTN_NEW_GROUP, false);
+    } else {
+        m_kind = kPersonal;
+        const CNvString path = m_filePath;
+        m_filePath.Empty();
+        if (OpenPhonebook(path)) {
+            m_phonebook->SortActiveList(0);
+            m_phonebook->ClearSelection();
+        }
+    }
+
+    RebuildMenu();
+    UpdateTitle();
+}
+
+void CPhoneBookDlg::AddToolTips() {
+    struct Tip {
+        int control;
+        UINT text;
+    };
+    const Tip tips[] = {
+        {IDC_BTN_PROPERTIES, IDS_TIP_PROPERTIES},
+        {IDC_BTN_NEW_ENTRY, IDS_TIP_NEW_ENTRY},
+        {IDC_BTN_NEW_GROUP, IDS_TIP_NEW_GROUP},
+        {IDC_BTN_DELETE, IDS_TIP_DELETE},
+    };
+    for (const Tip& tip : tips)
+        AddButtonTooltip(GetDlgItem(m_hwnd, tip.control), 1, Text(tip.text).GetLpcwstr());
+}
+
+bool CPhoneBookDlg::OpenPhonebook(const CNvString& path) {
+    bool result = true;
+    if (!path.IsEmpty() && m_phonebook) {
+        m_phonebook->Close();
+        const bool opened = m_phonebook->Open(path, m_readOnly);
+        result = opened;
+        CNvString keptPath = path;
+        if (opened && !m_phonebook->IsUnicode() && !m_readOnly) result = OfferConversion(path, &keptPath);
+        if (result) {
+            m_phonebook->Refresh(true);
+            m_filePath = keptPath;
+            m_kind = (IsSharedPath(m_filePath) || m_readOnly) ? kShared : kPersonal;
+            UpdateEditability();
+        } else {
+            // Whether the file would not open or its conversion failed, the
+            // window goes back to the book it showed before, so that its
+            // title, its list and the book its commands act on agree.
+            m_phonebook->Close();
+            if (!m_filePath.IsEmpty()) {
+                m_phonebook->Open(m_filePath, false);
+                m_phonebook->Refresh(true);
+            }
+        }
+    }
+    RebuildMenu();
+    UpdateTitle();
+    return result;
+}
+
+// Asks whether to convert the older-format book just opened and converts it
+// on Yes. Returns false only when a conversion was tried and failed; the
+// path to keep becomes the converted book's.
+bool CPhoneBookDlg::OfferConversion(const CNvString& path, CNvString* keptPath) {
+    const CNvString newName = ConvertedName(path);
+    if (AnyFileMatches(newName)) return true;
+
+    INT_PTR answer;
+    {
+        CConvertPhonebookDlg question(this);
+        answer = question.DoModal(m_hwnd);
+    }
+    if (answer != IDYES) return true;
+
+    CActivityDlg busy(m_hwnd, 0);
+    busy.Start(Text(IDS_CONVERTING), CNvString(), 100, 200);
+    const bool converted = m_phonebook->ConvertOldFormat(path, true);
+    busy.Stop();
+    if (converted) *keptPath = newName;
+    return converted;
+}
+
+void CPhoneBookDlg::UpdateEditability() {
+    m_editable = m_phonebook && !m_phonebook->IsReadOnly() && m_kind != kShared;
+    // Adding needs a book to add to.
+    const bool canAdd = m_editable && m_phonebook->IsOpen();
+    EnableControl(IDC_BTN_NEW_ENTRY, canAdd);
+    EnableControl(IDC_BTN_NEW_GROUP, canAdd);
+}
+
+void CPhoneBookDlg::UpdateTitle() {
+    CNvString title = Text(IDS_APP_TITLE);
+    if (!m_filePath.IsEmpty()) {
+        title += L" - ";
+        title += m_filePath.Mid(m_filePath.ReverseFind(L'\\') + 1);
+        const bool readOnly = m_phonebook && m_phonebook->IsReadOnly();
+        const bool current = m_phonebook && m_phonebook->IsUnicode();
+        if (readOnly && current)
+            title += Text(IDS_TITLE_READONLY);
+        else if (readOnly)
+            title += Text(IDS_TITLE_OLD_READONLY);
+        else if (!current)
+            title += Text(IDS_TITLE_OLD_FORMAT);
+    }
+    SetWindowTextW(m_hwnd, title.GetLpcwstr());
+}
+
+void CPhoneBookDlg::ResetSearchBox() {
+    m_searchActive = false;
+    SetDlgItemTextW(m_hwnd, IDC_SEARCH_BOX, Text(IDS_SEARCH_INITIAL).GetLpcwstr());
+    m_searchActive = true;
+}
+
+bool CPhoneBookDlg::IsSharedPath(const CNvString& path) {
+    if (path.GetLength() < 2) return false;
+    const wchar_t first = path[0];
+    const wchar_t second = path[1];
+    if (first == L'\\' && second == L'\\') return true;
+    if (second != L':') return false;
+    return (first >= L'G' && first <= L'Z') || (first >= L'g' && first <= L'z');
+}
+
+void CPhoneBookDlg::OnSize(int width, int height) {
+    const int listWidth = std::max(width - 24, kMinimumListWidth);
+    const int listHeight = std::max(height - 56, kMinimumListHeight);
+    MoveWindow(GetDlgItem(m_hwnd, IDC_PHONEBOOK_LIST), 12, 44, listWidth, listHeight, TRUE);
+    if (m_list) {
+        int row = m_list->GetNextSelected(0);
+        if (row < 0) row = 0;
+        m_list->SetEqualColumnWidths(listWidth);
+        m_list->EnsureVisible(row, false);
+    }
+    const int buttons[] = {IDC_BTN_PROPERTIES, IDC_BTN_NEW_ENTRY, IDC_BTN_NEW_GROUP, IDC_BTN_DELETE};
+    int x = width - 119;
+    for (int control : buttons) {
+        MoveWindow(GetDlgItem(m_hwnd, control), x, 8, 23, 23, TRUE);
+        x += 24;
+    }
+    InvalidateRect(m_hwnd, nullptr, TRUE);
+}
+
+void CPhoneBookDlg::OnNotify(const NMHDR* header, UINT message, WPARAM wParam) {
+    if (!header || header->idFrom != IDC_PHONEBOOK_LIST || !m_list) return;
+    const int selected = m_list->GetSelectedCount();
+    EnableControl(IDC_BTN_PROPERTIES, selected == 1 && m_editable);
+    EnableControl(IDC_BTN_DELETE, selected != 0 && m_editable);
+    m_list->HandleNotify(message, wParam, header);
+}
+
+void CPhoneBookDlg::SubjectChanged(int32_t subjectId) {
+    if (!m_list || subjectId != m_list->GetSubjectId()) return;
+    if (m_list->WasDoubleClicked()) {
+        if (m_list->GetNextSelected(0) >= 0) OnProperties();
+    } else if (m_list->SelectionChanged()) {
+        RebuildMenu();
+    } else if (m_list->ColumnClicked()) {
+        m_phonebook->SortActiveList(m_list->GetClickedColumn());
     }
 }
 
-void CPhoneBookDlg::UpdateTitle()
-{
-    CNvString title = TextResourceLoader::LoadStringW(IDS_APP_TITLE);
-    if (!m_filePath.IsEmpty()) title += L" - " + m_filePath.Mid(m_filePath.ReverseFind(L'\\') + 1);
-    title.SetWindowTextW(m_window);
+void CPhoneBookDlg::OnCommand(WORD command, WORD code) {
+    switch (command) {
+    case IDC_SEARCH_BOX:
+        if (code == EN_CHANGE && m_searchActive && m_phonebook) {
+            CNvString text;
+            text.GetWindowTextW(GetDlgItem(m_hwnd, IDC_SEARCH_BOX));
+            m_phonebook->SetSearchText(text);
+            m_phonebook->Refresh(true);
+        }
+        break;
+    case IDM_FILE_NEW: OnNew(); break;
+    case IDM_FILE_EXPORT: OnExport(); break;
+    case IDM_FILE_OPEN: OnOpen(); break;
+    case IDM_FILE_SAVE_AS: OnSaveAs(); break;
+    case IDM_FILE_IMPORT: OnImport(); break;
+    case IDM_FILE_EXIT: OnExit(); break;
+    case IDM_EDIT_PROPERTIES:
+    case IDC_BTN_PROPERTIES: OnProperties(); break;
+    case IDM_EDIT_DELETE:
+    case IDC_BTN_DELETE: OnDelete(); break;
+    case IDM_EDIT_NEW_ENTRY:
+    case IDC_BTN_NEW_ENTRY: OnNewEntry(); break;
+    case IDM_EDIT_NEW_GROUP:
+    case IDC_BTN_NEW_GROUP: OnNewGroup(); break;
+    case IDM_HELP_CONTENTS: OnHelp(); break;
+    case IDM_HELP_ABOUT: OnAbout(); break;
+    default: break;
+    }
+}
+
+void CPhoneBookDlg::OnDropFiles(HDROP drop) {
+    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+        const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+        std::vector<wchar_t> name(length + 1);
+        DragQueryFileW(drop, 0, name.data(), length + 1);
+        OpenPhonebook(CNvString(name.data()));
+    }
+    DragFinish(drop);
+}
+
+void CPhoneBookDlg::OnDrawItem(const DRAWITEMSTRUCT* item) {
+    switch (item->CtlID) {
+    case IDC_BTN_PROPERTIES: m_propertiesButton.DrawItem(item); break;
+    case IDC_BTN_NEW_ENTRY: m_newEntryButton.DrawItem(item); break;
+    case IDC_BTN_NEW_GROUP: m_newGroupButton.DrawItem(item); break;
+    case IDC_BTN_DELETE: m_deleteButton.DrawItem(item); break;
+    default: break;
+    }
+}
+
+void CPhoneBookDlg::OnClose() {
+    // The model goes first: it still refers to the list it was lent.
+    m_phonebook.reset();
+    m_list.reset();
+    SaveWindowSize();
+    if (g_helpOpened == 1) CloseAllHelp();
+    PostMessageW(::GetWindow(m_hwnd, GW_OWNER), WM_CLOSE, 0, 0);
+    EndDialog(m_hwnd, IDOK);
+}
+
+void CPhoneBookDlg::EnableControl(int control, bool enable) {
+    EnableWindow(GetDlgItem(m_hwnd, control), enable ? TRUE : FALSE);
+}
+
+CNvString CPhoneBookDlg::RegistryKeyPath() const {
+    return CNvString(L"Software\\Norvo\\") + Text(IDS_APP_TITLE);
+}
+
+void CPhoneBookDlg::RestoreWindowSize() {
+    DWORD width = 0, height = 0;
+    if (!ReadWindowSize(RegistryKeyPath().GetLpcwstr(), &width, &height)) return;
+    ClampToMinimumWindowSize(&width, &height);
+    SetWindowPos(m_hwnd, nullptr, 0, 0, static_cast<int>(width), static_cast<int>(height),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPhoneBookDlg::SaveWindowSize() {
+    RECT rect;
+    if (!GetWindowRect(m_hwnd, &rect)) return;
+    WriteWindowSize(RegistryKeyPath().GetLpcwstr(), static_cast<DWORD>(rect.right - rect.left),
+                    static_cast<DWORD>(rect.bottom - rect.top));
 }

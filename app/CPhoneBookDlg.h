@@ -1,40 +1,109 @@
-// CPhoneBookDlg: the main phone book window.
-//
-// PLACEHOLDER: this is the start-up stand-in for the real main window. It
-// shows the window template, keeps the start-up options and closes cleanly
-// through the invisible owner window; the list, the search, the menu and the
-// commands come with the full main window, which replaces this class.
+// The program's main window: the open phone book as a searchable, sortable
+// list of entries and groups, four tool buttons and a menu bar rebuilt from
+// the window's state. A modeless dialog, created by WinMain and owned by the
+// invisible window; it owns the phone book model and the list control and
+// observes the list.
 #pragma once
 
+#include "controls/BitmapButtonUIControl.h"
+#include "model/Observer.h"
+#include "util/CNvString.h"
+
 #include <windows.h>
+#include <shellapi.h>
 
-#include "CNvString.h"
+#include <memory>
 
-class CPhoneBookDlg {
+class CPhonebook;
+class ListViewUIControl;
+
+class CPhoneBookDlg : public Observer {
 public:
+    // What kind of phone book is open; the entry dialog offers its copy to
+    // the personal phone book only for a shared one.
+    enum PhonebookKind { kNoPhonebook = 0, kPersonal = 1, kShared = 2 };
+
     CPhoneBookDlg();
-    virtual ~CPhoneBookDlg();
+    ~CPhoneBookDlg() override;
+
     CPhoneBookDlg(const CPhoneBookDlg&) = delete;
     CPhoneBookDlg& operator=(const CPhoneBookDlg&) = delete;
 
-    // Called by start-up before the window exists.
-    void SetStartupOptions(const CNvString& phonebookPath, bool fixedFile, bool readOnly);
+    void SubjectChanged(int32_t subjectId) override;
 
-    // Dialog procedure given to CreateDialogParamW with the object as the
-    // creation parameter.
+    // The command line's choices, given before the window exists.
+    void SetStartupOptions(const CNvString& path, bool fixedFile, bool readOnly);
+
+    // Dialog procedure for CreateDialogParamW; the creation parameter is the
+    // object.
     static INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-    const CNvString& GetFilePath() const { return m_filePath; }
+    // Opens a phone book, offering to convert one of the older format. On
+    // failure the previous phone book is open again. Returns success.
+    bool OpenPhonebook(const CNvString& path);
+    void UpdateTitle();
+    void ResetSearchBox();
+    void RebuildMenu();
+
+    // Drive letters G to Z and UNC paths are taken for network shares.
+    static bool IsSharedPath(const CNvString& path);
+
+    // Commands of the menu, the accelerators and the tool buttons.
+    void OnNew();
+    bool OnOpen();
+    void OnSaveAs();
+    void OnImport();
+    void OnExport();
+    void OnExit();
+    void OnProperties();
+    void OnDelete();
+    void OnNewEntry();
+    void OnNewGroup();
+    void OnHelp();
+    void OnAbout();
+
+    HWND GetWindow() const { return m_hwnd; }
+    int GetPhonebookKind() const { return m_kind; }
+    bool IsEditable() const { return m_editable; }
+    bool IsMirrored() const { return m_mirrored; }
     bool IsFixedFile() const { return m_fixedFile; }
     bool IsReadOnlyStart() const { return m_readOnly; }
+    const CNvString& GetFilePath() const { return m_filePath; }
+    CPhonebook* GetPhonebook() const { return m_phonebook.get(); }
+    ListViewUIControl* GetListControl() const { return m_list.get(); }
 
 private:
-    void UpdateTitle();
+    void OnInitDialog();
+    void OnSize(int width, int height);
+    void OnNotify(const NMHDR* header, UINT message, WPARAM wParam);
+    void OnCommand(WORD command, WORD code);
+    void OnDropFiles(HDROP drop);
+    void OnDrawItem(const DRAWITEMSTRUCT* item);
+    void OnClose();
 
-    HWND m_window = nullptr;
+    bool IsMenuItemGrayed(UINT command) const;
+    void EnableControl(int control, bool enable);
+    void UpdateEditability();
+    CNvString RegistryKeyPath() const;
+    void RestoreWindowSize();
+    void SaveWindowSize();
+    void AddToolTips();
+    bool OfferConversion(const CNvString& path, CNvString* keptPath);
+
+    HWND m_hwnd = nullptr;
+    int m_kind = kNoPhonebook;
     HICON m_icon = nullptr;
+    std::unique_ptr<CPhonebook> m_phonebook;
+    std::unique_ptr<ListViewUIControl> m_list;
     CNvString m_filePath;
     bool m_fixedFile = false;
     bool m_readOnly = false;
+    bool m_searchActive = false;
+    bool m_editable = true;
+    bool m_mirrored = false;
+    BitmapButtonUIControl m_propertiesButton;
+    BitmapButtonUIControl m_newEntryButton;
+    BitmapButtonUIControl m_newGroupButton;
+    BitmapButtonUIControl m_deleteButton;
 };

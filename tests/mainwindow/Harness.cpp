@@ -63,7 +63,7 @@ TempFolder::TempFolder() {
     GetTempPathW(MAX_PATH, base);
     static int counter = 0;
     wchar_t name[MAX_PATH];
-    swprintf(name, MAX_PATH, L"%snvmain-%lu-%d", base, GetCurrentProcessId(), ++counter);
+    swprintf(name, MAX_PATH, L"%lsnvmain-%lu-%d", base, GetCurrentProcessId(), ++counter);
     m_path = name;
     CreateDirectoryW(m_path.c_str(), nullptr);
 }
@@ -167,12 +167,17 @@ void CALLBACK DialogAnswerer::OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
             // Not expected by the test: close it so the test goes on and
             // fails on what it finds.
             PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+            PostMessageW(window, WM_CLOSE, 0, 0);
         }
     }
 }
 
 DialogAnswerer::Answer DialogAnswerer::Press(int button) {
     return [button](HWND dialog) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); };
+}
+
+DialogAnswerer::Answer DialogAnswerer::Close() {
+    return [](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); };
 }
 
 DialogAnswerer::Answer DialogAnswerer::ChooseFile(const std::wstring& path) {

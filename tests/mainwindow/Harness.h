@@ -58,6 +58,8 @@ public:
 
     // Ready-made answers.
     static Answer Press(int button);
+    // Closes the window as its close box would.
+    static Answer Close();
     // Types a path into a file dialog's name box and presses OK.
     static Answer ChooseFile(const std::wstring& path);
 

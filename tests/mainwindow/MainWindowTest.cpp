@@ -247,8 +247,10 @@ TEST_F(MainWindowTest, AFileThatIsNotABookLeavesThePreviousBookOpen) {
     CloseHandle(file);
 
     DialogAnswerer answers;
-    answers.Queue(DialogAnswerer::Press(IDOK));  // the database's own open error
+    answers.Queue(DialogAnswerer::Close());  // the database's own open error
     w.Drop({junk});
+    ASSERT_EQ(1u, answers.shown().size());
+    EXPECT_EQ(LoadText(IDS_OPEN_FAILED_CAPTION), answers.shown()[0].caption);
     EXPECT_EQ(TitleFor(L"book.xpb"), w.Title());
     EXPECT_EQ(folder.File(L"book.xpb"), w.dlg().GetFilePath().str());
     EXPECT_EQ(4u, w.Rows().size());
@@ -301,7 +303,7 @@ TEST_F(MainWindowTest, TwoSelectedRowsCanBeDeletedButHaveNoProperties) {
     EXPECT_FALSE(w.MenuEnabled(IDM_EDIT_PROPERTIES));
 
     DialogAnswerer answers;
-    answers.Queue(DialogAnswerer::Press(IDYES));
+    answers.Queue(DialogAnswerer::Press(IDOK));  // the database asks
     w.Command(IDC_BTN_DELETE, BN_CLICKED);
     EXPECT_EQ(1u, answers.shown().size());
     EXPECT_EQ((Rows{L"Bob Jones", L"[Sales]"}), w.Rows());
@@ -499,7 +501,7 @@ TEST_F(MainWindowTest, SaveAsOpensTheCopy) {
 
     // Changes now go to the copy only.
     DialogAnswerer confirm;
-    confirm.Queue(DialogAnswerer::Press(IDYES));
+    confirm.Queue(DialogAnswerer::Press(IDOK));
     w.SelectRows({0});
     w.Command(IDM_EDIT_DELETE);
     EXPECT_EQ(3u, NamesInBook(copy).size());
@@ -572,6 +574,23 @@ TEST_F(MainWindowTest, HelpShowsTheMainWindowTopicAndClosingClosesHelp) {
         EXPECT_EQ(2u, g_helpCalls.size());
     }
     SetHtmlHelpForTesting(previous);
+}
+
+TEST_F(MainWindowTest, HelpOpensTheMainWindowTopicInTheViewer) {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring help = exe;
+    help = help.substr(0, help.rfind(L'\\') + 1) + L"NvPhoneBook.chm";
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(help.c_str())) << "help file not built";
+    g_helpFilePath = help.c_str();
+    MainWindow w({});
+    w.Command(IDM_HELP_CONTENTS, 1);
+    HWND viewer = FindWindowW(L"HH Parent", nullptr);
+    ASSERT_NE(nullptr, viewer);
+    // Closing the main window closes the help windows too.
+    w.Command(IDM_FILE_EXIT);
+    PumpMessages();
+    EXPECT_FALSE(IsWindow(viewer));
 }
 
 TEST_F(MainWindowTest, TheSystemMenuOpensTheAboutBox) {
