@@ -457,6 +457,27 @@ TEST_F(Model, RowNamesTellGroupsFromEntries) {
     EXPECT_EQ(60, model->GetItemText(0, 1).GetLength());
 }
 
+TEST_F(Model, ValidateCharactersLooksAtFaxAndMailboxOnly) {
+    struct Case {
+        const wchar_t* fax;
+        const wchar_t* mailbox;
+        bool valid;
+    };
+    const Case cases[] = {
+        {L"+49 (30) 123-4,5*#", L"007", true},
+        {L"", L"", true},
+        {L"12a", L"", false},
+        {L"123", L"7a", false},
+        {L"123", L" 7", false},  // the mailbox allows digits only
+        {L"\u00b9", L"", false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(c.valid, model->ValidateCharacters(L"N\u00e4me [x]", c.fax, L"\u00a7", L"abc", L"@", c.mailbox))
+            << "case " << i;
+    }
+}
+
 TEST_F(Model, LoadGroupMembersFillsTheMemberList) {
     CreateBook();
     Add(*model, {kAnna, kRobert, kTom});
