@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
+
 class CNvString;
 
 class ListViewUIControl : public ObserverSubject, public WindowSubclasser {
@@ -23,6 +25,10 @@ public:
     // lines, empties it and takes the base width for percentage columns.
     // False when the dialog has no such control.
     bool Attach(HWND parent);
+
+    // Expires when this object is destroyed, so that whoever borrowed the
+    // list can tell that it is gone.
+    std::weak_ptr<void> GetLifetime() const { return m_lifetime; }
 
     HWND GetWindow() const { return m_hwndList; }
     HWND GetParentWindow() const { return m_hwndParent; }
@@ -104,4 +110,5 @@ private:
     bool m_selectionChanged;
     bool m_columnClicked;
     int m_clickedColumn;
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };

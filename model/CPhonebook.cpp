@@ -131,10 +131,10 @@ bool CPhonebook::Create(const CNvString& path) {
 
 void CPhonebook::Close() {
     m_database.Close();
-    if (m_mainList)
-        m_mainList->DeleteAllItems();
-    if (m_memberList)
-        m_memberList->DeleteAllItems();
+    if (MainList())
+        MainList()->DeleteAllItems();
+    if (MemberList())
+        MemberList()->DeleteAllItems();
 }
 
 bool CPhonebook::IsOpen() const {
@@ -167,7 +167,7 @@ void CPhonebook::SetSearchText(const CNvString& text) {
 
 void CPhonebook::Refresh(bool includeGroups) {
     m_records.clear();
-    if (!m_database.IsOpen() || !m_mainList)
+    if (!m_database.IsOpen() || !MainList())
         return;
     WaitCursor wait;
     // The mode may have changed since the text was given (another book).
@@ -178,7 +178,7 @@ void CPhonebook::Refresh(bool includeGroups) {
 
 void CPhonebook::LoadGroupMembers() {
     m_records.clear();
-    if (!m_memberList || GetMemberCount() == 0)
+    if (!MemberList() || GetMemberCount() == 0)
         return;
     m_database.FindGroupMembers(m_records);
     FillList(false);
@@ -220,8 +220,8 @@ void CPhonebook::FillList(bool useMain) {
     // n * n * log n for a fill of n rows. The list being filled is painted
     // once, when redrawing comes back on.
     if (inserted) {
-        if (list == m_mainList)
-            m_mainList->SortByColumn(0, false);
+        if (list == MainList())
+            MainList()->SortByColumn(0, false);
         else
             SortMainListByName();
     }
@@ -274,16 +274,21 @@ void CPhonebook::ShowEntryInRow(int row, const RowTexts& texts, bool update) {
 }
 
 void CPhonebook::SortMainListByName() {
-    if (!m_mainList)
+    if (!MainList())
         return;
-    m_mainList->SortByColumn(0, false);
-    m_mainList->Repaint();
+    MainList()->SortByColumn(0, false);
+    MainList()->Repaint();
 }
 
 // --- lists ------------------------------------------------------------------------
 
+void CPhonebook::BorrowedList::Set(ListViewUIControl* list) {
+    m_list = list;
+    m_alive = list ? list->GetLifetime() : std::weak_ptr<void>();
+}
+
 void CPhonebook::SetMainList(ListViewUIControl* list) {
-    m_mainList = list;
+    m_mainList.Set(list);
     m_activeIsMain = 1;
 }
 
@@ -297,20 +302,20 @@ void CPhonebook::AttachMainList(ListViewUIControl* list, int layout) {
 }
 
 void CPhonebook::AttachMemberList(ListViewUIControl* list) {
-    m_memberList = list;
+    m_memberList.Set(list);
     SetupColumns(list, kTwoColumnLayout);
 }
 
 void CPhonebook::SetActiveList(bool useMain) {
-    m_activeIsMain = (useMain || !m_memberList) ? 1 : 0;
+    m_activeIsMain = (useMain || !MemberList()) ? 1 : 0;
 }
 
 ListViewUIControl* CPhonebook::GetList(bool useMain) const {
-    return useMain ? m_mainList : m_memberList;
+    return useMain ? MainList() : MemberList();
 }
 
 ListViewUIControl* CPhonebook::GetActiveList() const {
-    return m_activeIsMain ? m_mainList : m_memberList;
+    return m_activeIsMain ? MainList() : MemberList();
 }
 
 void CPhonebook::SetupColumns(ListViewUIControl* list, int layout) {
@@ -547,7 +552,7 @@ bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax
 
 void CPhonebook::DeleteSelected() {
     SetActiveList(true);
-    ListViewUIControl* list = m_mainList;
+    ListViewUIControl* list = MainList();
     if (!list)
         return;
     const int selected = list->GetSelectedCount();

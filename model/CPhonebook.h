@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "storage/PhonebookDB.h"
 #include "storage/PhonebookEntry.h"
@@ -150,9 +151,24 @@ private:
     void SortMainListByName();
     uint8_t* SortDirectionsOfActiveList();
 
+    // A list lent by a window. The model forgets it once the list object is
+    // destroyed: a dialog that borrowed the model may end without taking
+    // its lists back.
+    class BorrowedList {
+    public:
+        void Set(ListViewUIControl* list);
+        ListViewUIControl* Get() const { return m_alive.expired() ? nullptr : m_list; }
+
+    private:
+        ListViewUIControl* m_list = nullptr;
+        std::weak_ptr<void> m_alive;
+    };
+    ListViewUIControl* MainList() const { return m_mainList.Get(); }
+    ListViewUIControl* MemberList() const { return m_memberList.Get(); }
+
     PhonebookDB m_database;
-    ListViewUIControl* m_mainList = nullptr;
-    ListViewUIControl* m_memberList = nullptr;
+    BorrowedList m_mainList;
+    BorrowedList m_memberList;
     int32_t m_activeIsMain = 1;
     CNvString m_searchText;
     CNvString m_allowedFaxCharacters;

@@ -514,6 +514,24 @@ TEST_F(Model, LoadGroupMembersFillsTheMemberList) {
     model->FreeCurrentEntry();
 }
 
+TEST_F(Model, ListsOfAnEndedDialogAreNotUsed) {
+    AddRows(mainList, {L"main"});
+    {
+        ListViewUIControl dialogList(IDC_LIST_OTHER);
+        ASSERT_TRUE(dialogList.Attach(dialog.hwnd()));
+        model->AttachMemberList(&dialogList);
+        model->SetActiveList(false);
+        EXPECT_EQ(&dialogList, model->GetActiveList());
+    }
+    EXPECT_EQ(nullptr, model->GetList(false));
+    EXPECT_EQ(nullptr, model->GetActiveList());
+    EXPECT_EQ(0, model->GetItemCount());
+    model->SetActiveList(false);  // no member list any more: the main list
+    EXPECT_EQ(&mainList, model->GetActiveList());
+    model->Close();
+    EXPECT_EQ(0, mainList.GetItemCount());
+}
+
 TEST_F(Model, CopyItemsAndListContainsId) {
     model->AttachMemberList(&memberList);
     AddRows(mainList, {L"a", L"b", L"c"});
