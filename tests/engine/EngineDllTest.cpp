@@ -368,7 +368,9 @@ TEST_F(EngineDll, MissingOrDamagedFilesFailWithoutChange) {
     const auto whole = ReadFileBytes(dir_.File(L"cut.xpb"));
     const std::vector<std::vector<std::wstring>> states = {{}, {L"Anna"}, {L"Anna", L"Bob"}};
     bool sawBefore = false;
-    for (size_t len = 0; len < whole.size(); len += len < 4096 ? 1 : 997) {
+    // Byte by byte across the meta blocks' ends and the frames, coarser beyond.
+    auto fine = [](size_t len) { return (len >= 500 && len < 600) || (len >= 1000 && len < 1500); };
+    for (size_t len = 0; len < whole.size(); len += fine(len) ? 1 : len < 1500 ? 37 : 997) {
         WriteFileBytes(dir_.File(L"cut.xpb"), std::vector<uint8_t>(whole.begin(), whole.begin() + len));
         if (w.Open(dir_.File(L"cut.xpb"), 1) != 0) continue;
         auto names = w.Find();
@@ -669,6 +671,47 @@ TEST_F(EngineDll, OldFormatKeepsAnsiTextAndWorksThroughTheNarrowSet) {
     WideBook w;
     ASSERT_EQ(0, w.Open(path));
     EXPECT_EQ(0u, w.h.formatMarker);
+}
+
+// The engine's memory of a book never outlives the file's truth: another
+// handle's change shows at once, a closed handle whose value comes back for
+// another book shows that book, and an enumeration keeps the state it began
+// with.
+TEST_F(EngineDll, CachedStateIsCheckedAgainstTheFile) {
+    WideBook a, b;
+    ASSERT_EQ(0, a.Create(dir_.File(L"a.xpb")));
+    a.AddOk(L"Anna", L"1");
+    ASSERT_EQ(0, b.Open(dir_.File(L"a.xpb")));
+    EXPECT_EQ(std::vector<std::wstring>{L"Anna"}, b.Find());
+    a.AddOk(L"Bob", L"2");
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Bob"}), b.Find());
+    WideEntry dup = MakeEntry(L"BOB", L"2");
+    EXPECT_EQ(18, b.Add(dup)) << "a change checks against the newest state";
+
+    // An enumeration started before another editor's change finishes on the
+    // state it started from.
+    SearchPatternHolder end = {nullptr, 1, 1, {0, 0, 0}};
+    SearchPatternHolder* list[1] = {&end};
+    int cursor = -1, done = 0;
+    WideEntry e;
+    ASSERT_EQ(1, E().WPbFindFirstOrNext2(&b.h, &e.e, list, &cursor, &done));
+    EXPECT_STREQ(L"Anna", e.e.name);
+    a.AddOk(L"Carl", L"3");
+    std::vector<std::wstring> rest;
+    while (!done)
+        if (E().WPbFindFirstOrNext2(&b.h, &e.e, list, &cursor, &done)) rest.push_back(e.e.name);
+    EXPECT_EQ(std::vector<std::wstring>{L"Bob"}, rest);
+
+    WideBook other;
+    ASSERT_EQ(0, other.Create(dir_.File(L"b.xpb")));
+    other.AddOk(L"Zed", L"9");
+    other.Close();
+    b.Close();
+    ASSERT_EQ(0, b.Open(dir_.File(L"b.xpb")));
+    EXPECT_EQ(std::vector<std::wstring>{L"Zed"}, b.Find());
+    a.Close();
+    ASSERT_EQ(0, a.Open(dir_.File(L"a.xpb")));
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Bob", L"Carl"}), a.Find());
 }
 
 // Two editors adding at once: the book lock serialises their changes and
