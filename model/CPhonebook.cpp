@@ -198,24 +198,19 @@ void CPhonebook::FillList(bool useMain) {
 
     const int columnCount = list->GetColumnCount();
     bool inserted = false;
-    if (m_database.IsUnicode()) {
-        WPBEPtr record = m_database.MakeWideEntry();
+    auto insertAll = [&](auto* record) {
         for (const PhonebookEntryPtr& entry : m_records) {
             if (!entry)
                 continue;
-            PhonebookDB::EntryToRecord(*entry, record.get());
+            PhonebookDB::EntryToRecord(*entry, record);
             // The record's name of a group already reads "[name]".
             inserted |= InsertEntryRow(RowFromRecord(*record, false), false, columnCount) != kNoRow;
         }
-    } else {
-        PBEPtr record = m_database.MakeNarrowEntry();
-        for (const PhonebookEntryPtr& entry : m_records) {
-            if (!entry)
-                continue;
-            PhonebookDB::EntryToRecord(*entry, record.get());
-            inserted |= InsertEntryRow(RowFromRecord(*record, false), false, columnCount) != kNoRow;
-        }
-    }
+    };
+    if (m_database.IsUnicode())
+        insertAll(m_database.MakeWideEntry().get());
+    else
+        insertAll(m_database.MakeNarrowEntry().get());
     // One sort after the last row: sorting after every row would cost
     // n * n * log n for a fill of n rows. The list being filled is painted
     // once, when redrawing comes back on.
