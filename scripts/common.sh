@@ -9,7 +9,7 @@ NV_WINE=/usr/lib/wine/wine64
 NV_WINESERVER=/usr/lib/wine/wineserver
 
 NV_PACKAGES=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine64 xvfb xauth imagemagick x11-apps googletest fp-utils
+  wine64 fonts-wine xvfb xauth imagemagick x11-apps googletest fp-utils
   clang-14 libclang-rt-14-dev libsqlite3-dev)
 
 nv_log() { printf '== %s\n' "$*" >&2; }
@@ -34,6 +34,12 @@ nv_wine_prefix() {
     nv_log "creating Wine prefix $WINEPREFIX"
     xvfb-run -a "$NV_WINE" wineboot -u >/dev/null 2>&1 || true
     "$NV_WINESERVER" -w || true
+  fi
+  # This Wine does not find its own Marlett font, and draws the caption
+  # buttons as letters without it.
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$fonts/marlett.ttf" ]; then
+    mkdir -p "$fonts" && cp /usr/share/wine/fonts/marlett.ttf "$fonts/"
   fi
   # Plain Xvfb has no window manager: with Wine's windows unmanaged it does
   # not wait for one each time a captioned window closes (about 2 s a box).
