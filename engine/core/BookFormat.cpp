@@ -75,11 +75,14 @@ bool ReadText(Reader& r, Format format, const AnsiCodec& codec, unsigned limit, 
         size_t at = out->size();
         out->resize(at + len);
         char16_t* dst = &(*out)[at];
-        for (unsigned i = 0; i < len; ++i) {
-            dst[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-            if (dst[i] == 0) return false;
-        }
-        return true;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(dst, p, size_t(len) * 2);
+#else
+        for (unsigned i = 0; i < len; ++i) dst[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+#endif
+        char16_t any0 = 1;
+        for (unsigned i = 0; i < len; ++i) any0 = static_cast<char16_t>(any0 & (dst[i] != 0));
+        return any0 != 0;
     }
     if (!r.Bytes(len, &p)) return false;
     if (std::memchr(p, 0, len) != nullptr) return false;
@@ -87,14 +90,14 @@ bool ReadText(Reader& r, Format format, const AnsiCodec& codec, unsigned limit, 
     return true;
 }
 
-bool ReadPut(Reader& r, Format format, const AnsiCodec& codec, Record* rec) {
+// `all` holds the texts while they are read, reused from put to put.
+bool ReadPut(Reader& r, Format format, const AnsiCodec& codec, Record* rec, std::u16string& all) {
     uint8_t kind;
     if (!r.U16(&rec->id) || !IsValidId(rec->id) || !r.Byte(&kind)) return false;
     if (kind != kKindEntry && kind != kKindGroup) return false;
     rec->kind = kind;
-    // The texts go into one buffer (reused per thread) and then into the
-    // record with one allocation.
-    thread_local std::u16string all;
+    // The texts go into the scratch buffer and then into the record with one
+    // allocation.
     all.clear();
     size_t ends[kTextFieldCount];
     for (unsigned f = 0; f < kTextFieldCount; ++f) {
@@ -219,6 +222,7 @@ Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec
                  ReplayState& st) {
     // Ids present, to tell a new record from a replaced one without a search.
     auto present = std::make_unique<std::bitset<65536>>();
+    std::u16string scratch;
     for (const auto& r : st.records) present->set(r->id);
     size_t pos = 0;
     bool first = true;
@@ -251,7 +255,7 @@ Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec
             if (op == kOpPut) {
                 auto rec = std::make_shared<Record>();
                 const uint8_t* opStart = r.Pos() - 1;
-                if (!ReadPut(r, format, codec, rec.get())) return Status::Corrupt;
+                if (!ReadPut(r, format, codec, rec.get(), scratch)) return Status::Corrupt;
                 rec->storedBytes = static_cast<uint32_t>(r.Pos() - opStart);
                 if (present->test(rec->id)) {
                     if (snapshot) return Status::Corrupt;  // an id twice in one snapshot

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "Crc32c.h"
 
@@ -13,14 +14,22 @@ namespace {
 constexpr uint64_t kCompactSlack = 64 * 1024;
 constexpr uint64_t kGrowStep = 64 * 1024;
 
-// Reads a byte range into a buffer kept per thread, so opening a book does
-// not map and fault in fresh pages for its log every time. A buffer grown
-// for an unusually large log is released after use.
+// Reads a byte range into one buffer kept for the process, so opening a book
+// does not map and fault in fresh pages for its log every time. One reader at
+// a time holds it; a buffer grown for an unusually large log is released
+// after use.
 class ReadBuffer {
 public:
+    ReadBuffer() : lock_(Mutex()) {}
     ~ReadBuffer() {
-        if (Capacity() > kKeep) Storage().reset();
+        if (Capacity() > kKeep) {
+            Storage().reset();
+            Capacity() = 0;
+        }
     }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+
     bool Fill(FileIo& io, uint64_t offset, size_t len) {
         if (Capacity() < len) {
             Storage().reset(new uint8_t[len]);
@@ -35,15 +44,19 @@ public:
 
 private:
     static constexpr size_t kKeep = 1u << 20;
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
     static std::unique_ptr<uint8_t[]>& Storage() {
-        thread_local std::unique_ptr<uint8_t[]> storage;
+        static std::unique_ptr<uint8_t[]> storage;
         return storage;
     }
     static size_t& Capacity() {
-        thread_local size_t capacity = 0;
-        if (!Storage()) capacity = 0;
+        static size_t capacity = 0;
         return capacity;
     }
+    std::lock_guard<std::mutex> lock_;
     size_t len_ = 0;
 };
 

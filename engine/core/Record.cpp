@@ -36,12 +36,19 @@ void Record::Seal() {
     char16_t* out = &data_[textEnd];
     for (TextField f : {kName, kOrganisation, kFax, kEmail}) {
         if (f != kName) *out++ = u'\0';
-        size_t start = f == 0 ? 0 : end_[f - 1];
-        for (size_t i = start; i < end_[f]; ++i) {
-            char16_t c = data_[i];
-            // Most text is ASCII: fold it here without the table walk.
-            *out++ = c < 0x80 ? static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 32 : c) : FoldUnit(c);
+        const char16_t* in = data_.data() + (f == 0 ? 0 : end_[f - 1]);
+        size_t n = end_[f] - (f == 0 ? 0 : end_[f - 1]);
+        // Most text is ASCII: fold it in one simple pass, and take the full
+        // table only for the rest.
+        char16_t high = 0;
+        for (size_t i = 0; i < n; ++i) high = static_cast<char16_t>(high | in[i]);
+        if (high < 0x80) {
+            for (size_t i = 0; i < n; ++i)
+                out[i] = static_cast<char16_t>(in[i] + (static_cast<unsigned>(in[i] - u'A') < 26u ? 32 : 0));
+        } else {
+            for (size_t i = 0; i < n; ++i) out[i] = FoldUnit(in[i]);
         }
+        out += n;
     }
 }
 
