@@ -116,6 +116,21 @@ TEST(BitmapButtonUIControl, PressedImageIsOnePixelLower)
     EXPECT_EQ(pressed.LastRowWith(kOutline, image.left, image.right), bottom + 1);
 }
 
+TEST(BitmapButtonUIControl, DisabledButtonShowsItsDisabledPicture)
+{
+    HostDialog host;
+    BitmapButtonUIControl button;
+    ASSERT_TRUE(button.LoadBitmaps(GetModuleHandleW(nullptr), IDB_BTN_PROPERTIES, IDB_BTN_PROPERTIES_DISABLED));
+    button.Attach(host.Window(), host.Item(IDC_HOST_BUTTON_1));
+    const RECT image = button.GetImageRect();
+    PixelCapture enabled(21, 22, kMagenta), disabled(21, 22, kMagenta);
+    Render(button, host.Item(IDC_HOST_BUTTON_1), 0, enabled);
+    Render(button, host.Item(IDC_HOST_BUTTON_1), ODS_DISABLED, disabled);
+    EXPECT_NE(enabled.FirstRowWith(kOutline, image.left, image.right), -1);
+    EXPECT_EQ(disabled.FirstRowWith(kOutline, image.left, image.right), -1);
+    EXPECT_NE(disabled.FirstRowWith(RGB(0x70, 0x70, 0x70), image.left, image.right), -1);
+}
+
 TEST(DrawMaskedBitmap, KeyColouredPixelsKeepTheBackground)
 {
     HBITMAP bitmap = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_BTN_HELP));
