@@ -137,6 +137,7 @@ Status BookStore::Load(BookPtr* book) {
 Status BookStore::Refresh(BookPtr* book) {
     uint64_t size = 0;
     if (!io_.Size(&size)) return Status::ReadFault;
+    fileSize_ = size;
     uint8_t head[kMetaOffset[1] + kMetaSize] = {};
     size_t got = 0;
     if (!io_.Read(0, head, sizeof head, &got)) return Status::ReadFault;
@@ -256,8 +257,7 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
     // Grow the file ahead of the log in steps, so that most commits only
     // overwrite allocated blocks and their flush need not also commit a
     // new file size. The zeros lie past the log: dead space until used.
-    uint64_t size = 0;
-    if (!io_.Size(&size)) return Status::ReadFault;
+    uint64_t size = fileSize_;  // read by the Refresh this change began with
     if (meta.logEnd > size) {
         uint64_t grown = (meta.logEnd + kGrowStep - 1) / kGrowStep * kGrowStep;
         std::vector<uint8_t> zeros(size_t(grown - size), 0);

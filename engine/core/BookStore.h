@@ -65,6 +65,7 @@ private:
     const AnsiCodec& codec_;
     bool readOnly_;
     uint8_t metaBytes_[2][kMetaSize] = {};  // both meta blocks as last read
+    uint64_t fileSize_ = 0;                  // the file's size as last read
 };
 
 }  // namespace pbcore
