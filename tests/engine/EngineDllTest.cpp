@@ -714,6 +714,31 @@ TEST_F(EngineDll, CachedStateIsCheckedAgainstTheFile) {
     EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Bob", L"Carl"}), a.Find());
 }
 
+// Another editor holding the book lock past the bounded wait makes a change
+// report busy without touching the book; readers share the lock.
+TEST_F(EngineDll, AHeldBookLockMakesChangesBusy) {
+    std::wstring path = dir_.File(L"locked.xpb");
+    WideBook w;
+    ASSERT_EQ(0, w.Create(path));
+    w.AddOk(L"Anna", L"1");
+    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, other);
+    OVERLAPPED at = {};
+    at.Offset = 0x7FFFFFF0;  // the engine's lock byte
+    ASSERT_TRUE(LockFileEx(other, 0, 0, 1, 0, &at));  // shared, as a reader holds it
+    EXPECT_EQ(std::vector<std::wstring>{L"Anna"}, w.Find());
+    auto before = ReadFileBytes(path);
+    DWORD start = GetTickCount();
+    WideEntry b = MakeEntry(L"Bob", L"2");
+    EXPECT_EQ(PB_STATUS_BUSY, w.Add(b));
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    EXPECT_EQ(before, ReadFileBytes(path));
+    UnlockFileEx(other, 0, 1, 0, &at);
+    EXPECT_EQ(0, w.Add(b));
+    CloseHandle(other);
+}
+
 // Two editors adding at once: the book lock serialises their changes and
 // each change starts from the other's latest state, so nothing is lost.
 TEST_F(EngineDll, TwoProcessesAddingAtOnceLoseNothing) {
