@@ -104,7 +104,7 @@ const Person kOldPeople[] = {
     {u"Matthias Gruber", u"+43 1 555 1234", u"Gruber Holzbau GmbH", u"+43 1 555 1230", u"m.gruber@gruber-holzbau.at", u"050"},
 };
 
-struct GroupSpec {
+struct GroupPlan {
     const char16_t* name;
     std::vector<int> members;  // indices into the people table
 };
@@ -117,7 +117,7 @@ pbcore::Record EntryOf(const Person& p) {
 }
 
 bool WriteBook(const std::string& path, pbcore::Format format, const Person* people, size_t count,
-               const std::vector<GroupSpec>& groups) {
+               const std::vector<GroupPlan>& groups) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         std::perror(path.c_str());
@@ -133,7 +133,7 @@ bool WriteBook(const std::string& path, pbcore::Format format, const Person* peo
         ok = store.Add(&book, EntryOf(people[i]), &id) == pbcore::Status::Ok;
         ids.push_back(id);
     }
-    for (const GroupSpec& g : groups) {
+    for (const GroupPlan& g : groups) {
         pbcore::Record r;
         r.kind = pbcore::kKindGroup;
         r.SetText(pbcore::kName, g.name);
@@ -154,12 +154,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string dir = argv[1];
-    std::vector<GroupSpec> groups = {
+    std::vector<GroupPlan> groups = {
         {u"Europe Sales", {0, 1, 2, 3, 4, 5, 6, 7, 24, 25, 42, 43, 46, 49}},
         {u"Asia Pacific", {11, 12, 13, 14, 15, 20, 21, 53, 54, 55, 56, 57, 58}},
         {u"Legal Department", {4, 17, 19, 28, 35}},
     };
-    std::vector<GroupSpec> oldGroups = {
+    std::vector<GroupPlan> oldGroups = {
         {u"Customers", {0, 1, 3, 6, 7}},
         {u"Suppliers", {2, 4, 5, 11}},
     };
