@@ -29,8 +29,10 @@ DWORD WINAPI Watchdog(void*)
 // Without a window manager (plain Xvfb) Wine waits up to two seconds for
 // one each time a managed window is hidden. These test programs ask Wine,
 // for themselves only, to leave their windows unmanaged; the setting is read
-// when the display driver starts, which is at the first window.
-void LeaveWindowsUnmanaged()
+// when the display driver starts, so it counts from the next run on. The
+// HTML Help viewer trips over unmanaged windows (an X error ends the
+// process), so the program that opens real help keeps them managed.
+void SetWindowsManaged(bool managed)
 {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -40,7 +42,8 @@ void LeaveWindowsUnmanaged()
     HKEY handle = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) ==
         ERROR_SUCCESS) {
-        RegSetValueExW(handle, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"), 2 * sizeof(wchar_t));
+        const wchar_t* value = managed ? L"Y" : L"N";
+        RegSetValueExW(handle, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), 2 * sizeof(wchar_t));
         RegCloseKey(handle);
     }
 }
@@ -49,7 +52,11 @@ class GuiEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        LeaveWindowsUnmanaged();
+#ifdef NV_TEST_MANAGED_WINDOWS
+        SetWindowsManaged(true);
+#else
+        SetWindowsManaged(false);
+#endif
         CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
         g_hInstance = GetModuleHandleW(nullptr);
         INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};

@@ -1,6 +1,7 @@
 #include "app/Help.h"
 
 #include "app/AppState.h"
+#include "GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ TEST(Help, TopicsOfTheHelpFileGivenOnTheCommandLine)
     EXPECT_NE(topic, nullptr);
     EXPECT_EQ(ShowHelpTopic(nullptr, 99999), nullptr);  // no such topic
     CloseAllHelp();
+    EXPECT_FALSE(IsWindow(topic));
+    PumpMessages(200);
 }
 
 TEST(Help, MissingFileShowsNothingAndDoesNotFail)
