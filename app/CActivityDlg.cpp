@@ -1,6 +1,7 @@
 #include "app/CActivityDlg.h"
 
 #include "app/AppState.h"
+#include "controls/DialogThunk.h"
 #include "controls/MirroredLayout.h"
 #include "resources/resource.h"
 
@@ -90,18 +91,9 @@ unsigned __stdcall CActivityDlg::ThreadWithoutMessage(void* self)
 unsigned CActivityDlg::RunDialog(UINT templateId, UINT mirroredTemplateId)
 {
     const UINT id = IsMirroredLayout() ? mirroredTemplateId : templateId;
-    DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(id), nullptr, &DialogProc, reinterpret_cast<LPARAM>(this));
+    DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(id), nullptr, &DialogThunk<CActivityDlg, &CActivityDlg::HandleMessage>,
+                    reinterpret_cast<LPARAM>(this));
     return 0;
-}
-
-INT_PTR CALLBACK CActivityDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_INITDIALOG)
-        SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<CActivityDlg*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
-    if (!self)
-        return 0;
-    return self->HandleMessage(dialog, message, wParam, lParam);
 }
 
 void CActivityDlg::OnInitDialog(HWND dialog)

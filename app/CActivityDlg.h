@@ -35,8 +35,8 @@ public:
 private:
     static unsigned __stdcall ThreadWithMessage(void* self);
     static unsigned __stdcall ThreadWithoutMessage(void* self);
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     unsigned RunDialog(UINT templateId, UINT mirroredTemplateId);
+    // Messages of the dialog, on the dialog's thread.
     INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     void OnInitDialog(HWND dialog);
     void OnTimer(HWND dialog);

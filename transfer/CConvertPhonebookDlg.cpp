@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/Help.h"
+#include "controls/DialogThunk.h"
 #include "controls/MirroredLayout.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
@@ -51,15 +52,15 @@ void CConvertPhonebookDlg::OnHelp()
 
 INT_PTR CALLBACK CConvertPhonebookDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_INITDIALOG)
-        SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<CConvertPhonebookDlg*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
-    if (!self)
-        return 0;
-    self->m_dialog = dialog;
+    return DialogThunk<CConvertPhonebookDlg, &CConvertPhonebookDlg::HandleMessage>(dialog, message, wParam, lParam);
+}
+
+INT_PTR CConvertPhonebookDlg::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    m_dialog = dialog;
     switch (message) {
     case WM_INITDIALOG:
-        self->OnInitDialog();
+        OnInitDialog();
         break;
     case WM_PAINT: {
         // Erase and validate first, then put the picture on top: left to
@@ -68,23 +69,23 @@ INT_PTR CALLBACK CConvertPhonebookDlg::DialogProc(HWND dialog, UINT message, WPA
         PAINTSTRUCT paint;
         BeginPaint(dialog, &paint);
         EndPaint(dialog, &paint);
-        self->m_picture.DrawAtControl(dialog, GetDlgItem(dialog, IDC_CONVERT_PICTURE));
+        m_picture.DrawAtControl(dialog, GetDlgItem(dialog, IDC_CONVERT_PICTURE));
         return TRUE;
     }
     case WM_DRAWITEM:
         if (wParam == IDC_HELP_BUTTON)
-            self->m_helpButton.DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            m_helpButton.DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         break;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_CONVERT_YES:
-            self->OnYes();
+            OnYes();
             break;
         case IDC_CONVERT_NO:
-            self->OnNo();
+            OnNo();
             break;
         case IDC_HELP_BUTTON:
-            self->OnHelp();
+            OnHelp();
             break;
         default:
             break;

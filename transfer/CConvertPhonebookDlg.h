@@ -33,6 +33,7 @@ public:
     CPhoneBookDlg* GetOwner() const { return m_owner; }
 
 private:
+    INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     void OnInitDialog();
     void OnHelp();
 
