@@ -1,6 +1,7 @@
 #include "app/CActivityDlg.h"
 
 #include "GuiTestSupport.h"
+#include "app/AppState.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,48 @@ TEST(CActivityDlg, FiftyCyclesLeakNoHandlesAndNeverHang)
     DWORD handlesAfter = 0;
     GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
     EXPECT_LE(handlesAfter, handlesBefore + 2);
+}
+
+TEST(CActivityDlg, DialogThatCannotBeMadeEndsItsThreadAndStopReturns)
+{
+    const HINSTANCE program = g_hInstance;
+    g_hInstance = GetModuleHandleW(L"kernel32.dll");  // holds no such templates
+    CActivityDlg activity(nullptr, 0);
+    activity.Start(L"Converting", L"", 100, 200);
+    const DWORD start = GetTickCount();
+    activity.Stop();
+    EXPECT_LT(GetTickCount() - start, 450u);
+    EXPECT_EQ(activity.GetDialogWindow(), nullptr);
+    g_hInstance = program;
+}
+
+// Holds the creation of the busy dialog on its own thread, so that it comes
+// up only after Stop stopped waiting for it.
+DWORD g_testThread = 0;
+LRESULT CALLBACK DelayDialogs(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND && GetCurrentThreadId() != g_testThread) {
+        auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+        if (create->lpcs->lpszClass == MAKEINTRESOURCEW(0x8002))  // dialog class #32770
+            Sleep(900);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(CActivityDlg, DialogComingUpAfterStopGaveUpClosesItselfAndStopDoesNotHang)
+{
+    g_testThread = GetCurrentThreadId();
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &DelayDialogs, GetModuleHandleW(nullptr), 0);
+    ASSERT_NE(hook, nullptr);
+    CActivityDlg activity(nullptr, 0);
+    activity.Start(L"Converting", L"", 100, 200);
+    const DWORD start = GetTickCount();
+    activity.Stop();
+    const DWORD took = GetTickCount() - start;
+    UnhookWindowsHookEx(hook);
+    EXPECT_GE(took, 500u);   // it did wait for the late dialog ...
+    EXPECT_LT(took, 5000u);  // ... and the late dialog ended by itself
+    EXPECT_EQ(activity.GetDialogWindow(), nullptr);
 }
 
 TEST(CActivityDlg, HebrewUsesTheMirroredTemplates)

@@ -84,19 +84,6 @@ TEST(BitmapButtonUIControl, AttachSizesTheButtonAndCentresTheImageArea)
     }
 }
 
-// Renders the button into a memory bitmap the way the dialog would.
-void Render(BitmapButtonUIControl& button, HWND window, UINT state, PixelCapture& capture)
-{
-    DRAWITEMSTRUCT item{};
-    item.CtlType = ODT_BUTTON;
-    item.itemAction = ODA_DRAWENTIRE;
-    item.itemState = state;
-    item.hwndItem = window;
-    item.hDC = capture.Dc();
-    item.rcItem = RECT{0, 0, capture.Width(), capture.Height()};
-    button.DrawItem(&item);
-}
-
 TEST(BitmapButtonUIControl, PressedImageIsOnePixelLower)
 {
     HostDialog host;
@@ -106,8 +93,8 @@ TEST(BitmapButtonUIControl, PressedImageIsOnePixelLower)
     const RECT image = button.GetImageRect();
 
     PixelCapture released(21, 22, kMagenta), pressed(21, 22, kMagenta);
-    Render(button, host.Item(IDC_HOST_BUTTON_1), 0, released);
-    Render(button, host.Item(IDC_HOST_BUTTON_1), ODS_SELECTED, pressed);
+    RenderButton(button, host.Item(IDC_HOST_BUTTON_1), 0, released);
+    RenderButton(button, host.Item(IDC_HOST_BUTTON_1), ODS_SELECTED, pressed);
 
     const int top = released.FirstRowWith(kOutline, image.left, image.right);
     const int bottom = released.LastRowWith(kOutline, image.left, image.right);
@@ -124,8 +111,8 @@ TEST(BitmapButtonUIControl, DisabledButtonShowsItsDisabledPicture)
     button.Attach(host.Window(), host.Item(IDC_HOST_BUTTON_1));
     const RECT image = button.GetImageRect();
     PixelCapture enabled(21, 22, kMagenta), disabled(21, 22, kMagenta);
-    Render(button, host.Item(IDC_HOST_BUTTON_1), 0, enabled);
-    Render(button, host.Item(IDC_HOST_BUTTON_1), ODS_DISABLED, disabled);
+    RenderButton(button, host.Item(IDC_HOST_BUTTON_1), 0, enabled);
+    RenderButton(button, host.Item(IDC_HOST_BUTTON_1), ODS_DISABLED, disabled);
     EXPECT_NE(enabled.FirstRowWith(kOutline, image.left, image.right), -1);
     EXPECT_EQ(disabled.FirstRowWith(kOutline, image.left, image.right), -1);
     EXPECT_NE(disabled.FirstRowWith(RGB(0x70, 0x70, 0x70), image.left, image.right), -1);

@@ -27,17 +27,7 @@ protected:
         button.Attach(host.Window(), window);
     }
 
-    void Render(UINT state, PixelCapture& capture)
-    {
-        DRAWITEMSTRUCT item{};
-        item.CtlType = ODT_BUTTON;
-        item.itemAction = ODA_DRAWENTIRE;
-        item.itemState = state;
-        item.hwndItem = window;
-        item.hDC = capture.Dc();
-        item.rcItem = RECT{0, 0, capture.Width(), capture.Height()};
-        button.DrawItem(&item);
-    }
+    void Render(UINT state, PixelCapture& capture) { RenderButton(button, window, state, capture); }
 
     bool ImageHolds(const PixelCapture& capture, COLORREF color)
     {

@@ -2,7 +2,20 @@
 
 #include "controls/BitmapButtonUIControl.h"
 #include "controls/TransparentBitmap.h"
+#include "PixelCapture.h"
 #include "controls_test_resources.h"
+
+void RenderButton(BitmapButtonUIControl& button, HWND window, UINT state, PixelCapture& capture)
+{
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = state;
+    item.hwndItem = window;
+    item.hDC = capture.Dc();
+    item.rcItem = RECT{0, 0, capture.Width(), capture.Height()};
+    button.DrawItem(&item);
+}
 
 HostDialog::HostDialog(bool mirrored)
 {

@@ -7,7 +7,12 @@
 #include <map>
 
 class BitmapButtonUIControl;
+class PixelCapture;
 class TransparentBitmap;
+
+// Draws `button` (attached to `window`) in `state` into the whole capture,
+// as the dialog's WM_DRAWITEM would.
+void RenderButton(BitmapButtonUIControl& button, HWND window, UINT state, PixelCapture& capture);
 
 class HostDialog {
 public:
