@@ -1,8 +1,9 @@
 #include "MirroredLayout.h"
 
+#include "resources/texts.h"
 #include "util/TextResourceLoader.h"
 
 bool IsMirroredLayout()
 {
-    return TextResourceLoader::LoadStringW(40586).CompareNoCase(L"HEB") == 0;
+    return TextResourceLoader::LoadStringW(IDS_LANGUAGE_LAYOUT).CompareNoCase(L"HEB") == 0;
 }

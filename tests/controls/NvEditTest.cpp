@@ -128,7 +128,7 @@ TEST_F(NvEditWindow, TypingRefusesCharactersOutsideTheSetWithABeep)
     EXPECT_EQ(beeps.Count(), 1);
 }
 
-TEST_F(NvEditWindow, CtrlVPastesNothingEvenWhenTheClipboardFits)
+TEST_F(NvEditWindow, CtrlVPastesNothingAndAPasteByOtherMeansIsCleanedWhenTheFocusLeaves)
 {
     NvEdit edit;
     ASSERT_TRUE(edit.Attach(IDC_HOST_EDIT, host.Window(), L"0-9"));
@@ -152,6 +152,9 @@ TEST_F(NvEditWindow, CtrlVPastesNothingEvenWhenTheClipboardFits)
     SendMessageW(editWindow, WM_PASTE, 0, 0);
     EXPECT_EQ(WindowText(editWindow), L"ab12");
     EXPECT_EQ(beeps.Count(), 1);
+    LeaveControl();
+    EXPECT_EQ(WindowText(editWindow), L"12");
+    EXPECT_EQ(beeps.Count(), 2);
 }
 
 TEST_F(NvEditWindow, FocusLossCleansTextThatGotInOtherwiseWithOneBeep)
