@@ -621,8 +621,19 @@ TEST(AboutBox, ShowsItsTextsInWhiteAndEndsOnlyWithOk) {
     EXPECT_EQ(LoadText(IDS_CLOSE), text);
     EXPECT_NE(nullptr, reinterpret_cast<HBITMAP>(SendDlgItemMessageW(box, IDC_ABOUT_PICTURE, STM_GETIMAGE, IMAGE_BITMAP, 0)));
 
-    // Each static gets its own font, white text and no background.
+    // The background picture fills the box: no area is left unpainted.
+    UpdateWindow(box);
+    RECT client;
+    GetClientRect(box, &client);
     HDC dc = GetDC(box);
+    // The picture's dark blue, not the dialog's grey, shows at the corners.
+    for (POINT p : {POINT{2, 2}, POINT{client.right - 3, client.bottom - 3}}) {
+        const COLORREF c = GetPixel(dc, p.x, p.y);
+        EXPECT_LT(GetRValue(c), 0x80) << p.x << "," << p.y;
+        EXPECT_GT(GetBValue(c), GetRValue(c)) << p.x << "," << p.y;
+    }
+
+    // Each static gets its own font, white text and no background.
     struct Case {
         int control;
         int points;
