@@ -218,32 +218,44 @@ uint32_t FrameWriter::Finish() {
     return crc;
 }
 
+bool ContinuesChain(const uint8_t* h, size_t len, uint64_t generation, uint32_t crc) {
+    return len >= kFrameHeaderSize && Get32(h) == kFrameMagic && h[20] == kFrameDelta &&
+           Get64(h + 8) == generation + 1 && (!kEnforceChecksums || Get32(h + 16) == crc);
+}
+
 Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec& codec, bool fresh,
-                 ReplayState& st) {
+                 ReplayState& st, bool tolerant, size_t* consumed) {
     // Ids present, to tell a new record from a replaced one without a search.
     auto present = std::make_unique<std::bitset<65536>>();
     std::u16string scratch;
     for (const auto& r : st.records) present->set(r->id);
     size_t pos = 0;
     bool first = true;
+    // A frame that does not verify ends a tolerant replay and fails a strict one.
+#define PB_FRAME_FAULT()          \
+    {                             \
+        if (tolerant) break;      \
+        return Status::Corrupt;   \
+    }
+    if (consumed) *consumed = 0;
     while (pos < len) {
-        if (len - pos < kFrameHeaderSize + kFrameTrailerSize) return Status::Corrupt;
+        if (len - pos < kFrameHeaderSize + kFrameTrailerSize) PB_FRAME_FAULT()
         const uint8_t* h = data + pos;
         uint32_t payload = Get32(h + 4);
         if (Get32(h) != kFrameMagic || payload > len - pos - kFrameHeaderSize - kFrameTrailerSize)
-            return Status::Corrupt;
+            PB_FRAME_FAULT()
         size_t frameLen = kFrameHeaderSize + payload;
         uint32_t crc = Crc32c(h, frameLen);
-        if (kEnforceChecksums && Get32(h + frameLen) != crc) return Status::Corrupt;
+        if (kEnforceChecksums && Get32(h + frameLen) != crc) PB_FRAME_FAULT()
         uint64_t gen = Get64(h + 8);
         uint8_t type = h[20];
         bool snapshot = type == kFrameSnapshot;
-        if ((type != kFrameSnapshot && type != kFrameDelta) || h[21] != 0) return Status::Corrupt;
+        if ((type != kFrameSnapshot && type != kFrameDelta) || h[21] != 0) PB_FRAME_FAULT()
         if (first && fresh) {
             if (!snapshot || gen == 0) return Status::Corrupt;
         } else {
-            if (snapshot || gen != st.generation + 1) return Status::Corrupt;
-            if (kEnforceChecksums && Get32(h + 16) != st.lastCrc) return Status::Corrupt;
+            if (snapshot || gen != st.generation + 1) PB_FRAME_FAULT()
+            if (kEnforceChecksums && Get32(h + 16) != st.lastCrc) PB_FRAME_FAULT()
         }
         uint16_t nextId = Get16(h + 22);
         if (!IsValidId(nextId)) return Status::Corrupt;
@@ -287,9 +299,11 @@ Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec
         st.lastCrc = kEnforceChecksums ? crc : Get32(h + frameLen);
         st.nextId = nextId;
         pos += frameLen + kFrameTrailerSize;
+        if (consumed) *consumed = pos;
         first = false;
     }
-    if (first) return Status::Corrupt;  // an empty range holds no book
+#undef PB_FRAME_FAULT
+    if (first && !tolerant) return Status::Corrupt;  // an empty range holds no book
     return CheckBookInvariants(st.records) ? Status::Ok : Status::Corrupt;
 }
 

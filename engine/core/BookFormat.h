@@ -10,10 +10,14 @@
 // its last frame and that frame's checksum. The log is a chain of frames: a
 // snapshot frame with every record, then delta frames, each one change. Each
 // frame carries its generation and the checksum of the frame before it, so
-// the meta block's checksum anchors the whole chain. A change writes a new
-// frame where the current meta block references nothing, then the other meta
-// block, then flushes once. Opening takes the newest meta block whose
-// checksum and whole log verify. See engine/README.md.
+// the meta block's checksum anchors the whole chain. The meta block names the
+// log's start and its first frames; the frames that follow and continue the
+// chain are the book's later changes. A change appends one frame after the
+// chain and flushes once; a change that compacts writes a snapshot where the
+// book references nothing, then the other meta block, then flushes once.
+// Opening takes the newest meta block whose checksum and named frames verify,
+// and the frames after them as far as they continue the chain. See
+// engine/README.md.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +77,11 @@ struct Book {
     Format format = Format::Wide;
     Meta meta;
     int metaSlot = 0;  // which meta block holds meta
+    // The end of the chain: the frames after the meta block's range that
+    // continue it, each one committed change.
+    uint64_t tailEnd = 0;
+    uint64_t tailGeneration = 0;
+    uint32_t tailCrc = 0;
     uint16_t nextId = 1;
     std::vector<RecordPtr> records;  // in insertion order
     uint64_t liveBytes = 0;          // size of the records' puts in a snapshot frame
@@ -104,7 +113,10 @@ private:
 
 // Replays frames onto a state. A fresh replay starts empty and needs a
 // snapshot frame first; a continued one needs the chain to go on from the
-// state's generation and checksum.
+// state's generation and checksum. A strict replay fails on any frame that
+// does not verify; a tolerant one (the tail of a log) stops before it, since
+// a frame that was being written when the process died is no change yet.
+// Contents that break the rules behind a valid checksum fail either way.
 struct ReplayState {
     std::vector<RecordPtr> records;
     uint16_t nextId = 1;
@@ -114,7 +126,10 @@ struct ReplayState {
 };
 
 Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec& codec, bool fresh,
-                 ReplayState& state);
+                 ReplayState& state, bool tolerant = false, size_t* consumed = nullptr);
+
+// True when a frame header continues a chain at this generation and checksum.
+bool ContinuesChain(const uint8_t* header, size_t len, uint64_t generation, uint32_t crc);
 
 // The invariants every state read from a file must hold: at most 1000
 // records, and every group's members are distinct entries of the book.

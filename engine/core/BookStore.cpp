@@ -60,6 +60,10 @@ private:
     size_t len_ = 0;
 };
 
+uint32_t LittleEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 }  // namespace
 
 void BookStore::NormalizeTexts(Record& rec, Format format, const AnsiCodec& codec) {
@@ -122,6 +126,9 @@ Status BookStore::Create(Format format, BookPtr* book) {
     b->format = format;
     b->meta = meta;
     b->metaSlot = 0;
+    b->tailEnd = meta.logEnd;
+    b->tailGeneration = meta.generation;
+    b->tailCrc = meta.lastFrameCrc;
     std::memcpy(metaBytes_[0], block, kMetaSize);
     std::memset(metaBytes_[1], 0, kMetaSize);
     *book = std::move(b);
@@ -164,37 +171,64 @@ Status BookStore::Refresh(BookPtr* book) {
     const Book* cached = book->get();
     for (int i = 0; i < count; ++i) {
         const Meta& m = cands[i].meta;
-        if (cached && cached->meta == m && cached->metaSlot == cands[i].slot) return Status::Ok;
-        if (m.logEnd > size) continue;
-        Format format = FormatOfMagic(m.magic);
-        ReplayState st;
-        ReadBuffer bytes;
-        Status s = Status::Corrupt;
-        // The log grew since the cached state: read only the new frames,
-        // which must continue the cached chain.
-        if (cached && cached->meta.magic == m.magic && cached->meta.logStart == m.logStart &&
-            m.generation > cached->meta.generation && m.logEnd > cached->meta.logEnd) {
+        // The same log, and its last frame is still the cached state's last
+        // frame (its checksum, which chains all before it, is still in
+        // place): only frames after it can be new. A file replaced by a copy
+        // with another tail fails this and is read afresh.
+        uint8_t probe[kFrameTrailerSize + kFrameHeaderSize];
+        size_t probed = 0;
+        if (cached && cached->meta == m && cached->metaSlot == cands[i].slot &&
+            io_.Read(cached->tailEnd - kFrameTrailerSize, probe, sizeof probe, &probed) &&
+            probed >= kFrameTrailerSize && LittleEndian32(probe) == cached->tailCrc) {
+            const uint8_t* next = probe + kFrameTrailerSize;
+            if (!ContinuesChain(next, probed - kFrameTrailerSize, cached->tailGeneration, cached->tailCrc))
+                return Status::Ok;
+            ReplayState st;
             st.records = cached->records;
             st.nextId = cached->nextId;
-            st.generation = cached->meta.generation;
-            st.lastCrc = cached->meta.lastFrameCrc;
+            st.generation = cached->tailGeneration;
+            st.lastCrc = cached->tailCrc;
             st.liveBytes = cached->liveBytes;
-            if (!bytes.Fill(io_, cached->meta.logEnd, size_t(m.logEnd - cached->meta.logEnd)))
+            ReadBuffer bytes;
+            uint64_t end = std::min(size, cached->tailEnd + kMaxLogBytes);
+            if (end <= cached->tailEnd || !bytes.Fill(io_, cached->tailEnd, size_t(end - cached->tailEnd)))
                 return Status::ReadFault;
-            s = ReplayLog(bytes.data(), bytes.size(), format, codec_, false, st);
+            size_t used = 0;
+            Status s = ReplayLog(bytes.data(), bytes.size(), cached->format, codec_, false, st, true, &used);
+            if (s != Status::Ok) return s;
+            auto b = std::make_shared<Book>(*cached);
+            b->tailEnd = cached->tailEnd + used;
+            b->tailGeneration = st.generation;
+            b->tailCrc = st.lastCrc;
+            b->nextId = st.nextId;
+            b->records = std::move(st.records);
+            b->liveBytes = st.liveBytes;
+            *book = std::move(b);
+            return Status::Ok;
         }
-        if (s != Status::Ok) {
-            st = ReplayState();
-            if (!bytes.Fill(io_, m.logStart, size_t(m.logEnd - m.logStart))) return Status::ReadFault;
-            s = ReplayLog(bytes.data(), bytes.size(), format, codec_, true, st);
-        }
-        if (s != Status::Ok || st.generation != m.generation || st.lastCrc != m.lastFrameCrc ||
-            st.records.size() != m.recordCount)
+        if (m.logEnd > size) continue;
+        Format format = FormatOfMagic(m.magic);
+        // The named frames must all verify; the frames after them count as
+        // far as they continue the chain.
+        ReadBuffer bytes;
+        uint64_t end = std::min(size, m.logStart + kMaxLogBytes);
+        if (!bytes.Fill(io_, m.logStart, size_t(end - m.logStart))) return Status::ReadFault;
+        size_t named = size_t(m.logEnd - m.logStart);
+        ReplayState st;
+        if (ReplayLog(bytes.data(), named, format, codec_, true, st) != Status::Ok ||
+            st.generation != m.generation || st.lastCrc != m.lastFrameCrc || st.records.size() != m.recordCount)
+            continue;
+        size_t used = 0;
+        if (ReplayLog(bytes.data() + named, bytes.size() - named, format, codec_, false, st, true, &used) !=
+            Status::Ok)
             continue;
         auto b = std::make_shared<Book>();
         b->format = format;
         b->meta = m;
         b->metaSlot = cands[i].slot;
+        b->tailEnd = m.logEnd + used;
+        b->tailGeneration = st.generation;
+        b->tailCrc = st.lastCrc;
         b->nextId = st.nextId;
         b->records = std::move(st.records);
         b->liveBytes = st.liveBytes;
@@ -224,62 +258,73 @@ Status BookStore::Apply(BookPtr* book, Fn fn) {
 Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
     uint64_t live = 0;
     for (const auto& r : ch.records) live += r->storedBytes;
-    uint64_t gen = cur.meta.generation + 1;
+    uint64_t gen = cur.tailGeneration + 1;
 
     FrameWriter w(cur.format, codec_);
-    w.Begin(kFrameDelta, gen, cur.meta.lastFrameCrc, ch.nextId);
+    w.Begin(kFrameDelta, gen, cur.tailCrc, ch.nextId);
     for (uint16_t id : ch.deletes) w.Delete(id);
     for (const auto& r : ch.puts) w.Put(*r);
     uint32_t crc = w.Finish();
 
-    Meta meta;
-    meta.magic = cur.meta.magic;
-    meta.generation = gen;
-    meta.recordCount = static_cast<uint32_t>(ch.records.size());
-    uint64_t pos = cur.meta.logEnd;
-    meta.logStart = cur.meta.logStart;
-    uint64_t logLen = cur.meta.logEnd - cur.meta.logStart + w.Bytes().size();
-    if (logLen > live + live / 2 + kCompactSlack) {
-        // Compact: the new state as one snapshot, at the front of the data
-        // area when it fits before the current log, else after it.
+    Meta meta = cur.meta;
+    int slot = cur.metaSlot;
+    uint64_t pos = cur.tailEnd;
+    bool compact = cur.tailEnd - cur.meta.logStart + w.Bytes().size() > live + live / 2 + kCompactSlack;
+    if (compact) {
+        // The new state as one snapshot, at the front of the data area when
+        // it fits before the current log, else after it; then the other meta
+        // block names it.
         w.Begin(kFrameSnapshot, gen, 0, ch.nextId);
         for (const auto& r : ch.records) w.Put(*r);
         crc = w.Finish();
-        pos = kDataStart + w.Bytes().size() <= cur.meta.logStart ? kDataStart : cur.meta.logEnd;
+        pos = kDataStart + w.Bytes().size() <= cur.meta.logStart ? kDataStart : cur.tailEnd;
+        slot = cur.metaSlot ^ 1;
+        meta.generation = gen;
         meta.logStart = pos;
+        meta.logEnd = pos + w.Bytes().size();
+        meta.lastFrameCrc = crc;
+        meta.recordCount = static_cast<uint32_t>(ch.records.size());
     }
-    meta.logEnd = pos + w.Bytes().size();
-    meta.lastFrameCrc = crc;
+    uint64_t end = pos + w.Bytes().size();
 
-    int slot = cur.metaSlot ^ 1;
-    uint8_t block[kMetaSize];
-    EncodeMeta(meta, block);
     // Grow the file ahead of the log in steps, so that most commits only
-    // overwrite allocated blocks and their flush need not also commit a
-    // new file size. The zeros lie past the log: dead space until used.
-    uint64_t size = fileSize_;  // read by the Refresh this change began with
-    if (meta.logEnd > size) {
-        uint64_t grown = (meta.logEnd + kGrowStep - 1) / kGrowStep * kGrowStep;
-        std::vector<uint8_t> zeros(size_t(grown - size), 0);
-        if (!io_.Write(size, zeros.data(), zeros.size())) return Status::WriteFault;
+    // overwrite allocated blocks and their flush need not also commit a new
+    // file size. The zeros lie past the chain: dead space until used.
+    if (end > fileSize_) {
+        uint64_t grown = (end + kGrowStep - 1) / kGrowStep * kGrowStep;
+        std::vector<uint8_t> zeros(size_t(grown - fileSize_), 0);
+        if (!io_.Write(fileSize_, zeros.data(), zeros.size())) return Status::WriteFault;
     }
-    if (!io_.Write(pos, w.Bytes().data(), w.Bytes().size()) ||
-        !io_.Write(kMetaOffset[slot], block, kMetaSize))
-        return Status::WriteFault;  // the current meta block still names the old state
+    // Nothing the current state references is written: a failure leaves it
+    // whole.
+    if (!io_.Write(pos, w.Bytes().data(), w.Bytes().size())) return Status::WriteFault;
+    uint8_t block[kMetaSize];
+    if (compact) {
+        EncodeMeta(meta, block);
+        if (!io_.Write(kMetaOffset[slot], block, kMetaSize)) return Status::WriteFault;
+    }
     if (!io_.Flush()) {
-        // The new meta block may sit in a cache that has not reached the
-        // disk: put the old one back so the book stays as it was, the state
-        // the caller is told about.
-        io_.Write(kMetaOffset[slot], metaBytes_[slot], kMetaSize);
+        // What was written may sit in a cache that has not reached the disk:
+        // undo it, so the book stays as it was, the state the caller is told
+        // about.
+        if (compact) {
+            io_.Write(kMetaOffset[slot], metaBytes_[slot], kMetaSize);
+        } else {
+            uint8_t zeros[kFrameHeaderSize] = {};
+            io_.Write(pos, zeros, sizeof zeros);
+        }
         io_.Flush();
         book->reset();
         return Status::WriteFault;
     }
-    std::memcpy(metaBytes_[slot], block, kMetaSize);
+    if (compact) std::memcpy(metaBytes_[slot], block, kMetaSize);
     auto b = std::make_shared<Book>();
     b->format = cur.format;
     b->meta = meta;
     b->metaSlot = slot;
+    b->tailEnd = end;
+    b->tailGeneration = gen;
+    b->tailCrc = crc;
     b->nextId = ch.nextId;
     b->records = ch.records;
     b->liveBytes = live;

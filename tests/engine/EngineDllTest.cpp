@@ -371,6 +371,7 @@ TEST_F(EngineDll, MissingOrDamagedFilesFailWithoutChange) {
     // Byte by byte across the meta blocks' ends and the frames, coarser beyond.
     auto fine = [](size_t len) { return (len >= 500 && len < 600) || (len >= 1000 && len < 1500); };
     for (size_t len = 0; len < whole.size(); len += fine(len) ? 1 : len < 1500 ? 37 : 997) {
+        w.Close();
         WriteFileBytes(dir_.File(L"cut.xpb"), std::vector<uint8_t>(whole.begin(), whole.begin() + len));
         if (w.Open(dir_.File(L"cut.xpb"), 1) != 0) continue;
         auto names = w.Find();

@@ -37,7 +37,7 @@ MemBook BaseBook(Format format, Ids* ids) {
 // Alternates Anna's organisation, so every call is a real change.
 Status ModifyAnna(BookStore& s, BookPtr* book, const Ids& ids) {
     if (!*book && s.Load(book) != Status::Ok) return Status::Corrupt;
-    bool odd = (*book)->meta.generation % 2 != 0;
+    bool odd = (*book)->tailGeneration % 2 != 0;
     Record r = Entry(u"Anna Lee", u"+1 555 0100",
                      odd ? u"Lee & Partners, Attorneys at Law, 1200 Avenue of the Americas"
                          : u"Lee & Partners Rechtsanw\u00E4lte, Friedrichstra\u00DFe 200, Berlin");
@@ -116,7 +116,7 @@ TEST_P(CrashTest, EveryWriteAndFlushOfEveryChangeIsACrashPoint) {
         ASSERT_NE(before, after);
         ASSERT_EQ(after, Dump(*done.book));
         const uint64_t ops = done.io.Operations() - start;
-        ASSERT_GE(ops, 3u) << "a change writes a frame and a meta block and flushes";
+        ASSERT_GE(ops, 2u) << "a change writes at least a frame and flushes";
 
         std::mt19937 rng(12345);
         for (uint64_t k = 0; k < ops; ++k) {

@@ -55,6 +55,23 @@ TEST(Store, TwoEditorsOnOneFileLoseNothing) {
     EXPECT_EQ(Dump(*a.book), Dump(*secondBook));
 }
 
+// The cached state is trusted only while the file still ends its chain
+// where the cache does: a book restored from an older copy under the same
+// handle is read afresh, and a change goes on from what the file holds.
+TEST(Store, ABookReplacedByAnOlderCopyIsReadAfresh) {
+    MemBook b;
+    b.Add(Entry(u"Anna", u"1"));
+    std::vector<uint8_t> older = b.io.Cached();
+    b.Add(Entry(u"Bob", u"2"));
+    b.io = MemoryFileIo(older);
+    ASSERT_EQ(Status::Ok, b.store.Load(&b.book));
+    EXPECT_EQ(1u, b.book->records.size());
+    uint16_t id;
+    ASSERT_EQ(Status::Ok, b.store.Add(&b.book, Entry(u"Carl", u"3"), &id));
+    EXPECT_EQ(Dump(*b.book), DumpImage(b.io.Cached()));
+    EXPECT_EQ(2u, b.book->records.size());
+}
+
 TEST(Store, ReadOnlyAndLockedBooksRefuseChangesWithoutWriting) {
     MemBook b;
     uint16_t anna = b.Add(Entry(u"Anna", u"1"));
