@@ -167,9 +167,10 @@ void CPhoneBookDlg::OnInitDialog() {
     AddToolTips();
 
     ResetSearchBox();
-    // The box starts empty; a hint says what it is for.
+    // The box starts empty; a hint says what it is for, also while the
+    // box has the focus, which it gets first.
     const CNvString hint = Text(IDS_SEARCH_HINT);
-    SendDlgItemMessageW(m_hwnd, IDC_SEARCH_BOX, EM_SETCUEBANNER, FALSE,
+    SendDlgItemMessageW(m_hwnd, IDC_SEARCH_BOX, EM_SETCUEBANNER, TRUE,
                         reinterpret_cast<LPARAM>(hint.GetLpcwstr()));
 
     if (m_filePath.IsEmpty()) {
