@@ -1,12 +1,14 @@
 // Reads and changes one phone book file through a FileIo. Every change runs
 // under the exclusive book lock, starts from the file's current state (so
-// changes of other editors are never lost) and is one atomic commit: a frame
-// written where the current meta block references nothing, the other meta
-// block, one flush.
+// changes of other editors are never lost) and is one atomic commit: one
+// frame appended after the chain (or, when compacting, a snapshot and the
+// other meta block), written where the current state references nothing, and
+// one flush.
 //
 // Callers keep the last state they read (a BookPtr) and pass it back in; a
-// state is reused only when the file's newest meta block still names it, so
-// a stale or foreign state is never trusted.
+// state is reused only when the file's newest meta block and the checksum at
+// the end of its chain are still the state's, so a stale or foreign state is
+// never trusted.
 #pragma once
 
 #include <memory>

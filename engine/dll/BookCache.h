@@ -1,8 +1,9 @@
 // The engine's only memory of open books: the last state read per file
 // handle, and the state an enumeration started from. It is bounded (the
 // least recently used handle is forgotten) and never trusted on its own:
-// BookStore reuses a state only when the file's newest meta block still names
-// it, so a closed or reused handle costs nothing but a fresh read.
+// BookStore reuses a state only when the file still holds that state's meta
+// block and the checksum that ends its chain, so a closed or reused handle
+// costs nothing but a fresh read.
 #pragma once
 
 #include <cstdint>
