@@ -9,7 +9,7 @@ NV_WINE=/usr/lib/wine/wine64
 NV_WINESERVER=/usr/lib/wine/wineserver
 
 NV_PACKAGES=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine64 fonts-wine xvfb xauth imagemagick x11-apps googletest fp-utils
+  wine64 fonts-wine xvfb xauth imagemagick x11-apps googletest fp-utils fonts-dejavu-core
   clang-14 libclang-rt-14-dev libsqlite3-dev)
 
 nv_log() { printf '== %s\n' "$*" >&2; }
@@ -45,6 +45,15 @@ nv_wine_prefix() {
   # not wait for one each time a captioned window closes (about 2 s a box).
   if ! grep -A3 -F '[Software\\\\Wine\\\\X11 Driver]' "$WINEPREFIX/user.reg" 2>/dev/null | grep -q '"Managed"="N"'; then
     "$NV_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  fi
+  # Wine's own dialog fonts have no Hebrew letters: link DejaVu Sans behind
+  # them so the right-to-left language pack shows its texts.
+  if [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] && ! grep -q 'DejaVuSans.ttf' "$WINEPREFIX/system.reg" 2>/dev/null; then
+    local face
+    for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
+      "$NV_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+        /v "$face" /t REG_MULTI_SZ /d 'DejaVuSans.ttf,DejaVu Sans' /f >/dev/null 2>&1 || true
+    done
   fi
 }
 
