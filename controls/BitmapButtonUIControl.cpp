@@ -242,6 +242,10 @@ void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item)
     if (!item)
         return;
     HDC dc = item->hDC;
+    // The button's paint DC comes from the system's cache: whatever the
+    // theme library or the drawing below leaves selected or clipped on it
+    // must not reach the next window painted with it.
+    const int savedState = SaveDC(dc);
     const RECT whole = item->rcItem;
     const bool pressed = (item->itemState & ODS_SELECTED) != 0;
     const bool disabled = (item->itemState & ODS_DISABLED) != 0;
@@ -276,6 +280,7 @@ void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item)
 
     if (focused)
         DrawFocusRect(dc, &focus);
+    RestoreDC(dc, savedState);
 }
 
 void BitmapButtonUIControl::InvalidateGrown()

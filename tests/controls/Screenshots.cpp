@@ -249,8 +249,9 @@ int wmain(int argc, wchar_t** argv)
     UseLanguage(L"HEB");
     ShowConvert(L"convert-heb");
     ShowActivity(L"busy-heb", L"");
-    // Last: after this sheet of sixty themed buttons Wine paints the next
-    // dialog only in part.
+    // Last: under Wine, disabled owner-drawn buttons in the themed look stay
+    // blank on the screen, and the dialog shown after them paints only in
+    // part (the same buttons enabled leave no trace), so nothing follows.
     UseLanguage(L"ENU");
     ShowButtons(L"buttons");
     return 0;
