@@ -318,9 +318,31 @@ void CPhoneBookDlg::OnSize(int width, int height) {
 
 void CPhoneBookDlg::OnNotify(const NMHDR* header, UINT message, WPARAM wParam) {
     if (!header || header->idFrom != IDC_PHONEBOOK_LIST || !m_list) return;
-    const int selected = m_list->GetSelectedCount();
-    EnableControl(IDC_BTN_PROPERTIES, selected == 1 && m_editable);
-    EnableControl(IDC_BTN_DELETE, selected != 0 && m_editable);
+    // The buttons follow the number of selected rows. Counting them walks
+    // every row, and a fill of the list sends thousands of notifications, so
+    // the count is taken only for those that can change it.
+    const auto* item = reinterpret_cast<const NMLISTVIEW*>(header);
+    int selected = -1;
+    switch (header->code) {
+    case LVN_ITEMCHANGED:
+        if (item->iItem < 0 || ((item->uChanged & LVIF_STATE) && ((item->uOldState ^ item->uNewState) & LVIS_SELECTED)))
+            selected = m_list->GetSelectedCount();
+        break;
+    case LVN_DELETEITEM:
+        // Sent while the row still exists.
+        if (ListView_GetItemState(header->hwndFrom, item->iItem, LVIS_SELECTED))
+            selected = m_list->GetSelectedCount() - 1;
+        break;
+    case LVN_DELETEALLITEMS:
+        selected = 0;
+        break;
+    default:
+        break;
+    }
+    if (selected >= 0) {
+        EnableControl(IDC_BTN_PROPERTIES, selected == 1 && m_editable);
+        EnableControl(IDC_BTN_DELETE, selected != 0 && m_editable);
+    }
     m_list->HandleNotify(message, wParam, header);
 }
 
@@ -396,7 +418,10 @@ void CPhoneBookDlg::OnClose() {
 }
 
 void CPhoneBookDlg::EnableControl(int control, bool enable) {
-    EnableWindow(GetDlgItem(m_hwnd, control), enable ? TRUE : FALSE);
+    // Every notification of the list passes here, thousands for one fill of
+    // the list; asking first spares the system call that changes nothing.
+    HWND window = GetDlgItem(m_hwnd, control);
+    if ((IsWindowEnabled(window) != FALSE) != enable) EnableWindow(window, enable ? TRUE : FALSE);
 }
 
 CNvString CPhoneBookDlg::RegistryKeyPath() const {
