@@ -268,15 +268,17 @@ void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item)
             DrawRaisedFrame(dc, whole, focused);
     }
 
+    // The image area is measured from the item rectangle, which need not
+    // start at the DC's origin.
+    const int imageX = whole.left + m_imageLeft;
+    const int imageY = whole.top + m_imageTop;
     if (disabled)
-        DrawMaskedBitmap(dc, m_imageLeft, m_imageTop, m_imageWidth, m_imageHeight, m_disabled.GetHandle(),
-                         RGB(255, 255, 255));
+        DrawMaskedBitmap(dc, imageX, imageY, m_imageWidth, m_imageHeight, m_disabled.GetHandle(), RGB(255, 255, 255));
     else if (pressed)
-        DrawMaskedBitmap(dc, m_imageLeft, m_imageTop + 1, m_imageWidth, m_imageHeight, m_normal.GetHandle(),
+        DrawMaskedBitmap(dc, imageX, imageY + 1, m_imageWidth, m_imageHeight, m_normal.GetHandle(),
                          GetSysColor(COLOR_BTNHIGHLIGHT));
     else
-        DrawMaskedBitmap(dc, m_imageLeft, m_imageTop, m_imageWidth, m_imageHeight, m_normal.GetHandle(),
-                         RGB(255, 255, 255));
+        DrawMaskedBitmap(dc, imageX, imageY, m_imageWidth, m_imageHeight, m_normal.GetHandle(), RGB(255, 255, 255));
 
     if (focused)
         DrawFocusRect(dc, &focus);
