@@ -218,6 +218,28 @@ uint32_t FrameWriter::Finish() {
     return crc;
 }
 
+namespace {
+
+// Checks one frame's framing, checksum and place in the chain: a snapshot
+// when it must start a log, else the next delta of the state's chain.
+bool FrameVerifies(const uint8_t* h, size_t avail, bool startsLog, const ReplayState& st, size_t* frameLen,
+                   uint32_t* crc) {
+    if (avail < kFrameHeaderSize + kFrameTrailerSize || Get32(h) != kFrameMagic) return false;
+    uint32_t payload = Get32(h + 4);
+    if (payload > avail - kFrameHeaderSize - kFrameTrailerSize) return false;
+    *frameLen = kFrameHeaderSize + payload;
+    *crc = Crc32c(h, *frameLen);
+    if (kEnforceChecksums && Get32(h + *frameLen) != *crc) return false;
+    uint8_t type = h[20];
+    if ((type != kFrameSnapshot && type != kFrameDelta) || h[21] != 0) return false;
+    uint64_t gen = Get64(h + 8);
+    if (startsLog) return type == kFrameSnapshot && gen != 0;
+    return type == kFrameDelta && gen == st.generation + 1 &&
+           (!kEnforceChecksums || Get32(h + 16) == st.lastCrc);
+}
+
+}  // namespace
+
 bool ContinuesChain(const uint8_t* h, size_t len, uint64_t generation, uint32_t crc) {
     return len >= kFrameHeaderSize && Get32(h) == kFrameMagic && h[20] == kFrameDelta &&
            Get64(h + 8) == generation + 1 && (!kEnforceChecksums || Get32(h + 16) == crc);
@@ -231,32 +253,21 @@ Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec
     for (const auto& r : st.records) present->set(r->id);
     size_t pos = 0;
     bool first = true;
-    // A frame that does not verify ends a tolerant replay and fails a strict one.
-#define PB_FRAME_FAULT()          \
-    {                             \
-        if (tolerant) break;      \
-        return Status::Corrupt;   \
-    }
     if (consumed) *consumed = 0;
     while (pos < len) {
-        if (len - pos < kFrameHeaderSize + kFrameTrailerSize) PB_FRAME_FAULT()
-        const uint8_t* h = data + pos;
-        uint32_t payload = Get32(h + 4);
-        if (Get32(h) != kFrameMagic || payload > len - pos - kFrameHeaderSize - kFrameTrailerSize)
-            PB_FRAME_FAULT()
-        size_t frameLen = kFrameHeaderSize + payload;
-        uint32_t crc = Crc32c(h, frameLen);
-        if (kEnforceChecksums && Get32(h + frameLen) != crc) PB_FRAME_FAULT()
-        uint64_t gen = Get64(h + 8);
-        uint8_t type = h[20];
-        bool snapshot = type == kFrameSnapshot;
-        if ((type != kFrameSnapshot && type != kFrameDelta) || h[21] != 0) PB_FRAME_FAULT()
-        if (first && fresh) {
-            if (!snapshot || gen == 0) return Status::Corrupt;
-        } else {
-            if (snapshot || gen != st.generation + 1) PB_FRAME_FAULT()
-            if (kEnforceChecksums && Get32(h + 16) != st.lastCrc) PB_FRAME_FAULT()
+        // A frame that does not verify ends a tolerant replay (a frame that
+        // was being written when the process died is no change yet) and
+        // fails a strict one.
+        size_t frameLen = 0;
+        uint32_t crc = 0;
+        if (!FrameVerifies(data + pos, len - pos, first && fresh, st, &frameLen, &crc)) {
+            if (tolerant && !(first && fresh)) break;
+            return Status::Corrupt;
         }
+        const uint8_t* h = data + pos;
+        uint32_t payload = static_cast<uint32_t>(frameLen - kFrameHeaderSize);
+        uint64_t gen = Get64(h + 8);
+        bool snapshot = h[20] == kFrameSnapshot;
         uint16_t nextId = Get16(h + 22);
         if (!IsValidId(nextId)) return Status::Corrupt;
 
@@ -302,7 +313,6 @@ Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec
         if (consumed) *consumed = pos;
         first = false;
     }
-#undef PB_FRAME_FAULT
     if (first && !tolerant) return Status::Corrupt;  // an empty range holds no book
     return CheckBookInvariants(st.records) ? Status::Ok : Status::Corrupt;
 }
