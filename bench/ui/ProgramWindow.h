@@ -1,5 +1,5 @@
-// Finding and driving the phone book program's main window from another
-// process, for the benchmark and the screenshots.
+// Starting the phone book program and finding its main window from another
+// process, for the UI benchmark and the tests of the whole program.
 #pragma once
 
 #include <windows.h>
