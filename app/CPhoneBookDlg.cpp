@@ -92,9 +92,17 @@ INT_PTR CPhoneBookDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPAR
         info->ptMinTrackSize.y = kMinimumTrackHeight;
         break;
     }
-    case WM_NOTIFY:
-        OnNotify(reinterpret_cast<const NMHDR*>(lParam), message, wParam);
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        OnNotify(header, message, wParam);
+        // Emptying the list needs no word per row: the window keeps nothing
+        // per row, and a fill of the list empties it first.
+        if (header && header->idFrom == IDC_PHONEBOOK_LIST && header->code == LVN_DELETEALLITEMS) {
+            SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
         break;
+    }
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         break;
