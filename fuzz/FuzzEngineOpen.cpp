@@ -2,6 +2,7 @@
 // format: opening must fail cleanly or give a book that searches, lookups
 // and a further change all handle, and opening must never write.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -14,11 +15,17 @@ using namespace pbcore;
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
+// Says which expectation failed before ending the run, so a finding names its
+// check and not only the fuzzer's entry point.
+void CheckAt(bool ok, const char* what, int line) {
+    if (ok) return;
+    std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
+    std::abort();
 }
 
 }  // namespace
+
+#define Check(expr) CheckAt((expr), #expr, __LINE__)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> image(data, data + size);

@@ -287,17 +287,26 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
     }
     uint64_t end = pos + w.Bytes().size();
 
+    // Whatever lies after the new frame (an old log, bytes of a damaged
+    // file) must never read as the next frame of the chain: the same write
+    // clears one frame header behind it, wherever that touches nothing the
+    // current state still references.
+    std::string out = w.Bytes();
+    if (!compact || pos == cur.tailEnd || end + kFrameHeaderSize <= cur.meta.logStart)
+        out.append(kFrameHeaderSize, '\0');
+    uint64_t written = pos + out.size();
+
     // Grow the file ahead of the log in steps, so that most commits only
     // overwrite allocated blocks and their flush need not also commit a new
     // file size. The zeros lie past the chain: dead space until used.
-    if (end > fileSize_) {
-        uint64_t grown = (end + kGrowStep - 1) / kGrowStep * kGrowStep;
+    if (written > fileSize_) {
+        uint64_t grown = (written + kGrowStep - 1) / kGrowStep * kGrowStep;
         std::vector<uint8_t> zeros(size_t(grown - fileSize_), 0);
         if (!io_.Write(fileSize_, zeros.data(), zeros.size())) return Status::WriteFault;
     }
     // Nothing the current state references is written: a failure leaves it
     // whole.
-    if (!io_.Write(pos, w.Bytes().data(), w.Bytes().size())) return Status::WriteFault;
+    if (!io_.Write(pos, out.data(), out.size())) return Status::WriteFault;
     uint8_t block[kMetaSize];
     if (compact) {
         EncodeMeta(meta, block);
