@@ -3,6 +3,7 @@
 #include "controls/ListViewUIControl.h"
 #include "resources/texts.h"
 #include "util/TextResourceLoader.h"
+#include "util/WaitCursor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,18 +34,6 @@ constexpr int kMailboxChars = 4;
 constexpr size_t kNarrowNameBytes = 32;
 constexpr size_t kNarrowFaxBytes = 47;
 constexpr size_t kNarrowFieldBytes = 60;
-
-// Shows the wait cursor for as long as it lives.
-class WaitCursor {
-public:
-    WaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_previous); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR m_previous;
-};
 
 CNvString TextOfRecord(const wchar_t* units, size_t capacity) {
     return CNvString(units, static_cast<int>(wcsnlen(units, capacity)));

@@ -7,6 +7,7 @@
 #include "storage/PhonebookModes.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
+#include "util/WaitCursor.h"
 
 namespace {
 
@@ -39,17 +40,6 @@ CNvString WithoutBrackets(const CNvString& name) {
     copy.Remove(L']');
     return copy;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(m_previous); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR m_previous;
-};
 
 }  // namespace
 
