@@ -57,6 +57,18 @@ nv_wine_prefix() {
   fi
 }
 
+# Starts one persistent wineserver with Wine's own services, their output
+# sent nowhere: started by a test or benchmark instead, they would inherit
+# its output pipe and keep whoever reads it waiting after it ended.
+nv_wine_start() {
+  "$NV_WINESERVER" -p 2>/dev/null || true
+  "$NV_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+nv_wine_stop() {
+  "$NV_WINESERVER" -k 2>/dev/null || true
+}
+
 nv_setup() {
   nv_install_packages
   nv_wine_prefix
