@@ -1,6 +1,7 @@
 // Times the database's searches of a book of 1000 records (all records, and a
 // pattern that selects 5 % of them) and the conversion of an old book of 1000
 // records (980 entries, 20 groups of 5 members) into the current format.
+#include "../BenchClock.h"
 #include <windows.h>
 
 #include <algorithm>
@@ -11,17 +12,6 @@
 #include "storage/PhonebookDB.h"
 
 namespace {
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 std::wstring TempFolder() {
     wchar_t base[MAX_PATH];

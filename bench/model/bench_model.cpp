@@ -1,6 +1,7 @@
 // Times what the user waits for in the main window: filling the list from a
 // search of a full book (1000 records) and of a narrow search (50 records),
 // and sorting 1000 rows by a column.
+#include "../BenchClock.h"
 #include "controls/ListViewUIControl.h"
 #include "model/CPhonebook.h"
 #include "util/TextResourceLoader.h"
@@ -31,17 +32,6 @@ void Pump() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-}
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 struct Timing {

@@ -5,6 +5,7 @@
 //                          Wine's own share;
 //   ui.keystroke_1000      a change of the search box until the list is
 //                          refilled with 1000 rows and painted.
+#include "../BenchClock.h"
 #include "ProgramWindow.h"
 
 #include "app/AppState.h"
@@ -28,17 +29,6 @@ namespace {
 const int kRecords = 1000;
 const int kStartRuns = 5;
 const int kKeystrokes = 20;
-
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 double Median(std::vector<double> values) {
     if (values.empty()) return -1;
