@@ -57,12 +57,11 @@ nv_wine_prefix() {
   fi
 }
 
-# Starts one persistent wineserver with Wine's own services, their output
-# sent nowhere: started by a test or benchmark instead, they would inherit
-# its output pipe and keep whoever reads it waiting after it ended.
+# One persistent wineserver for a run of tests or benchmarks. They run
+# through cmake/wine-run, which keeps Wine's own service processes away from
+# the reader's output pipe.
 nv_wine_start() {
   "$NV_WINESERVER" -p 2>/dev/null || true
-  "$NV_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 nv_wine_stop() {
