@@ -2,13 +2,11 @@
 
 #include "controls/ListViewUIControl.h"
 #include "resources/texts.h"
+#include "storage/EntryTexts.h"
 #include "util/TextResourceLoader.h"
 #include "util/WaitCursor.h"
 
 #include <algorithm>
-#include <cstring>
-#include <cwchar>
-#include <type_traits>
 
 namespace {
 
@@ -22,65 +20,6 @@ const int kFullLayoutPercent[CPhonebook::kColumnCount] = {20, 16, 16, 16, 16, 16
 // 0: as wide as the header.
 const int kTwoColumnLayoutPercent[CPhonebook::kColumnCount] = {50, 50, 0, 0, 0, 0};
 
-// Longest texts the entry fields hold, in characters.
-constexpr int kNameChars = 31;
-constexpr int kFaxChars = 46;
-constexpr int kOrganisationChars = 59;
-constexpr int kPhoneChars = 46;
-constexpr int kEmailChars = 59;
-constexpr int kMailboxChars = 4;
-
-// Buffer sizes of the narrow record, terminator included.
-constexpr size_t kNarrowNameBytes = 32;
-constexpr size_t kNarrowFaxBytes = 47;
-constexpr size_t kNarrowFieldBytes = 60;
-
-CNvString TextOfRecord(const wchar_t* units, size_t capacity) {
-    return CNvString(units, static_cast<int>(wcsnlen(units, capacity)));
-}
-CNvString TextOfRecord(const char* bytes, size_t capacity) {
-    return CNvString::FromMultiByte(bytes, static_cast<int>(strnlen(bytes, capacity)));
-}
-
-// User field of an engine record; the program makes every record with at
-// least five field buffers.
-template <class Record>
-auto FieldOf(const Record& record, unsigned index) ->
-    typename std::remove_reference<decltype(record.fields[0])>::type {
-    return record.fields ? record.fields[index] : nullptr;
-}
-
-template <class Char>
-CNvString FieldText(Char* field) {
-    return field ? TextOfRecord(field, PB_FIELD_UNITS) : CNvString();
-}
-
-// Copies at most maxChars characters and a terminator.
-void PutUnits(wchar_t* buffer, const CNvString& text, int maxChars) {
-    if (!buffer)
-        return;
-    int count = std::min(text.GetLength(), maxChars);
-    wmemcpy(buffer, text.GetLpcwstr(), static_cast<size_t>(count));
-    buffer[count] = L'\0';
-}
-
-// ANSI into a buffer of the given size, terminator included, cut to fit.
-void PutBytes(char* buffer, size_t size, const CNvString& text) {
-    if (buffer)
-        text.GetAsMultiByte(buffer, static_cast<int>(size));
-}
-
-bool SameBytes(const char* a, const char* b, size_t size) {
-    if (!a || !b)
-        return a == b;
-    return strncmp(a, b, size) == 0;
-}
-
-bool IsGroupText(const CNvString& text) {
-    int length = text.GetLength();
-    return length >= 2 && text[0] == L'[' && text[length - 1] == L']';
-}
-
 bool AllCharactersIn(const CNvString& text, const CNvString& allowed) {
     for (int i = 0; i < text.GetLength(); ++i) {
         if (allowed.Find(text[i]) < 0)
@@ -89,14 +28,19 @@ bool AllCharactersIn(const CNvString& text, const CNvString& allowed) {
     return true;
 }
 
-}  // namespace
+EntryTexts TextsOf(const CNvString& name, const CNvString& fax, const CNvString& organisation,
+                   const CNvString& phone, const CNvString& email, const CNvString& mailbox) {
+    EntryTexts texts;
+    texts[kColumnName] = name;
+    texts[kColumnFax] = fax;
+    texts[kColumnOrganisation] = organisation;
+    texts[kColumnPhone] = phone;
+    texts[kColumnEmail] = email;
+    texts[kColumnMailbox] = mailbox;
+    return texts;
+}
 
-// The texts of one list row, taken from an engine record.
-struct CPhonebook::RowTexts {
-    LPARAM itemData = 0;
-    bool isGroup = false;
-    CNvString texts[kColumnCount];
-};
+}  // namespace
 
 CPhonebook::CPhonebook(HWND owner) {
     m_database.Initialize(owner, false);
@@ -187,19 +131,10 @@ void CPhonebook::FillList(bool useMain) {
 
     const int columnCount = list->GetColumnCount();
     bool inserted = false;
-    auto insertAll = [&](auto* record) {
-        for (const PhonebookEntryPtr& entry : m_records) {
-            if (!entry)
-                continue;
-            PhonebookDB::EntryToRecord(*entry, record);
-            // The record's name of a group already reads "[name]".
-            inserted |= InsertEntryRow(RowFromRecord(*record, false), false, columnCount) != kNoRow;
-        }
-    };
-    if (m_database.IsUnicode())
-        insertAll(m_database.MakeWideEntry().get());
-    else
-        insertAll(m_database.MakeNarrowEntry().get());
+    for (const PhonebookEntryPtr& entry : m_records) {
+        if (entry)
+            inserted |= InsertEntryRow(TextsOfEntry(*entry), false, columnCount) != kNoRow;
+    }
     // One sort after the last row: sorting after every row would cost
     // n * n * log n for a fill of n rows. The list being filled is painted
     // once, when redrawing comes back on.
@@ -215,46 +150,27 @@ void CPhonebook::FillList(bool useMain) {
     list->SetRedraw(true);
 }
 
-template <class Record>
-CPhonebook::RowTexts CPhonebook::RowFromRecord(const Record& record, bool bracketGroupName) const {
-    RowTexts row;
-    row.itemData = static_cast<LPARAM>(static_cast<int16_t>(record.id));
-    CNvString name = TextOfRecord(record.name, PB_NAME_UNITS);
-    if (record.kind == PB_KIND_ENTRY) {
-        row.texts[0] = name;
-        row.texts[1] = TextOfRecord(record.fax, PB_FAX_UNITS);
-        row.texts[2] = FieldText(FieldOf(record, PB_FIELD_ORGANISATION));
-        row.texts[3] = FieldText(FieldOf(record, PB_FIELD_PHONE));
-        row.texts[4] = FieldText(FieldOf(record, PB_FIELD_EMAIL));
-        row.texts[5] = FieldText(FieldOf(record, PB_FIELD_MAILBOX));
-    } else {
-        row.isGroup = true;
-        row.texts[0] = bracketGroupName ? CNvString::Formatted(L"[%s]", name.GetLpcwstr()) : name;
-    }
-    return row;
-}
-
-int CPhonebook::InsertEntryRow(const RowTexts& row, bool update, int columnCount) {
+int CPhonebook::InsertEntryRow(const EntryTexts& row, bool update, int columnCount) {
     CNvString empty;
-    if (!ValidateCharacters(row.texts[0], row.texts[1], empty, empty, empty, empty))
+    if (!ValidateCharacters(row[kColumnName], row[kColumnFax], empty, empty, empty, empty))
         return kNoRow;
     ListViewUIControl* list = GetActiveList();
     if (!list || columnCount <= 0)
         return kNoRow;
-    int newRow = list->AppendItem(row.itemData, false);
+    int newRow = list->AppendItem(static_cast<LPARAM>(row.id), false);
     if (newRow < 0)
         return kNoRow;
     ShowEntryInRow(newRow, row, update);
     return newRow;
 }
 
-void CPhonebook::ShowEntryInRow(int row, const RowTexts& texts, bool update) {
+void CPhonebook::ShowEntryInRow(int row, const EntryTexts& texts, bool update) {
     ListViewUIControl* list = GetActiveList();
     if (!list)
         return;
     int columns = texts.isGroup ? 1 : kColumnCount;
     for (int column = 0; column < columns; ++column)
-        list->SetItemText(row, column, texts.texts[column], update);
+        list->SetItemText(row, column, texts[column], update);
 }
 
 void CPhonebook::SortMainListByName() {
@@ -393,16 +309,12 @@ CNvString CPhonebook::GetItemText(int row, int column) const {
 }
 
 bool CPhonebook::IsEntryItem(int row) const {
-    return !IsGroupText(GetItemText(row, 0));
+    return !IsGroupListName(GetItemText(row, 0));
 }
 
 CNvString CPhonebook::GetItemName(int row) const {
     CNvString text = GetItemText(row, 0);
-    if (!IsGroupText(text))
-        return text;
-    int open = text.Find(L'[');
-    int close = text.Find(L']');
-    return text.Mid(open + 1, close - open - 1);
+    return IsGroupListName(text) ? BareGroupName(text) : text;
 }
 
 // Fetches the row's record from the book by the row's name and fax number.
@@ -414,101 +326,37 @@ bool CPhonebook::FetchRow(int row, Record* record) {
     return m_database.GetEntry(record, GetItemName(row), GetItemFax(row), -1) == 0;
 }
 
-template <class Record>
-bool CPhonebook::RecordEquals(const Record& stored, const CNvString& name, const CNvString& fax,
-                              const CNvString& organisation, const CNvString& phone, const CNvString& email,
-                              const CNvString& mailbox) const {
-    return TextOfRecord(stored.name, PB_NAME_UNITS) == name && TextOfRecord(stored.fax, PB_FAX_UNITS) == fax &&
-           FieldText(FieldOf(stored, PB_FIELD_ORGANISATION)) == organisation &&
-           FieldText(FieldOf(stored, PB_FIELD_PHONE)) == phone &&
-           FieldText(FieldOf(stored, PB_FIELD_EMAIL)) == email &&
-           FieldText(FieldOf(stored, PB_FIELD_MAILBOX)) == mailbox;
-}
-
 bool CPhonebook::ItemEquals(int row, const CNvString& name, const CNvString& fax, const CNvString& organisation,
                             const CNvString& phone, const CNvString& email, const CNvString& mailbox) {
-    if (m_database.IsUnicode()) {
-        WPBEPtr stored = m_database.MakeWideEntry();
-        if (!FetchRow(row, stored.get()))
-            return false;
-        return RecordEquals(*stored, name, fax, organisation, phone, email, mailbox);
-    }
-    PBEPtr stored = m_database.MakeNarrowEntry();
-    if (!FetchRow(row, stored.get()))
-        return false;
-    // The narrow book holds ANSI text: compare the texts as they would be
-    // stored.
-    PBEPtr given = m_database.MakeNarrowEntry();
-    FillEntryFromTexts(given.get(), name, fax, organisation, phone, email, mailbox);
-    if (!SameBytes(stored->name, given->name, kNarrowNameBytes) ||
-        !SameBytes(stored->fax, given->fax, kNarrowFaxBytes))
-        return false;
-    for (unsigned field : {PB_FIELD_ORGANISATION, PB_FIELD_PHONE, PB_FIELD_EMAIL, PB_FIELD_MAILBOX}) {
-        if (!SameBytes(FieldOf(*stored, field), FieldOf(*given, field), kNarrowFieldBytes))
-            return false;
-    }
-    return true;
+    const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
+    return m_database.WithRecord(
+        [&](auto* stored) { return FetchRow(row, stored) && RecordHoldsTexts(*stored, texts); });
 }
 
 // --- changing the book -------------------------------------------------------------
 
-template <class Record>
-void CPhonebook::FillEntryFromTexts(Record* record, const CNvString& name, const CNvString& fax,
-                                    const CNvString& organisation, const CNvString& phone,
-                                    const CNvString& email, const CNvString& mailbox) const {
-    if constexpr (std::is_same<Record, WPBE>::value) {
-        PutUnits(record->name, name, kNameChars);
-        PutUnits(record->fax, fax, kFaxChars);
-        PutUnits(FieldOf(*record, PB_FIELD_ORGANISATION), organisation, kOrganisationChars);
-        PutUnits(FieldOf(*record, PB_FIELD_PHONE), phone, kPhoneChars);
-        PutUnits(FieldOf(*record, PB_FIELD_EMAIL), email, kEmailChars);
-        PutUnits(FieldOf(*record, PB_FIELD_MAILBOX), mailbox, kMailboxChars);
-    } else {
-        PutBytes(record->name, kNarrowNameBytes, name);
-        PutBytes(record->fax, kNarrowFaxBytes, fax);
-        PutBytes(FieldOf(*record, PB_FIELD_ORGANISATION), kNarrowFieldBytes, organisation);
-        PutBytes(FieldOf(*record, PB_FIELD_PHONE), kNarrowFieldBytes, phone);
-        PutBytes(FieldOf(*record, PB_FIELD_EMAIL), kNarrowFieldBytes, email);
-        // The old format keeps a mailbox right-aligned in three places.
-        if (char* field = FieldOf(*record, PB_FIELD_MAILBOX)) {
-            if (mailbox.IsEmpty())
-                field[0] = '\0';
-            else
-                PutBytes(field, kNarrowFieldBytes, CNvString::Formatted(L"%3s", mailbox.GetLpcwstr()));
-        }
-    }
-}
-
 int CPhonebook::AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                          const CNvString& phone, const CNvString& email, const CNvString& mailbox,
                          bool showMessages, bool addToList) {
-    const uint8_t kind = fax.IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
-    if (m_database.IsUnicode()) {
-        WPBEPtr record = m_database.MakeWideEntry();
-        record->kind = kind;
-        FillEntryFromTexts(record.get(), name, fax, organisation, phone, email, mailbox);
-        return AddEntryRecord(record.get(), showMessages, addToList);
-    }
-    PBEPtr record = m_database.MakeNarrowEntry();
-    record->kind = kind;
-    FillEntryFromTexts(record.get(), name, fax, organisation, phone, email, mailbox);
-    return AddEntryRecord(record.get(), showMessages, addToList);
-}
-
-template <class Record>
-int CPhonebook::AddEntryRecord(Record* record, bool showMessages, bool addToList) {
-    if (TextOfRecord(record->name, PB_NAME_UNITS).IsBlank())
-        return kBlankName;
-    int status = m_database.AddEntry(record, showMessages);
-    if (status == 0 && addToList) {
-        ListViewUIControl* active = GetActiveList();
-        if (active)
-            InsertEntryRow(RowFromRecord(*record, true), true, active->GetColumnCount());
-        if (m_database.IsUnicode())
-            m_activeIsMain = 1;
-        SortMainListByName();
-    }
-    return status;
+    const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
+    return m_database.WithRecord([&](auto* record) {
+        record->kind = fax.IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
+        PutTexts(record, texts);
+        // Blank as it would be stored: a name of blanks only, or one the
+        // format cannot hold.
+        if (TextsOfRecord(*record, false)[kColumnName].IsBlank())
+            return kBlankName;
+        int status = m_database.AddEntry(record, showMessages);
+        if (status == 0 && addToList) {
+            ListViewUIControl* active = GetActiveList();
+            if (active)
+                InsertEntryRow(TextsOfRecord(*record, true), true, active->GetColumnCount());
+            if (m_database.IsUnicode())
+                m_activeIsMain = 1;
+            SortMainListByName();
+        }
+        return status;
+    });
 }
 
 bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
@@ -517,21 +365,16 @@ bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax
     int row = GetSelectedIndex();
     if (row < 0)
         return false;
-    auto modify = [&](auto* record) {
+    const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
+    return m_database.WithRecord([&](auto* record) {
         if (!FetchRow(row, record))
             return false;
-        FillEntryFromTexts(record, name, fax, organisation, phone, email, mailbox);
+        PutTexts(record, texts);
         if (m_database.ModifyEntry(record->id, record) != 0)
             return false;  // a duplicate name has been reported already
-        ShowEntryInRow(row, RowFromRecord(*record, true), true);
+        ShowEntryInRow(row, TextsOfRecord(*record, true), true);
         return true;
-    };
-    if (m_database.IsUnicode()) {
-        WPBEPtr record = m_database.MakeWideEntry();
-        return modify(record.get());
-    }
-    PBEPtr record = m_database.MakeNarrowEntry();
-    return modify(record.get());
+    });
 }
 
 void CPhonebook::DeleteSelected() {
@@ -547,21 +390,14 @@ void CPhonebook::DeleteSelected() {
     DeletePairs pairs;
     {
         WaitCursor wait;
-        auto collect = [&](auto* record) {
+        m_database.WithRecord([&](auto* record) {
             for (int row = list->GetNextSelected(0); row >= 0; row = list->GetNextSelected(row + 1)) {
                 if (!FetchRow(row, record))
                     continue;  // gone from the book since the list was filled
                 m_database.AppendEntry(*record, m_records);
                 pairs.push_back({row, false});
             }
-        };
-        if (m_database.IsUnicode()) {
-            WPBEPtr record = m_database.MakeWideEntry();
-            collect(record.get());
-        } else {
-            PBEPtr record = m_database.MakeNarrowEntry();
-            collect(record.get());
-        }
+        });
     }
 
     m_database.DeleteEntries(m_records, pairs);
@@ -630,12 +466,8 @@ bool CPhonebook::LoadCurrentGroup(int row) {
     if (row < 0 || row >= GetItemCount() || IsEntryItem(row))
         return false;
     const CNvString name = GetItemName(row);
-    if (m_database.IsUnicode()) {
-        WPBE* current = m_database.GetCurrentWideEntry();
-        return current && m_database.GetEntry(current, name, CNvString(), -1) == 0;
-    }
-    PBE* current = m_database.GetCurrentNarrowEntry();
-    return current && m_database.GetEntry(current, name, CNvString(), -1) == 0;
+    return m_database.WithCurrentRecord(
+        [&](auto* current) { return current && m_database.GetEntry(current, name, CNvString(), -1) == 0; });
 }
 
 unsigned CPhonebook::GetMemberCount() const {

@@ -19,6 +19,7 @@
 #include "util/CNvString.h"
 
 class ListViewUIControl;
+struct EntryTexts;
 
 class CPhonebook {
 public:
@@ -132,22 +133,11 @@ public:
     bool RemoveFromGroup(int groupId, int memberId);
 
 private:
-    struct RowTexts;
-    template <class Record> RowTexts RowFromRecord(const Record& record, bool bracketGroupName) const;
-    template <class Record>
-    void FillEntryFromTexts(Record* record, const CNvString& name, const CNvString& fax,
-                            const CNvString& organisation, const CNvString& phone, const CNvString& email,
-                            const CNvString& mailbox) const;
-    template <class Record> int AddEntryRecord(Record* record, bool showMessages, bool addToList);
-    template <class Record>
-    bool RecordEquals(const Record& stored, const CNvString& name, const CNvString& fax,
-                      const CNvString& organisation, const CNvString& phone, const CNvString& email,
-                      const CNvString& mailbox) const;
     template <class Record> bool FetchRow(int row, Record* record);
 
     void FillList(bool useMain);
-    int InsertEntryRow(const RowTexts& row, bool update, int columnCount);
-    void ShowEntryInRow(int row, const RowTexts& texts, bool update);
+    int InsertEntryRow(const EntryTexts& row, bool update, int columnCount);
+    void ShowEntryInRow(int row, const EntryTexts& texts, bool update);
     void SortMainListByName();
     uint8_t* SortDirectionsOfActiveList();
 

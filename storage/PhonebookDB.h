@@ -68,6 +68,18 @@ public:
     // by name and fax number. -1 without the engine.
     int GetEntry(PBE* entry, const CNvString& name, const CNvString& fax, int id);
     int GetEntry(WPBE* entry, const CNvString& name, const CNvString& fax, int id);
+    // Calls visit with a fresh record buffer of the open book's format (a
+    // PBE* or a WPBE*) and returns its answer, so that code above the
+    // database is written once for both formats.
+    template <class Visit>
+    auto WithRecord(Visit&& visit) const {
+        if (IsUnicode()) {
+            WPBEPtr record = MakeWideEntry();
+            return visit(record.get());
+        }
+        PBEPtr record = MakeNarrowEntry();
+        return visit(record.get());
+    }
     bool LoadEntryById(int id);
 
     // --- the current entry buffer (belongs to the mode it was made in) -----
@@ -77,6 +89,12 @@ public:
     bool HasCurrentEntry() const;
     PBE* GetCurrentNarrowEntry() { return m_narrowCurrent; }
     WPBE* GetCurrentWideEntry() { return m_wideCurrent; }
+    // Calls visit with the current entry buffer of the current mode (null
+    // when there is none).
+    template <class Visit>
+    auto WithCurrentRecord(Visit&& visit) {
+        return IsUnicode() ? visit(m_wideCurrent) : visit(m_narrowCurrent);
+    }
     int GetCurrentEntryId() const;
     CNvString GetCurrentEntryName() const;
     unsigned GetCurrentMemberCount() const;

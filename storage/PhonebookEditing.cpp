@@ -3,6 +3,7 @@
 // question, and the book limit.
 #include <cstdlib>
 
+#include "storage/EntryTexts.h"
 #include "storage/PhonebookDB.h"
 #include "storage/PhonebookModes.h"
 #include "resources/resource.h"
@@ -24,14 +25,6 @@ void SeedGroupNames() {
     if (seeded) return;
     seeded = true;
     srand(GetTickCount());
-}
-
-// The characters between "[" and "]" of a group's list name.
-CNvString BareGroupName(const CNvString& name) {
-    int open = name.Find(L'[');
-    if (open < 0) return name;
-    int close = name.Find(L']', open + 1);
-    return close < 0 ? name.Mid(open + 1) : name.Mid(open + 1, close - open - 1);
 }
 
 CNvString WithoutBrackets(const CNvString& name) {

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cwctype>
 
+#include "storage/EntryTexts.h"
 #include "storage/PhonebookDB.h"
 #include "storage/PhonebookModes.h"
 #include "util/FixedBlockSizeMemoryPool.h"
@@ -53,9 +54,7 @@ void Append(const Record& record, bool alternateTypeCodes, EntryList& list) {
         entry->mailbox = ParseMailbox(TextOf(record.fields[PB_FIELD_MAILBOX], PB_FIELD_UNITS));
         entry->typeCode = alternateTypeCodes ? PB_TYPE_ENTRY_ALT : PB_TYPE_ENTRY;
     } else {
-        CNvString bracketed;
-        bracketed.Format(L"[%s]", name.GetLpcwstr());
-        PutText(entry->name, PBENTRY_NAME_UNITS, bracketed);
+        PutText(entry->name, PBENTRY_NAME_UNITS, GroupListName(name));
         entry->typeCode = alternateTypeCodes ? PB_TYPE_GROUP_ALT : PB_TYPE_GROUP;
     }
     list.push_back(std::move(entry));
@@ -85,16 +84,23 @@ void PhonebookDB::AppendEntry(const WPBE& entry, EntryList& list) const {
 }
 
 void PhonebookDB::EntryToRecord(const PhonebookEntry& entry, PBE* record) {
-    CNvString mailbox = MailboxText(entry.mailbox);
-    if (!mailbox.IsEmpty()) {
-        // The old format keeps the mailbox right-aligned in three places.
-        CNvString aligned;
-        aligned.Format(L"%3s", mailbox.GetLpcwstr());
-        mailbox = aligned;
-    }
-    Fill(entry, record, mailbox);
+    Fill(entry, record, RightAlignedMailbox(MailboxText(entry.mailbox)));
 }
 
 void PhonebookDB::EntryToRecord(const PhonebookEntry& entry, WPBE* record) {
     Fill(entry, record, MailboxText(entry.mailbox));
+}
+
+EntryTexts TextsOfEntry(const PhonebookEntry& entry) {
+    EntryTexts texts;
+    texts.id = entry.id;
+    texts.isGroup = entry.IsGroup();
+    texts[kColumnName] = TextOf(entry.name, PBENTRY_NAME_UNITS);
+    if (texts.isGroup) return texts;
+    texts[kColumnFax] = TextOf(entry.fax, PBENTRY_FAX_UNITS);
+    texts[kColumnOrganisation] = TextOf(entry.organisation, PBENTRY_ORGANISATION_UNITS);
+    texts[kColumnPhone] = TextOf(entry.phone, PBENTRY_PHONE_UNITS);
+    texts[kColumnEmail] = TextOf(entry.email, PBENTRY_EMAIL_UNITS);
+    texts[kColumnMailbox] = MailboxText(entry.mailbox);
+    return texts;
 }

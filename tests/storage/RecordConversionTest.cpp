@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "StorageTestSupport.h"
+#include "storage/EntryTexts.h"
 
 namespace {
 
@@ -140,6 +141,98 @@ TYPED_TEST(RecordConversionTest, GroupsCarryBracketsOnlyInTheProgram) {
         EXPECT_EQ(5, back->id);
         EXPECT_EQ(L"[Team]", Name(*back));
     }
+}
+
+EntryTexts Texts(const wchar_t* name, const wchar_t* fax, const wchar_t* organisation, const wchar_t* phone,
+                 const wchar_t* email, const wchar_t* mailbox) {
+    EntryTexts texts;
+    const wchar_t* given[] = {name, fax, organisation, phone, email, mailbox};
+    for (int column = 0; column < kEntryColumnCount; ++column) texts[column] = given[column];
+    return texts;
+}
+
+TYPED_TEST(RecordConversionTest, EntryTextsKeepTheFieldLimitsOfEachFormat) {
+    const bool narrow = std::is_same<TypeParam, PBE>::value;
+    const std::wstring phone = Repeat(L'2', 50), email = Repeat(L'e', 70);
+    const EntryTexts given = Texts(Repeat(L'n', 40).c_str(), Repeat(L'1', 50).c_str(), L"Org", phone.c_str(),
+                                   email.c_str(), L"7");
+    auto record = Buffer<TypeParam>().Make();
+    record->kind = PB_KIND_ENTRY;
+    PutTexts(record.get(), given);
+    EXPECT_EQ(Repeat(L'n', 31), Name(*record));
+    EXPECT_EQ(Repeat(L'1', 46), Fax(*record));
+    EXPECT_EQ(L"Org", Field(*record, PB_FIELD_ORGANISATION));
+    // The old format's fields all take 59 characters; the current one keeps
+    // a phone number as long as a fax number.
+    EXPECT_EQ(narrow ? phone : phone.substr(0, 46), Field(*record, PB_FIELD_PHONE));
+    EXPECT_EQ(Repeat(L'e', 59), Field(*record, PB_FIELD_EMAIL));
+    EXPECT_EQ(narrow ? L"  7" : L"7", Field(*record, PB_FIELD_MAILBOX));
+
+    const EntryTexts read = TextsOfRecord(*record, true);
+    EXPECT_FALSE(read.isGroup);
+    EXPECT_EQ(Repeat(L'n', 31), std::wstring(read[kColumnName]));
+    EXPECT_EQ(narrow ? L"  7" : L"7", std::wstring(read[kColumnMailbox]));
+
+    // The stored record holds the texts read back from it. The old format
+    // compares the given texts as it would store them (cut, mailbox
+    // right-aligned); the current one compares them as given.
+    EXPECT_TRUE(RecordHoldsTexts(*record, read));
+    EXPECT_EQ(narrow, RecordHoldsTexts(*record, given));
+    EntryTexts fitting = Texts(L"Anna", L"123", L"Org", L"555", L"a@b.c", L"7");
+    PutTexts(record.get(), fitting);
+    EXPECT_TRUE(RecordHoldsTexts(*record, fitting));
+    for (int column = 0; column < kEntryColumnCount; ++column) {
+        EntryTexts other = fitting;
+        other[column] += L"x";
+        EXPECT_FALSE(RecordHoldsTexts(*record, other)) << "column " << column;
+    }
+
+    // A group shows its bare name, or its list name when asked.
+    record->kind = PB_KIND_GROUP;
+    record->id = 0xFFFF;
+    EXPECT_EQ(L"Anna", std::wstring(TextsOfRecord(*record, false)[kColumnName]));
+    const EntryTexts group = TextsOfRecord(*record, true);
+    EXPECT_TRUE(group.isGroup);
+    EXPECT_EQ(-1, group.id);
+    EXPECT_EQ(L"[Anna]", std::wstring(group[kColumnName]));
+    EXPECT_EQ(L"", std::wstring(group[kColumnFax]));
+}
+
+TEST(EntryTexts, GroupListNamesAndTheirBareNames) {
+    struct Case {
+        const wchar_t* text;
+        bool isGroup;
+        const wchar_t* bare;
+    } cases[] = {
+        {L"[Team]", true, L"Team"},  {L"[]", true, L""},          {L"Team", false, L"Team"},
+        {L"[Team", false, L"Team"},  {L"Team]", false, L"Team]"}, {L"a[b]c", false, L"b"},
+        {L"[a]b]", true, L"a"},      {L"[", false, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.isGroup, IsGroupListName(c.text));
+        EXPECT_EQ(std::wstring(c.bare), std::wstring(BareGroupName(c.text)));
+    }
+    EXPECT_EQ(L"[Team]", std::wstring(GroupListName(L"Team")));
+}
+
+TEST(EntryTexts, ListRowsOfTheProgramsRecords) {
+    PhonebookEntry entry = Entry(L"Anna", L"123", L"Org", L"555", L"a@b.c", 7);
+    entry.id = -3;
+    EntryTexts row = TextsOfEntry(entry);
+    EXPECT_FALSE(row.isGroup);
+    EXPECT_EQ(-3, row.id);
+    const wchar_t* expected[] = {L"Anna", L"123", L"Org", L"555", L"a@b.c", L"007"};
+    for (int column = 0; column < kEntryColumnCount; ++column)
+        EXPECT_EQ(std::wstring(expected[column]), std::wstring(row[column])) << "column " << column;
+
+    PhonebookEntry group = Entry(L"[Team]", L"9", L"Org");
+    group.typeCode = PB_TYPE_GROUP_ALT;
+    row = TextsOfEntry(group);
+    EXPECT_TRUE(row.isGroup);
+    EXPECT_EQ(L"[Team]", std::wstring(row[kColumnName]));
+    EXPECT_EQ(L"", std::wstring(row[kColumnFax]));
+    EXPECT_EQ(L"", std::wstring(row[kColumnOrganisation]));
 }
 
 TEST(EngineRecords, BuffersHoldAtLeastFiveFieldsAndClear) {
