@@ -29,12 +29,6 @@ const LONG kMinimumTrackHeight = 362;
 
 CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
 
-// The name a conversion writes: everything up to the last full stop, then
-// "xpb" (the model derives the same name).
-CNvString ConvertedName(const CNvString& path) {
-    return path.Left(path.ReverseFind(L'.') + 1) + L"xpb";
-}
-
 bool AnyFileMatches(const CNvString& pattern) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern.GetLpcwstr(), &found);
@@ -232,10 +226,7 @@ bool CPhoneBookDlg::OpenPhonebook(const CNvString& path) {
             // window goes back to the book it showed before, so that its
             // title, its list and the book its commands act on agree.
             m_phonebook->Close();
-            if (!m_filePath.IsEmpty()) {
-                m_phonebook->Open(m_filePath, false);
-                m_phonebook->Refresh(true);
-            }
+            ReopenCurrentBook();
         }
     }
     RebuildMenu();
@@ -247,7 +238,7 @@ bool CPhoneBookDlg::OpenPhonebook(const CNvString& path) {
 // on Yes. Returns false only when a conversion was tried and failed; the
 // path to keep becomes the converted book's.
 bool CPhoneBookDlg::OfferConversion(const CNvString& path, CNvString* keptPath) {
-    const CNvString newName = ConvertedName(path);
+    const CNvString newName = CPhonebook::ConvertedPath(path);
     if (AnyFileMatches(newName)) return true;
 
     INT_PTR answer;
@@ -263,6 +254,12 @@ bool CPhoneBookDlg::OfferConversion(const CNvString& path, CNvString* keptPath) 
     busy.Stop();
     if (converted) *keptPath = newName;
     return converted;
+}
+
+void CPhoneBookDlg::ReopenCurrentBook() {
+    if (m_filePath.IsEmpty() || !m_phonebook) return;
+    m_phonebook->Open(m_filePath, m_readOnly);
+    m_phonebook->Refresh(true);
 }
 
 void CPhoneBookDlg::UpdateEditability() {

@@ -90,6 +90,10 @@ private:
     void SaveWindowSize();
     void AddToolTips();
     bool OfferConversion(const CNvString& path, CNvString* keptPath);
+    // Opens the window's book again after a step that closed it, as the
+    // session opened it (read-only when started so), and fills the list.
+    void ReopenCurrentBook();
+    bool MayReplace(const CNvString& path);
 
     HWND m_hwnd = nullptr;
     int m_kind = kNoPhonebook;

@@ -13,6 +13,8 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+
 namespace {
 
 CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
@@ -57,7 +59,26 @@ CNvString SystemErrorText(DWORD error) {
     return text;
 }
 
+// A name typed without an extension gets the current format's, so that the
+// book is not hidden by the phone book filter of the Open dialog.
+CNvString WithPhonebookExtension(const CNvString& path) {
+    const int nameStart = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/')) + 1;
+    if (path.IsEmpty() || path.ReverseFind(L'.') >= nameStart) return path;
+    return path + L".xpb";
+}
+
 }  // namespace
+
+// A new book replaces an existing file only when the user says so here,
+// whatever the file dialog asked: the file may be a book full of entries.
+bool CPhoneBookDlg::MayReplace(const CNvString& path) {
+    if (GetFileAttributesW(path.GetLpcwstr()) == INVALID_FILE_ATTRIBUTES) return true;
+    CNvString text;
+    text.Format(Text(IDS_REPLACE_PHONEBOOK), path.GetLpcwstr());
+    SoundBeep(MB_ICONWARNING);
+    return MessageBoxW(m_hwnd, text.GetLpcwstr(), Text(IDS_TITLE_NEW_PHONEBOOK).GetLpcwstr(),
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
 
 bool CPhoneBookDlg::IsMenuItemGrayed(UINT command) const {
     // An item that is missing counts as greyed, as GetMenuState reports it.
@@ -104,18 +125,27 @@ void CPhoneBookDlg::RebuildMenu() {
 
 void CPhoneBookDlg::OnNew() {
     if (IsMenuItemGrayed(IDM_FILE_NEW) || !m_phonebook) return;
-    UIFileSelectionDialog dialog(0, L".xpb", CNvString(), kCreateFlags, PhonebookFilter(), m_hwnd);
+    // The save kind of dialog: only it asks before an existing file is
+    // chosen, and a new book is made wherever the user names it.
+    UIFileSelectionDialog dialog(UIFileSelectionDialog::kSave, L".xpb", CNvString(), kCreateFlags,
+                                 PhonebookFilter(), m_hwnd);
     dialog.SetTitle(Text(IDS_TITLE_NEW_PHONEBOOK));
     DWORD error = 0;
     if (dialog.DoModal(&error)) {
-        const CNvString chosen = dialog.GetFileName();
-        m_phonebook->Close();
-        if (m_phonebook->Create(chosen)) {
-            m_filePath = chosen;
-            m_phonebook->SetSearchText(CNvString());
-        } else {
-            m_phonebook->Open(m_filePath, false);
-            m_phonebook->Refresh(true);
+        const CNvString chosen = WithPhonebookExtension(dialog.GetFileName());
+        if (MayReplace(chosen)) {
+            m_phonebook->Close();
+            if (m_phonebook->Create(chosen)) {
+                m_filePath = chosen;
+                m_phonebook->SetSearchText(CNvString());
+                // The session's read-only choice holds for every book it shows.
+                if (m_readOnly) {
+                    m_phonebook->Close();
+                    m_phonebook->Open(m_filePath, true);
+                }
+            } else {
+                ReopenCurrentBook();
+            }
         }
     }
     RebuildMenu();
@@ -152,8 +182,7 @@ void CPhoneBookDlg::OnSaveAs() {
     m_phonebook->Close();
     if (CopyFileW(m_filePath.GetLpcwstr(), chosen.GetLpcwstr(), FALSE)) {
         m_filePath = chosen;
-        m_phonebook->Open(m_filePath, false);
-        m_phonebook->Refresh(true);
+        ReopenCurrentBook();
         RebuildMenu();
         UpdateTitle();
         return;
@@ -161,8 +190,7 @@ void CPhoneBookDlg::OnSaveAs() {
     const CNvString reason = SystemErrorText(GetLastError());
     SoundBeep(MB_ICONEXCLAMATION);
     MessageBoxW(m_hwnd, reason.GetLpcwstr(), nullptr, MB_ICONEXCLAMATION);
-    m_phonebook->Open(m_filePath, false);
-    m_phonebook->Refresh(true);
+    ReopenCurrentBook();
 }
 
 // Import, Export, Properties, New entry and New group keep their menu rules

@@ -88,7 +88,7 @@ bool CPhonebook::ConvertOldFormat(const CNvString& oldPath, bool /*unused*/) {
         return false;
     // The converted copy is where the conversion wrote it: beside the old
     // book, with the extension "xpb".
-    return Open(PhonebookDB::CurrentFormatPath(oldPath), false);
+    return Open(ConvertedPath(oldPath), false);
 }
 
 // --- searching and filling ----------------------------------------------------

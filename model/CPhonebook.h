@@ -49,6 +49,9 @@ public:
     bool IsUnicode() const;
     // Converts an old-format book and opens the converted copy.
     bool ConvertOldFormat(const CNvString& oldPath, bool unused);
+    // Where the conversion of an old-format book writes its copy; the one
+    // rule for every caller that looks for or opens that copy.
+    static CNvString ConvertedPath(const CNvString& oldPath) { return PhonebookDB::CurrentFormatPath(oldPath); }
     PhonebookDB& GetDatabase() { return m_database; }
 
     // --- searching and filling -----------------------------------------------

@@ -158,3 +158,6 @@
 #define IDS_CONVERT_DETAILS         1629
 #define IDS_CONVERTING              1648    // busy dialog title
 
+
+// ---- Books replaced or out of reach ----------------------------------------
+#define IDS_REPLACE_PHONEBOOK       45301   // %s: file name

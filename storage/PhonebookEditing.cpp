@@ -286,7 +286,9 @@ void PhonebookDB::DeleteWith(EntryList& records, DeletePairs& pairs) {
         CNvString text;
         text.Format(Text(IDS_DELETE_MANY), static_cast<unsigned>(count));
         MessageBeep(MB_ICONWARNING);
-        if (MessageBoxW(m_unicode ? m_owner : nullptr, text, Text(IDS_DELETE_MANY_CAPTION), style) != IDOK) return;
+        // Owned in either format: the owner stays disabled while the
+        // question is up, so no second delete or close runs under this loop.
+        if (MessageBoxW(m_owner, text, Text(IDS_DELETE_MANY_CAPTION), style) != IDOK) return;
     }
 
     WaitCursor wait;

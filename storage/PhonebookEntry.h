@@ -15,9 +15,11 @@ enum : int32_t {
     PB_TYPE_ENTRY_ALT = 20289,
 };
 
-// Field sizes in UTF-16 units, terminator included.
+// Field sizes in UTF-16 units, terminator included. The name has room for
+// the longest name the engine stores (31) in the brackets of a group, so a
+// group reads the same whatever the length of its name.
 enum : unsigned {
-    PBENTRY_NAME_UNITS = 32,
+    PBENTRY_NAME_UNITS = 34,
     PBENTRY_FAX_UNITS = 47,
     PBENTRY_ORGANISATION_UNITS = 60,
     PBENTRY_PHONE_UNITS = 47,

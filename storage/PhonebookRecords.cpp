@@ -60,11 +60,22 @@ void Append(const Record& record, bool alternateTypeCodes, EntryList& list) {
     list.push_back(std::move(entry));
 }
 
+// A group's name as the engine stores it: without the brackets of its list
+// form.
+CNvString StoredName(const PhonebookEntry& entry) {
+    CNvString name = TextOf(entry.name, PBENTRY_NAME_UNITS);
+    if (!entry.IsGroup()) return name;
+    const int length = name.GetLength();
+    const int start = length > 0 && name[0] == L'[' ? 1 : 0;
+    const int end = length > start && name[length - 1] == L']' ? length - 1 : length;
+    return name.Mid(start, end - start);
+}
+
 template <class Record>
 void Fill(const PhonebookEntry& entry, Record* record, const CNvString& mailbox) {
     record->id = static_cast<uint16_t>(entry.id & 0xFFFF);
     record->kind = entry.IsGroup() ? PB_KIND_GROUP : PB_KIND_ENTRY;
-    PutText(record->name, PB_NAME_UNITS, TextOf(entry.name, PBENTRY_NAME_UNITS));
+    PutText(record->name, PB_NAME_UNITS, StoredName(entry));
     PutText(record->fax, PB_FAX_UNITS, TextOf(entry.fax, PBENTRY_FAX_UNITS));
     PutText(record->fields[PB_FIELD_ORGANISATION], PB_FIELD_UNITS,
             TextOf(entry.organisation, PBENTRY_ORGANISATION_UNITS));

@@ -16,6 +16,7 @@
 #include <commctrl.h>
 #include <htmlhelp.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -535,6 +536,167 @@ TEST_F(MainWindowTest, AFailedSaveAsShowsTheSystemsReasonAndReopensTheBook) {
     EXPECT_EQ(TitleFor(L"book.xpb"), w.Title());
     EXPECT_EQ(4u, w.Rows().size());
     EXPECT_TRUE(w.dlg().GetPhonebook()->IsOpen());
+}
+
+// ---- Books replaced, converted and reopened -----------------------------
+
+std::string FileBytes(const std::wstring& path) {
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteFileBytesForTest(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+TEST_F(MainWindowTest, NewAsksBeforeItReplacesAnExistingBook) {
+    const std::wstring book = Book(L"book.xpb");
+    const std::string before = FileBytes(book);
+    ASSERT_FALSE(before.empty());
+    MainWindow w({book});
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::ChooseFile(book));
+    answers.Queue(DialogAnswerer::Press(IDYES));  // the file dialog's own question
+    answers.Queue(DialogAnswerer::Press(IDNO));   // the window's
+    w.Command(IDM_FILE_NEW);
+    ASSERT_EQ(3u, answers.shown().size());
+    EXPECT_EQ(LoadText(IDS_TITLE_NEW_PHONEBOOK), answers.shown()[2].caption);
+    EXPECT_NE(std::wstring::npos, answers.shown()[2].text.find(book));
+    EXPECT_EQ(before, FileBytes(book));
+    EXPECT_EQ(book, w.dlg().GetFilePath().str());
+    EXPECT_EQ(4u, w.Rows().size());
+
+    // Yes to both questions: the book is replaced by an empty one.
+    answers.Queue(DialogAnswerer::ChooseFile(book));
+    answers.Queue(DialogAnswerer::Press(IDYES));
+    answers.Queue(DialogAnswerer::Press(IDYES));
+    w.Command(IDM_FILE_NEW);
+    EXPECT_EQ(6u, answers.shown().size());
+    EXPECT_TRUE(w.Rows().empty());
+    EXPECT_TRUE(NamesInBook(book).empty());
+}
+
+TEST_F(MainWindowTest, NewGivesANameWithoutExtensionTheBookExtension) {
+    MainWindow w({});
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::ChooseFile(folder.File(L"fresh")));
+    w.Command(IDM_FILE_NEW);
+    EXPECT_EQ(1u, answers.shown().size());
+    EXPECT_EQ(folder.File(L"fresh.xpb"), w.dlg().GetFilePath().str());
+    EXPECT_EQ(TitleFor(L"fresh.xpb"), w.Title());
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.File(L"fresh.xpb").c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.File(L"fresh").c_str()));
+}
+
+// A full stop in a folder's name is not the book's extension: the window
+// shows, and later looks for, the book the conversion wrote.
+TEST_F(MainWindowTest, AConvertedBookIsTheOneTheConversionWrote) {
+    const std::wstring dotted = folder.File(L"my.books");
+    CreateDirectoryW(dotted.c_str(), nullptr);
+    const std::wstring old = dotted + L"\\team";
+    MakeBook(old, false, kEntries);
+    {
+        DialogAnswerer answers;
+        answers.Queue(DialogAnswerer::Press(IDYES));
+        MainWindow w({old});
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_EQ(dotted + L"\\team.xpb", w.dlg().GetFilePath().str());
+        EXPECT_EQ(TitleFor(L"team.xpb"), w.Title());
+        EXPECT_EQ(4u, w.Rows().size());
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.File(L"my.xpb").c_str()));
+    // The copy exists now, so opening the old book offers no conversion.
+    DialogAnswerer answers;
+    MainWindow w({old});
+    EXPECT_TRUE(answers.shown().empty());
+    EXPECT_EQ(TitleFor(L"team", IDS_TITLE_OLD_FORMAT), w.Title());
+}
+
+TEST_F(MainWindowTest, AReadOnlyStartStaysReadOnlyWhateverReopensTheBook) {
+    struct Case {
+        const char* name;
+        std::function<void(MainWindow&, DialogAnswerer&)> act;
+        const wchar_t* shownFile;
+    };
+    const std::wstring junk = folder.File(L"notes.xpb");
+    WriteFileBytesForTest(junk, "this is not a phone book");
+    const std::wstring locked = folder.File(L"locked.xpb");
+    const Case cases[] = {
+        {"a drop that fails",
+         [&](MainWindow& w, DialogAnswerer& answers) {
+             answers.Queue(DialogAnswerer::Close());
+             w.Drop({junk});
+         },
+         L"book.xpb"},
+        {"a New that fails",
+         [&](MainWindow& w, DialogAnswerer& answers) {
+             // Another program holds the chosen file without sharing it.
+             HANDLE held = CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                       nullptr);
+             answers.Queue(DialogAnswerer::ChooseFile(locked));
+             answers.Queue(DialogAnswerer::Press(IDYES));
+             answers.Queue(DialogAnswerer::Press(IDYES));
+             w.Command(IDM_FILE_NEW);
+             CloseHandle(held);
+         },
+         L"book.xpb"},
+        {"Save as",
+         [&](MainWindow& w, DialogAnswerer& answers) {
+             answers.Queue(DialogAnswerer::ChooseFile(folder.File(L"copy.xpb")));
+             w.Command(IDM_FILE_SAVE_AS);
+         },
+         L"copy.xpb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring book = Book(L"book.xpb");
+        MainWindow w({book, false, true});
+        ASSERT_TRUE(w.dlg().GetPhonebook()->IsReadOnly());
+        DialogAnswerer answers;
+        c.act(w, answers);
+        EXPECT_EQ(0u, answers.pending());
+        EXPECT_EQ(TitleFor(c.shownFile, IDS_TITLE_READONLY), w.Title());
+        EXPECT_TRUE(w.dlg().GetPhonebook()->IsOpen());
+        EXPECT_TRUE(w.dlg().GetPhonebook()->IsReadOnly());
+        EXPECT_FALSE(w.dlg().IsEditable());
+        EXPECT_EQ(4u, w.Rows().size());
+    }
+}
+
+// While the question is up the window is disabled, so a second delete or a
+// close cannot run under the first.
+TEST_F(MainWindowTest, TheQuestionBeforeDeletingManyRowsIsModalInBothFormats) {
+    for (bool current : {true, false}) {
+        SCOPED_TRACE(current ? "current format" : "old format");
+        const std::wstring book = Book(current ? L"many.xpb" : L"narrow.pb", current);
+        DialogAnswerer answers;
+        if (!current) answers.Queue(DialogAnswerer::Press(IDNO));  // no conversion
+        MainWindow w({book});
+        w.SelectRows({0, 1});
+        HWND owner = nullptr;
+        BOOL windowEnabled = TRUE;
+        answers.Queue([&](HWND box) {
+            owner = GetWindow(box, GW_OWNER);
+            windowEnabled = IsWindowEnabled(w.hwnd());
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        w.Command(IDM_EDIT_DELETE);
+        EXPECT_EQ(0u, answers.pending());
+        EXPECT_EQ(LoadText(IDS_DELETE_MANY_CAPTION), answers.shown().back().caption);
+        EXPECT_EQ(w.hwnd(), owner);
+        EXPECT_FALSE(windowEnabled);
+        EXPECT_EQ(4u, NamesInBook(book).size());
+    }
 }
 
 // ---- Help, About, system menu -------------------------------------------

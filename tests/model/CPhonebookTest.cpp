@@ -457,6 +457,41 @@ TEST_F(Model, RowNamesTellGroupsFromEntries) {
     EXPECT_EQ(60, model->GetItemText(0, 1).GetLength());
 }
 
+// A group name of any length the book takes, in both formats: its row reads
+// the same before and after a refresh and is handled as a group.
+TEST_F(Model, GroupsWithTheLongestNamesStayGroupsAfterARefresh) {
+    for (bool current : {true, false}) {
+        SCOPED_TRACE(current ? "current format" : "old format");
+        model = std::make_unique<CPhonebook>(dialog.hwnd());
+        model->AttachMainList(&mainList, CPhonebook::kFullLayout);
+        if (current)
+            CreateBook(L"long.xpb");
+        else
+            CreateOldBook(*model, L"long.pb");
+        for (size_t length : {29u, 30u, 31u}) {
+            SCOPED_TRACE(length);
+            const std::wstring name = std::wstring(length - 1, L'g') + static_cast<wchar_t>(L'a' + length - 29);
+            const std::wstring row = L"[" + name + L"]";
+            ASSERT_EQ(0, model->AddEntry(name.c_str(), L"", L"", L"", L"", L"", false, true));
+            ASSERT_NE(-1, RowOf(mainList, row)) << "as added";
+            model->Refresh(true);
+            const int at = RowOf(mainList, row);
+            ASSERT_NE(-1, at) << "after a refresh";
+            EXPECT_FALSE(model->IsEntryItem(at));
+            EXPECT_EQ(name, std::wstring(model->GetItemName(at)));
+            EXPECT_TRUE(model->LoadCurrentGroup(at));
+            EXPECT_EQ(name, std::wstring(model->GetDatabase().GetCurrentEntryName()));
+
+            MessageAnswerer answerer(IDOK);
+            model->SelectOnly(at);
+            model->DeleteSelected();
+            model->Refresh(true);
+            EXPECT_EQ(-1, RowOf(mainList, row)) << "deleted";
+        }
+        model->FreeCurrentEntry();
+    }
+}
+
 TEST_F(Model, ValidateCharactersLooksAtFaxAndMailboxOnly) {
     struct Case {
         const wchar_t* fax;

@@ -343,8 +343,8 @@ TEST_F(DeleteEntriesTest, SeveralRecordsAreConfirmedOnce) {
         EXPECT_EQ(Text(1266), shown.caption);
         EXPECT_EQ(Formatted(1269, 3), shown.text);
         EXPECT_TRUE(shown.hasCancel);
-        // The old format's question has no owner window.
-        EXPECT_EQ(unicode ? m_owner : nullptr, shown.owner);
+        // Owned in both formats, so the owner stays disabled while it is up.
+        EXPECT_EQ(m_owner, shown.owner);
         for (const auto& pair : pairs) EXPECT_TRUE(pair.second);
         EXPECT_EQ(std::vector<std::wstring>{L"Bob"}, Names(AllRecords(db)));
         db.Close();

@@ -123,11 +123,13 @@ TYPED_TEST(RecordConversionTest, GroupsCarryBracketsOnlyInTheProgram) {
     EXPECT_EQ(PB_TYPE_GROUP, list[0]->typeCode);
     EXPECT_EQ(12, list[0]->id);
 
-    // A 30-character group name does not fit with its brackets.
-    for (size_t i = 0; i < 30; ++i) record->name[i] = 'g';
-    record->name[30] = 0;
-    db.AppendEntry(*record, list);
-    EXPECT_EQ(L"[" + Repeat(L'g', 30), list[1]->name);
+    // The longest names keep their closing bracket.
+    for (size_t length : {30u, 31u}) {
+        for (size_t i = 0; i < length; ++i) record->name[i] = 'g';
+        record->name[length] = 0;
+        db.AppendEntry(*record, list);
+        EXPECT_EQ(L"[" + Repeat(L'g', length) + L"]", list.back()->name) << length;
+    }
 
     // Back: the kind follows the type code, of either pair.
     for (int typeCode : {PB_TYPE_GROUP, PB_TYPE_GROUP_ALT, PB_TYPE_ENTRY, PB_TYPE_ENTRY_ALT}) {
@@ -139,8 +141,15 @@ TYPED_TEST(RecordConversionTest, GroupsCarryBracketsOnlyInTheProgram) {
         EXPECT_EQ(typeCode == PB_TYPE_GROUP || typeCode == PB_TYPE_GROUP_ALT ? PB_KIND_GROUP : PB_KIND_ENTRY,
                   back->kind);
         EXPECT_EQ(5, back->id);
-        EXPECT_EQ(L"[Team]", Name(*back));
+        // The engine stores a group's bare name; an entry's name as it is.
+        const bool group = typeCode == PB_TYPE_GROUP || typeCode == PB_TYPE_GROUP_ALT;
+        EXPECT_EQ(group ? L"Team" : L"[Team]", Name(*back));
     }
+    PhonebookEntry longest = Entry((L"[" + Repeat(L'g', 31) + L"]").c_str(), L"");
+    longest.typeCode = PB_TYPE_GROUP;
+    auto back = Buffer<TypeParam>().Make();
+    PhonebookDB::EntryToRecord(longest, back.get());
+    EXPECT_EQ(Repeat(L'g', 31), Name(*back));
 }
 
 EntryTexts Texts(const wchar_t* name, const wchar_t* fax, const wchar_t* organisation, const wchar_t* phone,
