@@ -64,11 +64,7 @@ void Append(const Record& record, bool alternateTypeCodes, EntryList& list) {
 // form.
 CNvString StoredName(const PhonebookEntry& entry) {
     CNvString name = TextOf(entry.name, PBENTRY_NAME_UNITS);
-    if (!entry.IsGroup()) return name;
-    const int length = name.GetLength();
-    const int start = length > 0 && name[0] == L'[' ? 1 : 0;
-    const int end = length > start && name[length - 1] == L']' ? length - 1 : length;
-    return name.Mid(start, end - start);
+    return entry.IsGroup() ? BareGroupName(name) : name;
 }
 
 template <class Record>
