@@ -273,14 +273,22 @@ std::vector<std::u16string> ReadPatterns(PbSearchPatternList list) {
     return out;
 }
 
+// Ends an enumeration that could not go on; the header keeps why.
+template <class S>
+int StopFind(typename S::Header* h, int* done, Status s) {
+    if (h != nullptr) h->engineWord4 = static_cast<uint16_t>(s);
+    if (done != nullptr) *done = 1;
+    return 0;
+}
+
 template <class S>
 int FindNext(typename S::Header* h, typename S::Entry* e, PbSearchPatternList patterns, int* cursor,
              int* done) {
     if (done != nullptr) *done = 0;
-    if (e == nullptr || cursor == nullptr || CheckHeader<S>(h, false) != Status::Ok) {
-        if (done != nullptr) *done = 1;
-        return 0;
-    }
+    if (e == nullptr || cursor == nullptr) return StopFind<S>(h, done, Status::InvalidArgument);
+    Status checked = CheckHeader<S>(h, false);
+    if (checked != Status::Ok) return StopFind<S>(h, done, checked);
+    h->engineWord4 = 0;
     // An enumeration reads the book once, when it starts, and serves its
     // later calls from that state.
     BookPtr snap = *cursor < 0 ? nullptr : BookCache::Enumeration(h->hFile);
@@ -290,10 +298,7 @@ int FindNext(typename S::Header* h, typename S::Entry* e, PbSearchPatternList pa
             snap = book;
             return r;
         });
-        if (s != Status::Ok || !snap) {
-            if (done != nullptr) *done = 1;
-            return 0;
-        }
+        if (s != Status::Ok || !snap) return StopFind<S>(h, done, s != Status::Ok ? s : Status::ReadFault);
         BookCache::SetEnumeration(h->hFile, snap);
         if (*cursor < 0) *cursor = 0;
     }

@@ -75,7 +75,7 @@ enum : unsigned {
 struct PB {
     uint16_t signature;        // 0: 0xBB1A after a successful open or create
     uint16_t reserved2;
-    uint16_t engineWord4;      // 4: zeroed before create and on close
+    uint16_t engineWord4;      // 4: zeroed before create and on close; the find status (below)
     uint16_t engineWord6;      // 6: zeroed before create
     uint16_t userFieldCount;   // 8
     uint8_t engineData[150];   // 10..159: engine state
@@ -92,7 +92,7 @@ struct PB {
 struct WPB {
     uint16_t signature;        // 0: 0x5347 after a successful open or create
     uint16_t reserved2;
-    uint16_t engineWord4;      // 4
+    uint16_t engineWord4;      // 4: the find status (below)
     uint16_t engineWord6;      // 6
     uint16_t userFieldCount;   // 8
     uint8_t engineData[302];   // 10..311: engine state
@@ -171,6 +171,12 @@ static_assert(sizeof(PBE) == 96 && offsetof(PBE, members) == 92, "PBE 32-bit lay
 static_assert(sizeof(WPBE) == 176 && offsetof(WPBE, members) == 172, "WPBE 32-bit layout");
 static_assert(sizeof(SearchPatternHolder) == 12, "pattern holder 32-bit layout");
 #endif
+
+// The find calls have no status argument, and "done" is set both at the end
+// and when the book could not be read (another editor held it too long, a
+// read failed). After every find call the header's word at offset 4
+// (engineWord4) tells the two apart: 0 when the call wrote a record or
+// reached the end, otherwise the status that ended the enumeration.
 
 // The exports. Narrow names are ANSI, wide names UTF-16. Ids travel as 16-bit
 // values in 32-bit arguments; every status goes through the last argument.

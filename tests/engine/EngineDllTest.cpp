@@ -740,6 +740,52 @@ TEST_F(EngineDll, AHeldBookLockMakesChangesBusy) {
     CloseHandle(other);
 }
 
+// A find call ends the enumeration whether it reached the end or could not
+// read the book; the header's word at offset 4 tells which.
+TEST_F(EngineDll, AFailedEnumerationIsToldApartFromItsEnd) {
+    std::wstring path = dir_.File(L"held.xpb");
+    WideBook w;
+    ASSERT_EQ(0, w.Create(path));
+    w.AddOk(L"Anna", L"1");
+    SearchPatternHolder end = {nullptr, 1, 1, {0, 0, 0}};
+    SearchPatternHolder* list[1] = {&end};
+    WideEntry e;
+    auto findAll = [&](std::vector<std::wstring>* names) {
+        int cursor = -1, done = 0;
+        w.h.engineWord4 = 0xFFFF;  // whatever an earlier call left
+        for (int guard = 0; guard < 10 && !done; ++guard)
+            if (E().WPbFindFirstOrNext2(&w.h, &e.e, list, &cursor, &done)) names->push_back(e.e.name);
+        EXPECT_TRUE(done);
+        return w.h.engineWord4;
+    };
+    std::vector<std::wstring> names;
+    EXPECT_EQ(0, findAll(&names));
+    EXPECT_EQ(std::vector<std::wstring>{L"Anna"}, names);
+
+    // Another editor holds the lock as a writer does, past the bounded wait.
+    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, other);
+    OVERLAPPED at = {};
+    at.Offset = 0x7FFFFFF0;  // the engine's lock byte
+    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+    names.clear();
+    EXPECT_EQ(PB_STATUS_BUSY, findAll(&names));
+    EXPECT_TRUE(names.empty());
+    UnlockFileEx(other, 0, 1, 0, &at);
+    CloseHandle(other);
+
+    names.clear();
+    EXPECT_EQ(0, findAll(&names));
+    EXPECT_EQ(std::vector<std::wstring>{L"Anna"}, names);
+    // A header that holds no book: done at once, and why.
+    WideBook closed;
+    int cursor = -1, done = 0;
+    EXPECT_EQ(0, E().WPbFindFirstOrNext2(&closed.h, &e.e, list, &cursor, &done));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(PB_STATUS_BAD_HANDLE, closed.h.engineWord4);
+}
+
 // Two editors adding at once: the book lock serialises their changes and
 // each change starts from the other's latest state, so nothing is lost.
 TEST_F(EngineDll, TwoProcessesAddingAtOnceLoseNothing) {
