@@ -442,8 +442,12 @@ void CPhoneBookDlg::RestoreWindowSize() {
 }
 
 void CPhoneBookDlg::SaveWindowSize() {
-    RECT rect;
-    if (!GetWindowRect(m_hwnd, &rect)) return;
+    // The restored size: a minimised or maximised window's rectangle is not
+    // the size the user gave it, and the next start opens at that size.
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof(placement);
+    if (!GetWindowPlacement(m_hwnd, &placement)) return;
+    const RECT& rect = placement.rcNormalPosition;
     WriteWindowSize(RegistryKeyPath().GetLpcwstr(), static_cast<DWORD>(rect.right - rect.left),
                     static_cast<DWORD>(rect.bottom - rect.top));
 }

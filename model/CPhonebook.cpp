@@ -105,7 +105,12 @@ void CPhonebook::Refresh(bool includeGroups) {
     WaitCursor wait;
     // The mode may have changed since the text was given (another book).
     m_database.SetSearchText(m_searchText);
-    m_database.FindEntries(m_records, includeGroups);
+    // A book that cannot be read now is told, and the list keeps what it
+    // showed: an empty list would read as "nothing matches".
+    if (m_database.ReportFailure(m_database.FindEntries(m_records, includeGroups))) {
+        m_records.clear();
+        return;
+    }
     FillList(true);
 }
 
@@ -319,18 +324,19 @@ CNvString CPhonebook::GetItemName(int row) const {
 
 // Fetches the row's record from the book by the row's name and fax number.
 // A group row is looked up by its bare name, as the book holds it.
+// The engine's status; 0 when the record was read.
 template <class Record>
-bool CPhonebook::FetchRow(int row, Record* record) {
+int CPhonebook::FetchRow(int row, Record* record) {
     if (!record)
-        return false;
-    return m_database.GetEntry(record, GetItemName(row), GetItemFax(row), -1) == 0;
+        return -1;
+    return m_database.GetEntry(record, GetItemName(row), GetItemFax(row), -1);
 }
 
 bool CPhonebook::ItemEquals(int row, const CNvString& name, const CNvString& fax, const CNvString& organisation,
                             const CNvString& phone, const CNvString& email, const CNvString& mailbox) {
     const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
     return m_database.WithRecord(
-        [&](auto* stored) { return FetchRow(row, stored) && RecordHoldsTexts(*stored, texts); });
+        [&](auto* stored) { return FetchRow(row, stored) == 0 && RecordHoldsTexts(*stored, texts); });
 }
 
 // --- changing the book -------------------------------------------------------------
@@ -367,11 +373,13 @@ bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax
         return false;
     const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
     return m_database.WithRecord([&](auto* record) {
-        if (!FetchRow(row, record))
+        if (const int status = FetchRow(row, record)) {
+            m_database.ReportFailure(status);
             return false;
+        }
         PutTexts(record, texts);
         if (m_database.ModifyEntry(record->id, record) != 0)
-            return false;  // a duplicate name has been reported already
+            return false;  // reported already: a duplicate name, a busy or unwritable book
         ShowEntryInRow(row, TextsOfRecord(*record, true), true);
         return true;
     });
@@ -388,16 +396,27 @@ void CPhonebook::DeleteSelected() {
 
     m_records.clear();
     DeletePairs pairs;
+    int unread = 0;
     {
         WaitCursor wait;
         m_database.WithRecord([&](auto* record) {
             for (int row = list->GetNextSelected(0); row >= 0; row = list->GetNextSelected(row + 1)) {
-                if (!FetchRow(row, record))
+                const int status = FetchRow(row, record);
+                if (status == PB_STATUS_NOT_FOUND)
                     continue;  // gone from the book since the list was filled
+                if (status != PB_STATUS_OK) {
+                    unread = status;
+                    break;
+                }
                 m_database.AppendEntry(*record, m_records);
                 pairs.push_back({row, false});
             }
         });
+    }
+    // Nothing is deleted from a book that cannot be read now.
+    if (m_database.ReportFailure(unread)) {
+        m_records.clear();
+        return;
     }
 
     m_database.DeleteEntries(m_records, pairs);

@@ -136,7 +136,7 @@ public:
     bool RemoveFromGroup(int groupId, int memberId);
 
 private:
-    template <class Record> bool FetchRow(int row, Record* record);
+    template <class Record> int FetchRow(int row, Record* record);
 
     void FillList(bool useMain);
     int InsertEntryRow(const EntryTexts& row, bool update, int columnCount);

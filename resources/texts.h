@@ -161,3 +161,7 @@
 
 // ---- Books replaced or out of reach ----------------------------------------
 #define IDS_REPLACE_PHONEBOOK       45301   // %s: file name
+#define IDS_BOOK_PROBLEM_CAPTION    45302
+#define IDS_BOOK_BUSY               45303   // %s: file name
+#define IDS_BOOK_NOT_WRITTEN        45304   // %s: file name
+#define IDS_BOOK_NOT_READ           45305   // %s: file name

@@ -65,9 +65,14 @@ bool PhonebookDB::ConvertToCurrentFormat() {
         if (source.Open(oldPath, true)) {
             EntryList records;
             source.SetSearchText(CNvString());
-            source.FindAll(records, true, kMaxConvertedRecords);
+            // A read that stopped early is no end of the book: the copy would
+            // hold part of it and the conversion would never be offered again.
+            const int read = source.FindAll(records, true, kMaxConvertedRecords);
             created = true;
-            if (Create(newPath, true)) converted = CarryOver(source, records);
+            if (read != PB_STATUS_OK)
+                source.ReportFailure(read);
+            else if (Create(newPath, true))
+                converted = CarryOver(source, records);
             source.Close();
         }
     }

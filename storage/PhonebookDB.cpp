@@ -230,24 +230,22 @@ void PhonebookDB::SetSearchText(const CNvString& searchText) {
     }
 }
 
-void PhonebookDB::FindEntries(EntryList& list, bool includeGroups) {
-    FindAll(list, includeGroups, kMaxFoundRecords);
+int PhonebookDB::FindEntries(EntryList& list, bool includeGroups) {
+    return FindAll(list, includeGroups, kMaxFoundRecords);
 }
 
-void PhonebookDB::FindAll(EntryList& list, bool includeGroups, size_t limit) {
-    if (m_unicode)
-        FindWith<WideMode>(list, includeGroups, limit);
-    else
-        FindWith<NarrowMode>(list, includeGroups, limit);
+int PhonebookDB::FindAll(EntryList& list, bool includeGroups, size_t limit) {
+    return m_unicode ? FindWith<WideMode>(list, includeGroups, limit)
+                     : FindWith<NarrowMode>(list, includeGroups, limit);
 }
 
 template <class M>
-void PhonebookDB::FindWith(EntryList& list, bool includeGroups, size_t limit) {
+int PhonebookDB::FindWith(EntryList& list, bool includeGroups, size_t limit) {
     list.clear();
     list.reserve(kReservedRecords);
-    if (!IsEngineReady() || !M::IsAvailable(*this)) return;
+    if (!IsEngineReady() || !M::IsAvailable(*this)) return 0;
     typename M::Header& header = M::HeaderOf(*this);
-    if (header.hFile == -1) return;
+    if (header.hFile == -1) return 0;
     typename M::EntryPtr entry = M::MakeEntry(*this);
     PbSearchPatternList patterns = M::PatternsOf(*this).Get();
     int cursor = -1;
@@ -257,6 +255,9 @@ void PhonebookDB::FindWith(EntryList& list, bool includeGroups, size_t limit) {
         int found = M::FunctionsOf(*this)->FindFirstOrNext2(&header, entry.get(), patterns, &cursor, &done);
         if (found && (entry->kind == PB_KIND_ENTRY || includeGroups)) AppendEntry(*entry, list);
     } while (!done && list.size() < limit);
+    // "Done" also ends an enumeration that could not read the book; the
+    // engine leaves the reason in the header.
+    return done ? header.engineWord4 : 0;
 }
 
 void PhonebookDB::FindGroupMembers(EntryList& list) {
@@ -368,6 +369,24 @@ unsigned PhonebookDB::CopyCurrentMemberIds(uint16_t* ids) const {
 }
 
 // --- the message dialog ----------------------------------------------------------
+
+bool PhonebookDB::ReportFailure(int status) {
+    UINT text = 0;
+    switch (status) {
+    case PB_STATUS_BUSY: text = IDS_BOOK_BUSY; break;
+    case PB_STATUS_READ_ONLY:
+    case PB_STATUS_WRITE_FAULT: text = IDS_BOOK_NOT_WRITTEN; break;
+    case PB_STATUS_READ_FAULT:
+    case PB_STATUS_CORRUPT: text = IDS_BOOK_NOT_READ; break;
+    default: return false;
+    }
+    CNvString message;
+    message.Format(TextResourceLoader::LoadStringW(text), m_fileName.GetLpcwstr());
+    const CNvString caption = TextResourceLoader::LoadStringW(IDS_BOOK_PROBLEM_CAPTION);
+    if (ShowMessage(caption, message, TextResourceLoader::LoadStringW(IDS_CLOSE)) == -1)
+        MessageBoxW(m_owner, message, caption, MB_OK | MB_ICONWARNING);
+    return true;
+}
 
 INT_PTR PhonebookDB::ShowMessage(const CNvString& caption, const CNvString& text, const CNvString& button) {
     m_messageCaption = caption;

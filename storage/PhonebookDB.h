@@ -57,7 +57,9 @@ public:
     void SetSearchText(const CNvString& text);
     // Patterns of the current mode, as handed to the engine.
     SearchPatternList& GetSearchPatterns() { return m_unicode ? m_widePatterns : m_narrowPatterns; }
-    void FindEntries(EntryList& list, bool includeGroups);
+    // 0, or the engine's status when the book could not be read to the end
+    // (the list then holds what was read before).
+    int FindEntries(EntryList& list, bool includeGroups);
     void FindGroupMembers(EntryList& list);
 
     // --- single records ----------------------------------------------------
@@ -113,6 +115,12 @@ public:
     // shown.
     INT_PTR ShowMessage(const CNvString& caption, const CNvString& text, const CNvString& button);
 
+    // Tells the user, in plain words and with the book's name, that the book
+    // is in use by another program, cannot be written or cannot be read.
+    // Returns whether the status was such a failure (and told); other
+    // statuses are left to the caller.
+    bool ReportFailure(int status);
+
     // --- editing -----------------------------------------------------------
     int AddEntry(PBE* entry, bool showMessages);
     int AddEntry(WPBE* entry, bool showMessages);
@@ -141,7 +149,7 @@ private:
     bool OpenAttempt(const CNvString& fileName, bool readOnly, int attempt);
     template <class M> bool CreateWith(const CNvString& fileName);
     template <class M> void CloseSet();
-    template <class M> void FindWith(EntryList& list, bool includeGroups, size_t limit);
+    template <class M> int FindWith(EntryList& list, bool includeGroups, size_t limit);
     template <class M> void FindMembersWith(EntryList& list);
     template <class M> int AddWith(typename M::Entry* entry, bool showMessages);
     template <class M> int ModifyWith(int id, typename M::Entry* entry);
@@ -151,7 +159,7 @@ private:
     template <class M> bool AddMemberWith(int groupId, const CNvString& name, const CNvString& fax);
     template <class M> void DeleteWith(EntryList& records, DeletePairs& pairs);
     template <class M> bool EnsureCurrentEntry();
-    void FindAll(EntryList& list, bool includeGroups, size_t limit);
+    int FindAll(EntryList& list, bool includeGroups, size_t limit);
     bool CarryOver(PhonebookDB& source, const EntryList& records);
     void ResetAfterFailedOpen();
     void ShowDuplicateBox(bool group, const CNvString& name, const CNvString& fax);

@@ -99,6 +99,8 @@ int PhonebookDB::AddWith(typename M::Entry* entry, bool showMessages) {
                              TextOf(entry->fax, PB_FAX_UNITS));
     else if (showMessages && status == PB_STATUS_FULL)
         ShowFullMessage(M::kUnicode);
+    else if (showMessages)
+        ReportFailure(status);
     return status;
 }
 
@@ -115,6 +117,8 @@ int PhonebookDB::ModifyWith(int id, typename M::Entry* entry) {
     if (status == PB_STATUS_NAME_EXISTS)
         ShowDuplicateBox(entry->kind == PB_KIND_GROUP, TextOf(entry->name, PB_NAME_UNITS),
                          TextOf(entry->fax, PB_FAX_UNITS));
+    else
+        ReportFailure(status);
     return status;
 }
 
@@ -133,7 +137,13 @@ bool PhonebookDB::RenameWith(const CNvString& name) {
     PutText(group->name, PB_NAME_UNITS, bare);
     int status = 0;
     M::FunctionsOf(*this)->ModifyEntry(&header, group->id, group, &status);
-    if (status != PB_STATUS_NAME_EXISTS) return true;
+    // Only a stored name is a renamed group; the book keeps the old name
+    // after any failure.
+    if (status == PB_STATUS_OK) return true;
+    if (status != PB_STATUS_NAME_EXISTS) {
+        ReportFailure(status);
+        return false;
+    }
     CNvString text;
     text.Format(Text(IDS_GROUP_EXISTS), bare.GetLpcwstr());
     MessageBeep(MB_ICONWARNING);
@@ -186,17 +196,20 @@ bool PhonebookDB::CreateGroupWith(const CNvString& name, uint16_t* newId, bool s
         M::ClearEntry(group);
         group->kind = PB_KIND_GROUP;
         PutText(group->name, PB_NAME_UNITS, candidate);
-        // A taken candidate is not the user's mistake: only a full book is told.
+        // A taken candidate is not the user's mistake: it is not told, and
+        // only it leads to another try. Any other failure would fail every
+        // try alike (each waiting for a busy book), so it ends the loop.
         int status = AddWith<M>(group, false);
         if (status == PB_STATUS_OK) {
             if (newId) *newId = group->id;
             return true;
         }
-        if (status == PB_STATUS_FULL) {
-            if (showMessages) ShowFullMessage(M::kUnicode);
-            return false;
-        }
-        if (status == -1) return false;  // no engine
+        if (status == PB_STATUS_NAME_EXISTS) continue;
+        if (status == PB_STATUS_FULL && showMessages)
+            ShowFullMessage(M::kUnicode);
+        else if (showMessages)
+            ReportFailure(status);
+        return false;
     }
     return false;
 }
@@ -208,6 +221,7 @@ bool PhonebookDB::MembershipWith(typename M::MembershipCall call, int groupId, i
     if (!IsOpen() || !IsEngineReady() || !M::IsAvailable(*this) || header.hFile == -1) return false;
     int status = -1;
     call(&header, groupId, memberId, &status);
+    ReportFailure(status);
     return status == PB_STATUS_OK;
 }
 
@@ -298,8 +312,14 @@ void PhonebookDB::DeleteWith(EntryList& records, DeletePairs& pairs) {
         if (!record) continue;
         M::ClearEntry(entry.get());
         CNvString name = TextOf(record->name, PBENTRY_NAME_UNITS);
-        if (GetEntry(entry.get(), name, TextOf(record->fax, PBENTRY_FAX_UNITS), record->id) != PB_STATUS_OK)
-            continue;  // gone meanwhile: its row stays
+        const int found = GetEntry(entry.get(), name, TextOf(record->fax, PBENTRY_FAX_UNITS), record->id);
+        if (found == PB_STATUS_NOT_FOUND) continue;  // gone meanwhile: its row stays
+        // A book that cannot be read or written now fails every record
+        // alike: told once, and the rest keep their rows.
+        if (found != PB_STATUS_OK) {
+            ReportFailure(found);
+            break;
+        }
         if (count == 1) {
             CNvString text;
             if (entry->kind == PB_KIND_GROUP)
@@ -310,7 +330,11 @@ void PhonebookDB::DeleteWith(EntryList& records, DeletePairs& pairs) {
             MessageBeep(MB_ICONWARNING);
             if (MessageBoxW(m_owner, text, Text(IDS_DELETE_ONE_CAPTION), style) != IDOK) break;
         }
-        if (RemoveEntry(entry->id) == PB_STATUS_OK) pairs[i].second = true;
+        const int removed = RemoveEntry(entry->id);
+        if (removed == PB_STATUS_OK)
+            pairs[i].second = true;
+        else if (ReportFailure(removed))
+            break;
     }
 }
 

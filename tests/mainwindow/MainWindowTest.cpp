@@ -437,6 +437,22 @@ TEST_F(MainWindowTest, ClosingWritesTheSizeEndsTheLoopAndReleasesTheBook) {
     w.TypeSearch(L"x");
 }
 
+TEST_F(MainWindowTest, AMinimisedOrMaximisedWindowRemembersItsRestoredSize) {
+    for (int show : {SW_MINIMIZE, SW_MAXIMIZE}) {
+        SCOPED_TRACE(show == SW_MINIMIZE ? "minimised" : "maximised");
+        MainWindow w({});
+        SetWindowPos(w.hwnd(), nullptr, 0, 0, 640, 420, SWP_NOMOVE | SWP_NOZORDER);
+        ShowWindow(w.hwnd(), show);
+        PumpMessages();
+        ASSERT_NE(640, OuterSize(w.hwnd()).cx) << "the window did not change its size";
+        w.Command(IDM_FILE_EXIT);
+        DWORD width = 0, height = 0;
+        ASSERT_TRUE(ReadWindowSize(RegistryKey().c_str(), &width, &height));
+        EXPECT_EQ(640u, width);
+        EXPECT_EQ(420u, height);
+    }
+}
+
 // ---- New, Open, Save as -------------------------------------------------
 
 TEST_F(MainWindowTest, NewCreatesAnEmptyBookAndOpensIt) {

@@ -492,6 +492,44 @@ TEST_F(Model, GroupsWithTheLongestNamesStayGroupsAfterARefresh) {
     }
 }
 
+// While another editor holds the book (its lock byte, as a writer holds it,
+// longer than the engine waits), a search or a delete says so once, with the
+// book's name, and the list keeps what it showed.
+TEST_F(Model, ABookInUseElsewhereIsToldAndTheListKept) {
+    CreateBook(L"held.xpb");
+    Add(*model, {kTom, kAnna});
+    model->Refresh(true);
+    const std::vector<std::wstring> rows = {L"Anna", L"Tom"};
+    ASSERT_EQ(rows, Names());
+    const std::wstring path = folder / L"held.xpb";
+    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, other);
+    OVERLAPPED at = {};
+    at.Offset = 0x7FFFFFF0;
+    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
+    {
+        MessageAnswerer answerer(IDOK);
+        model->SetSearchText(L"nobody");
+        model->Refresh(true);
+        EXPECT_EQ(rows, Names());
+        model->SelectOnly(1);
+        model->DeleteSelected();
+        EXPECT_EQ(rows, Names());
+        const std::wstring told = CNvString::Formatted(Text(IDS_BOOK_BUSY).c_str(), path.c_str()).GetLpcwstr();
+        ASSERT_EQ(2u, answerer.shown.size());
+        for (const ShownMessage& shown : answerer.shown) {
+            EXPECT_EQ(Text(IDS_BOOK_PROBLEM_CAPTION), shown.caption);
+            EXPECT_EQ(told, shown.text);
+        }
+    }
+    UnlockFileEx(other, 0, 1, 0, &at);
+    CloseHandle(other);
+    model->SetSearchText(L"");
+    model->Refresh(true);
+    EXPECT_EQ(rows, Names());
+}
+
 TEST_F(Model, ValidateCharactersLooksAtFaxAndMailboxOnly) {
     struct Case {
         const wchar_t* fax;

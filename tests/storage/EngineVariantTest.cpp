@@ -73,6 +73,7 @@ TEST_F(EngineVariantTest, WideSetOnly) { RunChild(L"wide"); }
 TEST_F(EngineVariantTest, NarrowSetOnly) { RunChild(L"narrow"); }
 TEST_F(EngineVariantTest, EndlessSearchStopsAndUnfinishedConversionLeavesNoCopy) { RunChild(L"endless"); }
 TEST_F(EngineVariantTest, GroupInsideAGroupIsLeftOutOfMembersAndConversion) { RunChild(L"nested"); }
+TEST_F(EngineVariantTest, ASearchThatCannotReadTheBookIsNoEndOfIt) { RunChild(L"failing"); }
 
 // --- the child -------------------------------------------------------------------
 
@@ -204,6 +205,39 @@ protected:
         }
     }
 
+    // Every search stops after its first record, as one stops that cannot
+    // read the book. A search tells it; a conversion that read only part of
+    // the old book fails, says why, and leaves no copy, so it is offered
+    // again once the book can be read.
+    void Failing() {
+        PhonebookDB db;
+        Init(db);
+        ASSERT_TRUE(db.Open(Book(L"current.xpb").c_str(), false));
+        ASSERT_EQ(0, AddRecord(db, Entry(L"Dora", L"4")));
+        EntryList list;
+        db.SetSearchText(L"");
+        EXPECT_EQ(PB_STATUS_READ_FAULT, db.FindEntries(list, true));
+        EXPECT_EQ(1u, list.size());
+        db.Close();
+
+        const std::wstring old = m_folder.Path(L"two.pb");
+        {
+            PhonebookDB narrow;
+            Init(narrow);
+            ASSERT_TRUE(narrow.Create(old.c_str(), false));
+            ASSERT_EQ(0, AddRecord(narrow, Entry(L"Anna", L"1")));
+            ASSERT_EQ(0, AddRecord(narrow, Entry(L"Bob", L"2")));
+        }
+        m_answerer.Reset();
+        PhonebookDB target;
+        Init(target);
+        target.SetFileName(old.c_str());
+        EXPECT_FALSE(target.ConvertToCurrentFormat());
+        EXPECT_FALSE(FileExists(m_folder.Path(L"two.xpb")));
+        ASSERT_EQ(1u, m_answerer.Shown().size());
+        EXPECT_EQ(Formatted(45305, old.c_str()), m_answerer.Shown()[0].text);
+    }
+
     std::wstring m_books = Environment(kBooksVariable);
 };
 
@@ -220,6 +254,8 @@ TEST_F(EngineVariantChild, Run) {
         Endless();
     else if (variant == L"nested")
         Nested();
+    else if (variant == L"failing")
+        Failing();
     else
         FAIL() << "unknown variant";
     if (!HasFailure()) WriteFileBytes(m_books + variant + L".passed", "");

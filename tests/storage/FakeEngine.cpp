@@ -2,6 +2,9 @@
 // offers only one of the two function sets (FAKE_WIDE_SET / FAKE_NARROW_SET)
 // and forwards every call to the real engine, copied beside it as
 // nvfpd02_real.dll. With FAKE_ENDLESS its searches never report the end; with
+// FAKE_FAILING_SEARCH every search stops after its first record as the
+// engine stops one that cannot read the book (done, and a read fault left in
+// the header); with
 // FAKE_NESTED_GROUPS the old-format group "All" also lists the group "Sales"
 // among its members, as a book written by another program may.
 #define NVFPD02_BUILDING
@@ -55,6 +58,15 @@ extern "C" __declspec(dllexport) int NVFPD02_CALL PbFindFirstOrNext2(PB*, PBE* e
     snprintf(e->name, PB_NAME_UNITS, "Entry %d", *c);
     snprintf(e->fax, PB_FAX_UNITS, "%d", *c);
     return 1;
+}
+#elif defined(FAKE_FAILING_SEARCH)
+extern "C" __declspec(dllexport) int NVFPD02_CALL PbFindFirstOrNext2(PB* h, PBE* e, PbSearchPatternList p, int* c,
+                                                                     int* d) {
+    static PFN_PbFindFirstOrNext2 real = Real<PFN_PbFindFirstOrNext2>("PbFindFirstOrNext2");
+    if (*c <= 0) return real(h, e, p, c, d);
+    h->engineWord4 = PB_STATUS_READ_FAULT;
+    *d = 1;
+    return 0;
 }
 #else
 FAKE_FORWARD(PbFindFirstOrNext2, int, (PB* h, PBE* e, PbSearchPatternList p, int* c, int* d), (h, e, p, c, d))
@@ -112,6 +124,15 @@ extern "C" __declspec(dllexport) int NVFPD02_CALL WPbFindFirstOrNext2(WPB*, WPBE
     swprintf(e->name, PB_NAME_UNITS, L"Entry %d", *c);
     swprintf(e->fax, PB_FAX_UNITS, L"%d", *c);
     return 1;
+}
+#elif defined(FAKE_FAILING_SEARCH)
+extern "C" __declspec(dllexport) int NVFPD02_CALL WPbFindFirstOrNext2(WPB* h, WPBE* e, PbSearchPatternList p, int* c,
+                                                                      int* d) {
+    static PFN_WPbFindFirstOrNext2 real = Real<PFN_WPbFindFirstOrNext2>("WPbFindFirstOrNext2");
+    if (*c <= 0) return real(h, e, p, c, d);
+    h->engineWord4 = PB_STATUS_READ_FAULT;
+    *d = 1;
+    return 0;
 }
 #else
 FAKE_FORWARD(WPbFindFirstOrNext2, int, (WPB* h, WPBE* e, PbSearchPatternList p, int* c, int* d), (h, e, p, c, d))

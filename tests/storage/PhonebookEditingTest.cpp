@@ -2,6 +2,7 @@
 // both formats made by the real engine.
 #include <cstdlib>
 #include <cwctype>
+#include <memory>
 
 #include "StorageTestSupport.h"
 
@@ -142,6 +143,118 @@ TEST_F(PhonebookEditingTest, RenameGroup) {
         EXPECT_TRUE(db.RenameGroup(L"Sup[port]"));
         EXPECT_EQ((std::vector<std::wstring>{L"[Sales]", L"[Support]"}), Names(AllRecords(db)));
         EXPECT_EQ(team, IdOf(db, L"[Support]"));
+    }
+}
+
+// Another editor in the middle of a change: it holds the engine's lock byte
+// as a writer does, longer than the engine waits.
+class HeldBook {
+public:
+    explicit HeldBook(const std::wstring& path)
+        : m_file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr)) {
+        m_at.Offset = 0x7FFFFFF0;
+        m_held = m_file != INVALID_HANDLE_VALUE && LockFileEx(m_file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &m_at);
+    }
+    ~HeldBook() {
+        if (m_held) UnlockFileEx(m_file, 0, 1, 0, &m_at);
+        if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+    }
+    bool held() const { return m_held; }
+
+private:
+    HANDLE m_file;
+    OVERLAPPED m_at = {};
+    bool m_held = false;
+};
+
+// A book that cannot be written (read-only open, or another editor holding
+// it): renaming a group and making a group under a generated name fail at
+// once, say why with the book's name, and leave the book as it was.
+TEST_F(PhonebookEditingTest, RenamingAndGeneratedNamesStopAtABookThatCannotBeChanged) {
+    struct Case {
+        const char* name;
+        bool readOnly;  // else held by another editor
+        unsigned text;
+    } cases[] = {{"read-only", true, 45304}, {"held", false, 45303}};
+    for (bool unicode : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (unicode ? " current" : " old"));
+            const std::wstring path = m_folder.Path(unicode ? L"fixed.xpb" : L"fixed.pb");
+            uint16_t team = 0;
+            {
+                PhonebookDB maker;
+                Init(maker);
+                ASSERT_TRUE(maker.Create(path.c_str(), unicode));
+                ASSERT_TRUE(maker.CreateGroup(L"Team", &team, false));
+            }
+            PhonebookDB db;
+            Init(db);
+            ASSERT_TRUE(db.Open(path.c_str(), c.readOnly));
+            ASSERT_TRUE(db.LoadEntryById(team));
+            m_answerer.Reset();
+            {
+                std::unique_ptr<HeldBook> held;
+                if (!c.readOnly) {
+                    held = std::make_unique<HeldBook>(path);
+                    ASSERT_TRUE(held->held());
+                }
+                EXPECT_FALSE(db.RenameGroup(L"Support"));
+                EXPECT_FALSE(db.CreateGroup(L"", nullptr, true));
+            }
+            ASSERT_EQ(2u, m_answerer.Shown().size());
+            for (const ShownMessage& shown : m_answerer.Shown()) {
+                EXPECT_EQ(Text(45302), shown.caption);
+                EXPECT_EQ(Formatted(c.text, path.c_str()), shown.text);
+            }
+            EXPECT_EQ(std::vector<std::wstring>{L"[Team]"}, Names(AllRecords(db)));
+            db.Close();
+            DeleteFileW(path.c_str());
+        }
+    }
+}
+
+// While another editor holds the book, every change and a search fail, are
+// told once each with the book's name, and change nothing.
+TEST_F(PhonebookEditingTest, AHeldBookIsToldOncePerActionAndKeepsEverything) {
+    for (bool unicode : {true, false}) {
+        SCOPED_TRACE(unicode ? "current" : "old");
+        PhonebookDB db;
+        Start(db, unicode);
+        const std::wstring path = db.GetFileName().GetLpcwstr();
+        ASSERT_EQ(0, AddRecord(db, Entry(L"Anna", L"1")));
+        ASSERT_EQ(0, AddRecord(db, Entry(L"Bob", L"2")));
+        uint16_t team = 0;
+        ASSERT_TRUE(db.CreateGroup(L"Team", &team, false));
+        const int anna = IdOf(db, L"Anna");
+        EntryList records = AllRecords(db);
+        const std::string before = ReadFileBytes(path);
+        m_answerer.Reset();
+        {
+            HeldBook held(path);
+            ASSERT_TRUE(held.held());
+            EntryList found;
+            db.SetSearchText(L"");
+            EXPECT_EQ(PB_STATUS_BUSY, db.FindEntries(found, true));
+            EXPECT_TRUE(found.empty());
+            EXPECT_EQ(PB_STATUS_BUSY, AddRecord(db, Entry(L"Carl", L"3"), true));
+            EXPECT_EQ(PB_STATUS_BUSY, ModifyRecord(db, anna, Entry(L"Anne", L"1")));
+            EXPECT_FALSE(db.AddToGroup(team, anna));
+            DeletePairs pairs = {{0, false}, {1, false}, {2, false}};
+            m_answerer.Answer(IDOK);  // delete these three?
+            db.DeleteEntries(records, pairs);
+            for (const auto& pair : pairs) EXPECT_FALSE(pair.second);
+        }
+        // Add, modify, membership and the delete of three: one message each.
+        ASSERT_EQ(5u, m_answerer.Shown().size());
+        for (size_t i : {0u, 1u, 2u, 4u}) {
+            EXPECT_EQ(Text(45302), m_answerer.Shown()[i].caption) << i;
+            EXPECT_EQ(Formatted(45303, path.c_str()), m_answerer.Shown()[i].text) << i;
+        }
+        EXPECT_EQ(Formatted(1269, 3), m_answerer.Shown()[3].text);
+        EXPECT_EQ(before, ReadFileBytes(path));
+        EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Bob", L"[Team]"}), Names(AllRecords(db)));
+        db.Close();
     }
 }
 
