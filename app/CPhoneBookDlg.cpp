@@ -175,12 +175,7 @@ void CPhoneBookDlg::OnInitDialog() {
     SendDlgItemMessageW(m_hwnd, IDC_SEARCH_BOX, EM_SETCUEBANNER, TRUE,
                         reinterpret_cast<LPARAM>(hint.GetLpcwstr()));
 
-    if (m_filePath.IsEmpty()) {
-        m_kind = kNoPhonebook;
-        EnableControl(IDC_BTN_NEW_ENTRY, false);
-        EnableControl(IDC_BTN_NEW_GROUP, false);
-    } else {
-        m_kind = kPersonal;
+    if (!m_filePath.IsEmpty()) {
         const CNvString path = m_filePath;
         m_filePath.Empty();
         if (OpenPhonebook(path)) {
@@ -188,9 +183,7 @@ void CPhoneBookDlg::OnInitDialog() {
             m_phonebook->ClearSelection();
         }
     }
-
-    RebuildMenu();
-    UpdateTitle();
+    ShowBookState(KindOfBook(m_filePath));
 }
 
 void CPhoneBookDlg::AddToolTips() {
@@ -219,8 +212,6 @@ bool CPhoneBookDlg::OpenPhonebook(const CNvString& path) {
         if (result) {
             m_phonebook->Refresh(true);
             m_filePath = keptPath;
-            m_kind = (IsSharedPath(m_filePath) || m_readOnly) ? kShared : kPersonal;
-            UpdateEditability();
         } else {
             // Whether the file would not open or its conversion failed, the
             // window goes back to the book it showed before, so that its
@@ -229,8 +220,7 @@ bool CPhoneBookDlg::OpenPhonebook(const CNvString& path) {
             ReopenCurrentBook();
         }
     }
-    RebuildMenu();
-    UpdateTitle();
+    ShowBookState(KindOfBook(m_filePath));
     return result;
 }
 
@@ -262,12 +252,31 @@ void CPhoneBookDlg::ReopenCurrentBook() {
     m_phonebook->Refresh(true);
 }
 
+int CPhoneBookDlg::KindOfBook(const CNvString& path) const {
+    if (path.IsEmpty()) return kNoPhonebook;
+    return (IsSharedPath(path) || m_readOnly) ? kShared : kPersonal;
+}
+
+// The one place that follows a change of book: the kind, then the
+// editability it gives, then the buttons, the menu and the title, all from
+// the same state, so that none of them is left from the previous book.
+void CPhoneBookDlg::ShowBookState(int kind) {
+    m_kind = kind;
+    UpdateEditability();
+    RebuildMenu();
+    UpdateTitle();
+}
+
 void CPhoneBookDlg::UpdateEditability() {
     m_editable = m_phonebook && !m_phonebook->IsReadOnly() && m_kind != kShared;
     // Adding needs a book to add to.
     const bool canAdd = m_editable && m_phonebook->IsOpen();
     EnableControl(IDC_BTN_NEW_ENTRY, canAdd);
     EnableControl(IDC_BTN_NEW_GROUP, canAdd);
+    // The list was filled before the editability was known.
+    const int selected = m_list ? m_list->GetSelectedCount() : 0;
+    EnableControl(IDC_BTN_PROPERTIES, selected == 1 && m_editable);
+    EnableControl(IDC_BTN_DELETE, selected != 0 && m_editable);
 }
 
 void CPhoneBookDlg::UpdateTitle() {

@@ -85,6 +85,9 @@ private:
     bool IsMenuItemGrayed(UINT command) const;
     void EnableControl(int control, bool enable);
     void UpdateEditability();
+    // The kind a book at this path has in this session.
+    int KindOfBook(const CNvString& path) const;
+    void ShowBookState(int kind);
     CNvString RegistryKeyPath() const;
     void RestoreWindowSize();
     void SaveWindowSize();

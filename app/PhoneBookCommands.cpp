@@ -148,11 +148,10 @@ void CPhoneBookDlg::OnNew() {
             }
         }
     }
-    RebuildMenu();
     ResetSearchBox();
-    UpdateTitle();
-    m_kind = kPersonal;
-    UpdateEditability();
+    // Whatever happened, New leaves the window personal, editable as far as
+    // the book allows.
+    ShowBookState(kPersonal);
 }
 
 bool CPhoneBookDlg::OnOpen() {
@@ -183,14 +182,15 @@ void CPhoneBookDlg::OnSaveAs() {
     if (CopyFileW(m_filePath.GetLpcwstr(), chosen.GetLpcwstr(), FALSE)) {
         m_filePath = chosen;
         ReopenCurrentBook();
-        RebuildMenu();
-        UpdateTitle();
+        // The copy may lie elsewhere than the book it came from.
+        ShowBookState(KindOfBook(m_filePath));
         return;
     }
     const CNvString reason = SystemErrorText(GetLastError());
     SoundBeep(MB_ICONEXCLAMATION);
     MessageBoxW(m_hwnd, reason.GetLpcwstr(), nullptr, MB_ICONEXCLAMATION);
     ReopenCurrentBook();
+    ShowBookState(m_kind);
 }
 
 // Import, Export, Properties, New entry and New group keep their menu rules

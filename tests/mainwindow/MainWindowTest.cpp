@@ -200,6 +200,70 @@ TEST_F(MainWindowTest, ABookOnANetworkDriveIsSharedAndNotEditable) {
     RemoveDirectoryW(unixFolder);
 }
 
+// After every change of book the menu, the buttons and the title agree with
+// the book's state, whatever the start-up options and wherever the book lies.
+TEST_F(MainWindowTest, MenuButtonsAndTitleFollowEveryChangeOfBook) {
+    wchar_t unixFolder[64];
+    swprintf(unixFolder, 64, L"Z:\\tmp\\nvmain-state-%lu", GetCurrentProcessId());
+    CreateDirectoryW(unixFolder, nullptr);
+    const std::wstring network = unixFolder;
+    const std::wstring shared = network + L"\\shared.xpb";
+    MakeBook(shared, true, kEntries);
+    const std::wstring local = Book(L"local.xpb");
+    enum Step { kOpen, kSaveAs, kCancelledNew };
+    struct Case {
+        const char* name;
+        bool readOnly;
+        std::wstring start;
+        Step step;
+        std::wstring target;  // the book shown afterwards
+        bool editable;
+    };
+    const Case cases[] = {
+        {"open a shared book", false, local, kOpen, shared, false},
+        {"open a local book after a shared one", false, shared, kOpen, local, true},
+        {"open a local book, read-only start", true, shared, kOpen, local, false},
+        {"save a shared book locally", false, shared, kSaveAs, folder.File(L"copy1.xpb"), true},
+        {"save a local book on the network", false, local, kSaveAs, network + L"\\copy2.xpb", false},
+        {"save a copy, read-only start", true, local, kSaveAs, folder.File(L"copy3.xpb"), false},
+        {"cancel New on a shared book", false, shared, kCancelledNew, shared, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow w({c.start, false, c.readOnly});
+        DialogAnswerer answers;
+        switch (c.step) {
+        case kOpen:
+            answers.Queue(DialogAnswerer::ChooseFile(c.target));
+            w.Command(IDM_FILE_OPEN);
+            break;
+        case kSaveAs:
+            answers.Queue(DialogAnswerer::ChooseFile(c.target));
+            w.Command(IDM_FILE_SAVE_AS);
+            break;
+        case kCancelledNew:
+            answers.Queue(DialogAnswerer::Press(IDCANCEL));
+            w.Command(IDM_FILE_NEW);
+            break;
+        }
+        EXPECT_EQ(0u, answers.pending());
+        EXPECT_EQ(c.target, w.dlg().GetFilePath().str());
+        const std::wstring name = c.target.substr(c.target.rfind(L'\\') + 1);
+        EXPECT_EQ(TitleFor(name.c_str(), c.readOnly ? IDS_TITLE_READONLY : 0), w.Title());
+        EXPECT_EQ(c.editable, w.dlg().IsEditable());
+        for (UINT command : {IDM_FILE_IMPORT, IDM_EDIT_NEW_ENTRY, IDM_EDIT_NEW_GROUP})
+            EXPECT_EQ(c.editable, w.MenuEnabled(command)) << "command " << command;
+        EXPECT_EQ(c.editable, Enabled(w, IDC_BTN_NEW_ENTRY));
+        EXPECT_EQ(c.editable, Enabled(w, IDC_BTN_NEW_GROUP));
+        const int selected = static_cast<int>(SendMessageW(w.item(IDC_PHONEBOOK_LIST), LVM_GETSELECTEDCOUNT, 0, 0));
+        EXPECT_EQ(c.editable && selected == 1, Enabled(w, IDC_BTN_PROPERTIES)) << selected << " selected";
+        EXPECT_EQ(c.editable && selected > 0, Enabled(w, IDC_BTN_DELETE)) << selected << " selected";
+        EXPECT_EQ(c.editable && selected > 0, w.MenuEnabled(IDM_EDIT_DELETE)) << selected << " selected";
+    }
+    for (const wchar_t* file : {L"\\shared.xpb", L"\\copy2.xpb"}) DeleteFileW((network + file).c_str());
+    RemoveDirectoryW(unixFolder);
+}
+
 // ---- Opening and converting ---------------------------------------------
 
 TEST_F(MainWindowTest, AnOldBookIsConvertedWhenTheUserSaysYes) {
