@@ -1,0 +1,51 @@
+// Turning the bytes of a delimited text file into UTF-16 text, block by
+// block: a character split across two blocks is held back until the next.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace textcore {
+
+enum class Encoding { Utf8, Utf16Le, Ansi };
+
+struct EncodingChoice {
+    Encoding encoding;
+    std::size_t markLength;  // bytes of a byte-order mark to skip
+};
+
+// The encoding of a file from its first bytes (up to three) and the user's
+// choice. A byte-order mark decides (UTF-8 or UTF-16 little-endian) and is
+// skipped, so it never ends up in front of the first name; a zero second
+// byte marks UTF-16 without a mark. Otherwise the choice holds.
+EncodingChoice DetectEncoding(const unsigned char* data, std::size_t size, bool utf8Chosen);
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+    // Appends the characters of data to out and returns how many bytes it
+    // used; the rest (an incomplete character at the end) is to be given
+    // again with the next block. With `final` set every byte is used, an
+    // incomplete character becoming U+FFFD.
+    virtual std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) = 0;
+};
+
+// Invalid sequences become U+FFFD, one for each maximal invalid part.
+class Utf8Decoder : public Decoder {
+public:
+    std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override;
+};
+
+class Utf16LeDecoder : public Decoder {
+public:
+    std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override;
+};
+
+// ISO 8859-1: every byte is the character of the same number. The native
+// tools and tests read "ANSI" files with it where no system code page exists.
+class Latin1Decoder : public Decoder {
+public:
+    std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override;
+};
+
+}  // namespace textcore
