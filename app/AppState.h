@@ -6,9 +6,9 @@
 
 #include "CNvString.h"
 #include "ResourceLoader.h"
+#include "util/Help.h"
+#include "util/ProgramInstance.h"
 
-// Instance of the program; every resource, icon and template comes from it.
-extern HINSTANCE g_hInstance;
 // The invisible top-level window that owns the main window.
 extern HWND g_hHiddenWindow;
 // The main phone book window; accelerators are translated for it.
@@ -17,10 +17,4 @@ extern HWND g_hMainDialog;
 extern CNvString g_appTitle;
 // The loaded language pack of the program.
 extern ResourceLoader g_textLibrary;
-// Help file given with -h; empty unless given.
-extern CNvString g_helpFilePath;
-// 1 once any window has shown a help topic.
-extern LONG g_helpOpened;
-// The main window, recorded when it initialises, for closing help at exit.
-extern HWND g_helpOwner;
 

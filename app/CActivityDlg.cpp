@@ -1,8 +1,8 @@
 #include "app/CActivityDlg.h"
 
 #include "app/AppState.h"
-#include "controls/DialogThunk.h"
-#include "controls/MirroredLayout.h"
+#include "util/DialogThunk.h"
+#include "util/MirroredLayout.h"
 #include "resources/resource.h"
 
 #include <commctrl.h>

@@ -3,8 +3,8 @@
 
 #include "app/AboutBox.h"
 #include "app/AppState.h"
-#include "app/Help.h"
-#include "controls/Beep.h"
+#include "util/Help.h"
+#include "util/Beep.h"
 #include "controls/ListViewUIControl.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"

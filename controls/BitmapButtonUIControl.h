@@ -2,14 +2,15 @@
 #include <windows.h>
 
 #include "TransparentBitmap.h"
+#include "util/OwnerDrawControl.h"
 
 // An owner-drawn push button that shows a bitmap instead of a caption: with
 // the visual style of the theme when themes are on (lit while the pointer is
 // over it), with a drawn classic frame otherwise.
-class BitmapButtonUIControl {
+class BitmapButtonUIControl : public OwnerDrawControl {
 public:
     BitmapButtonUIControl();
-    ~BitmapButtonUIControl();
+    virtual ~BitmapButtonUIControl();
 
     BitmapButtonUIControl(const BitmapButtonUIControl&) = delete;
     BitmapButtonUIControl& operator=(const BitmapButtonUIControl&) = delete;
@@ -23,7 +24,7 @@ public:
     // Subclasses `button` of `parent` and gives it its size.
     void Attach(HWND parent, HWND button);
     // Paints the button for the parent's WM_DRAWITEM.
-    void DrawItem(const DRAWITEMSTRUCT* item);
+    void DrawItem(const DRAWITEMSTRUCT* item) override;
 
     HWND GetWindow() const { return m_button; }
     bool IsThemed() const { return m_themed; }

@@ -1,6 +1,6 @@
 #include "NvEdit.h"
 
-#include "Beep.h"
+#include "util/Beep.h"
 
 #include <cwchar>
 #include <string>

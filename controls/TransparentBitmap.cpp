@@ -1,6 +1,6 @@
 #include "TransparentBitmap.h"
 
-#include "MirroredLayout.h"
+#include "util/MirroredLayout.h"
 
 TransparentBitmap::TransparentBitmap() : m_bitmap(nullptr), m_transparentColor(kTransparentKeyColor) {}
 

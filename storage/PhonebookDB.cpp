@@ -4,6 +4,8 @@
 
 #include "resources/resource.h"
 #include "storage/PhonebookModes.h"
+#include "util/DialogBase.h"
+#include "util/MirroredLayout.h"
 #include "util/TextResourceLoader.h"
 
 namespace {
@@ -27,7 +29,7 @@ CNvString ProgramDirectory() {
 PhonebookDB::PhonebookDB() : m_narrowHeader(), m_wideHeader() {
     m_narrowHeader.hFile = -1;
     m_wideHeader.hFile = -1;
-    m_mirroredLayout = TextResourceLoader::LoadStringW(IDS_LANGUAGE_LAYOUT).CompareNoCase(L"HEB") == 0;
+    m_mirroredLayout = IsMirroredLayout();
 }
 
 PhonebookDB::~PhonebookDB() {
@@ -388,32 +390,45 @@ bool PhonebookDB::ReportFailure(int status) {
     return true;
 }
 
-INT_PTR PhonebookDB::ShowMessage(const CNvString& caption, const CNvString& text, const CNvString& button) {
-    m_messageCaption = caption;
-    m_messageText = text;
-    m_buttonText = button;
-    int templateId = m_mirroredLayout ? IDD_MESSAGE_DIALOG_RTL : IDD_MESSAGE_DIALOG;
-    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), m_owner, MessageDialogProc,
-                           reinterpret_cast<LPARAM>(this));
-}
+namespace {
 
-INT_PTR CALLBACK PhonebookDB::MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        if (auto* db = reinterpret_cast<PhonebookDB*>(lParam)) {
-            SendDlgItemMessageW(dialog, IDC_MESSAGE_ICON, STM_SETICON,
-                                reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
-            SetWindowTextW(dialog, db->m_messageCaption);
-            SetDlgItemTextW(dialog, IDC_MESSAGE_TEXT, db->m_messageText);
-            SetDlgItemTextW(dialog, IDC_MESSAGE_BUTTON, db->m_buttonText);
-        }
-        break;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDC_MESSAGE_BUTTON) EndDialog(dialog, IDOK);
-        break;
-    case WM_CLOSE:
-        EndDialog(dialog, IDOK);
-        break;
+// The database's own message: a warning icon, the text and one button, which
+// ends it as the close box does.
+class MessageDialog : public DialogBase {
+public:
+    MessageDialog(bool mirrored, const CNvString& caption, const CNvString& text, const CNvString& button)
+        : DialogBase(IDD_MESSAGE_DIALOG, IDD_MESSAGE_DIALOG_RTL), m_caption(caption), m_text(text), m_button(button) {
+        FixLayout(mirrored);
     }
-    return FALSE;
+
+protected:
+    INT_PTR OnInitDialog() override {
+        HWND dialog = GetWindow();
+        SendDlgItemMessageW(dialog, IDC_MESSAGE_ICON, STM_SETICON,
+                            reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
+        SetWindowTextW(dialog, m_caption);
+        SetDlgItemTextW(dialog, IDC_MESSAGE_TEXT, m_text);
+        SetDlgItemTextW(dialog, IDC_MESSAGE_BUTTON, m_button);
+        return FALSE;
+    }
+    INT_PTR OnCommand(WORD id, WORD, HWND) override {
+        if (id == IDC_MESSAGE_BUTTON) End(IDOK);
+        return FALSE;
+    }
+    INT_PTR OnMessage(UINT message, WPARAM, LPARAM) override {
+        if (message == WM_CLOSE) End(IDOK);
+        return FALSE;
+    }
+
+private:
+    CNvString m_caption;
+    CNvString m_text;
+    CNvString m_button;
+};
+
+}  // namespace
+
+INT_PTR PhonebookDB::ShowMessage(const CNvString& caption, const CNvString& text, const CNvString& button) {
+    MessageDialog dialog(m_mirroredLayout != 0, caption, text, button);
+    return dialog.DoModal(m_owner);
 }

@@ -165,13 +165,9 @@ private:
     void ShowDuplicateBox(bool group, const CNvString& name, const CNvString& fax);
     void ShowDuplicateMessage(bool group, const CNvString& name, const CNvString& fax);
     void ShowFullMessage(bool boxWhenNoDialog);
-    static INT_PTR CALLBACK MessageDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
     PBE* m_narrowCurrent = nullptr;
     WPBE* m_wideCurrent = nullptr;
-    CNvString m_messageText;
-    CNvString m_messageCaption;
-    CNvString m_buttonText;
     uint8_t m_readOnly = 1;
     PB m_narrowHeader;
     WPB m_wideHeader;

@@ -7,6 +7,7 @@
 #include "storage/PhonebookDB.h"
 #include "storage/PhonebookModes.h"
 #include "resources/resource.h"
+#include "util/Beep.h"
 #include "util/TextResourceLoader.h"
 #include "util/WaitCursor.h"
 
@@ -56,7 +57,7 @@ void PhonebookDB::ShowDuplicateBox(bool group, const CNvString& name, const CNvS
         text.Format(Text(IDS_GROUP_EXISTS), name.GetLpcwstr());
     else
         text.Format(Text(IDS_ENTRY_EXISTS), name.GetLpcwstr(), fax.GetLpcwstr());
-    MessageBeep(MB_ICONWARNING);
+    SoundBeep(MB_ICONWARNING);
     MessageBoxW(m_owner, text, Text(group ? IDS_GROUP_EXISTS_CAPTION : IDS_ENTRY_EXISTS_CAPTION),
                 MB_OK | MB_ICONWARNING);
 }
@@ -146,7 +147,7 @@ bool PhonebookDB::RenameWith(const CNvString& name) {
     }
     CNvString text;
     text.Format(Text(IDS_GROUP_EXISTS), bare.GetLpcwstr());
-    MessageBeep(MB_ICONWARNING);
+    SoundBeep(MB_ICONWARNING);
     MessageBoxW(m_owner, text, Text(IDS_GROUP_EXISTS_CAPTION), MB_OK | MB_ICONWARNING);
     return false;
 }
@@ -299,7 +300,7 @@ void PhonebookDB::DeleteWith(EntryList& records, DeletePairs& pairs) {
     if (count > 1) {
         CNvString text;
         text.Format(Text(IDS_DELETE_MANY), static_cast<unsigned>(count));
-        MessageBeep(MB_ICONWARNING);
+        SoundBeep(MB_ICONWARNING);
         // Owned in either format: the owner stays disabled while the
         // question is up, so no second delete or close runs under this loop.
         if (MessageBoxW(m_owner, text, Text(IDS_DELETE_MANY_CAPTION), style) != IDOK) return;
@@ -327,7 +328,7 @@ void PhonebookDB::DeleteWith(EntryList& records, DeletePairs& pairs) {
             else
                 text.Format(Text(IDS_DELETE_ENTRY), name.GetLpcwstr(),
                             TextOf(record->fax, PBENTRY_FAX_UNITS).GetLpcwstr());
-            MessageBeep(MB_ICONWARNING);
+            SoundBeep(MB_ICONWARNING);
             if (MessageBoxW(m_owner, text, Text(IDS_DELETE_ONE_CAPTION), style) != IDOK) break;
         }
         const int removed = RemoveEntry(entry->id);

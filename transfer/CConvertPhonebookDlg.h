@@ -3,42 +3,33 @@
 
 #include "controls/BitmapButtonUIControl.h"
 #include "controls/TransparentBitmap.h"
+#include "util/DialogBase.h"
 
 class CPhoneBookDlg;
 
 // The question the main window asks after opening an old-format phone book:
 // convert it to the current format? Ends with IDYES (6) or IDNO (7); Esc and
-// the close box do not end it, so the user has to answer.
-class CConvertPhonebookDlg {
+// the close box do not end it, so the user has to answer. DoModal(parent)
+// returns the answer, or -1 when the dialog could not be shown.
+class CConvertPhonebookDlg : public DialogBase {
 public:
     explicit CConvertPhonebookDlg(CPhoneBookDlg* owner);
-    virtual ~CConvertPhonebookDlg();
-
-    CConvertPhonebookDlg(const CConvertPhonebookDlg&) = delete;
-    CConvertPhonebookDlg& operator=(const CConvertPhonebookDlg&) = delete;
+    ~CConvertPhonebookDlg() override;
 
     virtual void OnYes();
     virtual void OnNo();
 
-    // Runs the question modally over `parent` from template 245 (its
-    // right-to-left twin when the user interface is mirrored) and returns
-    // the answer, or -1 when the dialog could not be shown.
-    INT_PTR DoModal(HWND parent);
-
-    // Dialog procedure of templates 245 and 32798; the creation parameter is
-    // the object.
-    static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-    HWND GetDialogWindow() const { return m_dialog; }
+    HWND GetDialogWindow() const { return GetWindow(); }
     CPhoneBookDlg* GetOwner() const { return m_owner; }
 
-private:
-    INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    void OnInitDialog();
-    void OnHelp();
+protected:
+    INT_PTR OnInitDialog() override;
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    DWORD GetHelpContext() const override;
 
+private:
     TransparentBitmap m_picture;
     CPhoneBookDlg* m_owner;
-    HWND m_dialog;
     BitmapButtonUIControl m_helpButton;
 };

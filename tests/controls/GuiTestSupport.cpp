@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "app/AppState.h"
-#include "controls/Beep.h"
+#include "util/Beep.h"
 #include "util/TextResourceLoader.h"
 
 #include <gtest/gtest.h>

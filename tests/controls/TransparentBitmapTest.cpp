@@ -1,5 +1,5 @@
 #include "controls/TransparentBitmap.h"
-#include "controls/MirroredLayout.h"
+#include "util/MirroredLayout.h"
 
 #include "GuiTestSupport.h"
 #include "HostDialog.h"

@@ -5,7 +5,7 @@
 #include "app/AboutBox.h"
 #include "app/AppState.h"
 #include "app/CPhoneBookDlg.h"
-#include "app/Help.h"
+#include "util/Help.h"
 #include "app/WindowSizeRegistry.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"

@@ -9,7 +9,7 @@
 #include "app/AboutBox.h"
 #include "app/AppState.h"
 #include "app/CPhoneBookDlg.h"
-#include "controls/MirroredLayout.h"
+#include "util/MirroredLayout.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
 

@@ -1,7 +1,7 @@
 // Stands in for the help viewer and records what would have been shown.
 #pragma once
 
-#include "app/Help.h"
+#include "util/Help.h"
 
 #include <string>
 #include <vector>

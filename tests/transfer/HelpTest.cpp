@@ -1,4 +1,4 @@
-#include "app/Help.h"
+#include "util/Help.h"
 
 #include "app/AppState.h"
 #include "GuiTestSupport.h"

@@ -1,10 +1,12 @@
-#include "app/Help.h"
-
-#include "app/AppState.h"
+#include "util/Help.h"
 
 #include <htmlhelp.h>
 
 #include <atomic>
+
+CNvString g_helpFilePath;
+LONG g_helpOpened = 0;
+HWND g_helpOwner = nullptr;
 
 namespace {
 

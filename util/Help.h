@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include "util/CNvString.h"
+
 // Every Help command and Help button of the program goes through here. The
 // HTML Help viewer is loaded at run time from "hhctrl.ocx", so a machine
 // without it shows no help instead of refusing to start.
@@ -17,6 +19,13 @@ enum HelpContext : DWORD {
     kHelpAddMembers = 14200,
     kHelpConversion = 14300,
 };
+
+// Help file given with -h; empty unless given.
+extern CNvString g_helpFilePath;
+// 1 once any window has shown a help topic.
+extern LONG g_helpOpened;
+// The main window, recorded when it initialises, for closing help at exit.
+extern HWND g_helpOwner;
 
 // Shows topic `contextId` of the help file given with -h (g_helpFilePath),
 // owned by `owner` (may be null). Returns the help window, or null when the

@@ -1,4 +1,4 @@
-#include "Beep.h"
+#include "util/Beep.h"
 
 #include <atomic>
 

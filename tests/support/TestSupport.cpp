@@ -1,0 +1,203 @@
+#include "TestSupport.h"
+
+#include "util/Beep.h"
+#include "util/ProgramInstance.h"
+#include "util/TextResourceLoader.h"
+
+#include <commctrl.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cwchar>
+
+namespace nvtest {
+
+namespace {
+
+std::atomic<int> g_beeps{0};
+
+void CountBeep(UINT)
+{
+    ++g_beeps;
+}
+
+void RemoveTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+void SetWindowsManaged(bool managed)
+{
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const wchar_t* name = wcsrchr(path, L'\\');
+    name = name ? name + 1 : path;
+    const std::wstring key = std::wstring(L"Software\\Wine\\AppDefaults\\") + name + L"\\X11 Driver";
+    HKEY handle = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) ==
+        ERROR_SUCCESS) {
+        const wchar_t* value = managed ? L"Y" : L"N";
+        RegSetValueExW(handle, L"Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), 2 * sizeof(wchar_t));
+        RegCloseKey(handle);
+    }
+}
+
+}  // namespace
+
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        PumpMessages();
+        if (done())
+            return true;
+        if (GetTickCount() - start >= milliseconds)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+TempFolder::TempFolder()
+{
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    static std::atomic<unsigned> counter{0};
+    for (;;) {
+        wchar_t name[MAX_PATH];
+        swprintf(name, MAX_PATH, L"%lsnvtest-%lu-%u", base, GetCurrentProcessId(), ++counter);
+        if (CreateDirectoryW(name, nullptr)) {
+            m_path = name;
+            return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            fprintf(stderr, "cannot create a temporary folder %ls\n", name);
+            m_path = name;
+            return;
+        }
+    }
+}
+
+TempFolder::~TempFolder()
+{
+    RemoveTree(m_path);
+}
+
+Watchdog::Watchdog(DWORD milliseconds)
+    : m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_thread(nullptr), m_milliseconds(milliseconds)
+{
+    m_thread = CreateThread(nullptr, 0, &Watchdog::Run, this, 0, nullptr);
+}
+
+Watchdog::~Watchdog()
+{
+    SetEvent(m_done);
+    if (m_thread) {
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+    }
+    CloseHandle(m_done);
+}
+
+DWORD WINAPI Watchdog::Run(void* param)
+{
+    auto* self = static_cast<Watchdog*>(param);
+    if (WaitForSingleObject(self->m_done, self->m_milliseconds) == WAIT_TIMEOUT) {
+        fprintf(stderr, "watchdog: a test hung, ending the process\n");
+        fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    return 0;
+}
+
+void LoadDefaultLanguage()
+{
+    SetEnvironmentVariableW(kLanguageEnvironmentVariable, nullptr);
+    TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
+}
+
+ScopedLanguage::ScopedLanguage(const wchar_t* language)
+{
+    SetEnvironmentVariableW(kLanguageEnvironmentVariable, language);
+    TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
+}
+
+ScopedLanguage::~ScopedLanguage()
+{
+    LoadDefaultLanguage();
+}
+
+BeepCounter::BeepCounter()
+{
+    g_beeps = 0;
+    SetBeepHookForTesting(&CountBeep);
+}
+
+BeepCounter::~BeepCounter()
+{
+    SetBeepHookForTesting(nullptr);
+}
+
+int BeepCounter::Count() const
+{
+    return g_beeps.load();
+}
+
+std::wstring LoadText(UINT id)
+{
+    return TextResourceLoader::LoadStringW(id).str();
+}
+
+std::wstring WindowText(HWND window)
+{
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+    return text;
+}
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t buffer[256] = {};
+    GetClassNameW(window, buffer, 256);
+    return buffer;
+}
+
+void SetUpGuiProcess(const GuiSetup& setup)
+{
+    SetWindowsManaged(setup.managedWindows);
+    // Lives for the whole run, which it bounds.
+    static Watchdog* const watchdog = new Watchdog(setup.watchdogMilliseconds);
+    (void)watchdog;
+    g_hInstance = GetModuleHandleW(nullptr);
+    INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&init);
+    LoadDefaultLanguage();
+}
+
+}  // namespace nvtest

@@ -1,0 +1,93 @@
+// What every Windows test area shares: pumping messages, a temporary folder,
+// a watchdog, the language pack chosen for a while, counting beeps, and the
+// process set-up of a GUI test program.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace nvtest {
+
+// Dispatches whatever is queued for this thread.
+void PumpMessages();
+// Pumps messages until `done` is true or `milliseconds` have passed; returns
+// done(). The time only bounds a wait that went wrong: assert on done().
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 10000);
+
+// A fresh folder below the temporary folder, removed with everything in it
+// when the object dies (read-only files included).
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // Without a trailing backslash.
+    const std::wstring& Path() const { return m_path; }
+    std::wstring File(const wchar_t* name) const { return m_path + L"\\" + name; }
+
+private:
+    std::wstring m_path;
+};
+
+// Ends the process with a message when it lives longer than `milliseconds`:
+// a window nobody answers must fail the run, not hang it.
+class Watchdog {
+public:
+    explicit Watchdog(DWORD milliseconds);
+    ~Watchdog();
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    static DWORD WINAPI Run(void* self);
+    HANDLE m_done;
+    HANDLE m_thread;
+    DWORD m_milliseconds;
+};
+
+// The program's language pack for `language` ("HEB", "ENU", ...) while the
+// object lives, chosen as the user's NV_UI_LANGUAGE would; the default pack
+// afterwards.
+class ScopedLanguage {
+public:
+    explicit ScopedLanguage(const wchar_t* language);
+    ~ScopedLanguage();
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+};
+// Loads the default language pack from beside the test program.
+void LoadDefaultLanguage();
+
+// Counts the warning sounds the program would have made while it lives.
+class BeepCounter {
+public:
+    BeepCounter();
+    ~BeepCounter();
+    BeepCounter(const BeepCounter&) = delete;
+    BeepCounter& operator=(const BeepCounter&) = delete;
+    int Count() const;
+};
+
+// The language text by number, as the program shows it.
+std::wstring LoadText(UINT id);
+std::wstring WindowText(HWND window);
+std::wstring ClassName(HWND window);
+
+// Process set-up of a GUI test program, to call from a global test
+// environment (or main): a watchdog over the whole run, the resources linked
+// into the test program as the program's instance, the common controls and
+// the default language pack. `managedWindows` false asks Wine (for this
+// program only, from its next start on) not to hand its windows to a window
+// manager: under plain Xvfb each hidden managed window costs two seconds.
+// The HTML Help viewer needs managed windows.
+struct GuiSetup {
+    bool managedWindows = false;
+    DWORD watchdogMilliseconds = 300 * 1000;
+};
+void SetUpGuiProcess(const GuiSetup& setup = GuiSetup());
+
+}  // namespace nvtest

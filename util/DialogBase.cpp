@@ -1,0 +1,128 @@
+#include "util/DialogBase.h"
+
+#include "util/DialogThunk.h"
+#include "util/Help.h"
+#include "util/MirroredLayout.h"
+#include "util/OwnerDrawControl.h"
+#include "util/ProgramInstance.h"
+
+DialogBase::DialogBase(UINT templateId, UINT mirroredTemplateId, BOOL answerBeforeInit)
+    : m_templateId(templateId), m_mirroredTemplateId(mirroredTemplateId), m_answerBeforeInit(answerBeforeInit)
+{
+}
+
+DialogBase::~DialogBase()
+{
+    DestroyWindowNow();
+}
+
+void DialogBase::SetTemplates(UINT templateId, UINT mirroredTemplateId)
+{
+    m_templateId = templateId;
+    m_mirroredTemplateId = mirroredTemplateId;
+}
+
+void DialogBase::FixLayout(bool mirrored)
+{
+    m_mirrored = mirrored;
+    m_layoutFixed = true;
+}
+
+UINT DialogBase::ChooseTemplate()
+{
+    if (!m_layoutFixed)
+        m_mirrored = IsMirroredLayout();
+    return m_mirrored ? m_mirroredTemplateId : m_templateId;
+}
+
+DLGPROC DialogBase::Procedure() const
+{
+    return m_answerBeforeInit ? &DialogThunk<DialogBase, &DialogBase::HandleMessage, TRUE>
+                              : &DialogThunk<DialogBase, &DialogBase::HandleMessage, FALSE>;
+}
+
+INT_PTR DialogBase::DoModal(HWND owner)
+{
+    const UINT id = ChooseTemplate();
+    return DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(id), owner, Procedure(),
+                           reinterpret_cast<LPARAM>(this));
+}
+
+HWND DialogBase::Create(HWND owner)
+{
+    const UINT id = ChooseTemplate();
+    return CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(id), owner, Procedure(),
+                              reinterpret_cast<LPARAM>(this));
+}
+
+void DialogBase::AddOwnerDrawControl(int controlId, OwnerDrawControl* control)
+{
+    for (OwnerDrawEntry& entry : m_ownerDraw) {
+        if (entry.controlId == controlId) {
+            entry.control = control;
+            return;
+        }
+    }
+    m_ownerDraw.push_back({controlId, control});
+}
+
+void DialogBase::ShowHelp()
+{
+    const DWORD context = GetHelpContext();
+    if (context == 0)
+        return;
+    ShowHelpTopic(nullptr, context);
+    g_helpOpened = 1;
+}
+
+void DialogBase::End(INT_PTR result)
+{
+    EndDialog(m_window, result);
+}
+
+INT_PTR DialogBase::SetResult(LRESULT result)
+{
+    SetWindowLongPtrW(m_window, DWLP_MSGRESULT, result);
+    return TRUE;
+}
+
+void DialogBase::DestroyWindowNow()
+{
+    HWND window = m_window;
+    m_window = nullptr;
+    if (window && IsWindow(window)) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+}
+
+INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        m_window = window;
+        return OnInitDialog();
+    case WM_COMMAND:
+        return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_NOTIFY:
+        return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        for (const OwnerDrawEntry& entry : m_ownerDraw) {
+            if (item && static_cast<UINT>(entry.controlId) == item->CtlID) {
+                entry.control->DrawItem(item);
+                return TRUE;
+            }
+        }
+        return OnMessage(message, wParam, lParam);
+    }
+    case WM_NCDESTROY: {
+        const INT_PTR result = OnMessage(message, wParam, lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        m_window = nullptr;
+        return result;
+    }
+    default:
+        return OnMessage(message, wParam, lParam);
+    }
+}

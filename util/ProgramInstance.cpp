@@ -1,0 +1,3 @@
+#include "util/ProgramInstance.h"
+
+HINSTANCE g_hInstance = nullptr;
