@@ -1,6 +1,7 @@
 #include "app/AboutBox.h"
 
 #include "app/AppState.h"
+#include "util/Handles.h"
 #include "resources/resource.h"
 #include "util/CNvString.h"
 #include "util/TextResourceLoader.h"
@@ -10,14 +11,6 @@ namespace {
 // Shown in the About box; the installer's version resource says the same.
 const wchar_t kBuildVersion[] = L"5.0.0";
 const wchar_t kYearRange[] = L"2003-2026";
-
-// GDI objects the box creates, freed when it ends.
-struct AboutResources {
-    HBITMAP background = nullptr;
-    HFONT productFont = nullptr;
-    HFONT versionFont = nullptr;
-    HFONT textFont = nullptr;
-};
 
 HFONT CreateArialFont(HDC dc, int points, int weight) {
     LOGFONTW font = {};
@@ -38,14 +31,13 @@ void FitProductName(HWND dialog, const CNvString& name) {
     if (!control) return;
     RECT client;
     GetClientRect(control, &client);
-    HDC dc = GetDC(dialog);
-    HFONT font = CreateArialFont(dc, 24, FW_BOLD);
-    HGDIOBJ previous = SelectObject(dc, font);
     RECT measured = client;
-    DrawTextW(dc, name.GetLpcwstr(), -1, &measured, DT_CALCRECT | DT_WORDBREAK);
-    SelectObject(dc, previous);
-    DeleteObject(font);
-    ReleaseDC(dialog, dc);
+    {
+        WindowDc dc(dialog);
+        UniqueFont font(CreateArialFont(dc.get(), 24, FW_BOLD));
+        DcSelection selected(dc.get(), font.get());
+        DrawTextW(dc.get(), name.GetLpcwstr(), -1, &measured, DT_CALCRECT | DT_WORDBREAK);
+    }
 
     RECT placed;
     GetWindowRect(control, &placed);
@@ -55,13 +47,20 @@ void FitProductName(HWND dialog, const CNvString& name) {
     MoveWindow(control, placed.left, placed.bottom - height, width, height, TRUE);
 }
 
-void OnInitDialog(HWND dialog) {
-    auto* res = new AboutResources;
-    SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(res));
+}  // namespace
 
-    res->background = LoadBitmapW(g_hInstance, MAKEINTRESOURCEW(IDB_ABOUT_BACKGROUND));
+AboutBox::AboutBox() : DialogBase(IDD_ABOUT, IDD_ABOUT_RTL) {}
+
+AboutBox::~AboutBox() {
+    // The picture control must not show the bitmap once it is deleted.
+    DestroyWindowNow();
+}
+
+INT_PTR AboutBox::OnInitDialog() {
+    HWND dialog = GetWindow();
+    m_background.reset(LoadBitmapW(ProgramInstance(), MAKEINTRESOURCEW(IDB_ABOUT_BACKGROUND)));
     SendDlgItemMessageW(dialog, IDC_ABOUT_PICTURE, STM_SETIMAGE, IMAGE_BITMAP,
-                        reinterpret_cast<LPARAM>(res->background));
+                        reinterpret_cast<LPARAM>(m_background.get()));
 
     SetWindowTextW(dialog, TextResourceLoader::LoadStringW(IDS_ABOUT_CAPTION).GetLpcwstr());
     const CNvString product = TextResourceLoader::LoadStringW(IDS_ABOUT_PRODUCT);
@@ -75,64 +74,51 @@ void OnInitDialog(HWND dialog) {
     SetControlText(dialog, IDC_ABOUT_LEGAL, legal);
     SetControlText(dialog, IDC_ABOUT_TRADEMARK, TextResourceLoader::LoadStringW(IDS_ABOUT_TRADEMARK));
     SetControlText(dialog, IDOK, TextResourceLoader::LoadStringW(IDS_CLOSE));
+    return TRUE;
 }
 
-HBRUSH OnCtlColorStatic(HWND dialog, HDC dc, HWND control) {
-    auto* res = reinterpret_cast<AboutResources*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
-    if (!res) return nullptr;
-    HFONT* slot = &res->textFont;
+HBRUSH AboutBox::OnCtlColorStatic(HDC dc, HWND control) {
+    UniqueFont* slot = &m_textFont;
     int points = 9, weight = FW_NORMAL;
     switch (GetDlgCtrlID(control)) {
-    case IDC_ABOUT_PRODUCT: slot = &res->productFont; points = 24; weight = FW_BOLD; break;
-    case IDC_ABOUT_VERSION: slot = &res->versionFont; points = 10; weight = FW_BOLD; break;
+    case IDC_ABOUT_PRODUCT: slot = &m_productFont; points = 24; weight = FW_BOLD; break;
+    case IDC_ABOUT_VERSION: slot = &m_versionFont; points = 10; weight = FW_BOLD; break;
     default: break;
     }
-    if (!*slot) *slot = CreateArialFont(dc, points, weight);
-    SelectObject(dc, *slot);
+    if (!*slot) slot->reset(CreateArialFont(dc, points, weight));
+    SelectObject(dc, slot->get());
     SetTextColor(dc, RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);
     return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
 }
 
-void EndAboutBox(HWND dialog) {
-    auto* res = reinterpret_cast<AboutResources*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
-    SetWindowLongPtrW(dialog, GWLP_USERDATA, 0);
-    if (res) {
-        // The picture control no longer shows the bitmap once it is deleted.
-        SendDlgItemMessageW(dialog, IDC_ABOUT_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0);
-        for (HGDIOBJ object : {static_cast<HGDIOBJ>(res->background),
-                               static_cast<HGDIOBJ>(res->productFont),
-                               static_cast<HGDIOBJ>(res->versionFont),
-                               static_cast<HGDIOBJ>(res->textFont)})
-            if (object) DeleteObject(object);
-        delete res;
-    }
-    EndDialog(dialog, IDOK);
+void AboutBox::EndBox() {
+    // The picture control no longer shows the bitmap once it is deleted.
+    SendDlgItemMessageW(GetWindow(), IDC_ABOUT_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0);
+    End(IDOK);
 }
 
-}  // namespace
+INT_PTR AboutBox::OnCommand(WORD id, WORD /*code*/, HWND /*control*/) {
+    // Only OK ends the box; Esc is deliberately not an answer.
+    if (id != IDOK) return FALSE;
+    EndBox();
+    return TRUE;
+}
 
-INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR AboutBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        OnInitDialog(dialog);
-        return TRUE;
     case WM_CTLCOLORSTATIC:
-        return reinterpret_cast<INT_PTR>(
-            OnCtlColorStatic(dialog, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
-    case WM_COMMAND:
-        // Only OK ends the box; Esc is deliberately not an answer.
-        if (LOWORD(wParam) != IDOK) return FALSE;
-        EndAboutBox(dialog);
-        return TRUE;
+        return reinterpret_cast<INT_PTR>(OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
     case WM_CLOSE:
-        EndAboutBox(dialog);
+        EndBox();
         return TRUE;
+    default:
+        return FALSE;
     }
-    return FALSE;
 }
 
 void RunAboutBox(HWND owner, bool mirrored) {
-    DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(mirrored ? IDD_ABOUT_RTL : IDD_ABOUT),
-                    owner, AboutDialogProc, 0);
+    AboutBox box;
+    box.FixLayout(mirrored);
+    box.DoModal(owner);
 }

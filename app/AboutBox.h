@@ -1,11 +1,34 @@
 #pragma once
 #include <windows.h>
 
-// The About box: product name, version, legal and trademark notices in white
-// over the background picture. Runs modally over `owner`; `mirrored` picks
-// the right-to-left template.
-void RunAboutBox(HWND owner, bool mirrored);
+#include "util/DialogBase.h"
+#include "util/Handles.h"
 
-// Dialog procedure of the About box templates, for callers that create the
-// box themselves (the tests look at it while it is up).
-INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The About box: product name, version, legal and trademark notices in white
+// over the background picture. Only OK (or the close box) ends it.
+class AboutBox : public DialogBase {
+public:
+    AboutBox();
+    ~AboutBox() override;
+    using DialogBase::FixLayout;
+
+protected:
+    INT_PTR OnInitDialog() override;
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HBRUSH OnCtlColorStatic(HDC dc, HWND control);
+    void EndBox();
+
+    // Deleted after the window is gone (the destructor destroys one still
+    // up), so no control shows or draws with a deleted object.
+    UniqueBitmap m_background;
+    UniqueFont m_productFont;
+    UniqueFont m_versionFont;
+    UniqueFont m_textFont;
+};
+
+// Runs the About box modally over `owner`; `mirrored` picks the
+// right-to-left template.
+void RunAboutBox(HWND owner, bool mirrored);

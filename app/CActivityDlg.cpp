@@ -1,8 +1,6 @@
 #include "app/CActivityDlg.h"
 
 #include "app/AppState.h"
-#include "util/DialogThunk.h"
-#include "util/MirroredLayout.h"
 #include "resources/resource.h"
 
 #include <commctrl.h>
@@ -16,9 +14,9 @@ constexpr DWORD kShownWait = 500;
 }  // namespace
 
 CActivityDlg::CActivityDlg(HWND owner, int placementMode)
-    : m_stepCounter(0),
+    : DialogBase(IDD_ACTIVITY, IDD_ACTIVITY_RTL),
+      m_stepCounter(0),
       m_lastPosition(0),
-      m_thread(nullptr),
       m_busyCursor(static_cast<HCURSOR>(
           LoadImageW(nullptr, IDC_WAIT, IMAGE_CURSOR, 0, 0, LR_SHARED | LR_DEFAULTSIZE))),
       m_shownEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
@@ -35,8 +33,6 @@ CActivityDlg::CActivityDlg(HWND owner, int placementMode)
 CActivityDlg::~CActivityDlg()
 {
     Stop();
-    if (m_shownEvent)
-        CloseHandle(m_shownEvent);
 }
 
 void CActivityDlg::Start(const CNvString& title, const CNvString& message, uint32_t timerInterval,
@@ -55,9 +51,9 @@ void CActivityDlg::Start(const CNvString& title, const CNvString& message, uint3
         return;
     // A dialog of an earlier run may have signalled after its Stop gave up
     // waiting; that signal must not count for this run.
-    ResetEvent(m_shownEvent);
+    ResetEvent(m_shownEvent.get());
     unsigned (__stdcall *procedure)(void*) = m_message.IsEmpty() ? &ThreadWithoutMessage : &ThreadWithMessage;
-    m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, procedure, this, 0, nullptr));
+    m_thread.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, procedure, this, 0, nullptr)));
 }
 
 void CActivityDlg::Stop()
@@ -67,14 +63,13 @@ void CActivityDlg::Stop()
     m_stopRequested = true;
     // The thread ending counts as well as the event: a dialog that could not
     // be made ends its thread without ever signalling.
-    HANDLE waitFor[2] = {m_shownEvent, m_thread};
+    HANDLE waitFor[2] = {m_shownEvent.get(), m_thread.get()};
     if (WaitForMultipleObjects(2, waitFor, FALSE, kShownWait) == WAIT_OBJECT_0)
         SendMessageW(m_dialog.load(), WM_CLOSE, 0, 0);
     if (m_owner)
         SetForegroundWindow(m_owner);
-    WaitForSingleObject(m_thread, INFINITE);
-    CloseHandle(m_thread);
-    m_thread = nullptr;
+    WaitForSingleObject(m_thread.get(), INFINITE);
+    m_thread.reset();
     m_dialog = nullptr;
 }
 
@@ -90,14 +85,14 @@ unsigned __stdcall CActivityDlg::ThreadWithoutMessage(void* self)
 
 unsigned CActivityDlg::RunDialog(UINT templateId, UINT mirroredTemplateId)
 {
-    const UINT id = IsMirroredLayout() ? mirroredTemplateId : templateId;
-    DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(id), nullptr, &DialogThunk<CActivityDlg, &CActivityDlg::HandleMessage>,
-                    reinterpret_cast<LPARAM>(this));
+    SetTemplates(templateId, mirroredTemplateId);
+    DoModal(nullptr);
     return 0;
 }
 
-void CActivityDlg::OnInitDialog(HWND dialog)
+INT_PTR CActivityDlg::OnInitDialog()
 {
+    HWND dialog = GetWindow();
     m_dialog = dialog;
 
     RECT size{};
@@ -130,11 +125,12 @@ void CActivityDlg::OnInitDialog(HWND dialog)
     if (!m_message.IsEmpty())
         SetDlgItemTextW(dialog, IDC_ACTIVITY_MESSAGE, m_message);
 
-    SetEvent(m_shownEvent);
+    SetEvent(m_shownEvent.get());
     m_initialised = true;
     // Stop gave up waiting before the dialog was up: nobody else will close it.
     if (m_stopRequested)
         PostMessageW(dialog, WM_CLOSE, 0, 0);
+    return FALSE;  // the dialog takes no focus
 }
 
 void CActivityDlg::OnTimer(HWND dialog)
@@ -153,12 +149,10 @@ void CActivityDlg::OnTimer(HWND dialog)
     }
 }
 
-INT_PTR CActivityDlg::HandleMessage(HWND dialog, UINT message, WPARAM /*wParam*/, LPARAM lParam)
+INT_PTR CActivityDlg::OnMessage(UINT message, WPARAM /*wParam*/, LPARAM lParam)
 {
+    HWND dialog = GetWindow();
     switch (message) {
-    case WM_INITDIALOG:
-        OnInitDialog(dialog);
-        return 0;  // the dialog takes no focus
     case WM_TIMER:
         OnTimer(dialog);
         return 0;

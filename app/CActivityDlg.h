@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "CNvString.h"
+#include "util/DialogBase.h"
+#include "util/Handles.h"
 
 // A small busy dialog with an animated progress bar, run on a thread of its
 // own while the caller's thread does long work without pumping messages.
@@ -12,14 +14,11 @@
 // over, so the user sees that the program is alive.
 //
 // Use: construct, Start, do the work, Stop, destroy.
-class CActivityDlg {
+class CActivityDlg : private DialogBase {
 public:
     // placementMode 1: the dialog takes the size of the owner's window.
     CActivityDlg(HWND owner, int placementMode);
-    ~CActivityDlg();
-
-    CActivityDlg(const CActivityDlg&) = delete;
-    CActivityDlg& operator=(const CActivityDlg&) = delete;
+    ~CActivityDlg() override;
 
     // Stops a running dialog, then shows a new one without waiting for it
     // to appear. An empty message selects the dialog without a message line;
@@ -37,17 +36,19 @@ private:
     static unsigned __stdcall ThreadWithoutMessage(void* self);
     unsigned RunDialog(UINT templateId, UINT mirroredTemplateId);
     // Messages of the dialog, on the dialog's thread.
-    INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    void OnInitDialog(HWND dialog);
+    INT_PTR OnInitDialog() override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnTimer(HWND dialog);
 
     CNvString m_title;
     CNvString m_message;
     uint32_t m_stepCounter;
     uint32_t m_lastPosition;
-    HANDLE m_thread;
+    UniqueHandle m_thread;
     HCURSOR m_busyCursor;
-    HANDLE m_shownEvent;
+    UniqueHandle m_shownEvent;
+    // The dialog for the caller's thread, which may ask while the dialog's
+    // thread makes or ends it.
     std::atomic<HWND> m_dialog;
     uint32_t m_timerInterval;
     uint32_t m_range;

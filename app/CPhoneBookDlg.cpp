@@ -40,17 +40,13 @@ bool AnyFileMatches(const CNvString& pattern) {
 }  // namespace
 
 CPhoneBookDlg::CPhoneBookDlg()
-    : m_icon(LoadIconW(g_hInstance, MAKEINTRESOURCEW(IDI_APP))), m_mirrored(IsMirroredLayout()) {}
+    : DialogBase(IDD_MAIN_WINDOW, IDD_MAIN_WINDOW_RTL, TRUE), m_icon(LoadIconW(g_hInstance, MAKEINTRESOURCEW(IDI_APP))), m_mirrored(IsMirroredLayout()) {}
 
 CPhoneBookDlg::~CPhoneBookDlg() {
     // The window outlives the message loop; it must not reach this object
-    // once it is gone.
-    if (m_hwnd && IsWindow(m_hwnd)) {
-        SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
-        DestroyWindow(m_hwnd);
-    }
-    m_phonebook.reset();
-    m_list.reset();
+    // once it is gone. The model goes before the list it was lent (member
+    // order).
+    DestroyWindowNow();
 }
 
 void CPhoneBookDlg::SetStartupOptions(const CNvString& path, bool fixedFile, bool readOnly) {
@@ -59,24 +55,21 @@ void CPhoneBookDlg::SetStartupOptions(const CNvString& path, bool fixedFile, boo
     m_readOnly = readOnly;
 }
 
-INT_PTR CALLBACK CPhoneBookDlg::MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
-    auto* self = reinterpret_cast<CPhoneBookDlg*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self) return TRUE;
-    // Nothing may unwind through the system's dialog code.
-    try {
-        return self->DialogProc(window, message, wParam, lParam);
-    } catch (...) {
-        return FALSE;
-    }
+INT_PTR CPhoneBookDlg::OnNotify(const NMHDR* header) {
+    HandleListNotify(header, WM_NOTIFY, header ? header->idFrom : 0);
+    // Emptying the list needs no word per row: the window keeps nothing per
+    // row, and a fill of the list empties it first.
+    if (header && header->idFrom == IDC_PHONEBOOK_LIST && header->code == LVN_DELETEALLITEMS) return SetResult(TRUE);
+    return FALSE;
 }
 
-INT_PTR CPhoneBookDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    m_hwnd = window;
+INT_PTR CPhoneBookDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
+    OnCommand(id, code);
+    return FALSE;
+}
+
+INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        OnInitDialog();
-        return TRUE;
     case WM_SIZE:
         OnSize(LOWORD(lParam), HIWORD(lParam));
         break;
@@ -86,25 +79,8 @@ INT_PTR CPhoneBookDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPAR
         info->ptMinTrackSize.y = kMinimumTrackHeight;
         break;
     }
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        OnNotify(header, message, wParam);
-        // Emptying the list needs no word per row: the window keeps nothing
-        // per row, and a fill of the list empties it first.
-        if (header && header->idFrom == IDC_PHONEBOOK_LIST && header->code == LVN_DELETEALLITEMS) {
-            SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
-            return TRUE;
-        }
-        break;
-    }
-    case WM_COMMAND:
-        OnCommand(LOWORD(wParam), HIWORD(wParam));
-        break;
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
-        break;
-    case WM_DRAWITEM:
-        OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         break;
     case WM_SYSCOMMAND:
         // Answered as not handled either way, so the system's own
@@ -122,8 +98,8 @@ INT_PTR CPhoneBookDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPAR
     return FALSE;
 }
 
-void CPhoneBookDlg::OnInitDialog() {
-    SendDlgItemMessageW(m_hwnd, IDC_SEARCH_BOX, EM_LIMITTEXT, 100, 0);
+INT_PTR CPhoneBookDlg::OnInitDialog() {
+    SendDlgItemMessageW(GetWindow(), IDC_SEARCH_BOX, EM_LIMITTEXT, 100, 0);
 
     struct ButtonSetup {
         BitmapButtonUIControl* button;
@@ -140,10 +116,11 @@ void CPhoneBookDlg::OnInitDialog() {
     for (const ButtonSetup& b : buttons) {
         b.button->LoadBitmaps(g_hInstance, b.normalBitmap, b.disabledBitmap);
         b.button->SetSizes(21, 22, 14, 13);
-        b.button->Attach(m_hwnd, GetDlgItem(m_hwnd, b.control));
+        b.button->Attach(GetWindow(), GetDlgItem(GetWindow(), b.control));
+        AddOwnerDrawControl(b.control, b.button);
     }
 
-    if (HMENU systemMenu = GetSystemMenu(m_hwnd, FALSE)) {
+    if (HMENU systemMenu = GetSystemMenu(GetWindow(), FALSE)) {
         const CNvString about = Text(IDS_SYSMENU_ABOUT);
         if (!about.IsEmpty()) {
             AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
@@ -151,19 +128,19 @@ void CPhoneBookDlg::OnInitDialog() {
         }
     }
 
-    SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
-    SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+    SendMessageW(GetWindow(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+    SendMessageW(GetWindow(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
 
     RestoreWindowSize();
 
     g_helpOpened = 0;
-    g_helpOwner = m_hwnd;
+    g_helpOwner = GetWindow();
 
     m_list = std::make_unique<ListViewUIControl>(static_cast<WORD>(IDC_PHONEBOOK_LIST), false);
-    m_list->Attach(m_hwnd);
+    m_list->Attach(GetWindow());
     m_list->AddObserver(this);
 
-    m_phonebook = std::make_unique<CPhonebook>(m_hwnd);
+    m_phonebook = std::make_unique<CPhonebook>(GetWindow());
     m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
 
     AddToolTips();
@@ -172,7 +149,7 @@ void CPhoneBookDlg::OnInitDialog() {
     // The box starts empty; a hint says what it is for, also while the
     // box has the focus, which it gets first.
     const CNvString hint = Text(IDS_SEARCH_HINT);
-    SendDlgItemMessageW(m_hwnd, IDC_SEARCH_BOX, EM_SETCUEBANNER, TRUE,
+    SendDlgItemMessageW(GetWindow(), IDC_SEARCH_BOX, EM_SETCUEBANNER, TRUE,
                         reinterpret_cast<LPARAM>(hint.GetLpcwstr()));
 
     if (!m_filePath.IsEmpty()) {
@@ -184,6 +161,7 @@ void CPhoneBookDlg::OnInitDialog() {
         }
     }
     ShowBookState(KindOfBook(m_filePath));
+    return TRUE;
 }
 
 void CPhoneBookDlg::AddToolTips() {
@@ -198,7 +176,7 @@ void CPhoneBookDlg::AddToolTips() {
         {IDC_BTN_DELETE, IDS_TIP_DELETE},
     };
     for (const Tip& tip : tips)
-        AddButtonTooltip(GetDlgItem(m_hwnd, tip.control), 1, Text(tip.text).GetLpcwstr());
+        AddButtonTooltip(GetDlgItem(GetWindow(), tip.control), 1, Text(tip.text).GetLpcwstr());
 }
 
 bool CPhoneBookDlg::OpenPhonebook(const CNvString& path) {
@@ -234,11 +212,11 @@ bool CPhoneBookDlg::OfferConversion(const CNvString& path, CNvString* keptPath) 
     INT_PTR answer;
     {
         CConvertPhonebookDlg question(this);
-        answer = question.DoModal(m_hwnd);
+        answer = question.DoModal(GetWindow());
     }
     if (answer != IDYES) return true;
 
-    CActivityDlg busy(m_hwnd, 0);
+    CActivityDlg busy(GetWindow(), 0);
     busy.Start(Text(IDS_CONVERTING), CNvString(), 100, 200);
     const bool converted = m_phonebook->ConvertOldFormat(path, true);
     busy.Stop();
@@ -293,12 +271,12 @@ void CPhoneBookDlg::UpdateTitle() {
         else if (!current)
             title += Text(IDS_TITLE_OLD_FORMAT);
     }
-    SetWindowTextW(m_hwnd, title.GetLpcwstr());
+    SetWindowTextW(GetWindow(), title.GetLpcwstr());
 }
 
 void CPhoneBookDlg::ResetSearchBox() {
     m_searchActive = false;
-    SetDlgItemTextW(m_hwnd, IDC_SEARCH_BOX, Text(IDS_SEARCH_INITIAL).GetLpcwstr());
+    SetDlgItemTextW(GetWindow(), IDC_SEARCH_BOX, Text(IDS_SEARCH_INITIAL).GetLpcwstr());
     m_searchActive = true;
 }
 
@@ -314,7 +292,7 @@ bool CPhoneBookDlg::IsSharedPath(const CNvString& path) {
 void CPhoneBookDlg::OnSize(int width, int height) {
     const int listWidth = std::max(width - 24, kMinimumListWidth);
     const int listHeight = std::max(height - 56, kMinimumListHeight);
-    MoveWindow(GetDlgItem(m_hwnd, IDC_PHONEBOOK_LIST), 12, 44, listWidth, listHeight, TRUE);
+    MoveWindow(GetDlgItem(GetWindow(), IDC_PHONEBOOK_LIST), 12, 44, listWidth, listHeight, TRUE);
     if (m_list) {
         int row = m_list->GetNextSelected(0);
         if (row < 0) row = 0;
@@ -324,13 +302,13 @@ void CPhoneBookDlg::OnSize(int width, int height) {
     const int buttons[] = {IDC_BTN_PROPERTIES, IDC_BTN_NEW_ENTRY, IDC_BTN_NEW_GROUP, IDC_BTN_DELETE};
     int x = width - 119;
     for (int control : buttons) {
-        MoveWindow(GetDlgItem(m_hwnd, control), x, 8, 23, 23, TRUE);
+        MoveWindow(GetDlgItem(GetWindow(), control), x, 8, 23, 23, TRUE);
         x += 24;
     }
-    InvalidateRect(m_hwnd, nullptr, TRUE);
+    InvalidateRect(GetWindow(), nullptr, TRUE);
 }
 
-void CPhoneBookDlg::OnNotify(const NMHDR* header, UINT message, WPARAM wParam) {
+void CPhoneBookDlg::HandleListNotify(const NMHDR* header, UINT message, WPARAM wParam) {
     if (!header || header->idFrom != IDC_PHONEBOOK_LIST || !m_list) return;
     // The buttons follow the number of selected rows. Counting them walks
     // every row, and a fill of the list sends thousands of notifications, so
@@ -376,7 +354,7 @@ void CPhoneBookDlg::OnCommand(WORD command, WORD code) {
     case IDC_SEARCH_BOX:
         if (code == EN_CHANGE && m_searchActive && m_phonebook) {
             CNvString text;
-            text.GetWindowTextW(GetDlgItem(m_hwnd, IDC_SEARCH_BOX));
+            text.GetWindowTextW(GetDlgItem(GetWindow(), IDC_SEARCH_BOX));
             m_phonebook->SetSearchText(text);
             m_phonebook->Refresh(true);
         }
@@ -411,30 +389,20 @@ void CPhoneBookDlg::OnDropFiles(HDROP drop) {
     DragFinish(drop);
 }
 
-void CPhoneBookDlg::OnDrawItem(const DRAWITEMSTRUCT* item) {
-    switch (item->CtlID) {
-    case IDC_BTN_PROPERTIES: m_propertiesButton.DrawItem(item); break;
-    case IDC_BTN_NEW_ENTRY: m_newEntryButton.DrawItem(item); break;
-    case IDC_BTN_NEW_GROUP: m_newGroupButton.DrawItem(item); break;
-    case IDC_BTN_DELETE: m_deleteButton.DrawItem(item); break;
-    default: break;
-    }
-}
-
 void CPhoneBookDlg::OnClose() {
     // The model goes first: it still refers to the list it was lent.
     m_phonebook.reset();
     m_list.reset();
     SaveWindowSize();
     if (g_helpOpened == 1) CloseAllHelp();
-    PostMessageW(::GetWindow(m_hwnd, GW_OWNER), WM_CLOSE, 0, 0);
-    EndDialog(m_hwnd, IDOK);
+    PostMessageW(::GetWindow(GetWindow(), GW_OWNER), WM_CLOSE, 0, 0);
+    EndDialog(GetWindow(), IDOK);
 }
 
 void CPhoneBookDlg::EnableControl(int control, bool enable) {
     // Every notification of the list passes here, thousands for one fill of
     // the list; asking first spares the system call that changes nothing.
-    HWND window = GetDlgItem(m_hwnd, control);
+    HWND window = GetDlgItem(GetWindow(), control);
     if ((IsWindowEnabled(window) != FALSE) != enable) EnableWindow(window, enable ? TRUE : FALSE);
 }
 
@@ -446,7 +414,7 @@ void CPhoneBookDlg::RestoreWindowSize() {
     DWORD width = 0, height = 0;
     if (!ReadWindowSize(RegistryKeyPath().GetLpcwstr(), &width, &height)) return;
     ClampToMinimumWindowSize(&width, &height);
-    SetWindowPos(m_hwnd, nullptr, 0, 0, static_cast<int>(width), static_cast<int>(height),
+    SetWindowPos(GetWindow(), nullptr, 0, 0, static_cast<int>(width), static_cast<int>(height),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -455,7 +423,7 @@ void CPhoneBookDlg::SaveWindowSize() {
     // the size the user gave it, and the next start opens at that size.
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof(placement);
-    if (!GetWindowPlacement(m_hwnd, &placement)) return;
+    if (!GetWindowPlacement(GetWindow(), &placement)) return;
     const RECT& rect = placement.rcNormalPosition;
     WriteWindowSize(RegistryKeyPath().GetLpcwstr(), static_cast<DWORD>(rect.right - rect.left),
                     static_cast<DWORD>(rect.bottom - rect.top));

@@ -7,6 +7,7 @@
 
 #include "controls/BitmapButtonUIControl.h"
 #include "model/Observer.h"
+#include "util/DialogBase.h"
 #include "util/CNvString.h"
 
 #include <windows.h>
@@ -17,7 +18,7 @@
 class CPhonebook;
 class ListViewUIControl;
 
-class CPhoneBookDlg : public Observer {
+class CPhoneBookDlg : public DialogBase, public Observer {
 public:
     // What kind of phone book is open; the entry dialog offers its copy to
     // the personal phone book only for a shared one.
@@ -26,18 +27,10 @@ public:
     CPhoneBookDlg();
     ~CPhoneBookDlg() override;
 
-    CPhoneBookDlg(const CPhoneBookDlg&) = delete;
-    CPhoneBookDlg& operator=(const CPhoneBookDlg&) = delete;
-
     void SubjectChanged(int32_t subjectId) override;
 
     // The command line's choices, given before the window exists.
     void SetStartupOptions(const CNvString& path, bool fixedFile, bool readOnly);
-
-    // Dialog procedure for CreateDialogParamW; the creation parameter is the
-    // object.
-    static INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Opens a phone book, offering to convert one of the older format. On
     // failure the previous phone book is open again. Returns success.
@@ -63,7 +56,6 @@ public:
     void OnHelp();
     void OnAbout();
 
-    HWND GetWindow() const { return m_hwnd; }
     int GetPhonebookKind() const { return m_kind; }
     bool IsEditable() const { return m_editable; }
     bool IsMirrored() const { return m_mirrored; }
@@ -73,13 +65,19 @@ public:
     CPhonebook* GetPhonebook() const { return m_phonebook.get(); }
     ListViewUIControl* GetListControl() const { return m_list.get(); }
 
+protected:
+    // Made modeless by Create(owner), owned by the invisible window; the
+    // messages before WM_INITDIALOG are answered TRUE.
+    INT_PTR OnInitDialog() override;
+    INT_PTR OnNotify(const NMHDR* header) override;
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 private:
-    void OnInitDialog();
     void OnSize(int width, int height);
-    void OnNotify(const NMHDR* header, UINT message, WPARAM wParam);
+    void HandleListNotify(const NMHDR* header, UINT message, WPARAM wParam);
     void OnCommand(WORD command, WORD code);
     void OnDropFiles(HDROP drop);
-    void OnDrawItem(const DRAWITEMSTRUCT* item);
     void OnClose();
 
     bool IsMenuItemGrayed(UINT command) const;
@@ -98,11 +96,12 @@ private:
     void ReopenCurrentBook();
     bool MayReplace(const CNvString& path);
 
-    HWND m_hwnd = nullptr;
     int m_kind = kNoPhonebook;
     HICON m_icon = nullptr;
-    std::unique_ptr<CPhonebook> m_phonebook;
+    // The list before the model: the model, destroyed first, still refers to
+    // the list it was lent.
     std::unique_ptr<ListViewUIControl> m_list;
+    std::unique_ptr<CPhonebook> m_phonebook;
     CNvString m_filePath;
     bool m_fixedFile = false;
     bool m_readOnly = false;

@@ -28,10 +28,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
     mainWindow->SetStartupOptions(options.phonebookPath, options.fixedFile, options.readOnly);
 
-    WORD templateId = ChooseMainWindowTemplate(g_textLibrary.LoadStringW(IDS_LANGUAGE_LAYOUT));
-    g_hMainDialog = CreateDialogParamW(instance, MAKEINTRESOURCEW(templateId), g_hHiddenWindow,
-                                       CPhoneBookDlg::MainDialogProc,
-                                       reinterpret_cast<LPARAM>(mainWindow.get()));
+    g_hMainDialog = mainWindow->Create(g_hHiddenWindow);
     ShowWindow(g_hMainDialog, SW_SHOW);
 
     RunMessageLoop(accelerators);

@@ -76,17 +76,17 @@ bool CPhoneBookDlg::MayReplace(const CNvString& path) {
     CNvString text;
     text.Format(Text(IDS_REPLACE_PHONEBOOK), path.GetLpcwstr());
     SoundBeep(MB_ICONWARNING);
-    return MessageBoxW(m_hwnd, text.GetLpcwstr(), Text(IDS_TITLE_NEW_PHONEBOOK).GetLpcwstr(),
+    return MessageBoxW(GetWindow(), text.GetLpcwstr(), Text(IDS_TITLE_NEW_PHONEBOOK).GetLpcwstr(),
                        MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 bool CPhoneBookDlg::IsMenuItemGrayed(UINT command) const {
     // An item that is missing counts as greyed, as GetMenuState reports it.
-    return (GetMenuState(GetMenu(m_hwnd), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+    return (GetMenuState(GetMenu(GetWindow()), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
 
 void CPhoneBookDlg::RebuildMenu() {
-    HMENU menu = GetMenu(m_hwnd);
+    HMENU menu = GetMenu(GetWindow());
     if (!menu) return;
     for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) DeleteMenu(menu, i, MF_BYPOSITION);
 
@@ -120,7 +120,7 @@ void CPhoneBookDlg::RebuildMenu() {
     AppendMenuW(help, MF_STRING, IDM_HELP_ABOUT, Text(IDS_MENU_ABOUT).GetLpcwstr());
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Text(IDS_MENU_HELP).GetLpcwstr());
 
-    DrawMenuBar(m_hwnd);
+    DrawMenuBar(GetWindow());
 }
 
 void CPhoneBookDlg::OnNew() {
@@ -128,7 +128,7 @@ void CPhoneBookDlg::OnNew() {
     // The save kind of dialog: only it asks before an existing file is
     // chosen, and a new book is made wherever the user names it.
     UIFileSelectionDialog dialog(UIFileSelectionDialog::kSave, L".xpb", CNvString(), kCreateFlags,
-                                 PhonebookFilter(), m_hwnd);
+                                 PhonebookFilter(), GetWindow());
     dialog.SetTitle(Text(IDS_TITLE_NEW_PHONEBOOK));
     DWORD error = 0;
     if (dialog.DoModal(&error)) {
@@ -156,7 +156,7 @@ void CPhoneBookDlg::OnNew() {
 
 bool CPhoneBookDlg::OnOpen() {
     if (IsMenuItemGrayed(IDM_FILE_OPEN) || !m_phonebook) return false;
-    UIFileSelectionDialog dialog(0, L".xpb", CNvString(), kOpenFlags, PhonebookFilter(), m_hwnd);
+    UIFileSelectionDialog dialog(0, L".xpb", CNvString(), kOpenFlags, PhonebookFilter(), GetWindow());
     dialog.SetDefaultExtension(L".xpb");
     dialog.SetTitle(Text(IDS_TITLE_OPEN_PHONEBOOK));
     DWORD error = 0;
@@ -169,7 +169,7 @@ void CPhoneBookDlg::OnSaveAs() {
     const bool current = m_phonebook->IsUnicode();
     UIFileSelectionDialog dialog(
         1, CNvString(), CNvString(), kCreateFlags,
-        BuildFileFilter({{IDS_FILTER_PHONEBOOKS, current ? L"*.xpb" : L"*.pb"}}), m_hwnd);
+        BuildFileFilter({{IDS_FILTER_PHONEBOOKS, current ? L"*.xpb" : L"*.pb"}}), GetWindow());
     dialog.SetTitle(Text(IDS_TITLE_SAVE_PHONEBOOK));
     dialog.SetDefaultExtension(current ? L".xpb" : L".pb");
     DWORD error = 0;
@@ -188,7 +188,7 @@ void CPhoneBookDlg::OnSaveAs() {
     }
     const CNvString reason = SystemErrorText(GetLastError());
     SoundBeep(MB_ICONEXCLAMATION);
-    MessageBoxW(m_hwnd, reason.GetLpcwstr(), nullptr, MB_ICONEXCLAMATION);
+    MessageBoxW(GetWindow(), reason.GetLpcwstr(), nullptr, MB_ICONEXCLAMATION);
     ReopenCurrentBook();
     ShowBookState(m_kind);
 }
@@ -202,7 +202,7 @@ void CPhoneBookDlg::OnProperties() {}
 void CPhoneBookDlg::OnNewEntry() {}
 void CPhoneBookDlg::OnNewGroup() {}
 
-void CPhoneBookDlg::OnExit() { SendMessageW(m_hwnd, WM_CLOSE, 0, 0); }
+void CPhoneBookDlg::OnExit() { SendMessageW(GetWindow(), WM_CLOSE, 0, 0); }
 
 void CPhoneBookDlg::OnDelete() {
     if (IsMenuItemGrayed(IDM_EDIT_DELETE) || !m_phonebook) return;
@@ -214,4 +214,4 @@ void CPhoneBookDlg::OnHelp() {
     g_helpOpened = 1;
 }
 
-void CPhoneBookDlg::OnAbout() { RunAboutBox(m_hwnd, m_mirrored); }
+void CPhoneBookDlg::OnAbout() { RunAboutBox(GetWindow(), m_mirrored); }

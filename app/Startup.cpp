@@ -84,11 +84,6 @@ void LoadLanguageTexts(const CNvString& printerName)
     g_textLibrary.LoadDll(TextResourceLoader::GenerateTextDllFilePath(handle));
 }
 
-WORD ChooseMainWindowTemplate(const CNvString& layoutText)
-{
-    return layoutText.CompareNoCase(L"HEB") == 0 ? IDD_MAIN_WINDOW_RTL : IDD_MAIN_WINDOW;
-}
-
 ATOM RegisterMainWindowClass(HINSTANCE instance)
 {
     WNDCLASSEXW wc = {};

@@ -40,10 +40,6 @@ CNvString GetModuleDirectory(const CNvString& path);
 // printer's pack when a printer name is given.
 void LoadLanguageTexts(const CNvString& printerName);
 
-// The main window's template for the language pack's layout text (text
-// 40586): the right-to-left twin when it is "HEB" in any case.
-WORD ChooseMainWindowTemplate(const CNvString& layoutText);
-
 // Class of the invisible window; its name is g_appTitle.
 ATOM RegisterMainWindowClass(HINSTANCE instance);
 // Creates the invisible owner window, hidden; stores g_hInstance and

@@ -116,8 +116,7 @@ double MeasureKeystroke(const std::wstring& book) {
     {
         CPhoneBookDlg dlg;
         dlg.SetStartupOptions(CNvString(book.c_str()), false, false);
-        HWND window = CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_MAIN_WINDOW), owner,
-                                         &CPhoneBookDlg::MainDialogProc, reinterpret_cast<LPARAM>(&dlg));
+        HWND window = dlg.Create(owner);
         ShowWindow(window, SW_SHOW);
         Pump();
         HWND search = GetDlgItem(window, IDC_SEARCH_BOX);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Startup.h"
+#include "util/MirroredLayout.h"
 #include "resource.h"
 
 namespace {
@@ -88,12 +89,12 @@ TEST(GetModuleDirectory, UpToTheLastBackslash)
     EXPECT_EQ(self.Right(14), L"\\app_tests.exe");
 }
 
-TEST(ChooseMainWindowTemplate, HebrewInAnyCaseIsMirrored)
+TEST(IsMirroredLayoutName, HebrewInAnyCaseIsMirrored)
 {
-    struct Case { const wchar_t* layout; WORD id; };
+    struct Case { const wchar_t* layout; bool mirrored; };
     const Case cases[] = {
-        {L"HEB", IDD_MAIN_WINDOW_RTL}, {L"heb", IDD_MAIN_WINDOW_RTL}, {L"hEb", IDD_MAIN_WINDOW_RTL},
-        {L"ENU", IDD_MAIN_WINDOW}, {L"", IDD_MAIN_WINDOW}, {L"HEBR", IDD_MAIN_WINDOW}, {L" HEB", IDD_MAIN_WINDOW},
+        {L"HEB", true}, {L"heb", true}, {L"hEb", true},
+        {L"ENU", false}, {L"", false}, {L"HEBR", false}, {L" HEB", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(ChooseMainWindowTemplate(c.layout), c.id) << CNvString(c.layout).GetLength();
+    for (const Case& c : cases) EXPECT_EQ(IsMirroredLayoutName(c.layout), c.mirrored) << CNvString(c.layout).GetLength();
 }

@@ -206,8 +206,7 @@ MainWindow::MainWindow(const Options& options) {
                               nullptr, GetModuleHandleW(nullptr), nullptr);
     m_dlg = std::make_unique<CPhoneBookDlg>();
     m_dlg->SetStartupOptions(CNvString(options.path.c_str()), options.fixedFile, options.readOnly);
-    m_hwnd = CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_MAIN_WINDOW), m_owner,
-                                &CPhoneBookDlg::MainDialogProc, reinterpret_cast<LPARAM>(m_dlg.get()));
+    m_hwnd = m_dlg->Create(m_owner);
     ShowWindow(m_hwnd, SW_SHOW);
     PumpMessages();
 }

@@ -852,7 +852,8 @@ TEST_F(MainWindowTest, TheSystemMenuOpensTheAboutBox) {
 }
 
 TEST(AboutBox, ShowsItsTextsInWhiteAndEndsOnlyWithOk) {
-    HWND box = CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(IDD_ABOUT), nullptr, AboutDialogProc, 0);
+    AboutBox about;
+    HWND box = about.Create(nullptr);
     ASSERT_NE(nullptr, box);
     ShowWindow(box, SW_SHOW);
     PumpMessages();

@@ -9,7 +9,6 @@
 #include "app/AboutBox.h"
 #include "app/AppState.h"
 #include "app/CPhoneBookDlg.h"
-#include "util/MirroredLayout.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
 
@@ -69,13 +68,11 @@ int wmain(int argc, wchar_t** argv) {
     RegisterClassW(&wc);
     HWND owner = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
                                  g_hInstance, nullptr);
-    const bool mirrored = IsMirroredLayout();
     int status = 0;
     {
         CPhoneBookDlg dlg;
         dlg.SetStartupOptions(CNvString(book.c_str()), false, false);
-        HWND main = CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(mirrored ? IDD_MAIN_WINDOW_RTL : IDD_MAIN_WINDOW),
-                                       owner, &CPhoneBookDlg::MainDialogProc, reinterpret_cast<LPARAM>(&dlg));
+        HWND main = dlg.Create(owner);
         SetWindowPos(main, nullptr, 20, 20, 760, 440, SWP_NOZORDER);
         ShowWindow(main, SW_SHOW);
         if (!Scene(work, (prefix + L"main").c_str())) status = 1;
@@ -83,8 +80,8 @@ int wmain(int argc, wchar_t** argv) {
         SetDlgItemTextW(main, IDC_SEARCH_BOX, L"an");
         if (!Scene(work, (prefix + L"main-search").c_str())) status = 1;
 
-        HWND about = CreateDialogParamW(g_hInstance, MAKEINTRESOURCEW(mirrored ? IDD_ABOUT_RTL : IDD_ABOUT), main,
-                                        AboutDialogProc, 0);
+        AboutBox aboutBox;
+        HWND about = aboutBox.Create(main);
         ShowWindow(about, SW_SHOW);
         if (!Scene(work, (prefix + L"about").c_str())) status = 1;
         DestroyWindow(about);
