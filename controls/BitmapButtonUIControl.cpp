@@ -1,5 +1,6 @@
 #include "BitmapButtonUIControl.h"
 
+#include "controls/ThemeFunctions.h"
 #include "util/OperatingSystem.h"
 
 #include <commctrl.h>
@@ -10,9 +11,6 @@ namespace {
 constexpr int kPushButtonPart = 1;  // BP_PUSHBUTTON
 enum ThemedButtonState { kNormal = 1, kHot = 2, kPressed = 3, kDisabled = 4, kDefault = 5 };
 
-using OpenThemeDataFn = HTHEME(WINAPI*)(HWND, LPCWSTR);
-using DrawThemeBackgroundFn = HRESULT(WINAPI*)(HTHEME, HDC, int, int, const RECT*, const RECT*);
-using CloseThemeDataFn = HRESULT(WINAPI*)(HTHEME);
 using TrackMouseEventFn = BOOL(WINAPI*)(TRACKMOUSEEVENT*);
 
 template <typename Fn>
@@ -140,25 +138,12 @@ BitmapButtonUIControl::BitmapButtonUIControl()
       m_imageLeft(0),
       m_imageTop(0),
       m_hovered(false),
-      m_themed(false),
-      m_themeModule(nullptr),
-      m_previousProc(nullptr)
+      m_themed(OperatingSystem::IsUiThemeEnabled())
 {
-    if (OperatingSystem::IsUiThemeEnabled()) {
-        m_themed = true;
-        m_themeModule = OperatingSystem::LoadModule(L"UxTheme.dll", false);
-    }
 }
 
-BitmapButtonUIControl::~BitmapButtonUIControl()
-{
-    if (m_themeModule)
-        OperatingSystem::UnloadModule(m_themeModule);
-    if (m_previousProc && m_button && IsWindow(m_button)) {
-        SetWindowLongPtrW(m_button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
-        SetWindowLongPtrW(m_button, GWLP_USERDATA, 0);
-    }
-}
+// The window procedure goes back to the button with the subclass.
+BitmapButtonUIControl::~BitmapButtonUIControl() = default;
 
 bool BitmapButtonUIControl::LoadBitmaps(HINSTANCE instance, UINT normalId, UINT disabledId)
 {
@@ -186,9 +171,7 @@ void BitmapButtonUIControl::Attach(HWND parent, HWND button)
     m_button = button;
     if (!button)
         return;
-    SetWindowLongPtrW(button, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    m_previousProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonProc)));
+    SubclassWindow(button);
 
     RECT image{0, 0, m_imageBoxWidth - 4, m_imageBoxHeight - 4};
     MapDialogRect(parent, &image);
@@ -224,16 +207,11 @@ int BitmapButtonUIControl::ThemedState(UINT itemState, bool hovered)
 
 bool BitmapButtonUIControl::DrawThemedBackground(HDC dc, const RECT& rect, int state)
 {
-    const auto open = ProcFrom<OpenThemeDataFn>(m_themeModule, "OpenThemeData");
-    const auto draw = ProcFrom<DrawThemeBackgroundFn>(m_themeModule, "DrawThemeBackground");
-    const auto close = ProcFrom<CloseThemeDataFn>(m_themeModule, "CloseThemeData");
-    if (!open || !draw || !close)
-        return false;
-    HTHEME theme = open(m_button, L"BUTTON");
+    HTHEME theme = ThemeFunctions::OpenThemeData(m_button, L"BUTTON");
     if (!theme)
         return false;
-    draw(theme, dc, kPushButtonPart, state, &rect, nullptr);
-    close(theme);
+    ThemeFunctions::DrawThemeBackground(theme, dc, kPushButtonPart, state, &rect, nullptr);
+    ThemeFunctions::CloseThemeData(theme);
     return true;
 }
 
@@ -293,7 +271,7 @@ void BitmapButtonUIControl::InvalidateGrown()
     InvalidateRect(m_button, &rect, TRUE);
 }
 
-LRESULT BitmapButtonUIControl::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT BitmapButtonUIControl::HandleMessage(HWND /*window*/, UINT message, WPARAM wParam, LPARAM /*lParam*/)
 {
     switch (message) {
     case WM_KILLFOCUS:
@@ -313,24 +291,18 @@ LRESULT BitmapButtonUIControl::HandleMessage(UINT message, WPARAM wParam, LPARAM
             m_hovered = true;
             InvalidateGrown();
             TrackMouseLeave(m_button);
+            m_skipPreviousProc = true;
             return 0;
         }
         if (m_hovered) {
             m_hovered = false;
             InvalidateGrown();
+            m_skipPreviousProc = true;
             return 0;
         }
         break;
     default:
         break;
     }
-    return CallWindowProcW(m_previousProc, m_button, message, wParam, lParam);
-}
-
-LRESULT CALLBACK BitmapButtonUIControl::ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    auto* self = reinterpret_cast<BitmapButtonUIControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || !self->m_previousProc)
-        return DefWindowProcW(window, message, wParam, lParam);
-    return self->HandleMessage(message, wParam, lParam);
+    return 0;  // the button's own procedure answers
 }

@@ -2,15 +2,16 @@
 #include <windows.h>
 
 #include "TransparentBitmap.h"
+#include "controls/WindowSubclasser.h"
 #include "util/OwnerDrawControl.h"
 
 // An owner-drawn push button that shows a bitmap instead of a caption: with
 // the visual style of the theme when themes are on (lit while the pointer is
 // over it), with a drawn classic frame otherwise.
-class BitmapButtonUIControl : public OwnerDrawControl {
+class BitmapButtonUIControl : public OwnerDrawControl, private WindowSubclasser {
 public:
     BitmapButtonUIControl();
-    virtual ~BitmapButtonUIControl();
+    ~BitmapButtonUIControl() override;
 
     BitmapButtonUIControl(const BitmapButtonUIControl&) = delete;
     BitmapButtonUIControl& operator=(const BitmapButtonUIControl&) = delete;
@@ -37,8 +38,8 @@ public:
     static int ThemedState(UINT itemState, bool hovered);
 
 private:
-    static LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Messages of the button before its own procedure sees them.
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void InvalidateGrown();
     bool DrawThemedBackground(HDC dc, const RECT& rect, int state);
 
@@ -56,8 +57,6 @@ private:
     int m_imageTop;
     bool m_hovered;
     bool m_themed;
-    HMODULE m_themeModule;
-    WNDPROC m_previousProc;
 };
 
 // Draws `bitmap` stretched to the area x, y, width × height of `target`,

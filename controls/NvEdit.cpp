@@ -10,16 +10,10 @@ namespace {
 constexpr UINT kSimpleBeep = 0xFFFFFFFF;
 }
 
-NvEdit::NvEdit() : m_allowed{}, m_previousProc(nullptr), m_window(nullptr) {}
+NvEdit::NvEdit() : m_allowed{}, m_window(nullptr) {}
 
-NvEdit::~NvEdit()
-{
-    if (m_previousProc && m_window && IsWindow(m_window)) {
-        SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
-        // A message after this must not find a destroyed object.
-        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
-    }
-}
+// The window procedure goes back to the edit with the subclass.
+NvEdit::~NvEdit() = default;
 
 void NvEdit::SetCode(unsigned code, bool allowed)
 {
@@ -38,20 +32,20 @@ bool NvEdit::HasCode(unsigned code) const
     return (m_allowed[code / 8] >> (code % 8)) & 1u;
 }
 
-void NvEdit::SetCharacters(const wchar_t* specification, bool allowed)
+void NvEdit::SetCharacters(const wchar_t* characterRules, bool allowed)
 {
-    if (!specification)
+    if (!characterRules)
         return;
-    const size_t length = wcslen(specification);
+    const size_t length = wcslen(characterRules);
     unsigned previous = 0;  // the character named last, start of a range
     for (size_t i = 0; i < length; ++i) {
-        const wchar_t c = specification[i];
+        const wchar_t c = characterRules[i];
         if (c == L'\\' && i + 1 < length) {
-            previous = specification[++i];
+            previous = characterRules[++i];
             SetCode(previous, allowed);
         } else if (c == L'-' && i > 0 && i + 1 < length) {
             // The range's first character was named by itself already.
-            const unsigned last = specification[++i];
+            const unsigned last = characterRules[++i];
             for (unsigned code = previous + 1; code < last; ++code)
                 SetCode(code, allowed);
             SetCode(last, allowed);
@@ -63,10 +57,10 @@ void NvEdit::SetCharacters(const wchar_t* specification, bool allowed)
     }
 }
 
-bool NvEdit::Attach(int controlId, HWND dialog, const wchar_t* specification)
+bool NvEdit::Attach(int controlId, HWND dialog, const wchar_t* characterRules)
 {
-    if (specification)
-        SetCharacters(specification, true);
+    if (characterRules)
+        SetCharacters(characterRules, true);
     else
         for (auto& word : m_allowed)
             word = 0xFF;
@@ -76,10 +70,7 @@ bool NvEdit::Attach(int controlId, HWND dialog, const wchar_t* specification)
     if (!control)
         return false;
     m_window = control;
-    SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    m_previousProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NvEditWndProc)));
-    return m_previousProc != nullptr;
+    return SubclassWindow(control) && GetPreviousProc() != nullptr;
 }
 
 bool NvEdit::IsAllowed(UINT code)
@@ -115,26 +106,22 @@ void NvEdit::CleanText()
     }
 }
 
-LRESULT CALLBACK NvEdit::NvEditWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT NvEdit::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM /*lParam*/)
 {
-    auto* self = reinterpret_cast<NvEdit*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self)
-        return 0;
-    self->m_window = window;
+    m_window = window;
     switch (message) {
     case WM_CHAR:
-        if (!self->IsAllowed(static_cast<UINT>(wParam))) {
+        if (!IsAllowed(static_cast<UINT>(wParam))) {
             SoundBeep(kSimpleBeep);
+            m_skipPreviousProc = true;
             return 1;
         }
         break;
     case WM_KILLFOCUS:
-        self->CleanText();
+        CleanText();
         break;
     default:
         break;
     }
-    if (!self->m_previousProc)
-        return DefWindowProcW(window, message, wParam, lParam);
-    return CallWindowProcW(self->m_previousProc, window, message, wParam, lParam);
+    return 0;  // the edit's own procedure answers
 }

@@ -82,13 +82,24 @@ LRESULT CALLBACK WindowSubclasser::SubclassWndProc(HWND hwnd, UINT message, WPAR
                         : DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
-    LRESULT result = self->HandleMessage(hwnd, message, wParam, lParam);
+    // No exception may unwind through the system's code: a handler that
+    // throws has handled its message, answered with 0. Only the window's
+    // destruction still reaches its own procedure.
+    LRESULT result = 0;
+    bool failed = false;
+    try {
+        result = self->HandleMessage(hwnd, message, wParam, lParam);
+    } catch (...) {
+        failed = true;
+        result = 0;
+    }
     WNDPROC previous = self->m_previousProc;
     // Restore the window before its own destroy processing, so nothing of
     // the subclass outlives the window.
     if (message == WM_DESTROY)
         self->UnsubclassWindow();
-    if (!self->m_skipPreviousProc && previous) {
+    const bool destroying = message == WM_DESTROY || message == WM_NCDESTROY;
+    if ((!failed || destroying) && !self->m_skipPreviousProc && previous) {
         LRESULT own = CallWindowProcW(previous, hwnd, message, wParam, lParam);
         if (!self->m_keepHandlerResult)
             result = own;

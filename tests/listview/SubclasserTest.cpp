@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -52,6 +53,18 @@ public:
     std::vector<size_t> ownCallsBefore;
     bool keepNext = false;
     bool skipNext = false;
+};
+
+class ThrowingSubclasser : public WindowSubclasser {
+public:
+    LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == kPing && throwNext) {
+            throwNext = false;
+            throw std::runtime_error("from a subclass handler");
+        }
+        return WindowSubclasser::HandleMessage(hwnd, message, wParam, lParam);
+    }
+    bool throwNext = true;
 };
 
 class Subclassing : public ::testing::Test {
@@ -164,3 +177,22 @@ TEST_F(Subclassing, SecondSubclassOfTheSameWindowIsRefused) {
     EXPECT_EQ(1u, first.seen.size());
     EXPECT_TRUE(second.seen.empty());
 }
+
+namespace {
+
+TEST_F(Subclassing, AnExceptionInTheHandlerComesBackAsAHandledMessage) {
+    ThrowingSubclasser sub;
+    ASSERT_TRUE(sub.SubclassWindow(control));
+    // Answered by the subclass with 0; the control's own procedure is spared
+    // a message whose handling failed half-way.
+    EXPECT_EQ(0, SendMessageW(control, kPing, 0, 0));
+    EXPECT_TRUE(g_own.messages.empty());
+    // The window goes on working, and is handed back whole when it dies.
+    EXPECT_EQ(kOwnResult, SendMessageW(control, kPing, 0, 0));
+    EXPECT_EQ(1u, g_own.messages.size());
+    DestroyWindow(parent);
+    EXPECT_TRUE(g_own.destroySeen);
+    EXPECT_EQ(ownProc, g_own.procAtDestroy);
+}
+
+}  // namespace
