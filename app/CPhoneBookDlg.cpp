@@ -188,6 +188,10 @@ bool CPhoneBookDlg::OpenPhonebook(const CNvString& path) {
         CNvString keptPath = path;
         if (opened && !m_phonebook->IsUnicode() && !m_readOnly) result = OfferConversion(path, &keptPath);
         if (result) {
+            // Another book starts unfiltered: a search typed for the last
+            // one would hide most of it, as if it were empty.
+            m_phonebook->SetSearchText(CNvString());
+            ResetSearchBox();
             m_phonebook->Refresh(true);
             m_filePath = keptPath;
         } else {

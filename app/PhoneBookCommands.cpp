@@ -48,6 +48,13 @@ HMENU BuildPopup(const MenuItem* items, size_t count) {
     return popup;
 }
 
+// The folder of a book's path, with its backslash ("C:" alone would name the
+// drive's current folder), where the file dialogs start: the user most
+// likely keeps the next book beside the open one. Empty without a folder.
+CNvString FolderOf(const CNvString& path) {
+    return path.Left(path.ReverseFind(L'\\') + 1);
+}
+
 // The system's own wording for an error code.
 CNvString SystemErrorText(DWORD error) {
     wchar_t* buffer = nullptr;
@@ -130,6 +137,7 @@ void CPhoneBookDlg::OnNew() {
     UIFileSelectionDialog dialog(UIFileSelectionDialog::kSave, L".xpb", CNvString(), kCreateFlags,
                                  PhonebookFilter(), GetWindow());
     dialog.SetTitle(Text(IDS_TITLE_NEW_PHONEBOOK));
+    dialog.SetInitialFolder(FolderOf(m_filePath));
     DWORD error = 0;
     if (dialog.DoModal(&error)) {
         const CNvString chosen = WithPhonebookExtension(dialog.GetFileName());
@@ -159,6 +167,7 @@ bool CPhoneBookDlg::OnOpen() {
     UIFileSelectionDialog dialog(0, L".xpb", CNvString(), kOpenFlags, PhonebookFilter(), GetWindow());
     dialog.SetDefaultExtension(L".xpb");
     dialog.SetTitle(Text(IDS_TITLE_OPEN_PHONEBOOK));
+    dialog.SetInitialFolder(FolderOf(m_filePath));
     DWORD error = 0;
     if (!dialog.DoModal(&error)) return false;
     return OpenPhonebook(dialog.GetFileName());
@@ -171,6 +180,7 @@ void CPhoneBookDlg::OnSaveAs() {
         1, CNvString(), CNvString(), kCreateFlags,
         BuildFileFilter({{IDS_FILTER_PHONEBOOKS, current ? L"*.xpb" : L"*.pb"}}), GetWindow());
     dialog.SetTitle(Text(IDS_TITLE_SAVE_PHONEBOOK));
+    dialog.SetInitialFolder(FolderOf(m_filePath));
     dialog.SetDefaultExtension(current ? L".xpb" : L".pb");
     DWORD error = 0;
     if (!dialog.DoModal(&error)) return;

@@ -5,13 +5,37 @@
 #include "TextResourceLoader.h"
 #include "resource.h"
 
+namespace {
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+}  // namespace
+
 CNvString ParseCommandLineOption(const wchar_t* option, const CNvString& commandLine)
 {
     int at = commandLine.Find(option);
     if (at < 0) return CNvString();
+    const int length = commandLine.GetLength();
+    const int after = at + static_cast<int>(wcslen(option));
+
+    // Started from a Unix shell under Wine, or typed by hand, a value without
+    // blanks comes without quotes ("-t 1", "-f book.xpb"). Such a value is
+    // taken only from an option that stands as a word of its own and only
+    // when the next word is neither quoted nor another option, so letters
+    // inside a quoted path ("my-notes") and "-t -f "x"" read as before.
+    if ((at == 0 || IsBlank(commandLine[at - 1])) && after < length && IsBlank(commandLine[after])) {
+        int start = after;
+        while (start < length && IsBlank(commandLine[start])) ++start;
+        if (start < length && commandLine[start] != L'"' && commandLine[start] != L'-') {
+            int end = start;
+            while (end < length && !IsBlank(commandLine[end])) ++end;
+            return commandLine.Mid(start, end - start);
+        }
+    }
+
     // Whatever stands between the option and the first quote is skipped, so
     // the value may be another option's (as for "-t -f "x"").
-    CNvString rest = commandLine.Mid(at + static_cast<int>(wcslen(option)));
+    CNvString rest = commandLine.Mid(after);
     int open = rest.Find(L'"');
     if (open < 0) return CNvString();
     int close = rest.Find(L'"', open + 1);

@@ -19,8 +19,10 @@ struct StartupOptions {
 
 // The value of a two-character option ("-f"): the first occurrence of the
 // option anywhere in the line (case-sensitive), then the text between the
-// next two double quotes after it, trimmed of white space. Empty when the
-// option is missing or no complete quoted value follows it.
+// next two double quotes after it, trimmed of white space. When that
+// occurrence stands as a word of its own and the next word is neither
+// quoted nor starts with a hyphen, that word is the value ("-t 1"). Empty
+// when the option is missing or no value follows it.
 CNvString ParseCommandLineOption(const wchar_t* option, const CNvString& commandLine);
 
 // All options, extracted in the order -f, -t, -^, -n, -h.

@@ -9,7 +9,7 @@ NV_WINE=/usr/lib/wine/wine64
 NV_WINESERVER=/usr/lib/wine/wineserver
 
 NV_PACKAGES=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine64 fonts-wine xvfb xauth imagemagick x11-apps googletest fp-utils fonts-dejavu-core
+  wine64 fonts-wine fonts-wqy-microhei xvfb xauth imagemagick x11-apps googletest fp-utils fonts-dejavu-core
   clang-14 libclang-rt-14-dev libsqlite3-dev)
 
 nv_log() { printf '== %s\n' "$*" >&2; }
@@ -26,6 +26,23 @@ nv_install_packages() {
   [ "$(id -u)" -ne 0 ] && sudo=sudo
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+NV_CJK_FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+# The faces Wine draws dialogs, menus and lists with.
+NV_LINKED_FACES=("Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif")
+
+# True when every linked face's link entry names FILE. Reads system.reg,
+# which the wineserver writes some seconds after a change: a check right
+# after writing the links may miss them and write them again, harmlessly.
+nv_font_linked() {
+  local file=$1 face
+  for face in "${NV_LINKED_FACES[@]}"; do
+    awk -v face="\"$face\"=" -v file="$file" '
+      /^\[/ { inside = ($0 ~ /^\[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\FontLink\\\\SystemLink\]/) }
+      inside && index($0, face) == 1 && index($0, file) { found = 1 }
+      END { exit !found }' "$WINEPREFIX/system.reg" 2>/dev/null || return 1
+  done
 }
 
 # The Wine prefix is made once per machine, quietly.
@@ -46,13 +63,22 @@ nv_wine_prefix() {
   if ! grep -A3 -F '[Software\\\\Wine\\\\X11 Driver]' "$WINEPREFIX/user.reg" 2>/dev/null | grep -q '"Managed"="N"'; then
     "$NV_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   fi
-  # Wine's own dialog fonts have no Hebrew letters: link DejaVu Sans behind
-  # them so the right-to-left language pack shows its texts.
-  if [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] && ! grep -q 'DejaVuSans.ttf' "$WINEPREFIX/system.reg" 2>/dev/null; then
+  # Wine's own dialog fonts have no Hebrew or CJK letters: link DejaVu Sans
+  # (Hebrew) and WenQuanYi Micro Hei (Chinese, Japanese, Korean) behind them,
+  # so the right-to-left pack and the demo's names show as letters. A fresh
+  # prefix already names both files in its font list and already has a link
+  # entry for these faces (Windows' own fonts, absent here), so only the
+  # link entry's value tells whether ours was written.
+  local links="DejaVuSans.ttf,DejaVu Sans" wanted="DejaVuSans.ttf"
+  if [ -f "$NV_CJK_FONT" ]; then
+    links+="\\0$(basename "$NV_CJK_FONT"),WenQuanYi Micro Hei"
+    wanted=$(basename "$NV_CJK_FONT")
+  fi
+  if [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] && ! nv_font_linked "$wanted"; then
     local face
-    for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
+    for face in "${NV_LINKED_FACES[@]}"; do
       "$NV_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-        /v "$face" /t REG_MULTI_SZ /d 'DejaVuSans.ttf,DejaVu Sans' /f >/dev/null 2>&1 || true
+        /v "$face" /t REG_MULTI_SZ /d "$links" /f >/dev/null 2>&1 || true
     done
   fi
 }

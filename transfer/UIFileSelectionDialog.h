@@ -33,6 +33,8 @@ public:
 
     void SetTitle(const CNvString& title) { m_title = title; }
     void SetDefaultExtension(const CNvString& extension) { m_defaultExtension = extension; }
+    // The folder the dialog starts in; empty for the system's choice.
+    void SetInitialFolder(const CNvString& folder) { m_initialFolder = folder; }
 
     // The chosen full path, or empty when nothing was chosen.
     CNvString GetFileName() const;

@@ -12,17 +12,27 @@ std::string Narrow(const wchar_t* text)
     std::vector<char> bytes = CNvString(text).GetAsMultiByte(CP_UTF8);
     return std::string(bytes.begin(), bytes.end());
 }
+
+struct OptionCase { const wchar_t* option; const wchar_t* line; const wchar_t* value; };
+
+void ExpectValues(const std::vector<OptionCase>& cases)
+{
+    for (const OptionCase& c : cases) {
+        EXPECT_EQ(ParseCommandLineOption(c.option, c.line), CNvString(c.value))
+            << "option " << Narrow(c.option) << " in: " << Narrow(c.line);
+    }
+}
 }  // namespace
 
 TEST(ParseCommandLineOption, ValueIsTheNextQuotedText)
 {
-    struct Case { const wchar_t* option; const wchar_t* line; const wchar_t* value; };
-    const Case cases[] = {
+    ExpectValues({
         {L"-f", L"-f \"C:\\books\\team.xpb\"", L"C:\\books\\team.xpb"},
         {L"-f", L"-f \"C:\\my books\\team one.xpb\"", L"C:\\my books\\team one.xpb"},   // blanks inside
         {L"-f", L"-f \"   C:\\books\\team.xpb  \"", L"C:\\books\\team.xpb"},           // trimmed
         {L"-f", L"-fxyz \"C:\\a.xpb\"", L"C:\\a.xpb"},       // whatever stands before the quote is skipped
-        {L"-f", L"-f C:\\books\\team.xpb", L""},               // no quotes: no value
+        {L"-f", L"-f", L""},
+        {L"-f", L"-f   ", L""},
         {L"-f", L"-f \"C:\\books\\team.xpb", L""},             // unterminated
         {L"-f", L"-F \"C:\\books\\team.xpb\"", L""},           // case-sensitive
         {L"-f", L"", L""},
@@ -33,11 +43,36 @@ TEST(ParseCommandLineOption, ValueIsTheNextQuotedText)
         {L"-n", L"-f \"C:\\a.xpb\" -n \"Norvo Fax\"", L"Norvo Fax"},
         {L"-^", L"-f \"C:\\a.xpb\" -^ \"1\"", L"1"},
         {L"-h", L"-f \"a.xpb\" -h \"C:\\help\\NvPhoneBook.chm\"", L"C:\\help\\NvPhoneBook.chm"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ParseCommandLineOption(c.option, c.line), CNvString(c.value))
-            << "option " << Narrow(c.option) << " in: " << Narrow(c.line);
-    }
+    });
+}
+
+// Wine started from a Unix shell drops the quotes of a value without blanks,
+// and users type "-t 1": such a value is the word after its option.
+TEST(ParseCommandLineOption, AnUnquotedValueIsTheNextWord)
+{
+    ExpectValues({
+        {L"-f", L"-f C:\\books\\team.xpb", L"C:\\books\\team.xpb"},
+        {L"-f", L"-f\tbook.xpb -t 1", L"book.xpb"},
+        {L"-t", L"-f book.xpb -t 1", L"1"},
+        {L"-t", L"-f book.xpb   -t   0  ", L"0"},
+        {L"-h", L"-f \"C:\\my books\\a.xpb\" -h C:\\help.chm", L"C:\\help.chm"},
+        {L"-f", L"-f book.xpb -h \"C:\\help.chm\"", L"book.xpb"},  // not the next quoted text
+        // Read as before: a quoted value, an option that is part of a word,
+        // an option followed by another option.
+        {L"-f", L"-f \"quoted\" other", L"quoted"},
+        {L"-f", L"-fxyz \"C:\\a.xpb\"", L"C:\\a.xpb"},
+        {L"-n", L"-f \"C:\\my -notes\\a.xpb\"", L""},
+        {L"-n", L"-f C:\\my-notes\\a.xpb", L""},
+        {L"-t", L"-t -f book.xpb", L""},
+        {L"-t", L"-t -f \"C:\\a.xpb\"", L"C:\\a.xpb"},
+    });
+
+    StartupOptions typed = ParseStartupOptions(L"-f C:\\b\\team.xpb -t 1 -^ 1 -h C:\\help.chm");
+    EXPECT_EQ(typed.phonebookPath, L"C:\\b\\team.xpb");
+    EXPECT_TRUE(typed.fixedFile);
+    EXPECT_TRUE(typed.readOnly);
+    EXPECT_TRUE(typed.printerName.IsEmpty());
+    EXPECT_EQ(typed.helpFilePath, L"C:\\help.chm");
 }
 
 TEST(ParseStartupOptions, OtherOptionsCountOnlyWithAPhoneBook)

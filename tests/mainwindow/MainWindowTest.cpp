@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <htmlhelp.h>
 
 #include <functional>
@@ -565,6 +566,49 @@ TEST_F(MainWindowTest, OpenShowsTheChosenBook) {
     answers.Queue(DialogAnswerer::Press(IDCANCEL));
     EXPECT_FALSE(w.dlg().OnOpen());
     EXPECT_EQ(TitleFor(L"book.xpb"), w.Title());
+}
+
+// A file dialog's answer that records the folder it shows, then cancels.
+DialogAnswerer::Answer RecordFolderAndCancel(std::wstring* folder) {
+    return [folder](HWND dialog) {
+        wchar_t path[MAX_PATH] = {};
+        SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(path));
+        *folder = path;
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    };
+}
+
+TEST_F(MainWindowTest, FileDialogsStartInTheOpenBooksFolder) {
+    const std::wstring books = folder.File(L"books");
+    CreateDirectoryW(books.c_str(), nullptr);
+    const std::wstring book = books + L"\\team.xpb";
+    MakeBook(book, true, kEntries);
+    MainWindow w({book});
+    for (UINT command : {IDM_FILE_NEW, IDM_FILE_OPEN, IDM_FILE_SAVE_AS}) {
+        SCOPED_TRACE(command);
+        std::wstring shown;
+        DialogAnswerer answers;
+        answers.Queue(RecordFolderAndCancel(&shown));
+        w.Command(command);
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_EQ(0, _wcsicmp(books.c_str(), shown.c_str())) << "shown: " << CNvString(shown.c_str()).GetAsMultiByte().data();
+        EXPECT_EQ(book, w.dlg().GetFilePath().str());
+    }
+}
+
+TEST_F(MainWindowTest, OpeningAnotherBookClearsTheSearch) {
+    MainWindow w({Book(L"first.xpb")});
+    const std::wstring second = Book(L"second.xpb", true, {{L"Dave Brown", L"1"}, {L"Bob Marley", L"2"}});
+    w.TypeSearch(L"carol");
+    EXPECT_EQ((Rows{L"Carol White"}), w.Rows());
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::ChooseFile(second));
+    EXPECT_TRUE(w.dlg().OnOpen());
+    EXPECT_EQ(L"", SearchBoxText(w));
+    EXPECT_EQ((Rows{L"Bob Marley", L"Dave Brown"}), w.Rows());
+    // The box and the list go on together.
+    w.TypeSearch(L"dave");
+    EXPECT_EQ((Rows{L"Dave Brown"}), w.Rows());
 }
 
 TEST_F(MainWindowTest, SaveAsOpensTheCopy) {

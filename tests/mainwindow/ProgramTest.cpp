@@ -89,4 +89,23 @@ TEST(Program, EveryWayOfClosingEndsTheProcessWithCodeZero) {
     }
 }
 
+// As a Unix shell under Wine passes them: values without blanks unquoted.
+TEST(Program, OpensABookNamedWithoutQuotes) {
+    TempFolder folder;
+    const std::wstring book = folder.File(L"book.xpb");
+    ASSERT_EQ(std::wstring::npos, book.find(L' ')) << "the temporary folder has a blank";
+    MakeBook(book, true, {{L"Alice", L"1"}, {L"Bob", L"2"}, {L"Carol", L"3"}});
+    PROCESS_INFORMATION process = StartProgram(ExecutableFolder() + L"NvPhoneBook.exe", L"-f " + book + L" -t 1");
+    ASSERT_NE(nullptr, process.hProcess);
+    HWND main = WaitForWindow([&] {
+        HWND w = FindMainWindow(process.dwProcessId);
+        return w && ListRowCount(w) == 3 ? w : nullptr;
+    });
+    EXPECT_NE(nullptr, main) << "the book's three rows never showed";
+    if (main) PostMessageW(main, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
 }  // namespace
