@@ -60,6 +60,10 @@ INT_PTR CPhoneBookDlg::OnNotify(const NMHDR* header) {
     // Emptying the list needs no word per row: the window keeps nothing per
     // row, and a fill of the list empties it first.
     if (header && header->idFrom == IDC_PHONEBOOK_LIST && header->code == LVN_DELETEALLITEMS) return SetResult(TRUE);
+    // The list holds no rows of its own: the row a typed text finds is the
+    // list object's answer.
+    if (header && header->idFrom == IDC_PHONEBOOK_LIST && header->code == LVN_ODFINDITEMW && m_list)
+        return SetResult(m_list->GetNotifyResult());
     return FALSE;
 }
 

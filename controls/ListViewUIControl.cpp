@@ -35,6 +35,23 @@ int CALLBACK CompareRows(LPARAM data1, LPARAM data2, LPARAM sortParam) {
     return keys->descending ? b.CompareNoCase(a) : a.CompareNoCase(b);
 }
 
+// The sort text of a cell: at most 49 characters, without square brackets.
+CNvString SortText(CNvString text) {
+    if (text.GetLength() > kSortTextChars - 1)
+        text = text.Left(kSortTextChars - 1);
+    text.Remove(L'[');
+    text.Remove(L']');
+    return text;
+}
+
+void CopyCut(const CNvString& text, wchar_t* buffer, int size) {
+    if (!buffer || size < 1)
+        return;
+    const int count = std::min(text.GetLength(), size - 1);
+    std::copy(text.GetLpcwstr(), text.GetLpcwstr() + count, buffer);
+    buffer[count] = L'\0';
+}
+
 }  // namespace
 
 ListViewUIControl::ListViewUIControl(WORD controlId, bool withTooltips)
@@ -61,6 +78,12 @@ bool ListViewUIControl::Attach(HWND parent) {
     if (!m_hwndList)
         return false;
     Send(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    m_ownerData = (GetWindowLongPtrW(m_hwndList, GWL_STYLE) & LVS_OWNERDATA) != 0;
+    // The control asked its dialog for the notification format while the
+    // dialog was being made, before the dialog's object answered; asked
+    // again, a Unicode dialog answers Unicode, so texts come as UTF-16.
+    if (m_ownerData)
+        Send(WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(parent), NF_REQUERY);
     DeleteAllItems();
     LRESULT rect = Send(LVM_APPROXIMATEVIEWRECT, 1, MAKELPARAM(0xFFFF, 0xFFFF));
     m_baseWidth = LOWORD(rect);
@@ -69,9 +92,34 @@ bool ListViewUIControl::Attach(HWND parent) {
     return true;
 }
 
+void ListViewUIControl::SyncCount() const {
+    if (!m_ownerData || !m_hwndList || m_shownCount == static_cast<int>(m_rows.size()))
+        return;
+    m_shownCount = static_cast<int>(m_rows.size());
+    Send(LVM_SETITEMCOUNT, static_cast<WPARAM>(m_shownCount), LVSICF_NOSCROLL);
+}
+
+std::vector<LPARAM> ListViewUIControl::SelectedData() const {
+    std::vector<LPARAM> data;
+    for (int row = GetNextSelected(0); row >= 0; row = GetNextSelected(row + 1))
+        data.push_back(GetItemData(row));
+    return data;
+}
+
+void ListViewUIControl::SelectData(const std::vector<LPARAM>& data) {
+    for (LPARAM value : data) {
+        int row = FindItemByData(value);
+        if (row >= 0)
+            SelectItem(row);
+    }
+}
+
 void ListViewUIControl::SetRedraw(bool on) {
     if (!m_hwndList)
         return;
+    m_redrawOff = !on;
+    if (on)
+        SyncCount();
     Send(WM_SETREDRAW, on ? TRUE : FALSE);
     if (on)
         InvalidateRect(m_hwndList, nullptr, TRUE);
@@ -83,6 +131,7 @@ void ListViewUIControl::Enable(bool on) {
 }
 
 void ListViewUIControl::UpdateItem(int row) {
+    SyncCount();
     Send(LVM_UPDATE, row);
 }
 
@@ -94,6 +143,41 @@ void ListViewUIControl::Repaint() {
 bool ListViewUIControl::HandleNotify(UINT message, WPARAM /*controlId*/, const NMHDR* header) {
     if (message != WM_NOTIFY)
         return false;
+    if (m_ownerData && header && header->hwndFrom == m_hwndList) {
+        // Requests for texts come for every painted cell: answered without
+        // touching the event flags.
+        if (header->code == LVN_GETDISPINFOA) {
+            LVITEMA& item = const_cast<NMLVDISPINFOA*>(reinterpret_cast<const NMLVDISPINFOA*>(header))->item;
+            if (IsRow(item.iItem) && (item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+                const std::vector<CNvString>& texts = m_rows[static_cast<size_t>(item.iItem)].texts;
+                const size_t column = static_cast<size_t>(std::max(item.iSubItem, 0));
+                item.pszText[0] = '\0';
+                if (column < texts.size())
+                    texts[column].GetAsMultiByte(item.pszText, item.cchTextMax);
+            }
+            return false;
+        }
+        if (header->code == LVN_GETDISPINFOW) {
+            LVITEMW& item = const_cast<NMLVDISPINFOW*>(reinterpret_cast<const NMLVDISPINFOW*>(header))->item;
+            if (IsRow(item.iItem)) {
+                const Row& row = m_rows[static_cast<size_t>(item.iItem)];
+                if (item.mask & LVIF_TEXT) {
+                    const size_t column = static_cast<size_t>(std::max(item.iSubItem, 0));
+                    CopyCut(column < row.texts.size() ? row.texts[column] : CNvString(), item.pszText,
+                            item.cchTextMax);
+                }
+                if (item.mask & LVIF_PARAM)
+                    item.lParam = row.data;
+            }
+            return false;
+        }
+        if (header->code == LVN_ODFINDITEMW) {
+            m_notifyResult = FindTypedText(*reinterpret_cast<const NMLVFINDITEMW*>(header));
+            return false;
+        }
+        if (header->code == LVN_ODCACHEHINT)
+            return false;
+    }
     m_doubleClicked = false;
     m_selectionChanged = false;
     m_columnClicked = false;
@@ -128,6 +212,19 @@ bool ListViewUIControl::HandleNotify(UINT message, WPARAM /*controlId*/, const N
 bool ListViewUIControl::SetItemText(int row, int column, const wchar_t* text, bool update) {
     if (!m_hwndList)
         return false;
+    if (m_ownerData) {
+        if (!IsRow(row) || column < 0)
+            return false;
+        std::vector<CNvString>& texts = m_rows[static_cast<size_t>(row)].texts;
+        if (texts.size() <= static_cast<size_t>(column))
+            texts.resize(static_cast<size_t>(column) + 1);
+        texts[static_cast<size_t>(column)] = text ? text : L"";
+        if (update)
+            UpdateItem(row);
+        else if (!m_redrawOff && m_shownCount > row)
+            Send(LVM_REDRAWITEMS, static_cast<WPARAM>(row), row);
+        return true;
+    }
     LVITEMW item = {};
     item.iSubItem = column;
     item.pszText = const_cast<wchar_t*>(text ? text : L"");
@@ -141,6 +238,14 @@ bool ListViewUIControl::GetItemText(int row, int column, CNvString& text, int ma
     text = L"";
     if (!m_hwndList || maxChars < 1)
         return false;
+    if (m_ownerData) {
+        if (!IsRow(row) || column < 0)
+            return false;
+        const std::vector<CNvString>& texts = m_rows[static_cast<size_t>(row)].texts;
+        if (static_cast<size_t>(column) < texts.size())
+            text = texts[static_cast<size_t>(column)].Left(maxChars - 1);
+        return true;
+    }
     std::vector<wchar_t> buffer(static_cast<size_t>(maxChars) + 1, L'\0');
     LVITEMW item = {};
     item.mask = LVIF_TEXT;
@@ -167,6 +272,7 @@ int ListViewUIControl::GetNextSelected(int startRow) const {
         startRow = 0;
     if (startRow >= GetItemCount())
         return -1;
+    SyncCount();
     // The list finds the next selected row itself, without a message per row.
     return static_cast<int>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(startRow - 1), LVNI_SELECTED));
 }
@@ -174,6 +280,10 @@ int ListViewUIControl::GetNextSelected(int startRow) const {
 int ListViewUIControl::FindItemByData(LPARAM data) const {
     if (!m_hwndList)
         return -1;
+    if (m_ownerData) {
+        auto found = std::find_if(m_rows.begin(), m_rows.end(), [data](const Row& row) { return row.data == data; });
+        return found == m_rows.end() ? -1 : static_cast<int>(found - m_rows.begin());
+    }
     LVFINDINFOW find = {};
     find.flags = LVFI_PARAM;
     find.lParam = data;
@@ -188,6 +298,7 @@ void ListViewUIControl::ClearSelection() {
     // Only selected rows and the focused one have anything to clear; they
     // are cleared from the first to the last, each with its own change
     // notification.
+    SyncCount();
     std::vector<int> rows;
     for (int row = GetNextSelected(0); row >= 0; row = GetNextSelected(row + 1))
         rows.push_back(row);
@@ -199,6 +310,7 @@ void ListViewUIControl::ClearSelection() {
 }
 
 void ListViewUIControl::SelectItem(int row) {
+    SyncCount();
     LVITEMW item = {};
     item.stateMask = LVIS_SELECTED;
     item.state = LVIS_SELECTED;
@@ -206,6 +318,7 @@ void ListViewUIControl::SelectItem(int row) {
 }
 
 void ListViewUIControl::DeselectItem(int row) {
+    SyncCount();
     LVITEMW item = {};
     item.stateMask = LVIS_SELECTED;
     item.state = 0;
@@ -280,6 +393,10 @@ void ListViewUIControl::SetEqualColumnWidths(int totalWidth) {
 }
 
 void ListViewUIControl::ReserveItems(int count) {
+    if (m_ownerData) {
+        m_rows.reserve(static_cast<size_t>(std::max(count, 0)));
+        return;
+    }
     if (count > 0)
         Send(LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
@@ -300,18 +417,33 @@ int ListViewUIControl::AppendItem(LPARAM data, bool update) {
 }
 
 bool ListViewUIControl::DeleteItem(int row) {
-    return Send(LVM_DELETEITEM, row) != 0;
+    if (!m_ownerData)
+        return Send(LVM_DELETEITEM, row) != 0;
+    if (!m_hwndList || !IsRow(row))
+        return false;
+    // The control moves the selection of the rows below up by one and
+    // counts one row less; the row's texts go once it has told the window.
+    SyncCount();
+    const bool done = Send(LVM_DELETEITEM, row) != 0;
+    m_rows.erase(m_rows.begin() + row);
+    if (done)
+        m_shownCount = static_cast<int>(m_rows.size());
+    SyncCount();
+    return true;
 }
 
 void ListViewUIControl::DeleteAllItems() {
     if (!m_hwndList)
         return;
     EnableWindow(m_hwndList, FALSE);
+    m_rows.clear();
+    m_shownCount = 0;
     Send(LVM_DELETEALLITEMS);
     EnableWindow(m_hwndList, TRUE);
 }
 
 void ListViewUIControl::DeleteSelectedItems() {
+    SyncCount();
     for (int row = GetItemCount() - 1; row >= 0; --row) {
         if (Send(LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED)
             DeleteItem(row);
@@ -319,14 +451,19 @@ void ListViewUIControl::DeleteSelectedItems() {
 }
 
 int ListViewUIControl::GetItemCount() const {
+    if (m_ownerData)
+        return m_hwndList ? static_cast<int>(m_rows.size()) : 0;
     return static_cast<int>(Send(LVM_GETITEMCOUNT));
 }
 
 int ListViewUIControl::GetSelectedCount() const {
+    SyncCount();
     return static_cast<int>(Send(LVM_GETSELECTEDCOUNT));
 }
 
 LPARAM ListViewUIControl::GetItemData(int row) const {
+    if (m_ownerData)
+        return m_hwndList && IsRow(row) ? m_rows[static_cast<size_t>(row)].data : 0xFFFF;
     LVITEMW item = {};
     item.mask = LVIF_PARAM;
     item.iItem = row;
@@ -336,24 +473,81 @@ LPARAM ListViewUIControl::GetItemData(int row) const {
 }
 
 bool ListViewUIControl::EnsureVisible(int row, bool partialOk) {
+    SyncCount();
     return Send(LVM_ENSUREVISIBLE, row, partialOk ? TRUE : FALSE) != 0;
 }
 
 bool ListViewUIControl::SetItem(LVITEMW* item) {
     if (!m_hwndList || !item)
         return false;
+    if (m_ownerData) {
+        if (!IsRow(item->iItem))
+            return false;
+        if ((item->mask & LVIF_TEXT) && item->pszText != LPSTR_TEXTCALLBACKW)
+            SetItemText(item->iItem, item->iSubItem, item->pszText, false);
+        if (item->mask & LVIF_PARAM)
+            m_rows[static_cast<size_t>(item->iItem)].data = item->lParam;
+        if (item->mask & LVIF_STATE) {
+            SyncCount();
+            Send(LVM_SETITEMSTATE, static_cast<WPARAM>(item->iItem), reinterpret_cast<LPARAM>(item));
+        }
+        return true;
+    }
     return Send(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(item)) != 0;
 }
 
 bool ListViewUIControl::GetItem(LVITEMW* item) const {
     if (!m_hwndList || !item)
         return false;
+    if (m_ownerData) {
+        if (!IsRow(item->iItem))
+            return false;
+        const Row& row = m_rows[static_cast<size_t>(item->iItem)];
+        if (item->mask & LVIF_TEXT) {
+            const size_t column = static_cast<size_t>(std::max(item->iSubItem, 0));
+            CopyCut(column < row.texts.size() ? row.texts[column] : CNvString(), item->pszText, item->cchTextMax);
+        }
+        if (item->mask & LVIF_PARAM)
+            item->lParam = row.data;
+        if (item->mask & LVIF_STATE) {
+            SyncCount();
+            item->state = static_cast<UINT>(Send(LVM_GETITEMSTATE, static_cast<WPARAM>(item->iItem), item->stateMask));
+        }
+        return true;
+    }
     return Send(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(item)) != 0;
 }
 
 int ListViewUIControl::InsertItem(const LVITEMW* item) {
     if (!m_hwndList || !item)
         return -1;
+    if (m_ownerData) {
+        const int row = std::min(std::max(item->iItem, 0), static_cast<int>(m_rows.size()));
+        // The control keeps the selection by row number: rows that move
+        // down keep theirs by their item data.
+        const bool moves = row < static_cast<int>(m_rows.size());
+        std::vector<LPARAM> selected;
+        if (moves) {
+            selected = SelectedData();
+            ClearSelection();
+        }
+        Row added;
+        if (item->mask & LVIF_PARAM)
+            added.data = item->lParam;
+        if ((item->mask & LVIF_TEXT) && item->pszText && item->pszText != LPSTR_TEXTCALLBACKW)
+            added.texts.emplace_back(item->pszText);
+        m_rows.insert(m_rows.begin() + row, std::move(added));
+        // While redrawing is off (a fill) the control learns the count once
+        // at the end, or when a row of it is asked for.
+        if (!m_redrawOff)
+            SyncCount();
+        if (moves) {
+            SyncCount();
+            SelectData(selected);
+            Send(LVM_REDRAWITEMS, static_cast<WPARAM>(row), static_cast<LPARAM>(m_rows.size()) - 1);
+        }
+        return row;
+    }
     return static_cast<int>(Send(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(item)));
 }
 
@@ -384,6 +578,35 @@ int ListViewUIControl::CopyItemTo(int row, int columnCount, ListViewUIControl& t
 bool ListViewUIControl::SortByColumn(int column, bool descending) {
     if (!m_hwndList)
         return false;
+    if (m_ownerData) {
+        // The rows are ours: sorted here, stable like the control's own
+        // sort, the selection following its rows.
+        std::vector<LPARAM> selected = SelectedData();
+        if (!selected.empty())
+            ClearSelection();
+        std::vector<std::pair<CNvString, size_t>> keys;
+        keys.reserve(m_rows.size());
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            const std::vector<CNvString>& texts = m_rows[i].texts;
+            keys.emplace_back(SortText(static_cast<size_t>(column) < texts.size() && column >= 0
+                                           ? texts[static_cast<size_t>(column)]
+                                           : CNvString()),
+                              i);
+        }
+        std::stable_sort(keys.begin(), keys.end(), [descending](const auto& a, const auto& b) {
+            return (descending ? b.first.CompareNoCase(a.first) : a.first.CompareNoCase(b.first)) < 0;
+        });
+        std::vector<Row> sorted;
+        sorted.reserve(m_rows.size());
+        for (const auto& key : keys)
+            sorted.push_back(std::move(m_rows[key.second]));
+        m_rows.swap(sorted);
+        SyncCount();
+        SelectData(selected);
+        if (!m_rows.empty())
+            Send(LVM_REDRAWITEMS, 0, static_cast<LPARAM>(m_rows.size()) - 1);
+        return true;
+    }
     SortKeys keys;
     keys.descending = descending;
     int count = GetItemCount();
@@ -397,11 +620,28 @@ bool ListViewUIControl::SortByColumn(int column, bool descending) {
         if (keys.indexOfData.count(data))
             continue;
         GetItemText(row, column, text, kSortTextChars);
-        text.Remove(L'[');
-        text.Remove(L']');
         keys.indexOfData.emplace(data, keys.texts.size());
-        keys.texts.push_back(text);
+        keys.texts.push_back(SortText(text));
     }
     return Send(LVM_SORTITEMS, reinterpret_cast<WPARAM>(&keys),
                 reinterpret_cast<LPARAM>(&CompareRows)) != 0;
+}
+
+int ListViewUIControl::FindTypedText(const NMLVFINDITEMW& find) const {
+    // Typing in the list moves to the next row whose name starts with the
+    // typed text, as a list holding its own rows does.
+    if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz || m_rows.empty())
+        return -1;
+    const CNvString typed(find.lvfi.psz);
+    const int count = static_cast<int>(m_rows.size());
+    const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+    for (int i = 0; i < count; ++i) {
+        const int row = (start + i) % count;
+        const std::vector<CNvString>& texts = m_rows[static_cast<size_t>(row)].texts;
+        if (texts.empty() || texts[0].GetLength() < typed.GetLength())
+            continue;
+        if (typed.CompareNoCase(texts[0].Left(typed.GetLength())) == 0)
+            return row;
+    }
+    return -1;
 }

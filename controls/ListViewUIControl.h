@@ -2,6 +2,14 @@
 // item data of a row is the 16-bit id of its entry or group, its columns the
 // entry's texts. The phone book model fills and reads the list through this
 // object; the owning window learns what the user did by observing it.
+//
+// A control made with LVS_OWNERDATA (the main window's list) keeps no rows
+// of its own: this object holds them and the control asks for the texts of
+// the rows it paints (LVN_GETDISPINFO, which the owning window passes to
+// HandleNotify like every other notification of the list). A refill then
+// costs one count instead of a message per cell, and only the visible rows
+// are ever read. Both kinds behave the same through this interface; the
+// control keeps the selection and focus in either.
 #pragma once
 
 #include "controls/WindowSubclasser.h"
@@ -11,8 +19,9 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <vector>
 
-class CNvString;
+#include "util/CNvString.h"
 
 class ListViewUIControl : public ObserverSubject, public WindowSubclasser {
 public:
@@ -42,8 +51,13 @@ public:
 
     // Takes every WM_NOTIFY the list sends its dialog. Clears the three event
     // flags, then sets at most one and tells the observers. True for a
-    // selection change or a double click.
+    // selection change or a double click. Answers an owner-data list's
+    // requests for texts; its answer to a type-ahead search (LVN_ODFINDITEM)
+    // is then GetNotifyResult, for the dialog's DWLP_MSGRESULT.
     bool HandleNotify(UINT message, WPARAM controlId, const NMHDR* header);
+    LRESULT GetNotifyResult() const { return m_notifyResult; }
+    // True when the rows live in this object (LVS_OWNERDATA).
+    bool HoldsRows() const { return m_ownerData; }
 
     bool WasDoubleClicked() const { return m_doubleClicked; }
     bool SelectionChanged() const { return m_selectionChanged; }
@@ -100,6 +114,18 @@ public:
 private:
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
+    struct Row {
+        LPARAM data = 0;
+        std::vector<CNvString> texts;
+    };
+    // Owner data: gives the control the number of rows held, when it
+    // differs; before any message that names a row.
+    void SyncCount() const;
+    bool IsRow(int row) const { return row >= 0 && row < static_cast<int>(m_rows.size()); }
+    std::vector<LPARAM> SelectedData() const;
+    void SelectData(const std::vector<LPARAM>& data);
+    int FindTypedText(const NMLVFINDITEMW& find) const;
+
     WORD m_controlId;
     bool m_withTooltips;
     HWND m_hwndList;
@@ -111,4 +137,9 @@ private:
     bool m_columnClicked;
     int m_clickedColumn;
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    bool m_ownerData = false;
+    std::vector<Row> m_rows;
+    mutable int m_shownCount = 0;
+    bool m_redrawOff = false;
+    LRESULT m_notifyResult = 0;
 };

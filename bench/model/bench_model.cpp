@@ -1,10 +1,15 @@
 // Times what the user waits for in the main window: filling the list from a
 // search of a full book (1000 records) and of a narrow search (50 records),
-// and sorting 1000 rows by a column.
+// and sorting 1000 rows by a column. A refresh of 50 rows is also taken
+// apart step by step, each step done by itself on the same list, to show
+// where the time of a small refresh goes.
 #include "../BenchClock.h"
+#include "../Samples.h"
 #include "controls/ListViewUIControl.h"
 #include "model/CPhonebook.h"
+#include "storage/EntryTexts.h"
 #include "util/TextResourceLoader.h"
+#include "util/WaitCursor.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -20,9 +25,14 @@ constexpr int kDialog = 30101;
 constexpr WORD kList = 1045;
 constexpr int kRecords = 1000;
 constexpr int kMatching = 50;
-constexpr int kRounds = 9;
+constexpr int kRounds = 11;
 
-INT_PTR CALLBACK DialogProc(HWND, UINT message, WPARAM, LPARAM) {
+// The list whose notifications the dialog passes on, as the main window does.
+ListViewUIControl* g_list = nullptr;
+
+INT_PTR CALLBACK DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY && g_list)
+        g_list->HandleNotify(message, wParam, reinterpret_cast<const NMHDR*>(lParam));
     return message == WM_INITDIALOG ? TRUE : FALSE;
 }
 
@@ -35,26 +45,77 @@ void Pump() {
 }
 
 struct Timing {
-    double total;    // the call and painting its result
-    double call;     // the call alone
+    Samples total;  // the call and painting its result
+    Samples call;   // the call alone
 };
 
-// Medians of several rounds.
 template <class F>
-Timing Median(F&& round) {
-    std::vector<double> totals, calls;
+Timing Measure(F&& round) {
+    Timing timing;
     for (int i = 0; i < kRounds; ++i) {
         double start = Now();
         round(i);
         double called = Now();
         Pump();
         double end = Now();
-        totals.push_back(end - start);
-        calls.push_back(called - start);
+        timing.total.Add(end - start);
+        timing.call.Add(called - start);
     }
-    std::sort(totals.begin(), totals.end());
-    std::sort(calls.begin(), calls.end());
-    return {totals[totals.size() / 2], calls[calls.size() / 2]};
+    return timing;
+}
+
+// The steps of a refresh, each timed by itself, in the order the model
+// takes them.
+struct Step {
+    const char* name;
+    Samples samples;
+};
+
+std::vector<Step> BreakDownRefresh(CPhonebook& model, ListViewUIControl& list, const wchar_t* searchText) {
+    std::vector<Step> steps;
+    for (const char* name : {"wait cursor", "search", "redraw off", "empty", "reserve", "columns", "rows", "sort",
+                             "selection", "redraw on"})
+        steps.push_back(Step{name, Samples()});
+    PhonebookDB& db = model.GetDatabase();
+    EntryList found;
+    for (int round = 0; round < kRounds; ++round) {
+        size_t step = 0;
+        double last = Now();
+        auto lap = [&] {
+            double now = Now();
+            steps[step++].samples.Add(now - last);
+            last = now;
+        };
+        { WaitCursor wait; }
+        lap();
+        db.SetSearchText(searchText);
+        db.FindEntries(found, true);
+        lap();
+        list.SetRedraw(false);
+        lap();
+        list.DeleteAllItems();
+        lap();
+        list.ReserveItems(static_cast<int>(found.size()));
+        lap();
+        const int columns = list.GetColumnCount();
+        lap();
+        for (const PhonebookEntryPtr& entry : found) {
+            const EntryTexts texts = TextsOfEntry(*entry);
+            const int row = list.AppendItem(static_cast<LPARAM>(texts.id), false);
+            for (int column = 0; column < (texts.isGroup ? 1 : columns); ++column)
+                list.SetItemText(row, column, texts[column], false);
+        }
+        lap();
+        list.SortByColumn(0, false);
+        lap();
+        list.ClearSelection();
+        list.SelectItem(0);
+        lap();
+        list.SetRedraw(true);
+        lap();
+        Pump();
+    }
+    return steps;
 }
 
 std::wstring TempBookPath() {
@@ -80,6 +141,7 @@ int main() {
     }
     ListViewUIControl list(kList);
     list.Attach(dialog);
+    g_list = &list;
     Pump();
 
     const std::wstring path = TempBookPath();
@@ -117,23 +179,23 @@ int main() {
         double setup = Now() - setupStart;
 
         model.SetSearchText(L"");
-        Timing refresh1000 = Median([&](int) { model.Refresh(true); });
+        Timing refresh1000 = Measure([&](int) { model.Refresh(true); });
         if (model.GetItemCount() != kRecords) {
             fprintf(stderr, "bench_model: full search shows %d rows\n", model.GetItemCount());
             status = 1;
         }
-        Timing sort1000 = Median([&](int round) { model.SortActiveList(1 + round % 5); });
+        Timing sort1000 = Measure([&](int round) { model.SortActiveList(1 + round % 5); });
 
         // The database's share of a refresh: the engine search alone.
         EntryList found;
-        double find1000 = Median([&](int) {
+        Samples find1000 = Measure([&](int) {
             model.GetDatabase().SetSearchText(L"");
             model.GetDatabase().FindEntries(found, true);
         }).call;
 
         model.SetSearchText(L"miller");
-        Timing refresh50 = Median([&](int) { model.Refresh(true); });
-        double find50 = Median([&](int) {
+        Timing refresh50 = Measure([&](int) { model.Refresh(true); });
+        Samples find50 = Measure([&](int) {
             model.GetDatabase().SetSearchText(L"miller");
             model.GetDatabase().FindEntries(found, true);
         }).call;
@@ -142,18 +204,36 @@ int main() {
             status = 1;
         }
 
+        const std::vector<Step> steps = BreakDownRefresh(model, list, L"miller");
+        if (list.GetItemCount() != kMatching) {
+            fprintf(stderr, "bench_model: the step-by-step refresh shows %d rows\n", list.GetItemCount());
+            status = 1;
+        }
+
         printf("model.book_setup_1000: %.0f ms\n", setup);
-        printf("model.refresh_1000: %.1f ms\n", refresh1000.total);
-        printf("model.refresh_50: %.1f ms\n", refresh50.total);
-        printf("model.sort_1000: %.1f ms\n", sort1000.total);
-        printf("model.refresh_1000 without painting: %.1f ms\n", refresh1000.call);
-        printf("model.refresh_50 without painting: %.1f ms\n", refresh50.call);
-        printf("model.sort_1000 without painting: %.1f ms\n", sort1000.call);
-        printf("model.find_1000 (search only): %.1f ms\n", find1000);
-        printf("model.find_50 (search only): %.1f ms\n", find50);
+        refresh1000.total.Print("model.refresh_1000");
+        refresh50.total.Print("model.refresh_50");
+        sort1000.total.Print("model.sort_1000");
+        refresh1000.call.Print("model.refresh_1000 without painting");
+        refresh50.call.Print("model.refresh_50 without painting");
+        sort1000.call.Print("model.sort_1000 without painting");
+        find1000.Print("model.find_1000 (search only)");
+        find50.Print("model.find_50 (search only)");
+        printf("model.refresh_50 breakdown (medians, ms):");
+        double sum = 0;
+        for (const Step& step : steps) {
+            printf(" %s %.2f;", step.name, step.samples.Median());
+            sum += step.samples.Median();
+        }
+        printf(" sum %.2f\n", sum);
+        for (const Step& step : steps) {
+            printf("  model.refresh_50 step %-12s %.2f ms (spread %.2f-%.2f)\n", step.name, step.samples.Median(),
+                   step.samples.Min(), step.samples.Max());
+        }
         fflush(stdout);
         model.Close();
     }
+    g_list = nullptr;
     DestroyWindow(dialog);
     DeleteFileW(path.c_str());
     return status;

@@ -31,9 +31,11 @@ struct ListObserver : Observer {
     std::vector<Seen> seen;
 };
 
-class ListView : public ::testing::Test {
+// Every list test runs on lists that hold their rows and on owner-data lists
+// whose rows the list objects hold.
+class ListView : public ::testing::TestWithParam<int> {
 protected:
-    ListView() : dialog(IDD_LIST_TEST), list(IDC_LIST_MAIN), other(IDC_LIST_OTHER), observer(list) {}
+    ListView() : dialog(GetParam()), list(IDC_LIST_MAIN), other(IDC_LIST_OTHER), observer(list) {}
 
     void SetUp() override {
         ASSERT_TRUE(dialog.hwnd());
@@ -91,7 +93,12 @@ protected:
 
 }  // namespace
 
-TEST_F(ListView, AttachSetsStylesEmptiesTheListAndTakesTheBaseWidth) {
+INSTANTIATE_TEST_SUITE_P(Kinds, ListView, ::testing::Values(IDD_LIST_TEST, IDD_LIST_TEST_OWNER_DATA),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == IDD_LIST_TEST ? "OwnRows" : "OwnerData");
+                         });
+
+TEST_P(ListView, AttachSetsStylesEmptiesTheListAndTakesTheBaseWidth) {
     AddColumns(list, 1);
     AddRow(list, 1, {L"left over"});
     ASSERT_TRUE(list.Attach(dialog.hwnd()));
@@ -128,7 +135,7 @@ TEST(ListViewWithoutWindow, ReportsFailureAndDoesNoHarm) {
     EXPECT_EQ(0, list.GetItemCount());
 }
 
-TEST_F(ListView, ColumnsTakeTheirShareOfTheBaseWidth) {
+TEST_P(ListView, ColumnsTakeTheirShareOfTheBaseWidth) {
     const int base = list.GetBaseWidth();
     ASSERT_EQ(0, list.InsertColumn(0, -1, L"Name", 20));
     ASSERT_EQ(1, list.InsertColumn(1, 123, L"Fax", 16));
@@ -147,7 +154,7 @@ TEST_F(ListView, ColumnsTakeTheirShareOfTheBaseWidth) {
     EXPECT_EQ(150, SendMessageW(list.GetWindow(), LVM_GETCOLUMNWIDTH, 1, 0));
 }
 
-TEST_F(ListView, RealSelectionChangeNotifiesOnceWithOnlyThatFlag) {
+TEST_P(ListView, RealSelectionChangeNotifiesOnceWithOnlyThatFlag) {
     AddColumns(list, 2);
     AddRow(list, 10, {L"Anna", L"1"});
     AddRow(list, 11, {L"Bert", L"2"});
@@ -171,7 +178,7 @@ TEST_F(ListView, RealSelectionChangeNotifiesOnceWithOnlyThatFlag) {
     EXPECT_FALSE(dialog.lastNotifyResult());
 }
 
-TEST_F(ListView, NotificationsSetExactlyOneFlag) {
+TEST_P(ListView, NotificationsSetExactlyOneFlag) {
     struct Case {
         const char* what;
         UINT code;
@@ -226,7 +233,7 @@ TEST_F(ListView, NotificationsSetExactlyOneFlag) {
     EXPECT_FALSE(list.HandleNotify(WM_COMMAND, IDC_LIST_MAIN, &header));
 }
 
-TEST_F(ListView, RealHeaderClickReportsItsColumn) {
+TEST_P(ListView, RealHeaderClickReportsItsColumn) {
     AddColumns(list, 6);
     AddRow(list, 1, {L"Anna"});
     observer.seen.clear();
@@ -245,7 +252,7 @@ TEST_F(ListView, RealHeaderClickReportsItsColumn) {
     EXPECT_EQ(3, observer.seen[0].column);
 }
 
-TEST_F(ListView, RealDoubleClickOnARowIsReported) {
+TEST_P(ListView, RealDoubleClickOnARowIsReported) {
     AddColumns(list, 2);
     AddRow(list, 1, {L"Anna", L"1"});
     AddRow(list, 2, {L"Bert", L"2"});
@@ -264,7 +271,7 @@ TEST_F(ListView, RealDoubleClickOnARowIsReported) {
     EXPECT_FALSE(last.columnClicked);
 }
 
-TEST_F(ListView, SortIgnoresBracketsAndCaseAndHonoursDirection) {
+TEST_P(ListView, SortIgnoresBracketsAndCaseAndHonoursDirection) {
     AddColumns(list, 2);
     AddRow(list, 1, {L"Tom", L"b"});
     AddRow(list, 2, {L"[Sales]", L"C"});
@@ -284,7 +291,7 @@ TEST_F(ListView, SortIgnoresBracketsAndCaseAndHonoursDirection) {
 
 // The list's sort keeps rows that compare equal in their order, which shows
 // which texts the comparison takes as equal.
-TEST_F(ListView, SortTakesCaseAndTailsBeyond49CharactersAsEqual) {
+TEST_P(ListView, SortTakesCaseAndTailsBeyond49CharactersAsEqual) {
     const std::wstring prefix49(49, L'x');
     const std::wstring prefix48(48, L'x');
     struct Case {
@@ -315,7 +322,7 @@ TEST_F(ListView, SortTakesCaseAndTailsBeyond49CharactersAsEqual) {
     }
 }
 
-TEST_F(ListView, GetItemTextCutsToTheLimitAndEmptiesOnFailure) {
+TEST_P(ListView, GetItemTextCutsToTheLimitAndEmptiesOnFailure) {
     AddColumns(list, 2);
     AddRow(list, 1, {std::wstring(70, L'n'), L"fax"});
     CNvString text;
@@ -327,7 +334,7 @@ TEST_F(ListView, GetItemTextCutsToTheLimitAndEmptiesOnFailure) {
     EXPECT_TRUE(text.IsEmpty());
 }
 
-TEST_F(ListView, SelectionWalkAndRowOperations) {
+TEST_P(ListView, SelectionWalkAndRowOperations) {
     AddColumns(list, 1);
     for (int i = 0; i < 8; ++i)
         AddRow(list, 100 + i, {L"row " + std::to_wstring(i)});
@@ -368,7 +375,7 @@ TEST_F(ListView, SelectionWalkAndRowOperations) {
                                                 static_cast<WPARAM>(-1), LVNI_FOCUSED)));
 }
 
-TEST_F(ListView, CopyItemToPutsTheRowOnTopOfTheTarget) {
+TEST_P(ListView, CopyItemToPutsTheRowOnTopOfTheTarget) {
     AddColumns(list, 6);
     AddColumns(other, 6);
     AddRow(other, 7, {L"Existing", L"1"});
@@ -390,4 +397,28 @@ TEST_F(ListView, CopyItemToPutsTheRowOnTopOfTheTarget) {
     ListViewUIControl detached(IDC_LIST_OTHER);
     EXPECT_EQ(-1, list.CopyItemTo(0, -1, detached));
     EXPECT_EQ(-1, list.CopyItemTo(0, 0, other));
+}
+
+// What the control itself shows, read from the control window: for an
+// owner-data list it asks the list object (through the dialog) for each text.
+TEST_P(ListView, TheControlShowsTheRowsTextsAndCount) {
+    AddColumns(list, 3);
+    AddRow(list, 1, {L"Anna", L"123", L"Org"});
+    AddRow(list, 2, {L"Bert"});
+    EXPECT_EQ(2, static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETITEMCOUNT, 0, 0)));
+    wchar_t buffer[64];
+    LVITEMW item = {};
+    item.pszText = buffer;
+    item.cchTextMax = 64;
+    const struct {
+        int row, column;
+        const wchar_t* text;
+    } cells[] = {{0, 0, L"Anna"}, {0, 2, L"Org"}, {1, 0, L"Bert"}, {1, 1, L""}};
+    for (const auto& cell : cells) {
+        item.iSubItem = cell.column;
+        buffer[0] = L'?';
+        buffer[1] = 0;
+        SendMessageW(list.GetWindow(), LVM_GETITEMTEXTW, cell.row, reinterpret_cast<LPARAM>(&item));
+        EXPECT_STREQ(cell.text, item.pszText) << cell.row << "," << cell.column;
+    }
 }
