@@ -29,6 +29,16 @@ const LONG kMinimumTrackHeight = 362;
 
 CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
 
+// The timer that searches a change of the search box once typing has paused.
+const UINT_PTR kSearchTimer = 1;
+
+// True when a key the user typed waits in this thread's queue.
+bool IsTypingAhead() {
+    MSG msg;
+    return PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD) ||
+           PeekMessageW(&msg, nullptr, WM_CHAR, WM_CHAR, PM_NOREMOVE | PM_NOYIELD);
+}
+
 bool AnyFileMatches(const CNvString& pattern) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern.GetLpcwstr(), &found);
@@ -83,6 +93,9 @@ INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         info->ptMinTrackSize.y = kMinimumTrackHeight;
         break;
     }
+    case WM_TIMER:
+        if (wParam == kSearchTimer && !IsTypingAhead()) RunPendingSearch();
+        break;
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         break;
@@ -95,6 +108,8 @@ INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         OnClose();
         break;
     case WM_DESTROY:
+        KillTimer(GetWindow(), kSearchTimer);
+        m_searchPending = false;
         m_phonebook.reset();
         m_list.reset();
         break;
@@ -283,6 +298,9 @@ void CPhoneBookDlg::UpdateTitle() {
 }
 
 void CPhoneBookDlg::ResetSearchBox() {
+    // What the user typed before is searched first, as it would have been
+    // had the keys not come faster than the searches.
+    RunPendingSearch();
     m_searchActive = false;
     SetDlgItemTextW(GetWindow(), IDC_SEARCH_BOX, Text(IDS_SEARCH_INITIAL).GetLpcwstr());
     m_searchActive = true;
@@ -351,22 +369,22 @@ void CPhoneBookDlg::SubjectChanged(int32_t subjectId) {
     if (m_list->WasDoubleClicked()) {
         if (m_list->GetNextSelected(0) >= 0) OnProperties();
     } else if (m_list->SelectionChanged()) {
-        RebuildMenu();
+        // A refill empties the selection and selects its first row; the
+        // menu follows once, after it.
+        if (!m_refilling) RebuildMenu();
     } else if (m_list->ColumnClicked()) {
         m_phonebook->SortActiveList(m_list->GetClickedColumn());
     }
 }
 
 void CPhoneBookDlg::OnCommand(WORD command, WORD code) {
+    if (command == IDC_SEARCH_BOX) {
+        if (code == EN_CHANGE && m_searchActive && m_phonebook) OnSearchChanged();
+        return;
+    }
+    // Every other command acts on the list of the text typed so far.
+    RunPendingSearch();
     switch (command) {
-    case IDC_SEARCH_BOX:
-        if (code == EN_CHANGE && m_searchActive && m_phonebook) {
-            CNvString text;
-            text.GetWindowTextW(GetDlgItem(GetWindow(), IDC_SEARCH_BOX));
-            m_phonebook->SetSearchText(text);
-            m_phonebook->Refresh(true);
-        }
-        break;
     case IDM_FILE_NEW: OnNew(); break;
     case IDM_FILE_EXPORT: OnExport(); break;
     case IDM_FILE_OPEN: OnOpen(); break;
@@ -385,6 +403,29 @@ void CPhoneBookDlg::OnCommand(WORD command, WORD code) {
     case IDM_HELP_ABOUT: OnAbout(); break;
     default: break;
     }
+}
+
+void CPhoneBookDlg::OnSearchChanged() {
+    m_searchPending = true;
+    if (IsTypingAhead()) {
+        SetTimer(GetWindow(), kSearchTimer, USER_TIMER_MINIMUM, nullptr);
+        return;
+    }
+    RunPendingSearch();
+}
+
+void CPhoneBookDlg::RunPendingSearch() {
+    if (!m_searchPending) return;
+    m_searchPending = false;
+    KillTimer(GetWindow(), kSearchTimer);
+    if (!m_phonebook) return;
+    CNvString text;
+    text.GetWindowTextW(GetDlgItem(GetWindow(), IDC_SEARCH_BOX));
+    m_phonebook->SetSearchText(text);
+    m_refilling = true;
+    m_phonebook->Refresh(true);
+    m_refilling = false;
+    RebuildMenu();
 }
 
 void CPhoneBookDlg::OnDropFiles(HDROP drop) {

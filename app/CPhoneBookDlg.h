@@ -79,6 +79,12 @@ private:
     void OnCommand(WORD command, WORD code);
     void OnDropFiles(HDROP drop);
     void OnClose();
+    // Search as the user types: a change of the box is searched at once
+    // unless more keys wait in the queue; then only the box's text after
+    // the last of them is searched (by the last change, or by the timer
+    // when the last key changed nothing).
+    void OnSearchChanged();
+    void RunPendingSearch();
 
     bool IsMenuItemGrayed(UINT command) const;
     void EnableControl(int control, bool enable);
@@ -96,6 +102,17 @@ private:
     void ReopenCurrentBook();
     bool MayReplace(const CNvString& path);
 
+    // What the menu bar was last built from.
+    struct MenuState {
+        HMENU menu = nullptr;
+        int selected = -1;  // 0, 1, or 2 for more
+        bool open = false, free = false, editable = false, exportable = false, helpReady = false;
+        bool operator==(const MenuState& o) const {
+            return menu == o.menu && selected == o.selected && open == o.open && free == o.free &&
+                   editable == o.editable && exportable == o.exportable && helpReady == o.helpReady;
+        }
+    };
+
     int m_kind = kNoPhonebook;
     HICON m_icon = nullptr;
     // The list before the model: the model, destroyed first, still refers to
@@ -106,6 +123,9 @@ private:
     bool m_fixedFile = false;
     bool m_readOnly = false;
     bool m_searchActive = false;
+    bool m_searchPending = false;
+    bool m_refilling = false;
+    MenuState m_menuState;
     bool m_editable = true;
     bool m_mirrored = false;
     BitmapButtonUIControl m_propertiesButton;

@@ -95,18 +95,26 @@ bool CPhoneBookDlg::IsMenuItemGrayed(UINT command) const {
 void CPhoneBookDlg::RebuildMenu() {
     HMENU menu = GetMenu(GetWindow());
     if (!menu) return;
-    for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) DeleteMenu(menu, i, MF_BYPOSITION);
 
     const int selected = m_phonebook ? m_phonebook->GetSelectedCount() : 0;
     const bool open = m_phonebook && m_phonebook->IsOpen();
     const bool free = !m_fixedFile;
+    const bool exportable = open && m_phonebook->GetItemCount() >= 1;
+    const bool helpReady = !g_helpFilePath.IsBlank();
+
+    // Every refill of the list changes the selection twice; the menu bar is
+    // built and drawn again only when one of its items would change.
+    const MenuState state = {menu, std::min(selected, 2), open, free, m_editable, exportable, helpReady};
+    if (state == m_menuState) return;
+    m_menuState = state;
+    for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) DeleteMenu(menu, i, MF_BYPOSITION);
 
     const MenuItem file[] = {
         {IDS_MENU_NEW, IDM_FILE_NEW, free},
         {IDS_MENU_OPEN, IDM_FILE_OPEN, free},
         {IDS_MENU_SAVE_AS, IDM_FILE_SAVE_AS, free && open},
         {IDS_MENU_IMPORT, IDM_FILE_IMPORT, m_editable && open},
-        {IDS_MENU_EXPORT, IDM_FILE_EXPORT, open && m_phonebook->GetItemCount() >= 1},
+        {IDS_MENU_EXPORT, IDM_FILE_EXPORT, exportable},
         {0, 0, false},
         {IDS_MENU_EXIT, IDM_FILE_EXIT, true},
     };
@@ -122,7 +130,7 @@ void CPhoneBookDlg::RebuildMenu() {
                 Text(IDS_MENU_EDIT).GetLpcwstr());
 
     HMENU help = CreatePopupMenu();
-    const UINT helpState = g_helpFilePath.IsBlank() ? (MF_DISABLED | MF_GRAYED) : MF_ENABLED;
+    const UINT helpState = helpReady ? MF_ENABLED : (MF_DISABLED | MF_GRAYED);
     AppendMenuW(help, MF_STRING | helpState, IDM_HELP_CONTENTS, Text(IDS_MENU_HELP_TOPICS).GetLpcwstr());
     AppendMenuW(help, MF_STRING, IDM_HELP_ABOUT, Text(IDS_MENU_ABOUT).GetLpcwstr());
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Text(IDS_MENU_HELP).GetLpcwstr());

@@ -118,8 +118,20 @@ void ListViewUIControl::SetRedraw(bool on) {
     if (!m_hwndList)
         return;
     m_redrawOff = !on;
-    if (on)
-        SyncCount();
+    if (m_ownerData) {
+        // Redrawing goes off so that a fill row by row does not make the
+        // control lay out and invalidate after every row. An owner-data
+        // control learns of a fill once, from its count, and nothing
+        // paints before the message loop runs again; switching its redraw
+        // back on costs more than the whole fill of a small search (the
+        // control lays itself out anew), so only the count and the repaint
+        // are kept.
+        if (on) {
+            SyncCount();
+            InvalidateRect(m_hwndList, nullptr, TRUE);
+        }
+        return;
+    }
     Send(WM_SETREDRAW, on ? TRUE : FALSE);
     if (on)
         InvalidateRect(m_hwndList, nullptr, TRUE);
@@ -593,8 +605,12 @@ bool ListViewUIControl::SortByColumn(int column, bool descending) {
                                            : CNvString()),
                               i);
         }
+        // Case folded once per row instead of twice per comparison; the
+        // order is CompareNoCase's.
+        for (auto& key : keys)
+            key.first.MakeLower();
         std::stable_sort(keys.begin(), keys.end(), [descending](const auto& a, const auto& b) {
-            return (descending ? b.first.CompareNoCase(a.first) : a.first.CompareNoCase(b.first)) < 0;
+            return (descending ? b.first.Compare(a.first) : a.first.Compare(b.first)) < 0;
         });
         std::vector<Row> sorted;
         sorted.reserve(m_rows.size());

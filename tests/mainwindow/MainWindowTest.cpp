@@ -356,6 +356,100 @@ TEST_F(MainWindowTest, TheListFollowsTheSearchBoxButNotItsReset) {
     EXPECT_EQ(4u, w.Rows().size());
 }
 
+// Refills of one list, counted where the control is emptied.
+class RefillCounter {
+public:
+    explicit RefillCounter(HWND list) {
+        s_list = list;
+        s_count = 0;
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~RefillCounter() { UnhookWindowsHookEx(m_hook); }
+    int count() const { return s_count; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->hwnd == s_list && call->message == LVM_DELETEALLITEMS) ++s_count;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static HWND s_list;
+    static int s_count;
+    HHOOK m_hook;
+};
+HWND RefillCounter::s_list = nullptr;
+int RefillCounter::s_count = 0;
+
+TEST_F(MainWindowTest, KeysQueuedFasterThanTheListFillsAreSearchedOnceForTheLastText) {
+    MainWindow w({Book(L"book.xpb")});
+    HWND box = w.item(IDC_SEARCH_BOX);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<UINT, WPARAM>> keys;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"three letters", {{WM_CHAR, L'b'}, {WM_CHAR, L'o'}, {WM_CHAR, L'b'}}, {L"Bob Jones"}},
+        // The last key changes nothing: the text before it is still searched.
+        {"letters, then a key that moves the caret",
+         {{WM_CHAR, L'c'}, {WM_CHAR, L'a'}, {WM_CHAR, L'r'}, {WM_KEYDOWN, VK_HOME}},
+         {L"Carol White"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.TypeSearch(L"");
+        ASSERT_EQ(4u, w.Rows().size());
+        RefillCounter refills(w.item(IDC_PHONEBOOK_LIST));
+        for (const auto& key : c.keys) PostMessageW(box, key.first, key.second, 1);
+        const DWORD deadline = GetTickCount() + 5000;
+        while (w.Rows() != c.expected && GetTickCount() < deadline) {
+            PumpMessages();
+            Sleep(1);
+        }
+        EXPECT_EQ(c.expected, w.Rows());
+        // Nothing more arrives later.
+        Sleep(50);
+        PumpMessages();
+        EXPECT_EQ(1, refills.count());
+        EXPECT_EQ(c.expected, w.Rows());
+    }
+}
+
+TEST_F(MainWindowTest, ARefillLeavesAnUnchangedMenuBarAlone) {
+    MainWindow w({Book(L"book.xpb")});
+    w.TypeSearch(L"b");
+    const HMENU file = GetSubMenu(GetMenu(w.hwnd()), 0);
+    ASSERT_TRUE(file);
+    // The refill empties the selection and selects the first row again:
+    // in the end nothing in the menu changes.
+    w.TypeSearch(L"bob");
+    EXPECT_EQ(file, GetSubMenu(GetMenu(w.hwnd()), 0));
+    EXPECT_TRUE(w.MenuEnabled(IDM_EDIT_PROPERTIES));
+    // No row: Export is greyed, so the menu is built anew.
+    w.TypeSearch(L"nobody here");
+    EXPECT_NE(file, GetSubMenu(GetMenu(w.hwnd()), 0));
+    EXPECT_FALSE(w.MenuEnabled(IDM_FILE_EXPORT));
+}
+
+// Typing in the list moves to the next row whose name starts with the
+// typed text; the list holds no rows of its own, so the window answers.
+TEST_F(MainWindowTest, TypingInTheListFindsARowByItsName) {
+    MainWindow w({Book(L"book.xpb")});
+    const struct {
+        const wchar_t* typed;
+        int start;
+        int row;
+    } cases[] = {{L"car", 0, 2}, {L"B", 0, 1}, {L"a", 1, 0}, {L"[sa", 0, 3}, {L"zz", 0, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed << " from " << c.start);
+        LVFINDINFOW find = {};
+        find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+        find.psz = c.typed;
+        EXPECT_EQ(c.row, static_cast<int>(SendMessageW(w.item(IDC_PHONEBOOK_LIST), LVM_FINDITEMW, c.start - 1,
+                                                       reinterpret_cast<LPARAM>(&find))));
+    }
+}
+
 TEST_F(MainWindowTest, TwoSelectedRowsCanBeDeletedButHaveNoProperties) {
     const std::wstring book = Book(L"book.xpb");
     MainWindow w({book});
