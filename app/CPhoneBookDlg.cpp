@@ -67,6 +67,12 @@ void CPhoneBookDlg::SetStartupOptions(const CNvString& path, bool fixedFile, boo
 
 INT_PTR CPhoneBookDlg::OnNotify(const NMHDR* header) {
     HandleListNotify(header, WM_NOTIFY, header ? header->idFrom : 0);
+    // Delete in the list deletes the selection, after the usual question.
+    if (header && header->idFrom == IDC_PHONEBOOK_LIST && header->code == LVN_KEYDOWN &&
+        reinterpret_cast<const NMLVKEYDOWN*>(header)->wVKey == VK_DELETE) {
+        PostMessageW(GetWindow(), WM_COMMAND, MAKEWPARAM(IDM_EDIT_DELETE, 1), 0);
+        return FALSE;
+    }
     // Emptying the list needs no word per row: the window keeps nothing per
     // row, and a fill of the list empties it first.
     if (header && header->idFrom == IDC_PHONEBOOK_LIST && header->code == LVN_DELETEALLITEMS) return SetResult(TRUE);
@@ -385,6 +391,12 @@ void CPhoneBookDlg::OnCommand(WORD command, WORD code) {
     // Every other command acts on the list of the text typed so far.
     RunPendingSearch();
     switch (command) {
+    case IDOK:
+        // Enter, from the dialog manager: on a row it opens the row, as a
+        // double click does.
+        if (m_list && ::GetFocus() == GetDlgItem(GetWindow(), IDC_PHONEBOOK_LIST) && m_list->GetNextSelected(0) >= 0)
+            PostMessageW(GetWindow(), WM_COMMAND, MAKEWPARAM(IDM_EDIT_PROPERTIES, 1), 0);
+        break;
     case IDM_FILE_NEW: OnNew(); break;
     case IDM_FILE_EXPORT: OnExport(); break;
     case IDM_FILE_OPEN: OnOpen(); break;

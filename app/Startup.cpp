@@ -152,15 +152,22 @@ LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     }
 }
 
+void ProcessMessage(MSG& msg, HACCEL accelerators)
+{
+    if (TranslateAcceleratorW(g_hMainDialog, accelerators, &msg)) return;
+    // The main window is a modeless dialog: the dialog manager gives it Tab,
+    // Shift+Tab, the arrows, access keys and Enter, as in any dialog.
+    if (g_hMainDialog && IsDialogMessageW(g_hMainDialog, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
 void RunMessageLoop(HACCEL accelerators)
 {
     MSG msg;
     for (;;) {
         BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) break;
-        if (!TranslateAcceleratorW(g_hMainDialog, accelerators, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        ProcessMessage(msg, accelerators);
     }
 }

@@ -49,6 +49,10 @@ ATOM RegisterMainWindowClass(HINSTANCE instance);
 bool CreateHiddenMainWindow(HINSTANCE instance);
 LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The one message loop: accelerators for the main window first. Returns
-// when WM_QUIT arrives (or GetMessageW fails).
+// One message of the loop: the main window's accelerators first, then its
+// dialog keys (Tab, arrows, access keys, Enter), then the usual translation
+// and dispatch.
+void ProcessMessage(MSG& msg, HACCEL accelerators);
+// The one message loop over ProcessMessage. Returns when WM_QUIT arrives (or
+// GetMessageW fails).
 void RunMessageLoop(HACCEL accelerators);

@@ -1,12 +1,16 @@
-// The main window as a keyboard user meets it: access keys of every menu in
-// every language pack.
+// The main window as a keyboard user meets it: Tab through its controls,
+// Delete and Enter in the list, access keys of every menu in every language
+// pack.
 #include "Harness.h"
 
+#include "app/AppState.h"
+#include "app/Startup.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -106,6 +110,102 @@ TEST(MenuAccessKeys, AltFThenXExits) {
     UnhookWindowsHookEx(hook);
     PumpMessages();
     EXPECT_TRUE(w.ownerClosed());
+}
+
+// Keys go through the program's own message step, as the loop feeds them.
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        book = folder.File(L"book.xpb");
+        MakeBook(book, true, {{L"Alice Smith", L"1"}, {L"Bob Jones", L"2"}, {L"Carol White", L"3"}});
+        accelerators = LoadAcceleratorsW(g_hInstance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    }
+    void TearDown() override { g_hMainDialog = nullptr; }
+
+    void Press(UINT key, bool shift = false) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        MSG msg = {GetFocus(), WM_KEYDOWN, key, 1};
+        ProcessMessage(msg, accelerators);
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        PumpMessages();
+    }
+
+    TempFolder folder;
+    std::wstring book;
+    HACCEL accelerators = nullptr;
+};
+
+// Commands the window was sent or posted, in order.
+std::vector<UINT> g_commands;
+HWND g_watched = nullptr;
+LRESULT CALLBACK RecordPostedCommands(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg->hwnd == g_watched && msg->message == WM_COMMAND)
+        g_commands.push_back(LOWORD(msg->wParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(KeyboardTest, TabGoesFromTheSearchBoxToTheListAndTheButtonsAndBack) {
+    MainWindow w({book});
+    g_hMainDialog = w.hwnd();
+    w.SelectRows({0});  // so every tool button is enabled
+    const std::vector<int> order = {IDC_SEARCH_BOX, IDC_PHONEBOOK_LIST, IDC_BTN_PROPERTIES,
+                                    IDC_BTN_NEW_ENTRY, IDC_BTN_NEW_GROUP, IDC_BTN_DELETE, IDC_SEARCH_BOX};
+    SetFocus(w.item(IDC_SEARCH_BOX));
+    for (size_t i = 1; i < order.size(); ++i) {
+        Press(VK_TAB);
+        EXPECT_EQ(w.item(order[i]), GetFocus()) << "Tab " << i << " should reach control " << order[i];
+    }
+    for (size_t i = order.size() - 1; i > 0; --i) {
+        Press(VK_TAB, true);
+        EXPECT_EQ(w.item(order[i - 1]), GetFocus()) << "Shift+Tab back to control " << order[i - 1];
+    }
+}
+
+TEST_F(KeyboardTest, DeleteInTheListAsksThenDeletesTheSelection) {
+    MainWindow w({book});
+    g_hMainDialog = w.hwnd();
+    w.SelectRows({0, 2});
+    SetFocus(w.item(IDC_PHONEBOOK_LIST));
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::Press(IDCANCEL));
+    Press(VK_DELETE);
+    ASSERT_EQ(1u, answers.shown().size());
+    EXPECT_EQ(3u, w.Rows().size());
+    answers.Queue(DialogAnswerer::Press(IDOK));
+    w.SelectRows({0, 2});
+    SetFocus(w.item(IDC_PHONEBOOK_LIST));
+    Press(VK_DELETE);
+    ASSERT_EQ(2u, answers.shown().size());
+    EXPECT_EQ((std::vector<std::wstring>{L"Bob Jones"}), w.Rows());
+    EXPECT_EQ((std::vector<std::wstring>{L"Bob Jones"}), NamesInBook(book));
+    // Delete in the search box is the box's own key.
+    SetFocus(w.item(IDC_SEARCH_BOX));
+    w.SelectRows({0});
+    Press(VK_DELETE);
+    EXPECT_EQ(2u, answers.shown().size());
+}
+
+TEST_F(KeyboardTest, EnterOnARowRunsProperties) {
+    MainWindow w({book});
+    g_hMainDialog = w.hwnd();
+    g_watched = w.hwnd();
+    g_commands.clear();
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, RecordPostedCommands, nullptr, GetCurrentThreadId());
+    // Enter in the search box or on a list without a selection opens nothing.
+    SetFocus(w.item(IDC_SEARCH_BOX));
+    Press(VK_RETURN);
+    SetFocus(w.item(IDC_PHONEBOOK_LIST));
+    Press(VK_RETURN);
+    EXPECT_EQ(0, std::count(g_commands.begin(), g_commands.end(), IDM_EDIT_PROPERTIES));
+    w.SelectRows({1});
+    Press(VK_RETURN);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(1, std::count(g_commands.begin(), g_commands.end(), IDM_EDIT_PROPERTIES));
 }
 
 }  // namespace

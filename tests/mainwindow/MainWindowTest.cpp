@@ -524,6 +524,32 @@ TEST_F(MainWindowTest, LayoutPlacesTheListAndButtonsFromTheClientSize) {
     EXPECT_EQ(362, info.ptMinTrackSize.y);
 }
 
+TEST_F(MainWindowTest, AMaximisedWindowFillsTheWorkAreaWithItsCaptionShown) {
+    MainWindow w({});
+    ShowWindow(w.hwnd(), SW_MAXIMIZE);
+    PumpMessages();
+    MONITORINFO monitor = {sizeof(monitor)};
+    GetMonitorInfoW(MonitorFromWindow(w.hwnd(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT work = monitor.rcWork;
+    TITLEBARINFO title = {sizeof(title)};
+    ASSERT_TRUE(GetTitleBarInfo(w.hwnd(), &title));
+    EXPECT_GE(title.rcTitleBar.top, work.top) << "the caption starts above the work area";
+    EXPECT_GT(title.rcTitleBar.bottom, title.rcTitleBar.top);
+    RECT window, client;
+    GetWindowRect(w.hwnd(), &window);
+    GetClientRect(w.hwnd(), &client);
+    MapWindowPoints(w.hwnd(), nullptr, reinterpret_cast<POINT*>(&client), 2);
+    // The frame may stand outside; the window covers the work area, its
+    // client area stays inside it.
+    EXPECT_LE(window.left, work.left);
+    EXPECT_GE(window.right, work.right);
+    EXPECT_GE(window.bottom, work.bottom);
+    EXPECT_GE(client.left, work.left);
+    EXPECT_LE(client.right, work.right);
+    EXPECT_LE(client.bottom, work.bottom);
+    EXPECT_GT(client.top, title.rcTitleBar.top);
+}
+
 TEST(WindowSize, SmallRememberedSizesAreRaised) {
     struct Case {
         DWORD width, height, expectedWidth, expectedHeight;
