@@ -35,8 +35,6 @@ PhonebookDB::PhonebookDB() : m_narrowHeader(), m_wideHeader() {
 PhonebookDB::~PhonebookDB() {
     if (m_narrowHeader.hFile != -1) NarrowMode::CloseFile(m_narrowHeader);
     if (m_wideHeader.hFile != -1) WideMode::CloseFile(m_wideHeader);
-    // The buffers are the database's own; nobody else frees them after this.
-    FreeCurrentEntry();
     m_narrowPatterns.Empty();
     m_widePatterns.Empty();
     m_narrowFunctions.reset();
@@ -192,7 +190,7 @@ void PhonebookDB::CloseSet() {
 void PhonebookDB::Close() {
     CloseSet<NarrowMode>();
     CloseSet<WideMode>();
-    if (m_narrowCurrent) ClearPBE(m_narrowCurrent);
+    if (m_narrowCurrent) ClearPBE(m_narrowCurrent.get());
 }
 
 bool PhonebookDB::IsOpen() const {
@@ -273,7 +271,7 @@ template <class M>
 void PhonebookDB::FindMembersWith(EntryList& list) {
     list.clear();
     list.reserve(kReservedRecords);
-    typename M::Entry* group = M::CurrentOf(*this);
+    typename M::Entry* group = M::CurrentOf(*this).get();
     if (!IsEngineReady() || !group || group->memberCount == 0) return;
     unsigned count = std::min<unsigned>(group->memberCount, PB_MAX_MEMBERS);
     std::vector<uint16_t> ids(group->members, group->members + count);
@@ -319,8 +317,8 @@ int PhonebookDB::GetEntry(WPBE* entry, const CNvString& name, const CNvString& f
 
 bool PhonebookDB::LoadEntryById(int id) {
     if (!AllocateCurrentEntry()) return false;
-    return m_unicode ? GetEntry(m_wideCurrent, CNvString(), CNvString(), id) == 0
-                     : GetEntry(m_narrowCurrent, CNvString(), CNvString(), id) == 0;
+    return m_unicode ? GetEntry(m_wideCurrent.get(), CNvString(), CNvString(), id) == 0
+                     : GetEntry(m_narrowCurrent.get(), CNvString(), CNvString(), id) == 0;
 }
 
 // --- the current entry buffer --------------------------------------------------
@@ -332,15 +330,13 @@ bool PhonebookDB::AllocateCurrentEntry() {
 }
 
 void PhonebookDB::FreeCurrentEntry() {
-    DeletePBE(m_narrowCurrent);
-    DeleteWPBE(m_wideCurrent);
-    m_narrowCurrent = nullptr;
-    m_wideCurrent = nullptr;
+    m_narrowCurrent.reset();
+    m_wideCurrent.reset();
 }
 
 void PhonebookDB::ClearCurrentEntry() {
-    if (m_unicode && m_wideCurrent) ClearWPBE(m_wideCurrent);
-    if (!m_unicode && m_narrowCurrent) ClearPBE(m_narrowCurrent);
+    if (m_unicode && m_wideCurrent) ClearWPBE(m_wideCurrent.get());
+    if (!m_unicode && m_narrowCurrent) ClearPBE(m_narrowCurrent.get());
 }
 
 bool PhonebookDB::HasCurrentEntry() const { return m_unicode ? m_wideCurrent != nullptr : m_narrowCurrent != nullptr; }

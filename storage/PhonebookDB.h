@@ -89,13 +89,13 @@ public:
     void FreeCurrentEntry();
     void ClearCurrentEntry();
     bool HasCurrentEntry() const;
-    PBE* GetCurrentNarrowEntry() { return m_narrowCurrent; }
-    WPBE* GetCurrentWideEntry() { return m_wideCurrent; }
+    PBE* GetCurrentNarrowEntry() { return m_narrowCurrent.get(); }
+    WPBE* GetCurrentWideEntry() { return m_wideCurrent.get(); }
     // Calls visit with the current entry buffer of the current mode (null
     // when there is none).
     template <class Visit>
     auto WithCurrentRecord(Visit&& visit) {
-        return IsUnicode() ? visit(m_wideCurrent) : visit(m_narrowCurrent);
+        return IsUnicode() ? visit(m_wideCurrent.get()) : visit(m_narrowCurrent.get());
     }
     int GetCurrentEntryId() const;
     CNvString GetCurrentEntryName() const;
@@ -166,8 +166,8 @@ private:
     void ShowDuplicateMessage(bool group, const CNvString& name, const CNvString& fax);
     void ShowFullMessage(bool boxWhenNoDialog);
 
-    PBE* m_narrowCurrent = nullptr;
-    WPBE* m_wideCurrent = nullptr;
+    PBEPtr m_narrowCurrent;
+    WPBEPtr m_wideCurrent;
     uint8_t m_readOnly = 1;
     PB m_narrowHeader;
     WPB m_wideHeader;

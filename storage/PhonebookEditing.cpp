@@ -130,7 +130,7 @@ bool PhonebookDB::RenameGroup(const CNvString& name) {
 
 template <class M>
 bool PhonebookDB::RenameWith(const CNvString& name) {
-    typename M::Entry* group = M::CurrentOf(*this);
+    typename M::Entry* group = M::CurrentOf(*this).get();
     typename M::Header& header = M::HeaderOf(*this);
     // The group to rename is the one in the current entry buffer.
     if (!CanServe<M>(*this, group, header)) return false;
@@ -175,7 +175,7 @@ template <class M>
 bool PhonebookDB::CreateGroupWith(const CNvString& name, uint16_t* newId, bool showMessages) {
     if (newId) *newId = 0;
     EnsureCurrentEntry<M>();
-    typename M::Entry* group = M::CurrentOf(*this);
+    typename M::Entry* group = M::CurrentOf(*this).get();
     // "[Team]" and "Te[am]" both make the group "Team": brackets mark groups
     // in the lists and cannot be part of a name.
     CNvString bare = WithoutBrackets(name);
@@ -250,8 +250,8 @@ bool PhonebookDB::AddMemberWith(int groupId, const CNvString& name, const CNvStr
         added = AddToGroup(groupId, member->id);
     // The group's member list in the current buffer is read again either way.
     EnsureCurrentEntry<M>();
-    M::ClearEntry(M::CurrentOf(*this));
-    GetEntry(M::CurrentOf(*this), CNvString(), CNvString(), groupId);
+    M::ClearEntry(M::CurrentOf(*this).get());
+    GetEntry(M::CurrentOf(*this).get(), CNvString(), CNvString(), groupId);
     return added;
 }
 

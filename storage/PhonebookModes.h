@@ -67,11 +67,10 @@ struct NarrowMode {
     static PB& HeaderOf(PhonebookDB& db) { return db.m_narrowHeader; }
     static Functions* FunctionsOf(PhonebookDB& db) { return db.m_narrowFunctions.get(); }
     static bool IsAvailable(const PhonebookDB& db) { return db.m_narrowAvailable != 0; }
-    static PBE*& CurrentOf(PhonebookDB& db) { return db.m_narrowCurrent; }
+    static PBEPtr& CurrentOf(PhonebookDB& db) { return db.m_narrowCurrent; }
     static SearchPatternList& PatternsOf(PhonebookDB& db) { return db.m_narrowPatterns; }
     static EntryPtr MakeEntry(const PhonebookDB& db) { return db.MakeNarrowEntry(); }
     static PBE* NewEntry(unsigned fieldCount) { return NewPBE(fieldCount); }
-    static void DeleteEntry(PBE* entry) { DeletePBE(entry); }
     static void ClearEntry(PBE* entry) { ClearPBE(entry); }
     // The file needs the other set.
     static bool NeedsOtherSet(const PB& header) { return header.formatMarker != 0; }
@@ -92,11 +91,10 @@ struct WideMode {
     static WPB& HeaderOf(PhonebookDB& db) { return db.m_wideHeader; }
     static Functions* FunctionsOf(PhonebookDB& db) { return db.m_wideFunctions.get(); }
     static bool IsAvailable(const PhonebookDB& db) { return db.m_wideAvailable != 0; }
-    static WPBE*& CurrentOf(PhonebookDB& db) { return db.m_wideCurrent; }
+    static WPBEPtr& CurrentOf(PhonebookDB& db) { return db.m_wideCurrent; }
     static SearchPatternList& PatternsOf(PhonebookDB& db) { return db.m_widePatterns; }
     static EntryPtr MakeEntry(const PhonebookDB& db) { return db.MakeWideEntry(); }
     static WPBE* NewEntry(unsigned fieldCount) { return NewWPBE(fieldCount); }
-    static void DeleteEntry(WPBE* entry) { DeleteWPBE(entry); }
     static void ClearEntry(WPBE* entry) { ClearWPBE(entry); }
     static bool NeedsOtherSet(const WPB& header) { return header.formatMarker == 0; }
     static void CloseFile(WPB& header) { CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(header.hFile))); }
@@ -133,12 +131,9 @@ inline void PrepareCreate(WPB& header) {
 // was made for a book with another field count.
 template <class M>
 bool PhonebookDB::EnsureCurrentEntry() {
-    typename M::Entry*& current = M::CurrentOf(*this);
+    typename M::EntryPtr& current = M::CurrentOf(*this);
     unsigned fieldCount = M::HeaderOf(*this).userFieldCount;
-    if (current && MadeForFieldCount(current) != fieldCount) {
-        M::DeleteEntry(current);
-        current = nullptr;
-    }
-    if (!current) current = M::NewEntry(fieldCount);
+    if (current && MadeForFieldCount(current.get()) != fieldCount) current.reset();
+    if (!current) current.reset(M::NewEntry(fieldCount));
     return current != nullptr;
 }
