@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controls/BitmapButtonUIControl.h"
+#include "dialogs/CPhonebookEntryDlg.h"
 #include "model/Observer.h"
 #include "util/DialogBase.h"
 #include "util/CNvString.h"
@@ -18,7 +19,7 @@
 class CPhonebook;
 class ListViewUIControl;
 
-class CPhoneBookDlg : public DialogBase, public Observer {
+class CPhoneBookDlg : public DialogBase, public Observer, public EntryDialogOwner {
 public:
     // What kind of phone book is open; the entry dialog offers its copy to
     // the personal phone book only for a shared one.
@@ -28,6 +29,7 @@ public:
     ~CPhoneBookDlg() override;
 
     void SubjectChanged(int32_t subjectId) override;
+    bool HasSharedPhonebook() const override { return m_kind == kShared; }
 
     // The command line's choices, given before the window exists.
     void SetStartupOptions(const CNvString& path, bool fixedFile, bool readOnly);

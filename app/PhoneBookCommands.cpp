@@ -6,6 +6,8 @@
 #include "util/Help.h"
 #include "util/Beep.h"
 #include "controls/ListViewUIControl.h"
+#include "dialogs/CPhonebookEntryDlg.h"
+#include "dialogs/CPhonebookGroupDlg.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
 #include "transfer/UIFileSelectionDialog.h"
@@ -211,14 +213,55 @@ void CPhoneBookDlg::OnSaveAs() {
     ShowBookState(m_kind);
 }
 
-// Import, Export, Properties, New entry and New group keep their menu rules
-// and buttons; the dialogs they open are not part of the program yet, so for
-// now these commands do nothing.
+// Import and Export keep their menu rules; the dialog they open is not part
+// of the program yet, so for now these commands do nothing.
 void CPhoneBookDlg::OnImport() {}
 void CPhoneBookDlg::OnExport() {}
-void CPhoneBookDlg::OnProperties() {}
-void CPhoneBookDlg::OnNewEntry() {}
-void CPhoneBookDlg::OnNewGroup() {}
+
+void CPhoneBookDlg::OnProperties() {
+    if (IsMenuItemGrayed(IDM_EDIT_PROPERTIES) || !m_phonebook) return;
+    const int row = m_phonebook->GetSelectedIndex();
+    if (m_phonebook->IsEntryItem(row)) {
+        CPhonebookEntryDlg dialog(this);
+        dialog.Setup(m_phonebook.get(), false, m_phonebook->IsReadOnly());
+        dialog.DoModal(m_hwnd);
+    } else {
+        // Id 255 in the low byte pair marks a record that no group dialog
+        // can load.
+        if ((m_phonebook->GetItemId(row) & 0xFFFF) == 255) return;
+        CPhonebookGroupDlg dialog(m_phonebook->GetItemId(row));
+        if (dialog.Setup(m_phonebook.get(), false, false)) dialog.DoModal(m_hwnd);
+        m_phonebook->SetMainList(m_list.get());
+    }
+    m_phonebook->Refresh(true);
+    RebuildMenu();
+    m_phonebook->SetMainList(m_list.get());
+}
+
+// The dialogs of New entry and New group borrow the model's lists; the
+// window's own list is lent again and refilled afterwards, whatever they did.
+void CPhoneBookDlg::OnNewEntry() {
+    if (IsMenuItemGrayed(IDM_EDIT_NEW_ENTRY) || !m_phonebook || m_phonebook->IsBookFull(true)) return;
+    {
+        CPhonebookEntryDlg dialog(this);
+        dialog.Setup(m_phonebook.get(), true, false);
+        dialog.DoModal(m_hwnd);
+    }
+    m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
+    m_phonebook->Refresh(true);
+    RebuildMenu();
+}
+
+void CPhoneBookDlg::OnNewGroup() {
+    if (IsMenuItemGrayed(IDM_EDIT_NEW_GROUP) || !m_phonebook || m_phonebook->IsBookFull(true)) return;
+    {
+        CPhonebookGroupDlg dialog(0);
+        if (dialog.Setup(m_phonebook.get(), true, false)) dialog.DoModal(m_hwnd);
+    }
+    m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
+    m_phonebook->Refresh(true);
+    RebuildMenu();
+}
 
 void CPhoneBookDlg::OnExit() { SendMessageW(GetWindow(), WM_CLOSE, 0, 0); }
 

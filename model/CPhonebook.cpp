@@ -58,8 +58,8 @@ bool CPhonebook::Open(const CNvString& path, bool readOnly) {
     return m_database.Open(path, readOnly);
 }
 
-bool CPhonebook::Create(const CNvString& path) {
-    return m_database.Create(path, true);
+bool CPhonebook::Create(const CNvString& path, bool currentFormat) {
+    return m_database.Create(path, currentFormat);
 }
 
 void CPhonebook::Close() {
@@ -209,6 +209,10 @@ void CPhonebook::AttachMainList(ListViewUIControl* list, int layout) {
 void CPhonebook::AttachMemberList(ListViewUIControl* list) {
     m_memberList.Set(list);
     SetupColumns(list, kTwoColumnLayout);
+}
+
+void CPhonebook::SetMemberList(ListViewUIControl* list) {
+    m_memberList.Set(list);
 }
 
 void CPhonebook::SetActiveList(bool useMain) {

@@ -41,7 +41,8 @@ public:
 
     // --- the book -----------------------------------------------------------
     bool Open(const CNvString& path, bool readOnly);
-    bool Create(const CNvString& path);
+    // A new, empty book in the current format, or in the older one.
+    bool Create(const CNvString& path, bool currentFormat = true);
     // Closes the book and empties both lists.
     void Close();
     bool IsOpen() const;
@@ -69,6 +70,8 @@ public:
     void SetMainList(ListViewUIControl* list);
     void AttachMainList(ListViewUIControl* list, int layout);
     void AttachMemberList(ListViewUIControl* list);
+    // Lends a member list whose columns are already set up (no rows change).
+    void SetMemberList(ListViewUIControl* list);
     void SetActiveList(bool useMain);
     ListViewUIControl* GetList(bool useMain) const;
     ListViewUIControl* GetActiveList() const;

@@ -109,3 +109,56 @@
 #define IDC_MESSAGE_BUTTON          1257
 #define IDC_MESSAGE_TEXT            1258
 #define IDC_MESSAGE_ICON            1260
+
+// ---- Entry dialog (template 186 and twin 32802) ---------------------------
+#define IDD_ENTRY                   186
+#define IDD_ENTRY_RTL               32802
+#define IDC_ENTRY_NAME              1226
+#define IDC_ENTRY_FAX               1227
+#define IDC_ENTRY_ORGANISATION      1228
+#define IDC_ENTRY_PHONE             1229
+#define IDC_ENTRY_EMAIL             1230
+#define IDC_ENTRY_MAILBOX           1231
+#define IDC_ENTRY_FAX_LABEL         1232
+#define IDC_ENTRY_FAX_REQUIRED      1233
+#define IDC_ENTRY_NAME_LABEL        1234
+#define IDC_ENTRY_NAME_REQUIRED     1235
+#define IDC_ENTRY_ORGANISATION_LABEL 1236
+#define IDC_ENTRY_PHONE_LABEL       1237
+#define IDC_ENTRY_EMAIL_LABEL       1238
+#define IDC_ENTRY_MAILBOX_LABEL     1239
+#define IDC_ADD_TO_PERSONAL         1038    // shown for a shared phone book only
+#define IDC_BTN_PREVIOUS_ENTRY      1248
+#define IDC_BTN_NEXT_ENTRY          1250
+#define IDC_ENTRY_PICTURE           1317    // hidden: where the caption picture goes
+
+// ---- Notice of a missing required field (template 243 and twin 32801) -----
+#define IDD_NOTICE                  243
+#define IDD_NOTICE_RTL              32801
+#define IDC_NOTICE_TEXT             1398
+#define IDC_NOTICE_ICON             1399
+
+// ---- Group dialog (template 190 and twin 32799) ---------------------------
+#define IDD_GROUP                   190
+#define IDD_GROUP_RTL               32799
+#define IDC_GROUP_NAME_LABEL        1254
+#define IDC_GROUP_NAME_REQUIRED     1256
+#define IDC_GROUP_NAME              1259
+#define IDC_GROUP_MEMBERS_LABEL     1261
+#define IDC_GROUP_MEMBERS           1262
+#define IDC_GROUP_PROPERTIES        1264
+#define IDC_BTN_REMOVE_MEMBER       1018    // group and add-members dialogs
+#define IDC_BTN_ADD_MEMBER          1046    // group and add-members dialogs
+#define IDC_GROUP_PICTURE           1380    // hidden: where the caption picture goes
+
+// ---- Add group members dialog (template 191 and twin 32800) ---------------
+#define IDD_ADD_MEMBERS             191
+#define IDD_ADD_MEMBERS_RTL         32800
+#define IDC_CANDIDATE_SEARCH        1027
+#define IDC_CANDIDATES              1279
+#define IDC_NEW_MEMBERS             1280
+#define IDC_NEW_MEMBERS_LABEL       1282
+#define IDC_CANDIDATE_PROPERTIES    1283
+#define IDC_MEMBER_PROPERTIES       1284
+#define IDC_CANDIDATES_PICTURE      1406    // hidden: place of picture 253
+#define IDC_MEMBERS_PICTURE         1407    // hidden: place of picture 201

@@ -1,0 +1,67 @@
+// The add-members dialog of the group dialog: above, the phone book's
+// entries that match a search typed here; below, the members, a copy of the
+// group dialog's list. Selected entries are copied into the members and
+// selected members removed; OK hands the members back to the group dialog.
+// Nothing is written to the phone book here.
+#pragma once
+
+#include "controls/BitmapButtonUIControl.h"
+#include "controls/TransparentBitmap.h"
+#include "dialogs/BoldFont.h"
+#include "model/Observer.h"
+#include "util/CNvString.h"
+
+#include <windows.h>
+
+#include <memory>
+
+class CPhonebook;
+class CPhonebookGroupDlg;
+class ListViewUIControl;
+
+class CAddGroupMemberDlg : public Observer {
+public:
+    explicit CAddGroupMemberDlg(CPhonebookGroupDlg* groupDialog);
+    // Gives the model back the search text it had before this dialog, so
+    // that the main window's list and search box agree again.
+    ~CAddGroupMemberDlg() override;
+    CAddGroupMemberDlg(const CAddGroupMemberDlg&) = delete;
+    CAddGroupMemberDlg& operator=(const CAddGroupMemberDlg&) = delete;
+
+    void SubjectChanged(int32_t subjectId) override;
+
+    void SetModel(CPhonebook* model);
+    // IDOK after OK (the group dialog's list has been replaced), else IDCANCEL.
+    INT_PTR DoModal(HWND parent);
+
+    INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    void OnInitDialog();
+    void OnCommand(WORD command, WORD code);
+    void OnAdd();
+    void OnSearchChanged();
+    void OnProperties(bool candidates);
+    void OnHelp();
+    void UpdateCandidateButtons();
+    void UpdateMemberButtons();
+    void PaintPictures();
+
+    CPhonebookGroupDlg* m_groupDialog;
+    CPhonebook* m_model = nullptr;
+    CNvString m_previousSearchText;
+    std::unique_ptr<ListViewUIControl> m_candidates;
+    std::unique_ptr<ListViewUIControl> m_members;
+    HWND m_hwnd = nullptr;
+    bool m_searchActive = false;
+    bool m_initialised = false;
+    bool m_mirrored;
+    BitmapButtonUIControl m_candidatePropertiesButton;
+    BitmapButtonUIControl m_addButton;
+    BitmapButtonUIControl m_memberPropertiesButton;
+    BitmapButtonUIControl m_removeButton;
+    BitmapButtonUIControl m_helpButton;
+    TransparentBitmap m_searchPicture;
+    TransparentBitmap m_membersPicture;
+    BoldFont m_boldFont;
+};

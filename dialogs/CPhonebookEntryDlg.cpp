@@ -1,0 +1,295 @@
+#include "dialogs/CPhonebookEntryDlg.h"
+
+#include "app/AppState.h"
+#include "app/Help.h"
+#include "controls/DialogThunk.h"
+#include "controls/MirroredLayout.h"
+#include "controls/Tooltip.h"
+#include "dialogs/NoticeDlg.h"
+#include "dialogs/PersonalPhonebook.h"
+#include "model/CPhonebook.h"
+#include "resources/resource.h"
+#include "util/OperatingSystem.h"
+#include "util/TextResourceLoader.h"
+
+namespace {
+
+CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
+
+// The characters a field takes: every one but the bar (which separates
+// fields in the driver's own records), or a list from the language texts.
+enum class Characters { kAllButBar, kFaxList, kFaxListButBar, kMailboxList };
+
+struct FieldRule {
+    int edit;
+    int label;
+    UINT labelText;
+    int maxChars;
+    Characters characters;
+};
+
+// In the order of the dialog's fields (name, fax number, organisation,
+// phone number, e-mail address, mailbox).
+const FieldRule kFieldRules[] = {
+    {IDC_ENTRY_NAME, IDC_ENTRY_NAME_LABEL, IDS_LABEL_NAME, 31, Characters::kAllButBar},
+    {IDC_ENTRY_FAX, IDC_ENTRY_FAX_LABEL, IDS_LABEL_FAX, 46, Characters::kFaxList},
+    {IDC_ENTRY_ORGANISATION, IDC_ENTRY_ORGANISATION_LABEL, IDS_LABEL_ORGANISATION, 59, Characters::kAllButBar},
+    {IDC_ENTRY_PHONE, IDC_ENTRY_PHONE_LABEL, IDS_LABEL_PHONE, 46, Characters::kFaxListButBar},
+    {IDC_ENTRY_EMAIL, IDC_ENTRY_EMAIL_LABEL, IDS_LABEL_EMAIL, 59, Characters::kAllButBar},
+    {IDC_ENTRY_MAILBOX, IDC_ENTRY_MAILBOX_LABEL, IDS_LABEL_MAILBOX, 3, Characters::kMailboxList},
+};
+
+const wchar_t kBar[] = L"|";
+
+}  // namespace
+
+CPhonebookEntryDlg::CPhonebookEntryDlg(const EntryDialogOwner* owner)
+    : m_owner(owner), m_mirrored(IsMirroredLayout()) {
+    m_previousButton.LoadBitmaps(g_hInstance, IDB_BTN_PREVIOUS, 0);
+    m_nextButton.LoadBitmaps(g_hInstance, IDB_BTN_NEXT, 0);
+    m_helpButton.LoadBitmaps(g_hInstance, IDB_BTN_HELP, 0);
+    m_picture.Load(g_hInstance, IDB_ENTRY_PICTURE);
+    m_picture.SetTransparentColor(kTransparentKeyColor);
+}
+
+CPhonebookEntryDlg::~CPhonebookEntryDlg() = default;
+
+void CPhonebookEntryDlg::Setup(CPhonebook* model, bool newEntry, bool readOnly) {
+    m_model = model;
+    m_newEntry = newEntry;
+    m_readOnly = readOnly;
+}
+
+INT_PTR CPhonebookEntryDlg::DoModal(HWND parent) {
+    if (!m_model) return IDCANCEL;
+    return DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(m_mirrored ? IDD_ENTRY_RTL : IDD_ENTRY), parent,
+                           &DialogThunk<CPhonebookEntryDlg, &CPhonebookEntryDlg::HandleMessage>,
+                           reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CPhonebookEntryDlg::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    m_hwnd = dialog;
+    switch (message) {
+    case WM_INITDIALOG:
+        OnInitDialog();
+        return TRUE;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam));
+        // A command may have repainted the dialog over the picture.
+        if (IsWindow(m_hwnd)) PaintPicture();
+        return FALSE;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        switch (wParam) {
+        case IDC_BTN_PREVIOUS_ENTRY: m_previousButton.DrawItem(item); return TRUE;
+        case IDC_BTN_NEXT_ENTRY: m_nextButton.DrawItem(item); return TRUE;
+        case IDC_HELP_BUTTON: m_helpButton.DrawItem(item); return TRUE;
+        default: return FALSE;
+        }
+    }
+    case WM_PAINT: {
+        // Erase and validate first, then the picture on top: left to the
+        // default handling, the erase would come after the picture.
+        PAINTSTRUCT paint;
+        BeginPaint(dialog, &paint);
+        EndPaint(dialog, &paint);
+        PaintPicture();
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+void CPhonebookEntryDlg::OnInitDialog() {
+    SetWindowTextW(m_hwnd, Text(m_newEntry && !m_readOnly ? IDS_TIP_NEW_ENTRY : IDS_ENTRY_CAPTION));
+    for (const FieldRule& rule : kFieldRules) SetDlgItemTextW(m_hwnd, rule.label, Text(rule.labelText));
+    SetDlgItemTextW(m_hwnd, IDC_ENTRY_NAME_REQUIRED, Text(IDS_REQUIRED));
+    SetDlgItemTextW(m_hwnd, IDC_ENTRY_FAX_REQUIRED, Text(IDS_REQUIRED));
+    SetDlgItemTextW(m_hwnd, IDOK, Text(IDS_OK));
+    SetDlgItemTextW(m_hwnd, IDCANCEL, Text(IDS_CANCEL));
+    SetDlgItemTextW(m_hwnd, IDC_ADD_TO_PERSONAL, Text(IDS_ADD_TO_PERSONAL));
+    for (int label : {IDC_ENTRY_NAME_LABEL, IDC_ENTRY_NAME_REQUIRED, IDC_ENTRY_FAX_LABEL, IDC_ENTRY_FAX_REQUIRED})
+        m_boldFont.ApplyTo(GetDlgItem(m_hwnd, label));
+
+    m_previousButton.SetSizes(24, 23, 14, 11);
+    m_nextButton.SetSizes(24, 23, 14, 11);
+    m_helpButton.SetSizes(21, 22, 14, 13);
+    m_previousButton.Attach(m_hwnd, GetDlgItem(m_hwnd, IDC_BTN_PREVIOUS_ENTRY));
+    m_nextButton.Attach(m_hwnd, GetDlgItem(m_hwnd, IDC_BTN_NEXT_ENTRY));
+    m_helpButton.Attach(m_hwnd, GetDlgItem(m_hwnd, IDC_HELP_BUTTON));
+
+    if (m_readOnly) {
+        for (const FieldRule& rule : kFieldRules) SendDlgItemMessageW(m_hwnd, rule.edit, EM_SETREADONLY, TRUE, 0);
+    } else {
+        const CNvString faxCharacters = Text(IDS_ALLOWED_FAX_CHARS);
+        const CNvString mailboxCharacters = Text(IDS_ALLOWED_MAILBOX_CHARS);
+        for (int field = 0; field < kFieldCount; ++field) {
+            const FieldRule& rule = kFieldRules[field];
+            NvEdit& filter = m_filters[field];
+            SendDlgItemMessageW(m_hwnd, rule.edit, EM_LIMITTEXT, rule.maxChars, 0);
+            switch (rule.characters) {
+            case Characters::kAllButBar:
+                filter.Attach(rule.edit, m_hwnd, nullptr);
+                filter.SetCharacters(kBar, false);
+                break;
+            case Characters::kFaxList:
+                filter.Attach(rule.edit, m_hwnd, faxCharacters);
+                break;
+            case Characters::kFaxListButBar:
+                filter.Attach(rule.edit, m_hwnd, faxCharacters);
+                filter.SetCharacters(kBar, false);
+                break;
+            case Characters::kMailboxList:
+                filter.Attach(rule.edit, m_hwnd, mailboxCharacters);
+                break;
+            }
+        }
+    }
+
+    if (SharedCopyWanted()) ShowWindow(GetDlgItem(m_hwnd, IDC_ADD_TO_PERSONAL), SW_SHOW);
+
+    if (m_newEntry) {
+        ShowWindow(GetDlgItem(m_hwnd, IDC_BTN_PREVIOUS_ENTRY), SW_HIDE);
+        ShowWindow(GetDlgItem(m_hwnd, IDC_BTN_NEXT_ENTRY), SW_HIDE);
+    } else {
+        const int row = m_model->GetSelectedIndex();
+        if (row >= 0) LoadFields(row);
+    }
+
+    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_BTN_NEXT_ENTRY), 1, Text(IDS_TIP_NEXT));
+    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_BTN_PREVIOUS_ENTRY), 1, Text(IDS_TIP_PREVIOUS));
+}
+
+void CPhonebookEntryDlg::OnCommand(WORD command) {
+    switch (command) {
+    case IDOK: OnOK(); break;
+    case IDCANCEL: EndDialog(m_hwnd, IDCANCEL); break;
+    case IDC_BTN_PREVIOUS_ENTRY: OnStep(false); break;
+    case IDC_BTN_NEXT_ENTRY: OnStep(true); break;
+    case IDC_HELP_BUTTON: OnHelp(); break;
+    default: break;
+    }
+}
+
+bool CPhonebookEntryDlg::SharedCopyWanted() const { return m_owner && m_owner->HasSharedPhonebook(); }
+
+void CPhonebookEntryDlg::OnOK() {
+    if (SharedCopyWanted() && SendDlgItemMessageW(m_hwnd, IDC_ADD_TO_PERSONAL, BM_GETCHECK, 0, 0) != 0) {
+        // A missing field stops OK here: the notice is shown once, and the
+        // user fills the field in before anything is written anywhere.
+        if (!RequiredFieldsPresent()) return;
+        CopyToPersonalPhonebook();
+    }
+    if (!m_newEntry && m_readOnly) {
+        EndDialog(m_hwnd, IDOK);
+        return;
+    }
+    if (Save()) {
+        EndDialog(m_hwnd, IDOK);
+        return;
+    }
+    FocusControl(IDC_ENTRY_NAME);
+}
+
+void CPhonebookEntryDlg::OnStep(bool forward) {
+    const int start = m_model->GetSelectedIndex();
+    if (start < 0) return;
+    if (!m_readOnly && IsChanged(start) && !Save()) {
+        FocusControl(IDC_ENTRY_NAME);
+        return;
+    }
+    const int count = m_model->GetItemCount();
+    int row = start;
+    do {
+        if (forward) {
+            if (++row >= count) row = 0;
+        } else {
+            if (row == 0) row = count;
+            --row;
+        }
+    } while (row != start && !m_model->IsEntryItem(row));
+    m_model->SelectOnly(row);
+    LoadFields(row);
+}
+
+void CPhonebookEntryDlg::OnHelp() {
+    ShowHelpTopic(nullptr, m_newEntry ? kHelpNewEntry : kHelpExistingEntry);
+    g_helpOpened = 1;
+}
+
+void CPhonebookEntryDlg::PaintPicture() { m_picture.DrawAtControl(m_hwnd, GetDlgItem(m_hwnd, IDC_ENTRY_PICTURE)); }
+
+void CPhonebookEntryDlg::LoadFields(int row) {
+    const CNvString texts[kFieldCount] = {
+        m_model->GetItemName(row),  m_model->GetItemFax(row),   m_model->GetItemOrganisation(row),
+        m_model->GetItemPhone(row), m_model->GetItemEmail(row), m_model->GetItemMailbox(row),
+    };
+    for (int field = 0; field < kFieldCount; ++field)
+        SetDlgItemTextW(m_hwnd, kFieldRules[field].edit, texts[field]);
+}
+
+void CPhonebookEntryDlg::ReadFields() {
+    for (int field = 0; field < kFieldCount; ++field)
+        m_fields[field].GetWindowTextW(GetDlgItem(m_hwnd, kFieldRules[field].edit));
+}
+
+bool CPhonebookEntryDlg::RequiredFieldsPresent() {
+    CNvString name, fax;
+    name.GetWindowTextW(GetDlgItem(m_hwnd, IDC_ENTRY_NAME));
+    fax.GetWindowTextW(GetDlgItem(m_hwnd, IDC_ENTRY_FAX));
+    UINT message = 0;
+    int control = 0;
+    if (name.IsEmpty()) {
+        message = IDS_MISSING_NAME;
+        control = IDC_ENTRY_NAME;
+    } else if (fax.IsEmpty()) {
+        message = IDS_MISSING_FAX;
+        control = IDC_ENTRY_FAX;
+    } else {
+        return true;
+    }
+    const NoticeDlgParams notice = {IDS_MISSING_CAPTION, message, IDS_CLOSE, LoadIconW(nullptr, IDI_WARNING)};
+    ShowNotice(m_hwnd, notice, m_mirrored);
+    FocusControl(control);
+    return false;
+}
+
+bool CPhonebookEntryDlg::IsChanged(int row) {
+    if (m_readOnly) return false;
+    ReadFields();
+    if (m_newEntry) return true;
+    return !m_model->ItemEquals(row, m_fields[kName], m_fields[kFax], m_fields[kOrganisation], m_fields[kPhone],
+                                m_fields[kEmail], m_fields[kMailbox]);
+}
+
+bool CPhonebookEntryDlg::Save() {
+    if (m_readOnly || !RequiredFieldsPresent()) return false;
+    ReadFields();
+    if (m_newEntry)
+        return m_model->AddEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation], m_fields[kPhone],
+                                 m_fields[kEmail], m_fields[kMailbox], true, true) == 0;
+    return m_model->ModifySelectedEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation], m_fields[kPhone],
+                                        m_fields[kEmail], m_fields[kMailbox]);
+}
+
+// Failures here are not the user's to handle: the entry itself is still
+// saved, and the model reports what it reports on its own (a book that will
+// not open, a duplicate, a full book).
+void CPhonebookEntryDlg::CopyToPersonalPhonebook() {
+    ReadFields();
+    const CNvString path = PersonalPhonebookPath();
+    if (path.IsEmpty()) return;
+    CPhonebook personal(m_hwnd);
+    // A first copy finds no book yet: it is made, in the older format that
+    // its extension names.
+    const bool open = OperatingSystem::FileExists(path) ? personal.Open(path, false) : personal.Create(path, false);
+    if (!open) return;
+    personal.AddEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation], m_fields[kPhone], m_fields[kEmail],
+                      m_fields[kMailbox], true, true);
+    personal.Close();
+}
+
+void CPhonebookEntryDlg::FocusControl(int control) {
+    SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(m_hwnd, control)), TRUE);
+}

@@ -1,0 +1,295 @@
+#include "dialogs/CPhonebookGroupDlg.h"
+
+#include "app/AppState.h"
+#include "app/Help.h"
+#include "controls/Beep.h"
+#include "controls/DialogThunk.h"
+#include "controls/ListViewUIControl.h"
+#include "controls/MirroredLayout.h"
+#include "controls/Tooltip.h"
+#include "dialogs/CAddGroupMemberDlg.h"
+#include "dialogs/CPhonebookEntryDlg.h"
+#include "model/CPhonebook.h"
+#include "resources/resource.h"
+#include "util/TextResourceLoader.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace {
+
+CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
+
+// Brackets mark groups in every list, and the bar separates fields in the
+// driver's own records, so none of them may be part of a group name.
+const wchar_t kRefusedInNames[] = L"|[]";
+// A group shows as "[name]", which must fit the 31 characters of a name.
+constexpr int kGroupNameChars = 29;
+
+}  // namespace
+
+CPhonebookGroupDlg::CPhonebookGroupDlg(uint16_t groupId) : m_groupId(groupId), m_mirrored(IsMirroredLayout()) {
+    m_picture.Load(g_hInstance, IDB_GROUP_PICTURE);
+    m_picture.SetTransparentColor(kTransparentKeyColor);
+}
+
+CPhonebookGroupDlg::~CPhonebookGroupDlg() {
+    if (m_model) {
+        m_model->SetActiveList(true);
+        if (m_entryAllocated) m_model->FreeCurrentEntry();
+    }
+}
+
+bool CPhonebookGroupDlg::Setup(CPhonebook* model, bool newGroup, bool extraReadOnly) {
+    m_model = model;
+    m_newGroup = newGroup;
+    if (!m_model) return false;
+    m_readOnly = m_model->IsReadOnly() || extraReadOnly;
+    m_mainList = m_model->GetList(true);
+    m_entryAllocated = m_model->AllocateCurrentEntry();
+    if (!m_newGroup) {
+        const int row = m_model->GetSelectedIndex();
+        if (row < 0 || m_model->IsEntryItem(row)) return false;
+        if (!m_model->LoadCurrentGroup(row)) return false;
+    }
+    m_model->SetActiveList(false);
+    return true;
+}
+
+INT_PTR CPhonebookGroupDlg::DoModal(HWND parent) {
+    if (!m_model) return IDCANCEL;
+    return DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(m_mirrored ? IDD_GROUP_RTL : IDD_GROUP), parent,
+                           &DialogThunk<CPhonebookGroupDlg, &CPhonebookGroupDlg::HandleMessage>,
+                           reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CPhonebookGroupDlg::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    m_hwnd = dialog;
+    switch (message) {
+    case WM_INITDIALOG:
+        OnInitDialog();
+        return TRUE;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam));
+        return FALSE;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header && header->idFrom == IDC_GROUP_MEMBERS && m_members) {
+            m_members->HandleNotify(message, wParam, header);
+            UpdateButtons();
+        }
+        return FALSE;
+    }
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        switch (wParam) {
+        case IDC_GROUP_PROPERTIES: m_propertiesButton.DrawItem(item); return TRUE;
+        case IDC_BTN_ADD_MEMBER: m_addButton.DrawItem(item); return TRUE;
+        case IDC_BTN_REMOVE_MEMBER: m_removeButton.DrawItem(item); return TRUE;
+        case IDC_HELP_BUTTON: m_helpButton.DrawItem(item); return TRUE;
+        default: return FALSE;
+        }
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(dialog, &paint);
+        EndPaint(dialog, &paint);
+        m_picture.DrawAtControl(dialog, GetDlgItem(dialog, IDC_GROUP_PICTURE));
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+void CPhonebookGroupDlg::OnInitDialog() {
+    SetWindowTextW(m_hwnd, Text(m_newGroup ? IDS_TIP_NEW_GROUP : IDS_GROUP_CAPTION));
+    SetDlgItemTextW(m_hwnd, IDC_GROUP_NAME_LABEL, Text(IDS_LABEL_GROUP_NAME));
+    SetDlgItemTextW(m_hwnd, IDC_GROUP_NAME_REQUIRED, Text(IDS_REQUIRED));
+    SetDlgItemTextW(m_hwnd, IDC_GROUP_MEMBERS_LABEL, Text(IDS_LABEL_MEMBERS));
+    SetDlgItemTextW(m_hwnd, IDC_GROUP_PROPERTIES, Text(IDS_BTN_PROPERTIES));
+    SetDlgItemTextW(m_hwnd, IDC_BTN_REMOVE_MEMBER, Text(IDS_BTN_REMOVE));
+    SetDlgItemTextW(m_hwnd, IDC_BTN_ADD_MEMBER, Text(IDS_BTN_ADD_MEMBERS));
+    SetDlgItemTextW(m_hwnd, IDOK, Text(IDS_OK));
+    SetDlgItemTextW(m_hwnd, IDCANCEL, Text(IDS_CANCEL));
+    for (int label : {IDC_GROUP_NAME_LABEL, IDC_GROUP_NAME_REQUIRED, IDC_GROUP_MEMBERS_LABEL})
+        m_boldFont.ApplyTo(GetDlgItem(m_hwnd, label));
+
+    if (m_readOnly) {
+        EnableWindow(GetDlgItem(m_hwnd, IDC_GROUP_NAME), FALSE);
+    } else {
+        SendDlgItemMessageW(m_hwnd, IDC_GROUP_NAME, EM_LIMITTEXT, kGroupNameChars, 0);
+        m_nameFilter.Attach(IDC_GROUP_NAME, m_hwnd, nullptr);
+        m_nameFilter.SetCharacters(kRefusedInNames, false);
+    }
+
+    m_members = std::make_unique<ListViewUIControl>(static_cast<WORD>(IDC_GROUP_MEMBERS));
+    m_members->Attach(m_hwnd);
+    m_members->AddObserver(this);
+
+    struct ButtonSetup {
+        BitmapButtonUIControl* button;
+        int control;
+        UINT normalBitmap;
+        UINT disabledBitmap;
+    };
+    const ButtonSetup buttons[] = {
+        {&m_propertiesButton, IDC_GROUP_PROPERTIES, IDB_BTN_PROPERTIES, IDB_BTN_PROPERTIES_DISABLED},
+        {&m_addButton, IDC_BTN_ADD_MEMBER, IDB_BTN_ADD, IDB_BTN_ADD_DISABLED},
+        {&m_removeButton, IDC_BTN_REMOVE_MEMBER, IDB_BTN_REMOVE, IDB_BTN_REMOVE_DISABLED},
+        {&m_helpButton, IDC_HELP_BUTTON, IDB_BTN_HELP, 0},
+    };
+    for (const ButtonSetup& b : buttons) {
+        b.button->LoadBitmaps(g_hInstance, b.normalBitmap, b.disabledBitmap);
+        b.button->SetSizes(21, 22, 14, 13);
+        b.button->Attach(m_hwnd, GetDlgItem(m_hwnd, b.control));
+    }
+
+    Fill();
+    UpdateButtons();
+    m_model->SetActiveList(false);
+
+    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_GROUP_PROPERTIES), 1, Text(IDS_BTN_MEMBER_PROPERTIES));
+    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_BTN_REMOVE_MEMBER), 2, Text(IDS_BTN_REMOVE));
+    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_BTN_ADD_MEMBER), 3, Text(IDS_BTN_ADD_MEMBERS));
+}
+
+void CPhonebookGroupDlg::Fill() {
+    m_model->AttachMemberList(m_members.get());
+    m_model->SetActiveList(true);
+    if (m_newGroup) {
+        // The entries selected in the main window; each copy goes to the
+        // top, so they end up in the reverse order. Groups have no fax
+        // number and stay out.
+        ListViewUIControl* main = m_model->GetList(true);
+        if (!main) return;
+        for (int row = main->GetNextSelected(0); row >= 0; row = main->GetNextSelected(row + 1)) {
+            if (!m_model->GetItemFax(row).IsEmpty()) main->CopyItemTo(row, CPhonebook::kColumnCount, *m_members);
+        }
+        return;
+    }
+    const int row = m_model->GetSelectedIndex();
+    SetDlgItemTextW(m_hwnd, IDC_GROUP_NAME, m_model->GetItemName(row));
+    m_model->LoadGroupMembers();
+}
+
+void CPhonebookGroupDlg::UpdateButtons() {
+    if (!m_members) return;
+    const int selected = m_members->GetSelectedCount();
+    EnableWindow(GetDlgItem(m_hwnd, IDC_GROUP_PROPERTIES), selected == 1);
+    if (m_readOnly) {
+        ShowWindow(GetDlgItem(m_hwnd, IDC_BTN_ADD_MEMBER), SW_HIDE);
+        ShowWindow(GetDlgItem(m_hwnd, IDC_BTN_REMOVE_MEMBER), SW_HIDE);
+        return;
+    }
+    EnableWindow(GetDlgItem(m_hwnd, IDC_BTN_ADD_MEMBER), TRUE);
+    EnableWindow(GetDlgItem(m_hwnd, IDC_BTN_REMOVE_MEMBER), selected >= 1);
+}
+
+void CPhonebookGroupDlg::OnCommand(WORD command) {
+    switch (command) {
+    case IDOK: OnOK(); break;
+    case IDCANCEL: OnCancel(); break;
+    case IDC_HELP_BUTTON: OnHelp(); break;
+    case IDC_BTN_REMOVE_MEMBER: OnRemove(); break;
+    case IDC_BTN_ADD_MEMBER: OnAddMembers(); break;
+    case IDC_GROUP_PROPERTIES: OnProperties(); break;
+    default: break;
+    }
+}
+
+void CPhonebookGroupDlg::OnOK() {
+    CNvString name;
+    name.GetWindowTextW(GetDlgItem(m_hwnd, IDC_GROUP_NAME));
+    if (name.IsEmpty()) {
+        SoundBeep(MB_ICONWARNING);
+        MessageBoxW(m_hwnd, Text(IDS_MISSING_GROUP_NAME), Text(IDS_MISSING_CAPTION), MB_OK | MB_ICONWARNING);
+        FocusName();
+        return;
+    }
+    // A read-only book cannot take the change, and the name and members
+    // shown are those it holds already.
+    if (m_readOnly) {
+        EndDialog(m_hwnd, IDOK);
+        return;
+    }
+    if (!m_newGroup) {
+        if (!m_model->RenameGroup(name)) {
+            FocusName();
+            return;
+        }
+        std::vector<uint16_t> ids(m_model->GetMemberCount());
+        if (!ids.empty()) m_model->GetMemberIds(ids.data());
+        for (uint16_t id : ids) {
+            if (!m_model->ListContainsId(id, m_members.get())) m_model->RemoveFromGroup(m_groupId, id);
+        }
+    } else {
+        uint16_t id = 0;
+        if (!m_model->CreateGroup(name, &id)) {
+            FocusName();
+            return;
+        }
+        m_groupId = id;
+    }
+    for (int row = 0; row < m_members->GetItemCount(); ++row)
+        m_model->AddToGroup(m_groupId, static_cast<uint16_t>(m_members->GetItemData(row)));
+    EndDialog(m_hwnd, IDOK);
+}
+
+void CPhonebookGroupDlg::OnCancel() { EndDialog(m_hwnd, IDCANCEL); }
+
+void CPhonebookGroupDlg::OnRemove() {
+    m_members->DeleteSelectedItems();
+    UpdateButtons();
+}
+
+void CPhonebookGroupDlg::OnProperties() {
+    const int row = m_model->GetSelectedIndex();
+    if (row < 0 || !m_model->IsEntryItem(row)) return;
+    CPhonebookEntryDlg entry;
+    entry.Setup(m_model, false, true);
+    entry.DoModal(m_hwnd);
+}
+
+void CPhonebookGroupDlg::OnAddMembers() {
+    {
+        CAddGroupMemberDlg members(this);
+        members.SetModel(m_model);
+        members.DoModal(m_hwnd);
+    }
+    TakeBackLists();
+    UpdateButtons();
+}
+
+void CPhonebookGroupDlg::TakeBackLists() {
+    m_model->SetMainList(m_mainList);
+    m_model->SetMemberList(m_members.get());
+    m_model->SetActiveList(false);
+}
+
+void CPhonebookGroupDlg::ReplaceMemberList(ListViewUIControl* other) {
+    m_members->DeleteAllItems();
+    m_model->CopyItems(other, m_members.get());
+    m_members->SetRedraw(true);
+}
+
+void CPhonebookGroupDlg::OnHelp() {
+    ShowHelpTopic(nullptr, m_newGroup ? kHelpNewGroup : kHelpExistingGroup);
+    g_helpOpened = 1;
+}
+
+void CPhonebookGroupDlg::SubjectChanged(int32_t subjectId) {
+    if (!m_members || subjectId != m_members->GetSubjectId()) return;
+    if (m_members->WasDoubleClicked()) {
+        if (m_members->GetSelectedCount() > 0) OnProperties();
+    } else if (m_members->SelectionChanged()) {
+        UpdateButtons();
+    } else if (m_members->ColumnClicked()) {
+        m_model->SortActiveList(m_members->GetClickedColumn());
+    }
+}
+
+void CPhonebookGroupDlg::FocusName() {
+    SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(m_hwnd, IDC_GROUP_NAME)), TRUE);
+}
