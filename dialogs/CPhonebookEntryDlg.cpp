@@ -185,19 +185,20 @@ void CPhonebookEntryDlg::OnOK() {
         EndDialog(m_hwnd, IDOK);
         return;
     }
-    if (Save()) {
-        EndDialog(m_hwnd, IDOK);
-        return;
+    switch (Save()) {
+    case SaveResult::kSaved: EndDialog(m_hwnd, IDOK); break;
+    case SaveResult::kFieldMissing: break;
+    case SaveResult::kRefused: FocusControl(IDC_ENTRY_NAME); break;
     }
-    FocusControl(IDC_ENTRY_NAME);
 }
 
 void CPhonebookEntryDlg::OnStep(bool forward) {
     const int start = m_model->GetSelectedIndex();
     if (start < 0) return;
-    if (!m_readOnly && IsChanged(start) && !Save()) {
-        FocusControl(IDC_ENTRY_NAME);
-        return;
+    if (!m_readOnly && IsChanged(start)) {
+        const SaveResult saved = Save();
+        if (saved == SaveResult::kRefused) FocusControl(IDC_ENTRY_NAME);
+        if (saved != SaveResult::kSaved) return;
     }
     const int count = m_model->GetItemCount();
     int row = start;
@@ -263,14 +264,16 @@ bool CPhonebookEntryDlg::IsChanged(int row) {
                                 m_fields[kEmail], m_fields[kMailbox]);
 }
 
-bool CPhonebookEntryDlg::Save() {
-    if (m_readOnly || !RequiredFieldsPresent()) return false;
+CPhonebookEntryDlg::SaveResult CPhonebookEntryDlg::Save() {
+    if (m_readOnly) return SaveResult::kRefused;
+    if (!RequiredFieldsPresent()) return SaveResult::kFieldMissing;
     ReadFields();
-    if (m_newEntry)
-        return m_model->AddEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation], m_fields[kPhone],
-                                 m_fields[kEmail], m_fields[kMailbox], true, true) == 0;
-    return m_model->ModifySelectedEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation], m_fields[kPhone],
-                                        m_fields[kEmail], m_fields[kMailbox]);
+    const bool saved =
+        m_newEntry ? m_model->AddEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation], m_fields[kPhone],
+                                       m_fields[kEmail], m_fields[kMailbox], true, true) == 0
+                   : m_model->ModifySelectedEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation],
+                                                  m_fields[kPhone], m_fields[kEmail], m_fields[kMailbox]);
+    return saved ? SaveResult::kSaved : SaveResult::kRefused;
 }
 
 // Failures here are not the user's to handle: the entry itself is still

@@ -55,7 +55,10 @@ private:
     // The name and the fax number must not be empty; blanks count as text.
     bool RequiredFieldsPresent();
     bool IsChanged(int row);
-    bool Save();
+    enum class SaveResult { kSaved, kFieldMissing, kRefused };
+    // A missing field has put the focus on itself; a refusal leaves the
+    // focus to the caller.
+    SaveResult Save();
     bool SharedCopyWanted() const;
     void CopyToPersonalPhonebook();
     void FocusControl(int control);
