@@ -1,10 +1,10 @@
 #include "dialogs/CAddGroupMemberDlg.h"
 
-#include "app/AppState.h"
-#include "app/Help.h"
-#include "controls/DialogThunk.h"
+#include "util/ProgramInstance.h"
+#include "util/Help.h"
+#include "util/DialogBase.h"
 #include "controls/ListViewUIControl.h"
-#include "controls/MirroredLayout.h"
+#include "util/MirroredLayout.h"
 #include "controls/Tooltip.h"
 #include "dialogs/CPhonebookEntryDlg.h"
 #include "dialogs/CPhonebookGroupDlg.h"
@@ -21,10 +21,12 @@ CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
 }  // namespace
 
 CAddGroupMemberDlg::CAddGroupMemberDlg(CPhonebookGroupDlg* groupDialog)
-    : m_groupDialog(groupDialog), m_mirrored(IsMirroredLayout()) {
-    m_searchPicture.Load(g_hInstance, IDB_MEMBERS_PICTURE);
+    : DialogBase(IDD_ADD_MEMBERS, IDD_ADD_MEMBERS_RTL), m_groupDialog(groupDialog) {
+    // The language decides the direction once, when the dialog is made.
+    FixLayout(IsMirroredLayout());
+    m_searchPicture.Load(ProgramInstance(), IDB_MEMBERS_PICTURE);
     m_searchPicture.SetTransparentColor(kTransparentKeyColor);
-    m_membersPicture.Load(g_hInstance, IDB_GROUP_PICTURE);
+    m_membersPicture.Load(ProgramInstance(), IDB_GROUP_PICTURE);
     m_membersPicture.SetTransparentColor(kTransparentKeyColor);
 }
 
@@ -39,83 +41,59 @@ void CAddGroupMemberDlg::SetModel(CPhonebook* model) {
 
 INT_PTR CAddGroupMemberDlg::DoModal(HWND parent) {
     if (!m_model || !m_groupDialog) return IDCANCEL;
-    return DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(m_mirrored ? IDD_ADD_MEMBERS_RTL : IDD_ADD_MEMBERS), parent,
-                           &DialogThunk<CAddGroupMemberDlg, &CAddGroupMemberDlg::HandleMessage>,
-                           reinterpret_cast<LPARAM>(this));
+    return DialogBase::DoModal(parent);
 }
 
-INT_PTR CAddGroupMemberDlg::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    m_hwnd = dialog;
-    switch (message) {
-    case WM_INITDIALOG:
-        OnInitDialog();
-        // The search box has the focus, so the user can type at once.
-        return FALSE;
-    case WM_COMMAND:
-        OnCommand(LOWORD(wParam), HIWORD(wParam));
-        return FALSE;
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (!header) return FALSE;
-        if (header->idFrom == IDC_NEW_MEMBERS && m_members) {
-            UpdateMemberButtons();
-            m_members->HandleNotify(message, wParam, header);
-        } else if (header->idFrom == IDC_CANDIDATES && m_candidates) {
-            UpdateCandidateButtons();
-            m_candidates->HandleNotify(message, wParam, header);
-        }
-        return FALSE;
+INT_PTR CAddGroupMemberDlg::OnNotify(const NMHDR* header) {
+    if (!header) return FALSE;
+    if (header->idFrom == IDC_NEW_MEMBERS && m_members) {
+        UpdateMemberButtons();
+        m_members->HandleNotify(WM_NOTIFY, header->idFrom, header);
+    } else if (header->idFrom == IDC_CANDIDATES && m_candidates) {
+        UpdateCandidateButtons();
+        m_candidates->HandleNotify(WM_NOTIFY, header->idFrom, header);
     }
-    case WM_DRAWITEM: {
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        switch (wParam) {
-        case IDC_HELP_BUTTON: m_helpButton.DrawItem(item); return TRUE;
-        case IDC_BTN_REMOVE_MEMBER: m_removeButton.DrawItem(item); return TRUE;
-        case IDC_BTN_ADD_MEMBER: m_addButton.DrawItem(item); return TRUE;
-        case IDC_CANDIDATE_PROPERTIES: m_candidatePropertiesButton.DrawItem(item); return TRUE;
-        case IDC_MEMBER_PROPERTIES: m_memberPropertiesButton.DrawItem(item); return TRUE;
-        default: return FALSE;
-        }
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(dialog, &paint);
-        EndPaint(dialog, &paint);
-        PaintPictures();
-        return TRUE;
-    }
-    default:
-        return FALSE;
-    }
+    return FALSE;
 }
 
-void CAddGroupMemberDlg::OnInitDialog() {
+INT_PTR CAddGroupMemberDlg::OnMessage(UINT message, WPARAM, LPARAM) {
+    if (message != WM_PAINT) return FALSE;
+    PAINTSTRUCT paint;
+    BeginPaint(GetWindow(), &paint);
+    EndPaint(GetWindow(), &paint);
+    PaintPictures();
+    return TRUE;
+}
+
+DWORD CAddGroupMemberDlg::GetHelpContext() const { return kHelpAddMembers; }
+
+INT_PTR CAddGroupMemberDlg::OnInitDialog() {
     m_searchActive = false;
-    SetDlgItemTextW(m_hwnd, IDC_CANDIDATE_SEARCH, Text(IDS_SEARCH_INITIAL));
+    SetDlgItemTextW(GetWindow(), IDC_CANDIDATE_SEARCH, Text(IDS_SEARCH_INITIAL));
     m_searchActive = true;
-    SetWindowTextW(m_hwnd, Text(IDS_ADD_MEMBERS_CAPTION));
-    SetDlgItemTextW(m_hwnd, IDC_NEW_MEMBERS_LABEL, Text(IDS_LABEL_MEMBERS));
-    m_boldFont.ApplyTo(GetDlgItem(m_hwnd, IDC_NEW_MEMBERS_LABEL));
-    SetDlgItemTextW(m_hwnd, IDC_CANDIDATE_PROPERTIES, Text(IDS_BTN_MEMBER_PROPERTIES));
-    SetDlgItemTextW(m_hwnd, IDC_MEMBER_PROPERTIES, Text(IDS_BTN_MEMBER_PROPERTIES));
-    SetDlgItemTextW(m_hwnd, IDC_BTN_REMOVE_MEMBER, Text(IDS_BTN_REMOVE));
-    SetDlgItemTextW(m_hwnd, IDC_BTN_ADD_MEMBER, Text(IDS_BTN_ADD));
-    SetDlgItemTextW(m_hwnd, IDOK, Text(IDS_OK));
-    SetDlgItemTextW(m_hwnd, IDCANCEL, Text(IDS_CANCEL));
+    SetWindowTextW(GetWindow(), Text(IDS_ADD_MEMBERS_CAPTION));
+    SetDlgItemTextW(GetWindow(), IDC_NEW_MEMBERS_LABEL, Text(IDS_LABEL_MEMBERS));
+    m_boldFont.ApplyTo(GetDlgItem(GetWindow(), IDC_NEW_MEMBERS_LABEL));
+    SetDlgItemTextW(GetWindow(), IDC_CANDIDATE_PROPERTIES, Text(IDS_BTN_MEMBER_PROPERTIES));
+    SetDlgItemTextW(GetWindow(), IDC_MEMBER_PROPERTIES, Text(IDS_BTN_MEMBER_PROPERTIES));
+    SetDlgItemTextW(GetWindow(), IDC_BTN_REMOVE_MEMBER, Text(IDS_BTN_REMOVE));
+    SetDlgItemTextW(GetWindow(), IDC_BTN_ADD_MEMBER, Text(IDS_BTN_ADD));
+    SetDlgItemTextW(GetWindow(), IDOK, Text(IDS_OK));
+    SetDlgItemTextW(GetWindow(), IDCANCEL, Text(IDS_CANCEL));
     const CNvString hint = Text(IDS_SEARCH_HINT);
-    SendDlgItemMessageW(m_hwnd, IDC_CANDIDATE_SEARCH, EM_SETCUEBANNER, TRUE,
+    SendDlgItemMessageW(GetWindow(), IDC_CANDIDATE_SEARCH, EM_SETCUEBANNER, TRUE,
                         reinterpret_cast<LPARAM>(hint.GetLpcwstr()));
 
     // From here until this dialog ends the model works on its two lists;
     // the group dialog takes its own back afterwards.
     m_candidates = std::make_unique<ListViewUIControl>(static_cast<WORD>(IDC_CANDIDATES));
-    m_candidates->Attach(m_hwnd);
+    m_candidates->Attach(GetWindow());
     m_candidates->AddObserver(this);
     m_model->AttachMainList(m_candidates.get(), CPhonebook::kTwoColumnLayout);
     m_model->Refresh(false);
 
     m_members = std::make_unique<ListViewUIControl>(static_cast<WORD>(IDC_NEW_MEMBERS));
-    m_members->Attach(m_hwnd);
+    m_members->Attach(GetWindow());
     m_members->AddObserver(this);
     m_model->AttachMemberList(m_members.get());
     m_model->CopyItems(m_groupDialog->GetMemberList(), m_members.get());
@@ -134,30 +112,33 @@ void CAddGroupMemberDlg::OnInitDialog() {
         {&m_helpButton, IDC_HELP_BUTTON, IDB_BTN_HELP, 0},
     };
     for (const ButtonSetup& b : buttons) {
-        b.button->LoadBitmaps(g_hInstance, b.normalBitmap, b.disabledBitmap);
+        b.button->LoadBitmaps(ProgramInstance(), b.normalBitmap, b.disabledBitmap);
         b.button->SetSizes(21, 22, 14, 13);
-        b.button->Attach(m_hwnd, GetDlgItem(m_hwnd, b.control));
+        b.button->Attach(GetWindow(), GetDlgItem(GetWindow(), b.control));
+        AddOwnerDrawControl(b.control, b.button);
     }
     UpdateCandidateButtons();
     UpdateMemberButtons();
 
-    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_CANDIDATE_PROPERTIES), 1, Text(IDS_BTN_PROPERTIES));
-    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_MEMBER_PROPERTIES), 3, Text(IDS_BTN_PROPERTIES));
-    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_BTN_ADD_MEMBER), 2, Text(IDS_TIP_ADD_TO_GROUP));
-    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_BTN_REMOVE_MEMBER), 4, Text(IDS_BTN_REMOVE));
+    AddButtonTooltip(GetDlgItem(GetWindow(), IDC_CANDIDATE_PROPERTIES), 1, Text(IDS_BTN_PROPERTIES));
+    AddButtonTooltip(GetDlgItem(GetWindow(), IDC_MEMBER_PROPERTIES), 3, Text(IDS_BTN_PROPERTIES));
+    AddButtonTooltip(GetDlgItem(GetWindow(), IDC_BTN_ADD_MEMBER), 2, Text(IDS_TIP_ADD_TO_GROUP));
+    AddButtonTooltip(GetDlgItem(GetWindow(), IDC_BTN_REMOVE_MEMBER), 4, Text(IDS_BTN_REMOVE));
 
-    SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(m_hwnd, IDC_CANDIDATE_SEARCH)), TRUE);
+    SendMessageW(GetWindow(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(GetWindow(), IDC_CANDIDATE_SEARCH)), TRUE);
     m_initialised = true;
+    // The focus is in the search box already, so the user can type at once.
+    return FALSE;
 }
 
-void CAddGroupMemberDlg::OnCommand(WORD command, WORD code) {
-    switch (command) {
+INT_PTR CAddGroupMemberDlg::OnCommand(WORD id, WORD code, HWND) {
+    switch (id) {
     case IDOK:
         m_groupDialog->ReplaceMemberList(m_members.get());
-        EndDialog(m_hwnd, IDOK);
+        End(IDOK);
         break;
-    case IDCANCEL: EndDialog(m_hwnd, IDCANCEL); break;
-    case IDC_HELP_BUTTON: OnHelp(); break;
+    case IDCANCEL: End(IDCANCEL); break;
+    case IDC_HELP_BUTTON: ShowHelp(); break;
     case IDC_BTN_REMOVE_MEMBER:
         m_members->DeleteSelectedItems();
         UpdateMemberButtons();
@@ -168,14 +149,15 @@ void CAddGroupMemberDlg::OnCommand(WORD command, WORD code) {
     case IDC_BTN_ADD_MEMBER: OnAdd(); break;
     case IDC_CANDIDATE_PROPERTIES: OnProperties(true); break;
     case IDC_MEMBER_PROPERTIES: OnProperties(false); break;
-    default: break;
+    default: return FALSE;
     }
+    return TRUE;
 }
 
 void CAddGroupMemberDlg::OnSearchChanged() {
     if (!m_searchActive || !m_candidates) return;
     CNvString text;
-    text.GetWindowTextW(GetDlgItem(m_hwnd, IDC_CANDIDATE_SEARCH));
+    text.GetWindowTextW(GetDlgItem(GetWindow(), IDC_CANDIDATE_SEARCH));
     m_model->SetSearchText(text);
     m_model->Refresh(false);
 }
@@ -197,28 +179,23 @@ void CAddGroupMemberDlg::OnProperties(bool candidates) {
     m_model->SetActiveList(candidates);
     CPhonebookEntryDlg entry;
     entry.Setup(m_model, false, true);
-    entry.DoModal(m_hwnd);
+    entry.DoModal(GetWindow());
     if (candidates)
         UpdateCandidateButtons();
     else
         UpdateMemberButtons();
 }
 
-void CAddGroupMemberDlg::OnHelp() {
-    ShowHelpTopic(nullptr, kHelpAddMembers);
-    g_helpOpened = 1;
-}
-
 void CAddGroupMemberDlg::UpdateCandidateButtons() {
     const int selected = m_candidates ? m_candidates->GetSelectedCount() : 0;
-    EnableWindow(GetDlgItem(m_hwnd, IDC_BTN_ADD_MEMBER), selected >= 1);
-    EnableWindow(GetDlgItem(m_hwnd, IDC_CANDIDATE_PROPERTIES), selected == 1);
+    EnableWindow(GetDlgItem(GetWindow(), IDC_BTN_ADD_MEMBER), selected >= 1);
+    EnableWindow(GetDlgItem(GetWindow(), IDC_CANDIDATE_PROPERTIES), selected == 1);
 }
 
 void CAddGroupMemberDlg::UpdateMemberButtons() {
     const int selected = m_members ? m_members->GetSelectedCount() : 0;
-    EnableWindow(GetDlgItem(m_hwnd, IDC_BTN_REMOVE_MEMBER), selected >= 1);
-    EnableWindow(GetDlgItem(m_hwnd, IDC_MEMBER_PROPERTIES), selected == 1);
+    EnableWindow(GetDlgItem(GetWindow(), IDC_BTN_REMOVE_MEMBER), selected >= 1);
+    EnableWindow(GetDlgItem(GetWindow(), IDC_MEMBER_PROPERTIES), selected == 1);
 }
 
 void CAddGroupMemberDlg::SubjectChanged(int32_t subjectId) {
@@ -231,6 +208,6 @@ void CAddGroupMemberDlg::SubjectChanged(int32_t subjectId) {
 }
 
 void CAddGroupMemberDlg::PaintPictures() {
-    m_searchPicture.DrawAtControl(m_hwnd, GetDlgItem(m_hwnd, IDC_CANDIDATES_PICTURE));
-    m_membersPicture.DrawAtControl(m_hwnd, GetDlgItem(m_hwnd, IDC_MEMBERS_PICTURE));
+    m_searchPicture.DrawAtControl(GetWindow(), GetDlgItem(GetWindow(), IDC_CANDIDATES_PICTURE));
+    m_membersPicture.DrawAtControl(GetWindow(), GetDlgItem(GetWindow(), IDC_MEMBERS_PICTURE));
 }

@@ -9,6 +9,7 @@
 #include "controls/TransparentBitmap.h"
 #include "dialogs/BoldFont.h"
 #include "model/Observer.h"
+#include "util/DialogBase.h"
 #include "util/CNvString.h"
 
 #include <windows.h>
@@ -19,7 +20,7 @@ class CPhonebook;
 class CPhonebookGroupDlg;
 class ListViewUIControl;
 
-class CAddGroupMemberDlg : public Observer {
+class CAddGroupMemberDlg : public DialogBase, public Observer {
 public:
     explicit CAddGroupMemberDlg(CPhonebookGroupDlg* groupDialog);
     // Gives the model back the search text it had before this dialog, so
@@ -34,15 +35,17 @@ public:
     // IDOK after OK (the group dialog's list has been replaced), else IDCANCEL.
     INT_PTR DoModal(HWND parent);
 
-    INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+protected:
+    INT_PTR OnInitDialog() override;
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnNotify(const NMHDR* header) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    DWORD GetHelpContext() const override;
 
 private:
-    void OnInitDialog();
-    void OnCommand(WORD command, WORD code);
     void OnAdd();
     void OnSearchChanged();
     void OnProperties(bool candidates);
-    void OnHelp();
     void UpdateCandidateButtons();
     void UpdateMemberButtons();
     void PaintPictures();
@@ -52,10 +55,8 @@ private:
     CNvString m_previousSearchText;
     std::unique_ptr<ListViewUIControl> m_candidates;
     std::unique_ptr<ListViewUIControl> m_members;
-    HWND m_hwnd = nullptr;
     bool m_searchActive = false;
     bool m_initialised = false;
-    bool m_mirrored;
     BitmapButtonUIControl m_candidatePropertiesButton;
     BitmapButtonUIControl m_addButton;
     BitmapButtonUIControl m_memberPropertiesButton;

@@ -1,9 +1,9 @@
 #include "dialogs/CPhonebookEntryDlg.h"
 
-#include "app/AppState.h"
-#include "app/Help.h"
-#include "controls/DialogThunk.h"
-#include "controls/MirroredLayout.h"
+#include "util/ProgramInstance.h"
+#include "util/Help.h"
+#include "util/DialogBase.h"
+#include "util/MirroredLayout.h"
 #include "controls/Tooltip.h"
 #include "dialogs/NoticeDlg.h"
 #include "dialogs/PersonalPhonebook.h"
@@ -44,11 +44,13 @@ const wchar_t kBar[] = L"|";
 }  // namespace
 
 CPhonebookEntryDlg::CPhonebookEntryDlg(const EntryDialogOwner* owner)
-    : m_owner(owner), m_mirrored(IsMirroredLayout()) {
-    m_previousButton.LoadBitmaps(g_hInstance, IDB_BTN_PREVIOUS, 0);
-    m_nextButton.LoadBitmaps(g_hInstance, IDB_BTN_NEXT, 0);
-    m_helpButton.LoadBitmaps(g_hInstance, IDB_BTN_HELP, 0);
-    m_picture.Load(g_hInstance, IDB_ENTRY_PICTURE);
+    : DialogBase(IDD_ENTRY, IDD_ENTRY_RTL), m_owner(owner) {
+    // The language decides the direction once, when the dialog is made.
+    FixLayout(IsMirroredLayout());
+    m_previousButton.LoadBitmaps(ProgramInstance(), IDB_BTN_PREVIOUS, 0);
+    m_nextButton.LoadBitmaps(ProgramInstance(), IDB_BTN_NEXT, 0);
+    m_helpButton.LoadBitmaps(ProgramInstance(), IDB_BTN_HELP, 0);
+    m_picture.Load(ProgramInstance(), IDB_ENTRY_PICTURE);
     m_picture.SetTransparentColor(kTransparentKeyColor);
 }
 
@@ -62,131 +64,115 @@ void CPhonebookEntryDlg::Setup(CPhonebook* model, bool newEntry, bool readOnly) 
 
 INT_PTR CPhonebookEntryDlg::DoModal(HWND parent) {
     if (!m_model) return IDCANCEL;
-    return DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(m_mirrored ? IDD_ENTRY_RTL : IDD_ENTRY), parent,
-                           &DialogThunk<CPhonebookEntryDlg, &CPhonebookEntryDlg::HandleMessage>,
-                           reinterpret_cast<LPARAM>(this));
+    return DialogBase::DoModal(parent);
 }
 
-INT_PTR CPhonebookEntryDlg::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    m_hwnd = dialog;
-    switch (message) {
-    case WM_INITDIALOG:
-        OnInitDialog();
-        return TRUE;
-    case WM_COMMAND:
-        OnCommand(LOWORD(wParam));
-        // A command may have repainted the dialog over the picture.
-        if (IsWindow(m_hwnd)) PaintPicture();
-        return FALSE;
-    case WM_DRAWITEM: {
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        switch (wParam) {
-        case IDC_BTN_PREVIOUS_ENTRY: m_previousButton.DrawItem(item); return TRUE;
-        case IDC_BTN_NEXT_ENTRY: m_nextButton.DrawItem(item); return TRUE;
-        case IDC_HELP_BUTTON: m_helpButton.DrawItem(item); return TRUE;
-        default: return FALSE;
-        }
-    }
-    case WM_PAINT: {
-        // Erase and validate first, then the picture on top: left to the
-        // default handling, the erase would come after the picture.
-        PAINTSTRUCT paint;
-        BeginPaint(dialog, &paint);
-        EndPaint(dialog, &paint);
-        PaintPicture();
-        return TRUE;
-    }
-    default:
-        return FALSE;
-    }
+INT_PTR CPhonebookEntryDlg::OnMessage(UINT message, WPARAM, LPARAM) {
+    if (message != WM_PAINT) return FALSE;
+    // Erase and validate first, then the picture on top: left to the
+    // default handling, the erase would come after the picture.
+    PAINTSTRUCT paint;
+    BeginPaint(GetWindow(), &paint);
+    EndPaint(GetWindow(), &paint);
+    PaintPicture();
+    return TRUE;
 }
 
-void CPhonebookEntryDlg::OnInitDialog() {
-    SetWindowTextW(m_hwnd, Text(m_newEntry && !m_readOnly ? IDS_TIP_NEW_ENTRY : IDS_ENTRY_CAPTION));
-    for (const FieldRule& rule : kFieldRules) SetDlgItemTextW(m_hwnd, rule.label, Text(rule.labelText));
-    SetDlgItemTextW(m_hwnd, IDC_ENTRY_NAME_REQUIRED, Text(IDS_REQUIRED));
-    SetDlgItemTextW(m_hwnd, IDC_ENTRY_FAX_REQUIRED, Text(IDS_REQUIRED));
-    SetDlgItemTextW(m_hwnd, IDOK, Text(IDS_OK));
-    SetDlgItemTextW(m_hwnd, IDCANCEL, Text(IDS_CANCEL));
-    SetDlgItemTextW(m_hwnd, IDC_ADD_TO_PERSONAL, Text(IDS_ADD_TO_PERSONAL));
+DWORD CPhonebookEntryDlg::GetHelpContext() const { return m_newEntry ? kHelpNewEntry : kHelpExistingEntry; }
+
+INT_PTR CPhonebookEntryDlg::OnInitDialog() {
+    SetWindowTextW(GetWindow(), Text(m_newEntry && !m_readOnly ? IDS_TIP_NEW_ENTRY : IDS_ENTRY_CAPTION));
+    for (const FieldRule& rule : kFieldRules) SetDlgItemTextW(GetWindow(), rule.label, Text(rule.labelText));
+    SetDlgItemTextW(GetWindow(), IDC_ENTRY_NAME_REQUIRED, Text(IDS_REQUIRED));
+    SetDlgItemTextW(GetWindow(), IDC_ENTRY_FAX_REQUIRED, Text(IDS_REQUIRED));
+    SetDlgItemTextW(GetWindow(), IDOK, Text(IDS_OK));
+    SetDlgItemTextW(GetWindow(), IDCANCEL, Text(IDS_CANCEL));
+    SetDlgItemTextW(GetWindow(), IDC_ADD_TO_PERSONAL, Text(IDS_ADD_TO_PERSONAL));
     for (int label : {IDC_ENTRY_NAME_LABEL, IDC_ENTRY_NAME_REQUIRED, IDC_ENTRY_FAX_LABEL, IDC_ENTRY_FAX_REQUIRED})
-        m_boldFont.ApplyTo(GetDlgItem(m_hwnd, label));
+        m_boldFont.ApplyTo(GetDlgItem(GetWindow(), label));
 
     m_previousButton.SetSizes(24, 23, 14, 11);
     m_nextButton.SetSizes(24, 23, 14, 11);
     m_helpButton.SetSizes(21, 22, 14, 13);
-    m_previousButton.Attach(m_hwnd, GetDlgItem(m_hwnd, IDC_BTN_PREVIOUS_ENTRY));
-    m_nextButton.Attach(m_hwnd, GetDlgItem(m_hwnd, IDC_BTN_NEXT_ENTRY));
-    m_helpButton.Attach(m_hwnd, GetDlgItem(m_hwnd, IDC_HELP_BUTTON));
+    m_previousButton.Attach(GetWindow(), GetDlgItem(GetWindow(), IDC_BTN_PREVIOUS_ENTRY));
+    m_nextButton.Attach(GetWindow(), GetDlgItem(GetWindow(), IDC_BTN_NEXT_ENTRY));
+    m_helpButton.Attach(GetWindow(), GetDlgItem(GetWindow(), IDC_HELP_BUTTON));
+    AddOwnerDrawControl(IDC_BTN_PREVIOUS_ENTRY, &m_previousButton);
+    AddOwnerDrawControl(IDC_BTN_NEXT_ENTRY, &m_nextButton);
+    AddOwnerDrawControl(IDC_HELP_BUTTON, &m_helpButton);
 
     if (m_readOnly) {
-        for (const FieldRule& rule : kFieldRules) SendDlgItemMessageW(m_hwnd, rule.edit, EM_SETREADONLY, TRUE, 0);
+        for (const FieldRule& rule : kFieldRules) SendDlgItemMessageW(GetWindow(), rule.edit, EM_SETREADONLY, TRUE, 0);
     } else {
         const CNvString faxCharacters = Text(IDS_ALLOWED_FAX_CHARS);
         const CNvString mailboxCharacters = Text(IDS_ALLOWED_MAILBOX_CHARS);
         for (int field = 0; field < kFieldCount; ++field) {
             const FieldRule& rule = kFieldRules[field];
             NvEdit& filter = m_filters[field];
-            SendDlgItemMessageW(m_hwnd, rule.edit, EM_LIMITTEXT, rule.maxChars, 0);
+            SendDlgItemMessageW(GetWindow(), rule.edit, EM_LIMITTEXT, rule.maxChars, 0);
             switch (rule.characters) {
             case Characters::kAllButBar:
-                filter.Attach(rule.edit, m_hwnd, nullptr);
+                filter.Attach(rule.edit, GetWindow(), nullptr);
                 filter.SetCharacters(kBar, false);
                 break;
             case Characters::kFaxList:
-                filter.Attach(rule.edit, m_hwnd, faxCharacters);
+                filter.Attach(rule.edit, GetWindow(), faxCharacters);
                 break;
             case Characters::kFaxListButBar:
-                filter.Attach(rule.edit, m_hwnd, faxCharacters);
+                filter.Attach(rule.edit, GetWindow(), faxCharacters);
                 filter.SetCharacters(kBar, false);
                 break;
             case Characters::kMailboxList:
-                filter.Attach(rule.edit, m_hwnd, mailboxCharacters);
+                filter.Attach(rule.edit, GetWindow(), mailboxCharacters);
                 break;
             }
         }
     }
 
-    if (SharedCopyWanted()) ShowWindow(GetDlgItem(m_hwnd, IDC_ADD_TO_PERSONAL), SW_SHOW);
+    if (SharedCopyWanted()) ShowWindow(GetDlgItem(GetWindow(), IDC_ADD_TO_PERSONAL), SW_SHOW);
 
     if (m_newEntry) {
-        ShowWindow(GetDlgItem(m_hwnd, IDC_BTN_PREVIOUS_ENTRY), SW_HIDE);
-        ShowWindow(GetDlgItem(m_hwnd, IDC_BTN_NEXT_ENTRY), SW_HIDE);
+        ShowWindow(GetDlgItem(GetWindow(), IDC_BTN_PREVIOUS_ENTRY), SW_HIDE);
+        ShowWindow(GetDlgItem(GetWindow(), IDC_BTN_NEXT_ENTRY), SW_HIDE);
     } else {
         const int row = m_model->GetSelectedIndex();
         if (row >= 0) LoadFields(row);
     }
 
-    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_BTN_NEXT_ENTRY), 1, Text(IDS_TIP_NEXT));
-    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_BTN_PREVIOUS_ENTRY), 1, Text(IDS_TIP_PREVIOUS));
+    AddButtonTooltip(GetDlgItem(GetWindow(), IDC_BTN_NEXT_ENTRY), 1, Text(IDS_TIP_NEXT));
+    AddButtonTooltip(GetDlgItem(GetWindow(), IDC_BTN_PREVIOUS_ENTRY), 1, Text(IDS_TIP_PREVIOUS));
+    return TRUE;
 }
 
-void CPhonebookEntryDlg::OnCommand(WORD command) {
-    switch (command) {
+INT_PTR CPhonebookEntryDlg::OnCommand(WORD id, WORD, HWND) {
+    switch (id) {
     case IDOK: OnOK(); break;
-    case IDCANCEL: EndDialog(m_hwnd, IDCANCEL); break;
+    case IDCANCEL: End(IDCANCEL); break;
     case IDC_BTN_PREVIOUS_ENTRY: OnStep(false); break;
     case IDC_BTN_NEXT_ENTRY: OnStep(true); break;
-    case IDC_HELP_BUTTON: OnHelp(); break;
+    case IDC_HELP_BUTTON: ShowHelp(); break;
     default: break;
     }
+    // A command may have repainted the dialog over the picture.
+    if (IsWindow(GetWindow())) PaintPicture();
+    return FALSE;
 }
 
 bool CPhonebookEntryDlg::SharedCopyWanted() const { return m_owner && m_owner->HasSharedPhonebook(); }
 
 void CPhonebookEntryDlg::OnOK() {
-    if (SharedCopyWanted() && SendDlgItemMessageW(m_hwnd, IDC_ADD_TO_PERSONAL, BM_GETCHECK, 0, 0) != 0) {
+    if (SharedCopyWanted() && SendDlgItemMessageW(GetWindow(), IDC_ADD_TO_PERSONAL, BM_GETCHECK, 0, 0) != 0) {
         // A missing field stops OK here: the notice is shown once, and the
         // user fills the field in before anything is written anywhere.
         if (!RequiredFieldsPresent()) return;
         CopyToPersonalPhonebook();
     }
     if (!m_newEntry && m_readOnly) {
-        EndDialog(m_hwnd, IDOK);
+        End(IDOK);
         return;
     }
     switch (Save()) {
-    case SaveResult::kSaved: EndDialog(m_hwnd, IDOK); break;
+    case SaveResult::kSaved: End(IDOK); break;
     case SaveResult::kFieldMissing: break;
     case SaveResult::kRefused: FocusControl(IDC_ENTRY_NAME); break;
     }
@@ -214,12 +200,7 @@ void CPhonebookEntryDlg::OnStep(bool forward) {
     LoadFields(row);
 }
 
-void CPhonebookEntryDlg::OnHelp() {
-    ShowHelpTopic(nullptr, m_newEntry ? kHelpNewEntry : kHelpExistingEntry);
-    g_helpOpened = 1;
-}
-
-void CPhonebookEntryDlg::PaintPicture() { m_picture.DrawAtControl(m_hwnd, GetDlgItem(m_hwnd, IDC_ENTRY_PICTURE)); }
+void CPhonebookEntryDlg::PaintPicture() { m_picture.DrawAtControl(GetWindow(), GetDlgItem(GetWindow(), IDC_ENTRY_PICTURE)); }
 
 void CPhonebookEntryDlg::LoadFields(int row) {
     const CNvString texts[kFieldCount] = {
@@ -227,18 +208,18 @@ void CPhonebookEntryDlg::LoadFields(int row) {
         m_model->GetItemPhone(row), m_model->GetItemEmail(row), m_model->GetItemMailbox(row),
     };
     for (int field = 0; field < kFieldCount; ++field)
-        SetDlgItemTextW(m_hwnd, kFieldRules[field].edit, texts[field]);
+        SetDlgItemTextW(GetWindow(), kFieldRules[field].edit, texts[field]);
 }
 
 void CPhonebookEntryDlg::ReadFields() {
     for (int field = 0; field < kFieldCount; ++field)
-        m_fields[field].GetWindowTextW(GetDlgItem(m_hwnd, kFieldRules[field].edit));
+        m_fields[field].GetWindowTextW(GetDlgItem(GetWindow(), kFieldRules[field].edit));
 }
 
 bool CPhonebookEntryDlg::RequiredFieldsPresent() {
     CNvString name, fax;
-    name.GetWindowTextW(GetDlgItem(m_hwnd, IDC_ENTRY_NAME));
-    fax.GetWindowTextW(GetDlgItem(m_hwnd, IDC_ENTRY_FAX));
+    name.GetWindowTextW(GetDlgItem(GetWindow(), IDC_ENTRY_NAME));
+    fax.GetWindowTextW(GetDlgItem(GetWindow(), IDC_ENTRY_FAX));
     UINT message = 0;
     int control = 0;
     if (name.IsEmpty()) {
@@ -251,7 +232,7 @@ bool CPhonebookEntryDlg::RequiredFieldsPresent() {
         return true;
     }
     const NoticeDlgParams notice = {IDS_MISSING_CAPTION, message, IDS_CLOSE, LoadIconW(nullptr, IDI_WARNING)};
-    ShowNotice(m_hwnd, notice, m_mirrored);
+    ShowNotice(GetWindow(), notice, IsMirrored());
     FocusControl(control);
     return false;
 }
@@ -283,7 +264,7 @@ void CPhonebookEntryDlg::CopyToPersonalPhonebook() {
     ReadFields();
     const CNvString path = PersonalPhonebookPath();
     if (path.IsEmpty()) return;
-    CPhonebook personal(m_hwnd);
+    CPhonebook personal(GetWindow());
     // A first copy finds no book yet: it is made, in the older format that
     // its extension names.
     const bool open = OperatingSystem::FileExists(path) ? personal.Open(path, false) : personal.Create(path, false);
@@ -294,5 +275,5 @@ void CPhonebookEntryDlg::CopyToPersonalPhonebook() {
 }
 
 void CPhonebookEntryDlg::FocusControl(int control) {
-    SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(m_hwnd, control)), TRUE);
+    SendMessageW(GetWindow(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(GetWindow(), control)), TRUE);
 }

@@ -9,6 +9,7 @@
 #include "controls/NvEdit.h"
 #include "controls/TransparentBitmap.h"
 #include "dialogs/BoldFont.h"
+#include "util/DialogBase.h"
 #include "util/CNvString.h"
 
 #include <windows.h>
@@ -26,11 +27,11 @@ protected:
     ~EntryDialogOwner() = default;
 };
 
-class CPhonebookEntryDlg {
+class CPhonebookEntryDlg : public DialogBase {
 public:
     // Without an owner (the group dialogs) the copy is never offered.
     explicit CPhonebookEntryDlg(const EntryDialogOwner* owner = nullptr);
-    ~CPhonebookEntryDlg();
+    ~CPhonebookEntryDlg() override;
     CPhonebookEntryDlg(const CPhonebookEntryDlg&) = delete;
     CPhonebookEntryDlg& operator=(const CPhonebookEntryDlg&) = delete;
 
@@ -38,16 +39,17 @@ public:
     // IDOK after a successful OK, IDCANCEL after Cancel or Esc.
     INT_PTR DoModal(HWND parent);
 
-    INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+protected:
+    INT_PTR OnInitDialog() override;
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    DWORD GetHelpContext() const override;
 
 private:
     enum Field { kName, kFax, kOrganisation, kPhone, kEmail, kMailbox, kFieldCount };
 
-    void OnInitDialog();
-    void OnCommand(WORD command);
     void OnOK();
     void OnStep(bool forward);
-    void OnHelp();
     void PaintPicture();
 
     void LoadFields(int row);
@@ -65,10 +67,8 @@ private:
 
     const EntryDialogOwner* m_owner;
     CPhonebook* m_model = nullptr;
-    HWND m_hwnd = nullptr;
     bool m_newEntry = false;
     bool m_readOnly = false;
-    bool m_mirrored;
     CNvString m_fields[kFieldCount];
     NvEdit m_filters[kFieldCount];
     BitmapButtonUIControl m_previousButton;

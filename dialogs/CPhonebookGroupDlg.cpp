@@ -1,11 +1,11 @@
 #include "dialogs/CPhonebookGroupDlg.h"
 
-#include "app/AppState.h"
-#include "app/Help.h"
-#include "controls/Beep.h"
-#include "controls/DialogThunk.h"
+#include "util/ProgramInstance.h"
+#include "util/Help.h"
+#include "util/Beep.h"
+#include "util/DialogBase.h"
 #include "controls/ListViewUIControl.h"
-#include "controls/MirroredLayout.h"
+#include "util/MirroredLayout.h"
 #include "controls/Tooltip.h"
 #include "dialogs/CAddGroupMemberDlg.h"
 #include "dialogs/CPhonebookEntryDlg.h"
@@ -29,8 +29,10 @@ constexpr int kGroupNameChars = 29;
 
 }  // namespace
 
-CPhonebookGroupDlg::CPhonebookGroupDlg(uint16_t groupId) : m_groupId(groupId), m_mirrored(IsMirroredLayout()) {
-    m_picture.Load(g_hInstance, IDB_GROUP_PICTURE);
+CPhonebookGroupDlg::CPhonebookGroupDlg(uint16_t groupId) : DialogBase(IDD_GROUP, IDD_GROUP_RTL), m_groupId(groupId) {
+    // The language decides the direction once, when the dialog is made.
+    FixLayout(IsMirroredLayout());
+    m_picture.Load(ProgramInstance(), IDB_GROUP_PICTURE);
     m_picture.SetTransparentColor(kTransparentKeyColor);
 }
 
@@ -59,73 +61,51 @@ bool CPhonebookGroupDlg::Setup(CPhonebook* model, bool newGroup, bool extraReadO
 
 INT_PTR CPhonebookGroupDlg::DoModal(HWND parent) {
     if (!m_model) return IDCANCEL;
-    return DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(m_mirrored ? IDD_GROUP_RTL : IDD_GROUP), parent,
-                           &DialogThunk<CPhonebookGroupDlg, &CPhonebookGroupDlg::HandleMessage>,
-                           reinterpret_cast<LPARAM>(this));
+    return DialogBase::DoModal(parent);
 }
 
-INT_PTR CPhonebookGroupDlg::HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    m_hwnd = dialog;
-    switch (message) {
-    case WM_INITDIALOG:
-        OnInitDialog();
-        return TRUE;
-    case WM_COMMAND:
-        OnCommand(LOWORD(wParam));
-        return FALSE;
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header && header->idFrom == IDC_GROUP_MEMBERS && m_members) {
-            m_members->HandleNotify(message, wParam, header);
-            UpdateButtons();
-        }
-        return FALSE;
+INT_PTR CPhonebookGroupDlg::OnNotify(const NMHDR* header) {
+    if (header && header->idFrom == IDC_GROUP_MEMBERS && m_members) {
+        m_members->HandleNotify(WM_NOTIFY, header->idFrom, header);
+        UpdateButtons();
     }
-    case WM_DRAWITEM: {
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        switch (wParam) {
-        case IDC_GROUP_PROPERTIES: m_propertiesButton.DrawItem(item); return TRUE;
-        case IDC_BTN_ADD_MEMBER: m_addButton.DrawItem(item); return TRUE;
-        case IDC_BTN_REMOVE_MEMBER: m_removeButton.DrawItem(item); return TRUE;
-        case IDC_HELP_BUTTON: m_helpButton.DrawItem(item); return TRUE;
-        default: return FALSE;
-        }
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(dialog, &paint);
-        EndPaint(dialog, &paint);
-        m_picture.DrawAtControl(dialog, GetDlgItem(dialog, IDC_GROUP_PICTURE));
-        return TRUE;
-    }
-    default:
-        return FALSE;
-    }
+    return FALSE;
 }
 
-void CPhonebookGroupDlg::OnInitDialog() {
-    SetWindowTextW(m_hwnd, Text(m_newGroup ? IDS_TIP_NEW_GROUP : IDS_GROUP_CAPTION));
-    SetDlgItemTextW(m_hwnd, IDC_GROUP_NAME_LABEL, Text(IDS_LABEL_GROUP_NAME));
-    SetDlgItemTextW(m_hwnd, IDC_GROUP_NAME_REQUIRED, Text(IDS_REQUIRED));
-    SetDlgItemTextW(m_hwnd, IDC_GROUP_MEMBERS_LABEL, Text(IDS_LABEL_MEMBERS));
-    SetDlgItemTextW(m_hwnd, IDC_GROUP_PROPERTIES, Text(IDS_BTN_PROPERTIES));
-    SetDlgItemTextW(m_hwnd, IDC_BTN_REMOVE_MEMBER, Text(IDS_BTN_REMOVE));
-    SetDlgItemTextW(m_hwnd, IDC_BTN_ADD_MEMBER, Text(IDS_BTN_ADD_MEMBERS));
-    SetDlgItemTextW(m_hwnd, IDOK, Text(IDS_OK));
-    SetDlgItemTextW(m_hwnd, IDCANCEL, Text(IDS_CANCEL));
+INT_PTR CPhonebookGroupDlg::OnMessage(UINT message, WPARAM, LPARAM) {
+    if (message != WM_PAINT) return FALSE;
+    PAINTSTRUCT paint;
+    BeginPaint(GetWindow(), &paint);
+    EndPaint(GetWindow(), &paint);
+    m_picture.DrawAtControl(GetWindow(), GetDlgItem(GetWindow(), IDC_GROUP_PICTURE));
+    return TRUE;
+}
+
+DWORD CPhonebookGroupDlg::GetHelpContext() const { return m_newGroup ? kHelpNewGroup : kHelpExistingGroup; }
+
+INT_PTR CPhonebookGroupDlg::OnInitDialog() {
+    SetWindowTextW(GetWindow(), Text(m_newGroup ? IDS_TIP_NEW_GROUP : IDS_GROUP_CAPTION));
+    SetDlgItemTextW(GetWindow(), IDC_GROUP_NAME_LABEL, Text(IDS_LABEL_GROUP_NAME));
+    SetDlgItemTextW(GetWindow(), IDC_GROUP_NAME_REQUIRED, Text(IDS_REQUIRED));
+    SetDlgItemTextW(GetWindow(), IDC_GROUP_MEMBERS_LABEL, Text(IDS_LABEL_MEMBERS));
+    SetDlgItemTextW(GetWindow(), IDC_GROUP_PROPERTIES, Text(IDS_BTN_PROPERTIES));
+    SetDlgItemTextW(GetWindow(), IDC_BTN_REMOVE_MEMBER, Text(IDS_BTN_REMOVE));
+    SetDlgItemTextW(GetWindow(), IDC_BTN_ADD_MEMBER, Text(IDS_BTN_ADD_MEMBERS));
+    SetDlgItemTextW(GetWindow(), IDOK, Text(IDS_OK));
+    SetDlgItemTextW(GetWindow(), IDCANCEL, Text(IDS_CANCEL));
     for (int label : {IDC_GROUP_NAME_LABEL, IDC_GROUP_NAME_REQUIRED, IDC_GROUP_MEMBERS_LABEL})
-        m_boldFont.ApplyTo(GetDlgItem(m_hwnd, label));
+        m_boldFont.ApplyTo(GetDlgItem(GetWindow(), label));
 
     if (m_readOnly) {
-        EnableWindow(GetDlgItem(m_hwnd, IDC_GROUP_NAME), FALSE);
+        EnableWindow(GetDlgItem(GetWindow(), IDC_GROUP_NAME), FALSE);
     } else {
-        SendDlgItemMessageW(m_hwnd, IDC_GROUP_NAME, EM_LIMITTEXT, kGroupNameChars, 0);
-        m_nameFilter.Attach(IDC_GROUP_NAME, m_hwnd, nullptr);
+        SendDlgItemMessageW(GetWindow(), IDC_GROUP_NAME, EM_LIMITTEXT, kGroupNameChars, 0);
+        m_nameFilter.Attach(IDC_GROUP_NAME, GetWindow(), nullptr);
         m_nameFilter.SetCharacters(kRefusedInNames, false);
     }
 
     m_members = std::make_unique<ListViewUIControl>(static_cast<WORD>(IDC_GROUP_MEMBERS));
-    m_members->Attach(m_hwnd);
+    m_members->Attach(GetWindow());
     m_members->AddObserver(this);
 
     struct ButtonSetup {
@@ -141,18 +121,20 @@ void CPhonebookGroupDlg::OnInitDialog() {
         {&m_helpButton, IDC_HELP_BUTTON, IDB_BTN_HELP, 0},
     };
     for (const ButtonSetup& b : buttons) {
-        b.button->LoadBitmaps(g_hInstance, b.normalBitmap, b.disabledBitmap);
+        b.button->LoadBitmaps(ProgramInstance(), b.normalBitmap, b.disabledBitmap);
         b.button->SetSizes(21, 22, 14, 13);
-        b.button->Attach(m_hwnd, GetDlgItem(m_hwnd, b.control));
+        b.button->Attach(GetWindow(), GetDlgItem(GetWindow(), b.control));
+        AddOwnerDrawControl(b.control, b.button);
     }
 
     Fill();
     UpdateButtons();
     m_model->SetActiveList(false);
 
-    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_GROUP_PROPERTIES), 1, Text(IDS_BTN_MEMBER_PROPERTIES));
-    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_BTN_REMOVE_MEMBER), 2, Text(IDS_BTN_REMOVE));
-    AddButtonTooltip(GetDlgItem(m_hwnd, IDC_BTN_ADD_MEMBER), 3, Text(IDS_BTN_ADD_MEMBERS));
+    AddButtonTooltip(GetDlgItem(GetWindow(), IDC_GROUP_PROPERTIES), 1, Text(IDS_BTN_MEMBER_PROPERTIES));
+    AddButtonTooltip(GetDlgItem(GetWindow(), IDC_BTN_REMOVE_MEMBER), 2, Text(IDS_BTN_REMOVE));
+    AddButtonTooltip(GetDlgItem(GetWindow(), IDC_BTN_ADD_MEMBER), 3, Text(IDS_BTN_ADD_MEMBERS));
+    return TRUE;
 }
 
 void CPhonebookGroupDlg::Fill() {
@@ -170,48 +152,49 @@ void CPhonebookGroupDlg::Fill() {
         return;
     }
     const int row = m_model->GetSelectedIndex();
-    SetDlgItemTextW(m_hwnd, IDC_GROUP_NAME, m_model->GetItemName(row));
+    SetDlgItemTextW(GetWindow(), IDC_GROUP_NAME, m_model->GetItemName(row));
     m_model->LoadGroupMembers();
 }
 
 void CPhonebookGroupDlg::UpdateButtons() {
     if (!m_members) return;
     const int selected = m_members->GetSelectedCount();
-    EnableWindow(GetDlgItem(m_hwnd, IDC_GROUP_PROPERTIES), selected == 1);
+    EnableWindow(GetDlgItem(GetWindow(), IDC_GROUP_PROPERTIES), selected == 1);
     if (m_readOnly) {
-        ShowWindow(GetDlgItem(m_hwnd, IDC_BTN_ADD_MEMBER), SW_HIDE);
-        ShowWindow(GetDlgItem(m_hwnd, IDC_BTN_REMOVE_MEMBER), SW_HIDE);
+        ShowWindow(GetDlgItem(GetWindow(), IDC_BTN_ADD_MEMBER), SW_HIDE);
+        ShowWindow(GetDlgItem(GetWindow(), IDC_BTN_REMOVE_MEMBER), SW_HIDE);
         return;
     }
-    EnableWindow(GetDlgItem(m_hwnd, IDC_BTN_ADD_MEMBER), TRUE);
-    EnableWindow(GetDlgItem(m_hwnd, IDC_BTN_REMOVE_MEMBER), selected >= 1);
+    EnableWindow(GetDlgItem(GetWindow(), IDC_BTN_ADD_MEMBER), TRUE);
+    EnableWindow(GetDlgItem(GetWindow(), IDC_BTN_REMOVE_MEMBER), selected >= 1);
 }
 
-void CPhonebookGroupDlg::OnCommand(WORD command) {
-    switch (command) {
+INT_PTR CPhonebookGroupDlg::OnCommand(WORD id, WORD, HWND) {
+    switch (id) {
     case IDOK: OnOK(); break;
     case IDCANCEL: OnCancel(); break;
-    case IDC_HELP_BUTTON: OnHelp(); break;
+    case IDC_HELP_BUTTON: ShowHelp(); break;
     case IDC_BTN_REMOVE_MEMBER: OnRemove(); break;
     case IDC_BTN_ADD_MEMBER: OnAddMembers(); break;
     case IDC_GROUP_PROPERTIES: OnProperties(); break;
-    default: break;
+    default: return FALSE;
     }
+    return TRUE;
 }
 
 void CPhonebookGroupDlg::OnOK() {
     CNvString name;
-    name.GetWindowTextW(GetDlgItem(m_hwnd, IDC_GROUP_NAME));
+    name.GetWindowTextW(GetDlgItem(GetWindow(), IDC_GROUP_NAME));
     if (name.IsEmpty()) {
         SoundBeep(MB_ICONWARNING);
-        MessageBoxW(m_hwnd, Text(IDS_MISSING_GROUP_NAME), Text(IDS_MISSING_CAPTION), MB_OK | MB_ICONWARNING);
+        MessageBoxW(GetWindow(), Text(IDS_MISSING_GROUP_NAME), Text(IDS_MISSING_CAPTION), MB_OK | MB_ICONWARNING);
         FocusName();
         return;
     }
     // A read-only book cannot take the change, and the name and members
     // shown are those it holds already.
     if (m_readOnly) {
-        EndDialog(m_hwnd, IDOK);
+        End(IDOK);
         return;
     }
     if (!m_newGroup) {
@@ -234,10 +217,10 @@ void CPhonebookGroupDlg::OnOK() {
     }
     for (int row = 0; row < m_members->GetItemCount(); ++row)
         m_model->AddToGroup(m_groupId, static_cast<uint16_t>(m_members->GetItemData(row)));
-    EndDialog(m_hwnd, IDOK);
+    End(IDOK);
 }
 
-void CPhonebookGroupDlg::OnCancel() { EndDialog(m_hwnd, IDCANCEL); }
+void CPhonebookGroupDlg::OnCancel() { End(IDCANCEL); }
 
 void CPhonebookGroupDlg::OnRemove() {
     m_members->DeleteSelectedItems();
@@ -249,14 +232,14 @@ void CPhonebookGroupDlg::OnProperties() {
     if (row < 0 || !m_model->IsEntryItem(row)) return;
     CPhonebookEntryDlg entry;
     entry.Setup(m_model, false, true);
-    entry.DoModal(m_hwnd);
+    entry.DoModal(GetWindow());
 }
 
 void CPhonebookGroupDlg::OnAddMembers() {
     {
         CAddGroupMemberDlg members(this);
         members.SetModel(m_model);
-        members.DoModal(m_hwnd);
+        members.DoModal(GetWindow());
     }
     TakeBackLists();
     UpdateButtons();
@@ -274,11 +257,6 @@ void CPhonebookGroupDlg::ReplaceMemberList(ListViewUIControl* other) {
     m_members->SetRedraw(true);
 }
 
-void CPhonebookGroupDlg::OnHelp() {
-    ShowHelpTopic(nullptr, m_newGroup ? kHelpNewGroup : kHelpExistingGroup);
-    g_helpOpened = 1;
-}
-
 void CPhonebookGroupDlg::SubjectChanged(int32_t subjectId) {
     if (!m_members || subjectId != m_members->GetSubjectId()) return;
     if (m_members->WasDoubleClicked()) {
@@ -291,5 +269,5 @@ void CPhonebookGroupDlg::SubjectChanged(int32_t subjectId) {
 }
 
 void CPhonebookGroupDlg::FocusName() {
-    SendMessageW(m_hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(m_hwnd, IDC_GROUP_NAME)), TRUE);
+    SendMessageW(GetWindow(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(GetWindow(), IDC_GROUP_NAME)), TRUE);
 }

@@ -10,6 +10,7 @@
 #include "controls/TransparentBitmap.h"
 #include "dialogs/BoldFont.h"
 #include "model/Observer.h"
+#include "util/DialogBase.h"
 
 #include <windows.h>
 
@@ -19,7 +20,7 @@
 class CPhonebook;
 class ListViewUIControl;
 
-class CPhonebookGroupDlg : public Observer {
+class CPhonebookGroupDlg : public DialogBase, public Observer {
 public:
     // groupId: the item data of the selected group row, 0 for a new group.
     explicit CPhonebookGroupDlg(uint16_t groupId);
@@ -41,18 +42,19 @@ public:
     void ReplaceMemberList(ListViewUIControl* other);
     ListViewUIControl* GetMemberList() const { return m_members.get(); }
     CPhonebook* GetModel() const { return m_model; }
-    bool IsMirrored() const { return m_mirrored; }
     uint16_t GetGroupId() const { return m_groupId; }
 
-    INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+protected:
+    INT_PTR OnInitDialog() override;
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnNotify(const NMHDR* header) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    DWORD GetHelpContext() const override;
 
 private:
-    void OnInitDialog();
-    void OnCommand(WORD command);
     void OnProperties();
     void OnAddMembers();
     void OnRemove();
-    void OnHelp();
     void Fill();
     void UpdateButtons();
     // Lends the model this dialog's member list and the main window's list
@@ -64,12 +66,10 @@ private:
     // The main window's list, lent to the model before this dialog opened.
     ListViewUIControl* m_mainList = nullptr;
     std::unique_ptr<ListViewUIControl> m_members;
-    HWND m_hwnd = nullptr;
     uint16_t m_groupId;
     bool m_newGroup = false;
     bool m_readOnly = false;
     bool m_entryAllocated = false;
-    bool m_mirrored;
     NvEdit m_nameFilter;
     TransparentBitmap m_picture;
     BitmapButtonUIControl m_propertiesButton;

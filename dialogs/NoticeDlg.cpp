@@ -1,31 +1,21 @@
 #include "dialogs/NoticeDlg.h"
 
-#include "app/AppState.h"
-#include "controls/DialogThunk.h"
 #include "resources/resource.h"
+#include "util/DialogBase.h"
 #include "util/TextResourceLoader.h"
 
 namespace {
 
-class NoticeDlg {
+class NoticeDlg : public DialogBase {
 public:
-    explicit NoticeDlg(const NoticeDlgParams& params) : m_params(params) {}
-
-    INT_PTR HandleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-        switch (message) {
-        case WM_INITDIALOG:
-            OnInitDialog(dialog);
-            return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
-            return TRUE;
-        default:
-            return FALSE;
-        }
+    NoticeDlg(const NoticeDlgParams& params, bool mirrored)
+        : DialogBase(IDD_NOTICE, IDD_NOTICE_RTL), m_params(params) {
+        FixLayout(mirrored);
     }
 
-private:
-    void OnInitDialog(HWND dialog) {
+protected:
+    INT_PTR OnInitDialog() override {
+        HWND dialog = GetWindow();
         if (m_params.buttonText)
             SetDlgItemTextW(dialog, IDCANCEL, TextResourceLoader::LoadStringW(m_params.buttonText));
         if (m_params.icon)
@@ -36,8 +26,16 @@ private:
         }
         if (m_params.captionText)
             SetWindowTextW(dialog, TextResourceLoader::LoadStringW(m_params.captionText));
+        return TRUE;
     }
 
+    // Only its button and Esc end it.
+    INT_PTR OnCommand(WORD id, WORD, HWND) override {
+        if (id == IDCANCEL) End(IDCANCEL);
+        return TRUE;
+    }
+
+private:
     NoticeDlgParams m_params;
 };
 
@@ -53,7 +51,6 @@ CNvString WithEditLineBreaks(const CNvString& text) {
 }
 
 INT_PTR ShowNotice(HWND parent, const NoticeDlgParams& params, bool mirrored) {
-    NoticeDlg notice(params);
-    return DialogBoxParamW(g_hInstance, MAKEINTRESOURCEW(mirrored ? IDD_NOTICE_RTL : IDD_NOTICE), parent,
-                           &DialogThunk<NoticeDlg, &NoticeDlg::HandleMessage>, reinterpret_cast<LPARAM>(&notice));
+    NoticeDlg notice(params, mirrored);
+    return notice.DoModal(parent);
 }

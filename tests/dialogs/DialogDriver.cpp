@@ -1,6 +1,6 @@
 #include "DialogDriver.h"
 
-#include "controls/Beep.h"
+#include "util/Beep.h"
 #include "storage/PhonebookDB.h"
 #include "util/CNvString.h"
 

@@ -9,7 +9,7 @@
 // NV_UI_LANGUAGE (HEB gives the right-to-left dialogs).
 #include "app/AppState.h"
 #include "app/CPhoneBookDlg.h"
-#include "controls/MirroredLayout.h"
+#include "util/MirroredLayout.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
 
