@@ -224,13 +224,13 @@ void CPhoneBookDlg::OnProperties() {
     if (m_phonebook->IsEntryItem(row)) {
         CPhonebookEntryDlg dialog(this);
         dialog.Setup(m_phonebook.get(), false, m_phonebook->IsReadOnly());
-        dialog.DoModal(m_hwnd);
+        dialog.DoModal(GetWindow());
     } else {
         // Id 255 in the low byte pair marks a record that no group dialog
         // can load.
         if ((m_phonebook->GetItemId(row) & 0xFFFF) == 255) return;
         CPhonebookGroupDlg dialog(m_phonebook->GetItemId(row));
-        if (dialog.Setup(m_phonebook.get(), false, false)) dialog.DoModal(m_hwnd);
+        if (dialog.Setup(m_phonebook.get(), false, false)) dialog.DoModal(GetWindow());
         m_phonebook->SetMainList(m_list.get());
     }
     m_phonebook->Refresh(true);
@@ -245,7 +245,7 @@ void CPhoneBookDlg::OnNewEntry() {
     {
         CPhonebookEntryDlg dialog(this);
         dialog.Setup(m_phonebook.get(), true, false);
-        dialog.DoModal(m_hwnd);
+        dialog.DoModal(GetWindow());
     }
     m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
     m_phonebook->Refresh(true);
@@ -256,7 +256,7 @@ void CPhoneBookDlg::OnNewGroup() {
     if (IsMenuItemGrayed(IDM_EDIT_NEW_GROUP) || !m_phonebook || m_phonebook->IsBookFull(true)) return;
     {
         CPhonebookGroupDlg dialog(0);
-        if (dialog.Setup(m_phonebook.get(), true, false)) dialog.DoModal(m_hwnd);
+        if (dialog.Setup(m_phonebook.get(), true, false)) dialog.DoModal(GetWindow());
     }
     m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
     m_phonebook->Refresh(true);

@@ -9,7 +9,6 @@
 // NV_UI_LANGUAGE (HEB gives the right-to-left dialogs).
 #include "app/AppState.h"
 #include "app/CPhoneBookDlg.h"
-#include "util/MirroredLayout.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
 
@@ -135,9 +134,7 @@ int wmain(int argc, wchar_t** argv) {
     {
         CPhoneBookDlg dlg;
         dlg.SetStartupOptions(CNvString(book.c_str()), false, false);
-        g_main = CreateDialogParamW(g_hInstance,
-                                    MAKEINTRESOURCEW(IsMirroredLayout() ? IDD_MAIN_WINDOW_RTL : IDD_MAIN_WINDOW),
-                                    owner, &CPhoneBookDlg::MainDialogProc, reinterpret_cast<LPARAM>(&dlg));
+        g_main = dlg.Create(owner);
         SetWindowPos(g_main, nullptr, 20, 20, 760, 440, SWP_NOZORDER);
         ShowWindow(g_main, SW_SHOW);
         Pump(300);
