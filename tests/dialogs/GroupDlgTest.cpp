@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "app/CPhoneBookDlg.h"
+#include "controls/ListViewUIControl.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
 #include "util/CNvString.h"
@@ -267,12 +268,13 @@ TEST_F(GroupDlgTest, GroupWithId255OpensNothingAndLeavesTheList) {
     item.mask = LVIF_PARAM;
     item.iItem = row;
     item.lParam = 255;
-    SendMessageW(list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    // The list keeps its rows itself (the control only asks for texts), so the id goes in through it.
+    ASSERT_TRUE(w->dlg().GetListControl()->SetItem(&item));
     w->SelectRows({row});
     w->Command(IDM_EDIT_PROPERTIES);
     EXPECT_TRUE(answerer.shown().empty());
     item.lParam = 0;
-    SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    ASSERT_TRUE(w->dlg().GetListControl()->GetItem(&item));
     EXPECT_EQ(255, item.lParam) << "the list was not refilled";
 }
 
