@@ -50,6 +50,8 @@ public:
     void OnSaveAs();
     void OnImport();
     void OnExport();
+    // Runs the import/export dialog in `mode` (1 import, 2 export).
+    void RunTransfer(int mode);
     void OnExit();
     void OnProperties();
     void OnDelete();

@@ -10,6 +10,7 @@
 #include "dialogs/CPhonebookGroupDlg.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
+#include "transfer/CImportExportDlg.h"
 #include "transfer/UIFileSelectionDialog.h"
 #include "util/TextResourceLoader.h"
 
@@ -213,10 +214,28 @@ void CPhoneBookDlg::OnSaveAs() {
     ShowBookState(m_kind);
 }
 
-// Import and Export keep their menu rules; the dialog they open is not part
-// of the program yet, so for now these commands do nothing.
-void CPhoneBookDlg::OnImport() {}
-void CPhoneBookDlg::OnExport() {}
+// Import and export run the import/export dialog over the open book; the
+// list is reloaded afterwards whatever the dialog did, since an import adds
+// entries without showing them.
+void CPhoneBookDlg::OnImport() { RunTransfer(CImportExportDlg::kImport); }
+void CPhoneBookDlg::OnExport() { RunTransfer(CImportExportDlg::kExport); }
+
+void CPhoneBookDlg::RunTransfer(int mode) {
+    if (!m_phonebook) return;
+    if (mode == CImportExportDlg::kImport && m_phonebook->IsBookFull(false)) {
+        MessageBoxW(GetWindow(), CNvString::Formatted(Text(IDS_BOOK_FULL), 1000).GetLpcwstr(),
+                    Text(IDS_BOOK_FULL_CAPTION).GetLpcwstr(), MB_ICONEXCLAMATION);
+        return;
+    }
+    {
+        CImportExportDlg dialog;
+        dialog.SetPhonebook(m_phonebook.get());
+        dialog.SetMode(static_cast<CImportExportDlg::TransferMode>(mode));
+        dialog.DoModal(GetWindow());
+    }
+    m_phonebook->Refresh(true);
+    RebuildMenu();
+}
 
 void CPhoneBookDlg::OnProperties() {
     if (IsMenuItemGrayed(IDM_EDIT_PROPERTIES) || !m_phonebook) return;

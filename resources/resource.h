@@ -103,6 +103,27 @@
 #define IDB_MEMBERS_PICTURE         253     // add-members dialog
 #define IDB_ABOUT_BACKGROUND        255
 
+// ---- Import/export dialog (156 and twin 32797) ---------------------------
+#define IDD_IMPORT_EXPORT           156
+#define IDD_IMPORT_EXPORT_RTL       32797
+#define IDC_TRANSFER_FILE_LABEL     1208
+#define IDC_TRANSFER_FILE           1210
+#define IDC_TRANSFER_RECORD_LABEL   1213
+#define IDC_TRANSFER_FIELD_LABEL    1215
+#define IDC_TRANSFER_RECORD_DELIM   1216
+#define IDC_TRANSFER_FIELD_DELIM    1217
+#define IDC_TRANSFER_FIELDS_LABEL   1218
+#define IDC_TRANSFER_FIELDS         1219    // the field check list
+#define IDC_TRANSFER_UP             1221
+#define IDC_TRANSFER_DOWN           1222
+#define IDC_TRANSFER_BROWSE         1223
+#define IDC_TRANSFER_RECORD_CUSTOM  1224
+#define IDC_TRANSFER_FIELD_CUSTOM   1225
+#define IDC_TRANSFER_HELP           1396
+#define IDC_TRANSFER_UTF8           1400
+#define IDC_TRANSFER_NOTE           1401
+#define IDC_TRANSFER_PICTURE        1405
+
 // ---- Message dialog of the phone book database (187 and twin 32803) -----
 #define IDD_MESSAGE_DIALOG          187
 #define IDD_MESSAGE_DIALOG_RTL      32803

@@ -151,6 +151,9 @@
 #define IDS_IMPORT_INVALID_AND_DUP  1721    // %d: invalid, %d: not imported
 #define IDS_IMPORT_DUPLICATES       667     // %d: duplicates, %d: not imported
 #define IDS_IMPORT_REFUSED          1049    // %d: refused, %d: the limit, %d: free places
+#define IDS_IMPORT_STOPPED          45310   // %d: the record where reading stopped
+#define IDS_EXPORT_NOT_WRITTEN      45311   // %s: file name, %s: the system's reason
+#define IDS_IMPORT_NOT_READ         45312   // %s: file name, %s: the system's reason
 
 // ---- Conversion ----------------------------------------------------------
 #define IDS_CONVERT_CAPTION         1631    // also the caption of the target questions

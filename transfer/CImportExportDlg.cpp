@@ -1,0 +1,848 @@
+#include "transfer/CImportExportDlg.h"
+
+#include <algorithm>
+
+#include "controls/Tooltip.h"
+#include "model/CPhonebook.h"
+#include "resources/resource.h"
+#include "resources/texts.h"
+#include "transfer/UIFileSelectionDialog.h"
+#include "transfer/core/RecordReader.h"
+#include "util/Beep.h"
+#include "util/Help.h"
+#include "util/ProgramInstance.h"
+#include "util/TextResourceLoader.h"
+#include "util/WaitCursor.h"
+
+using textcore::Field;
+
+namespace {
+
+constexpr int kMaxEntries = 1000;
+constexpr std::size_t kWriteBlock = 64 * 1024;
+
+std::u16string_view View(const CNvString& s)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t*>(s.GetLpcwstr()), static_cast<std::size_t>(s.GetLength()));
+}
+
+CNvString FromView(std::u16string_view s)
+{
+    return CNvString(std::wstring(s.begin(), s.end()));
+}
+
+CNvString Text(UINT id)
+{
+    return TextResourceLoader::LoadStringW(id);
+}
+
+// The system's wording for an error code, without the line break it ends in.
+CNvString SystemText(DWORD error)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length && buffer ? std::wstring(buffer, length) : L"error " + std::to_wstring(error);
+    if (buffer)
+        LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    return CNvString(text);
+}
+
+// Which field an item text names: the first language text it equals.
+Field FieldOf(const CNvString& itemText, bool import)
+{
+    struct Name {
+        UINT text;
+        Field field;
+    };
+    static const Name importNames[] = {
+        {IDS_FIELD_NAME, Field::Name},       {IDS_FIELD_FIRST_NAME, Field::FirstName},
+        {IDS_FIELD_LAST_NAME, Field::LastName}, {IDS_FIELD_ORGANISATION, Field::Organisation},
+        {IDS_FIELD_FAX, Field::Fax},         {IDS_COL_PHONE, Field::Phone},
+        {IDS_COL_EMAIL, Field::Email},       {IDS_FIELD_MAILBOX, Field::Mailbox},
+    };
+    static const Name exportNames[] = {
+        {IDS_FIELD_NAME, Field::Name},   {IDS_FIELD_FAX, Field::Fax},     {IDS_COL_PHONE, Field::Phone},
+        {IDS_FIELD_ORGANISATION, Field::Organisation}, {IDS_COL_EMAIL, Field::Email},
+        {IDS_FIELD_MAILBOX, Field::Mailbox},
+    };
+    if (import) {
+        for (const Name& n : importNames)
+            if (itemText == Text(n.text))
+                return n.field;
+    } else {
+        for (const Name& n : exportNames)
+            if (itemText == Text(n.text))
+                return n.field;
+    }
+    return Field::Unknown;
+}
+
+class FileSource : public textcore::ByteSource {
+public:
+    explicit FileSource(HANDLE file) : m_file(file) {}
+    bool Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) override
+    {
+        DWORD read = 0;
+        if (!ReadFile(m_file, buffer, static_cast<DWORD>(capacity), &read, nullptr)) {
+            m_error = GetLastError();
+            return false;
+        }
+        got = read;
+        return true;
+    }
+    DWORD Error() const { return m_error; }
+
+private:
+    HANDLE m_file;
+    DWORD m_error = 0;
+};
+
+// The system's ANSI code page, block by block: a lead byte that ends a block
+// waits for its second byte.
+class AnsiDecoder : public textcore::Decoder {
+public:
+    AnsiDecoder()
+    {
+        CPINFO info{};
+        m_doubleByte = GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
+    }
+    std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override
+    {
+        std::size_t use = size;
+        if (m_doubleByte && !final) {
+            for (std::size_t i = 0; i < size; ++i) {
+                if (IsDBCSLeadByte(data[i])) {
+                    if (i + 1 >= size) {
+                        use = i;
+                        break;
+                    }
+                    ++i;
+                }
+            }
+        }
+        if (use == 0)
+            return 0;
+        const int length = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(data), static_cast<int>(use),
+                                               nullptr, 0);
+        if (length > 0) {
+            const std::size_t at = out.size();
+            out.resize(at + static_cast<std::size_t>(length));
+            MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(data), static_cast<int>(use),
+                                reinterpret_cast<wchar_t*>(&out[at]), length);
+        }
+        return use;
+    }
+
+private:
+    bool m_doubleByte = false;
+};
+
+class HandleOwner {
+public:
+    explicit HandleOwner(HANDLE h) : m_handle(h) {}
+    ~HandleOwner() { Close(); }
+    HandleOwner(const HandleOwner&) = delete;
+    HandleOwner& operator=(const HandleOwner&) = delete;
+    HANDLE Get() const { return m_handle; }
+    bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void Close()
+    {
+        if (Valid())
+            CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+// Redrawing of the model's active list off for as long as it lives.
+class ListRedrawOff {
+public:
+    explicit ListRedrawOff(CPhonebook* model) : m_model(model) { m_model->SetRedraw(false); }
+    ~ListRedrawOff()
+    {
+        m_model->SetRedraw(true);
+        m_model->UpdateList();
+    }
+    ListRedrawOff(const ListRedrawOff&) = delete;
+    ListRedrawOff& operator=(const ListRedrawOff&) = delete;
+
+private:
+    CPhonebook* m_model;
+};
+
+}  // namespace
+
+CImportExportDlg::CImportExportDlg()
+    : DialogBase(IDD_IMPORT_EXPORT, IDD_IMPORT_EXPORT_RTL), m_recordDelimiter(L"\r\n"), m_fieldDelimiter(L",")
+{
+    m_picture.Load(ProgramInstance(), IDB_IMPORT_EXPORT_PICTURE);
+    m_picture.SetTransparentColor(kTransparentKeyColor);
+}
+
+CImportExportDlg::~CImportExportDlg()
+{
+    m_fields.Detach();
+    if (m_boldFont)
+        DeleteObject(m_boldFont);
+}
+
+void CImportExportDlg::SetPhonebook(CPhonebook* model)
+{
+    m_model = model;
+    m_currentFormat = model ? model->IsUnicode() : true;
+    // Old-format books are written and read in the ANSI code page unless the
+    // user can choose otherwise; the box, hidden for them, shows the same.
+    m_utf8 = m_currentFormat;
+}
+
+void CImportExportDlg::SetMode(TransferMode mode)
+{
+    m_mode = mode;
+    m_picture.Load(ProgramInstance(), mode == kImport ? IDB_IMPORT_PICTURE : IDB_EXPORT_PICTURE);
+    m_picture.SetTransparentColor(kTransparentKeyColor);
+}
+
+INT_PTR CImportExportDlg::OnInitDialog()
+{
+    if (m_mode == kNoMode)
+        return FALSE;
+    const HWND dialog = GetWindow();
+    m_fields.Attach(IDC_TRANSFER_FIELDS, dialog);
+
+    AddButtonTooltip(GetDlgItem(dialog, IDC_TRANSFER_BROWSE), IDC_TRANSFER_BROWSE, Text(IDS_TIP_BROWSE));
+    AddButtonTooltip(GetDlgItem(dialog, IDC_TRANSFER_UP), IDC_TRANSFER_UP, Text(IDS_TIP_MOVE_UP));
+    AddButtonTooltip(GetDlgItem(dialog, IDC_TRANSFER_DOWN), IDC_TRANSFER_DOWN, Text(IDS_TIP_MOVE_DOWN));
+
+    SetWindowTextW(dialog, Text(m_mode == kExport ? IDS_EXPORT_CAPTION : IDS_IMPORT_CAPTION));
+    const struct {
+        int control;
+        UINT text;
+        bool bold;
+    } texts[] = {
+        {IDC_TRANSFER_FILE_LABEL, IDS_LABEL_FILE_NAME, true},
+        {IDC_TRANSFER_RECORD_LABEL, IDS_LABEL_RECORD_DELIMITER, true},
+        {IDC_TRANSFER_FIELD_LABEL, IDS_LABEL_FIELD_DELIMITER, true},
+        {IDC_TRANSFER_FIELDS_LABEL, IDS_LABEL_FIELDS, true},
+        {IDOK, IDS_OK, false},
+        {IDCANCEL, IDS_CANCEL, false},
+        {IDC_TRANSFER_HELP, IDS_HELP_BUTTON, false},
+        {IDC_TRANSFER_UTF8, IDS_UTF8, false},
+        {IDC_TRANSFER_NOTE, IDS_TRANSFER_NOTE, false},
+    };
+    for (const auto& t : texts) {
+        HWND control = GetDlgItem(dialog, t.control);
+        SetWindowTextW(control, Text(t.text));
+        if (!t.bold)
+            continue;
+        if (!m_boldFont) {
+            LOGFONTW font{};
+            HFONT current = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+            if (current && GetObjectW(current, sizeof font, &font)) {
+                font.lfWeight = FW_BOLD;
+                m_boldFont = CreateFontIndirectW(&font);
+            }
+        }
+        if (m_boldFont)
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_boldFont), FALSE);
+    }
+
+    HWND records = GetDlgItem(dialog, IDC_TRANSFER_RECORD_DELIM);
+    SendMessageW(records, CB_RESETCONTENT, 0, 0);
+    for (UINT id : {IDS_DELIM_CR, IDS_DELIM_CRLF, IDS_DELIM_FORM_FEED, IDS_DELIM_CUSTOM_RECORD})
+        SendMessageW(records, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(id).GetLpcwstr()));
+    SendMessageW(records, CB_SETCURSEL, 1, 0);
+    HWND fields = GetDlgItem(dialog, IDC_TRANSFER_FIELD_DELIM);
+    SendMessageW(fields, CB_RESETCONTENT, 0, 0);
+    for (UINT id : {IDS_DELIM_COMMA, IDS_DELIM_TAB, IDS_DELIM_CUSTOM_FIELD})
+        SendMessageW(fields, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(id).GetLpcwstr()));
+    SendMessageW(fields, CB_SETCURSEL, 0, 0);
+
+    FillFields();
+
+    SendDlgItemMessageW(dialog, IDC_TRANSFER_RECORD_CUSTOM, EM_LIMITTEXT, 4, 0);
+    SendDlgItemMessageW(dialog, IDC_TRANSFER_FIELD_CUSTOM, EM_LIMITTEXT, 4, 0);
+
+    m_browseButton.LoadBitmaps(ProgramInstance(), IDB_BTN_BROWSE, IDB_BTN_BROWSE_DISABLED);
+    m_upButton.LoadBitmaps(ProgramInstance(), IDB_BTN_UP, IDB_BTN_UP_DISABLED);
+    m_downButton.LoadBitmaps(ProgramInstance(), IDB_BTN_DOWN, IDB_BTN_DOWN_DISABLED);
+    const struct {
+        BitmapButtonUIControl* button;
+        int control;
+    } buttons[] = {{&m_browseButton, IDC_TRANSFER_BROWSE}, {&m_upButton, IDC_TRANSFER_UP},
+                   {&m_downButton, IDC_TRANSFER_DOWN}};
+    for (const auto& b : buttons) {
+        b.button->SetSizes(24, 25, 14, 13);
+        b.button->Attach(dialog, GetDlgItem(dialog, b.control));
+        AddOwnerDrawControl(b.control, b.button);
+    }
+    EnableMoveButtons();
+
+    HWND utf8 = GetDlgItem(dialog, IDC_TRANSFER_UTF8);
+    if (m_currentFormat)
+        SendMessageW(utf8, BM_SETCHECK, m_utf8 ? BST_CHECKED : BST_UNCHECKED, 0);
+    EnableWindow(utf8, m_currentFormat);
+    ShowWindow(utf8, m_currentFormat ? SW_SHOW : SW_HIDE);
+    return TRUE;
+}
+
+void CImportExportDlg::FillFields()
+{
+    struct Item {
+        UINT text;
+        bool inExport;
+        int ticked;
+    };
+    static const Item items[] = {
+        {IDS_FIELD_NAME, true, 1},  {IDS_FIELD_FIRST_NAME, false, 0}, {IDS_FIELD_LAST_NAME, false, 0},
+        {IDS_FIELD_FAX, true, 1},   {IDS_FIELD_ORGANISATION, true, 1}, {IDS_COL_PHONE, true, 1},
+        {IDS_COL_EMAIL, true, 1},   {IDS_FIELD_MAILBOX, true, 1},
+    };
+    HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
+    int position = 0;
+    for (const Item& item : items) {
+        if (m_mode == kExport && !item.inExport)
+            continue;
+        SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(position),
+                     reinterpret_cast<LPARAM>(Text(item.text).GetLpcwstr()));
+        m_fields.SetCheck(position, item.ticked);
+        ++position;
+    }
+}
+
+void CImportExportDlg::EnableMoveButtons()
+{
+    HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
+    const int selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    bool up = false, down = false;
+    if (selected != LB_ERR) {
+        up = selected > 0;
+        down = selected == 0 || selected + 1 != count;
+    }
+    EnableWindow(GetDlgItem(GetWindow(), IDC_TRANSFER_UP), up);
+    EnableWindow(GetDlgItem(GetWindow(), IDC_TRANSFER_DOWN), down);
+}
+
+void CImportExportDlg::MoveSelectedField(int step)
+{
+    HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
+    const int selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    if (selected == LB_ERR)
+        return;
+    const int target = selected + step;
+    if (target < 0 || target >= count)
+        return;
+    const int length = static_cast<int>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(selected), 0));
+    std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&text[0]));
+    const int tick = m_fields.GetCheck(selected);
+    SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
+    SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(target), reinterpret_cast<LPARAM>(text.c_str()));
+    m_fields.SetCheck(target, tick);
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(target), 0);
+    EnableMoveButtons();
+}
+
+void CImportExportDlg::OnDelimiterChoice(bool record)
+{
+    // The delimiters of the combo boxes' items; the item after them is the
+    // custom one, typed into the edit beside the box.
+    static const wchar_t* const recordDelimiters[] = {L"\r", L"\r\n", L"\f"};
+    static const wchar_t* const fieldDelimiters[] = {L",", L"\t"};
+    const wchar_t* const* delimiters = record ? recordDelimiters : fieldDelimiters;
+    const int custom = record ? 3 : 2;
+    HWND edit = GetDlgItem(GetWindow(), record ? IDC_TRANSFER_RECORD_CUSTOM : IDC_TRANSFER_FIELD_CUSTOM);
+    CNvString& delimiter = record ? m_recordDelimiter : m_fieldDelimiter;
+    const int index = static_cast<int>(SendDlgItemMessageW(
+        GetWindow(), record ? IDC_TRANSFER_RECORD_DELIM : IDC_TRANSFER_FIELD_DELIM, CB_GETCURSEL, 0, 0));
+    if (index == custom) {
+        ShowWindow(edit, SW_SHOW);
+        SetWindowTextW(edit, delimiter);
+        SendMessageW(edit, EM_SETSEL, 0, -1);
+        SetFocus(edit);
+        return;
+    }
+    delimiter = delimiters[index > 0 && index < custom ? index : 0];
+    ShowWindow(edit, SW_HIDE);
+}
+
+void CImportExportDlg::OnCustomDelimiter(int editId)
+{
+    const bool record = editId == IDC_TRANSFER_RECORD_CUSTOM;
+    HWND edit = GetDlgItem(GetWindow(), editId);
+    wchar_t text[8] = {};
+    GetWindowTextW(edit, text, 8);
+    CNvString& delimiter = record ? m_recordDelimiter : m_fieldDelimiter;
+    if (text[0] == L'\0') {
+        // Back to the first item, and the delimiter follows what the box
+        // shows again.
+        SendDlgItemMessageW(GetWindow(), record ? IDC_TRANSFER_RECORD_DELIM : IDC_TRANSFER_FIELD_DELIM, CB_SETCURSEL, 0, 0);
+        ShowWindow(edit, SW_HIDE);
+        delimiter = record ? L"\r" : L",";
+        return;
+    }
+    delimiter = CNvString(text, 4);
+}
+
+void CImportExportDlg::OnBrowse()
+{
+    const ByteBuffer filter = BuildFileFilter(
+        {{IDS_FILTER_CSV, CNvString(L"*.csv")}, {IDS_FILTER_TXT, CNvString(L"*.txt")}, {IDS_FILTER_ALL, CNvString(L"*.*")}});
+    const DWORD flags = m_mode == kImport
+                            ? OFN_HIDEREADONLY
+                            : OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
+    UIFileSelectionDialog chooser(UIFileSelectionDialog::kOpen, CNvString(L".csv"), CNvString(), flags, filter,
+                                  GetWindow());
+    chooser.SetTitle(Text(m_mode == kImport ? IDS_TITLE_IMPORT_FILE : IDS_TITLE_EXPORT_FILE));
+    DWORD error = 0;
+    if (chooser.DoModal(&error))
+        SetDlgItemTextW(GetWindow(), IDC_TRANSFER_FILE, chooser.GetFileName());
+}
+
+int CImportExportDlg::FindItem(UINT textId) const
+{
+    return static_cast<int>(SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_FIELDS, LB_FINDSTRINGEXACT,
+                                                static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(Text(textId).GetLpcwstr())));
+}
+
+void CImportExportDlg::OnOk()
+{
+    HWND edit = GetDlgItem(GetWindow(), IDC_TRANSFER_FILE);
+    const int length = GetWindowTextLengthW(edit);
+    if (length == 0) {
+        ShowMessage(m_mode == kExport ? IDS_EXPORT_CAPTION : IDS_IMPORT_CAPTION, Text(IDS_NO_FILE_NAME));
+        SetFocus(edit);
+        return;
+    }
+    std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(edit, &name[0], length + 1);
+    name.resize(static_cast<std::size_t>(length));
+    const CNvString path(name);
+
+    if (m_mode == kExport) {
+        if (ExportToFile(path))
+            End(IDOK);
+        return;
+    }
+    HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
+    const int name1 = FindItem(IDS_FIELD_NAME), first = FindItem(IDS_FIELD_FIRST_NAME),
+              last = FindItem(IDS_FIELD_LAST_NAME);
+    if (!m_fields.GetCheck(name1) && !m_fields.GetCheck(first) && !m_fields.GetCheck(last)) {
+        ShowMessage(IDS_IMPORT_CAPTION, Text(IDS_IMPORT_NO_NAME_FIELD));
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(first), 0);
+        SetFocus(list);
+        EnableMoveButtons();
+        return;
+    }
+    const int fax = FindItem(IDS_FIELD_FAX);
+    if (!m_fields.GetCheck(fax)) {
+        ShowMessage(IDS_IMPORT_CAPTION, Text(IDS_IMPORT_NO_FAX_FIELD));
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(fax), 0);
+        SetFocus(list);
+        EnableMoveButtons();
+        return;
+    }
+    if (ImportFromFile(path))
+        End(IDOK);
+}
+
+DWORD CImportExportDlg::GetHelpContext() const
+{
+    return m_mode == kImport ? kHelpImport : kHelpExport;
+}
+
+namespace {
+
+// The message dialog (templates 187 and 32803): a warning icon, the text and
+// one Close button, the only way to close it.
+class MessageDialog : public DialogBase {
+public:
+    MessageDialog(const CNvString& caption, const CNvString& text, const CNvString& button)
+        : DialogBase(IDD_MESSAGE_DIALOG, IDD_MESSAGE_DIALOG_RTL), m_caption(caption), m_text(text), m_button(button)
+    {
+    }
+
+protected:
+    INT_PTR OnInitDialog() override
+    {
+        HWND dialog = GetWindow();
+        SendDlgItemMessageW(dialog, IDC_MESSAGE_ICON, STM_SETICON,
+                            reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
+        SetWindowTextW(dialog, m_caption);
+        SetDlgItemTextW(dialog, IDC_MESSAGE_TEXT, m_text);
+        SetDlgItemTextW(dialog, IDC_MESSAGE_BUTTON, m_button);
+        return TRUE;
+    }
+    INT_PTR OnCommand(WORD id, WORD, HWND) override
+    {
+        if (id == IDC_MESSAGE_BUTTON)
+            End(0);
+        return TRUE;  // Esc and the close box do not end it
+    }
+
+private:
+    CNvString m_caption, m_text, m_button;
+};
+
+}  // namespace
+
+void CImportExportDlg::ShowMessage(UINT caption, const CNvString& text)
+{
+    m_messageCaption = Text(caption);
+    m_messageText = text;
+    m_messageButtonText = Text(IDS_CLOSE);
+    MessageDialog(m_messageCaption, m_messageText, m_messageButtonText).DoModal(GetWindow());
+}
+
+INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/)
+{
+    switch (id) {
+    case IDOK: OnOk(); break;
+    case IDCANCEL: End(IDCANCEL); break;
+    case IDC_TRANSFER_RECORD_DELIM:
+        if (code == CBN_SELENDOK)
+            OnDelimiterChoice(true);
+        break;
+    case IDC_TRANSFER_FIELD_DELIM:
+        if (code == CBN_SELENDOK)
+            OnDelimiterChoice(false);
+        break;
+    case IDC_TRANSFER_FIELDS:
+        if (code == LBN_SELCHANGE)
+            EnableMoveButtons();
+        break;
+    case IDC_TRANSFER_UP: MoveSelectedField(-1); break;
+    case IDC_TRANSFER_DOWN: MoveSelectedField(1); break;
+    case IDC_TRANSFER_BROWSE: OnBrowse(); break;
+    case IDC_TRANSFER_RECORD_CUSTOM:
+    case IDC_TRANSFER_FIELD_CUSTOM:
+        if (code == EN_KILLFOCUS)
+            OnCustomDelimiter(id);
+        break;
+    case IDC_TRANSFER_HELP: ShowHelp(); break;
+    case IDC_TRANSFER_UTF8:
+        m_utf8 = SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_UTF8, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        break;
+    default: return FALSE;
+    }
+    return TRUE;
+}
+
+INT_PTR CImportExportDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND dialog = GetWindow();
+    switch (message) {
+    case WM_PAINT: {
+        // Erase first, then the picture on top (see the convert question).
+        PAINTSTRUCT paint;
+        BeginPaint(dialog, &paint);
+        EndPaint(dialog, &paint);
+        m_picture.DrawAtControl(dialog, GetDlgItem(dialog, IDC_TRANSFER_PICTURE));
+        return TRUE;
+    }
+    case WM_DRAWITEM:
+    case WM_DELETEITEM:
+        // The check list draws its items and frees their records itself.
+        if (wParam == IDC_TRANSFER_FIELDS) {
+            SendMessageW(GetDlgItem(dialog, IDC_TRANSFER_FIELDS), message, wParam, lParam);
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+std::vector<Field> CImportExportDlg::TickedFields(bool import) const
+{
+    std::vector<Field> fields;
+    HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        if (!m_fields.GetCheck(i))
+            continue;
+        const int length = static_cast<int>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
+        std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(static_cast<std::size_t>(std::max(length, 0)));
+        fields.push_back(FieldOf(CNvString(text), import));
+    }
+    return fields;
+}
+
+textcore::TextFormat CImportExportDlg::Format() const
+{
+    textcore::TextFormat format;
+    format.field = std::u16string(View(m_fieldDelimiter));
+    format.record = std::u16string(View(m_recordDelimiter));
+    return format;
+}
+
+CNvString CImportExportDlg::QuoteField(const CNvString& value) const
+{
+    return FromView(textcore::QuoteField(View(value), Format()));
+}
+
+ByteBuffer CImportExportDlg::WideToUtf8(const wchar_t* text)
+{
+    ByteBuffer out;
+    if (!text)
+        return out;
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return out;
+    out.resize(static_cast<std::size_t>(length));
+    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, reinterpret_cast<char*>(out.getLpbyte()), length, nullptr,
+                            nullptr) != length)
+        out.clear();
+    return out;
+}
+
+ByteBuffer CImportExportDlg::Utf8ToWide(const ByteBuffer& bytes)
+{
+    ByteBuffer out;
+    if (bytes.empty())
+        return out;
+    std::u16string text;
+    const BYTE* data = bytes.getLpbyte();
+    if (bytes.size() >= 2 && data[1] == 0) {
+        textcore::Utf16LeDecoder().Decode(data, bytes.size(), true, text);
+        text = text.substr(0, text.find(u'\0'));
+    } else {
+        textcore::Utf8Decoder().Decode(data, bytes.size(), true, text);
+    }
+    out.append(text.data(), text.size() * sizeof(char16_t));
+    return out;
+}
+
+bool CImportExportDlg::ExportToFile(CNvString path)
+{
+    const UINT caption = IDS_EXPORT_CAPTION;
+    const CNvString captionText = Text(caption);
+    if (path.Right(4).CompareNoCase(L".csv") != 0)
+        path += path.Right(1) == L"." ? L"csv" : L".csv";
+
+    {
+        HandleOwner existing(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (existing.Valid()) {
+            BY_HANDLE_FILE_INFORMATION info{};
+            GetFileInformationByHandle(existing.Get(), &info);
+            existing.Close();
+            CNvString message = Text(IDS_LABEL_FILE_NAME) + L" " + path + L"\n";
+            if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+                message += Text(IDS_TARGET_READONLY);
+                MessageBoxW(GetWindow(), message, captionText, MB_ICONERROR);
+                return false;
+            }
+            message += Text(IDS_TARGET_EXISTS);
+            if (MessageBoxW(GetWindow(), message, captionText, MB_ICONQUESTION | MB_YESNO) == IDNO)
+                return false;
+        }
+    }
+
+    // Everything goes to a new file beside the target, which replaces the
+    // target only once every record is written: a failure leaves an
+    // existing file as it was.
+    const int slash = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
+    CNvString folder = slash >= 0 ? path.Left(slash + 1) : CNvString(L".");
+    wchar_t temporary[MAX_PATH] = {};
+    const bool named = GetTempFileNameW(folder, L"nvx", 0, temporary) != 0;
+    HandleOwner file(named ? CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                         FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr)
+                           : INVALID_HANDLE_VALUE);
+    if (!file.Valid()) {
+        if (temporary[0])
+            DeleteFileW(temporary);
+        SoundBeep(MB_ICONWARNING);
+        MessageBoxW(GetWindow(), Text(IDS_FILE_ERROR), captionText, MB_ICONWARNING);
+        return false;
+    }
+
+    DWORD error = 0;
+    {
+        WaitCursor wait;
+        ListRedrawOff redrawOff(m_model);
+        const std::vector<Field> fields = TickedFields(false);
+        const textcore::TextFormat format = Format();
+        std::u16string record;
+        std::vector<CNvString> values(fields.size());
+        std::vector<std::u16string_view> views(fields.size());
+        std::string bytes;
+        const auto flush = [&] {
+            DWORD written = 0;
+            if (!bytes.empty() &&
+                (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+                 written != bytes.size()))
+                error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+            bytes.clear();
+        };
+        const int rows = m_model->GetItemCount();
+        for (int row = 0; row < rows && !error; ++row) {
+            if (!m_model->IsEntryItem(row))
+                continue;
+            for (std::size_t k = 0; k < fields.size(); ++k) {
+                switch (fields[k]) {
+                case Field::Name: values[k] = m_model->GetItemName(row); break;
+                case Field::Fax: values[k] = m_model->GetItemText(row, 1); break;
+                case Field::Organisation: values[k] = m_model->GetItemText(row, 2); break;
+                case Field::Phone: values[k] = m_model->GetItemText(row, 3); break;
+                case Field::Email: values[k] = m_model->GetItemText(row, 4); break;
+                case Field::Mailbox: values[k] = m_model->GetItemText(row, 5); break;
+                default: values[k] = CNvString(); break;
+                }
+                views[k] = View(values[k]);
+            }
+            record.clear();
+            textcore::AppendRecord(record, views, format);
+            const CNvString text = FromView(record);
+            if (m_utf8) {
+                const ByteBuffer utf8 = WideToUtf8(text);
+                if (utf8.size() > 1)
+                    bytes.append(reinterpret_cast<const char*>(utf8.getLpbyte()), utf8.size() - 1);
+            } else {
+                const int length = WideCharToMultiByte(CP_ACP, 0, text, text.GetLength(), nullptr, 0, nullptr, nullptr);
+                if (length > 0) {
+                    const std::size_t at = bytes.size();
+                    bytes.resize(at + static_cast<std::size_t>(length));
+                    WideCharToMultiByte(CP_ACP, 0, text, text.GetLength(), &bytes[at], length, nullptr, nullptr);
+                }
+            }
+            if (bytes.size() >= kWriteBlock)
+                flush();
+        }
+        if (!error)
+            flush();
+        if (!error && !FlushFileBuffers(file.Get()))
+            error = GetLastError();
+    }
+    file.Close();
+    if (!error && !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = GetLastError();
+    if (error) {
+        DeleteFileW(temporary);
+        SoundBeep(MB_ICONWARNING);
+        MessageBoxW(GetWindow(), CNvString::Formatted(Text(IDS_EXPORT_NOT_WRITTEN), path.GetLpcwstr(),
+                                                   SystemText(error).GetLpcwstr()),
+                    captionText, MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+bool CImportExportDlg::ImportFromFile(CNvString path)
+{
+    const CNvString caption = Text(IDS_IMPORT_CAPTION);
+    m_counters = Counters();
+    HandleOwner file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        SoundBeep(MB_ICONWARNING);
+        MessageBoxW(GetWindow(), Text(IDS_FILE_ERROR), caption, MB_ICONWARNING);
+        return false;
+    }
+    DWORD readError = 0;
+    {
+        WaitCursor wait;
+        ListRedrawOff redrawOff(m_model);
+        const std::vector<Field> fields = TickedFields(true);
+        FileSource source(file.Get());
+        AnsiDecoder ansi;
+        textcore::RecordReader reader(source, Format(), static_cast<int>(fields.size()), m_utf8, ansi);
+        for (bool goOn = true; goOn;) {
+            switch (reader.Next()) {
+            case textcore::RecordReader::Step::Record:
+                goOn = ImportRecord(reader.Record(), fields, reader.RecordNumber());
+                break;
+            case textcore::RecordReader::Step::TooLong:
+                // Longer than any record of entries can be: not this file's form.
+                if (m_model->IsBookFull(false)) {
+                    goOn = false;
+                    break;
+                }
+                ++m_counters.invalid;
+                ++m_counters.read;
+                break;
+            case textcore::RecordReader::Step::ReadFailed:
+                readError = source.Error() ? source.Error() : ERROR_READ_FAULT;
+                goOn = false;
+                break;
+            case textcore::RecordReader::Step::End:
+                goOn = false;
+                break;
+            }
+        }
+    }
+    file.Close();
+    if (m_counters.read != m_counters.added || readError)
+        ShowSummary(readError, path);
+    return true;
+}
+
+bool CImportExportDlg::ImportRecord(std::u16string_view record, const std::vector<Field>& fields,
+                                    std::size_t recordNumber)
+{
+    if (m_model->IsBookFull(false))
+        return false;
+    textcore::FieldValues values;
+    if (textcore::CutRecord(record, Format(), fields, values) == textcore::RecordCut::NoDelimiter) {
+        ++m_counters.invalid;
+        ++m_counters.read;
+        m_counters.stoppedAtRecord = recordNumber;
+        return false;
+    }
+    const auto value = [&](Field f) { return FromView(values[static_cast<int>(f)]); };
+    const CNvString name = FromView(textcore::EntryName(values));
+    const CNvString fax = value(Field::Fax), organisation = value(Field::Organisation), phone = value(Field::Phone),
+                    email = value(Field::Email), mailbox = value(Field::Mailbox);
+    if (!m_model->ValidateCharacters(name, fax, organisation, phone, email, mailbox)) {
+        ++m_counters.invalid;
+    } else {
+        switch (m_model->AddEntry(name, fax, organisation, phone, email, mailbox, false, false)) {
+        case 0: ++m_counters.added; break;
+        case 18: ++m_counters.duplicates; break;
+        case 16: ++m_counters.refused; break;
+        default: break;
+        }
+    }
+    ++m_counters.read;
+    return true;
+}
+
+void CImportExportDlg::ShowSummary(DWORD readError, const CNvString& path)
+{
+    const Counters& c = m_counters;
+    const int notAdded = c.read - c.added;
+    CNvString text = CNvString::Formatted(Text(IDS_IMPORT_SUMMARY), notAdded, c.read);
+    if (c.invalid > 0) {
+        text += L"\n\n";
+        text += CNvString::Formatted(Text(c.duplicates > 0 ? IDS_IMPORT_INVALID_AND_DUP : IDS_IMPORT_INVALID),
+                                     c.invalid, notAdded);
+    }
+    if (c.duplicates > 0) {
+        text += L"\n\n";
+        text += CNvString::Formatted(Text(IDS_IMPORT_DUPLICATES), c.duplicates, notAdded);
+    }
+    if (c.refused > 0) {
+        text += L"\n\n";
+        text += c.refused == 1 ? CNvString::Formatted(Text(IDS_BOOK_FULL), kMaxEntries)
+                               : CNvString::Formatted(Text(IDS_IMPORT_REFUSED), c.refused, kMaxEntries, 0);
+    }
+    if (c.stoppedAtRecord > 0) {
+        text += L"\n\n";
+        text += CNvString::Formatted(Text(IDS_IMPORT_STOPPED), static_cast<int>(c.stoppedAtRecord));
+    }
+    if (readError) {
+        text += L"\n\n";
+        text += CNvString::Formatted(Text(IDS_IMPORT_NOT_READ), path.GetLpcwstr(), SystemText(readError).GetLpcwstr());
+    }
+    ShowMessage(IDS_IMPORT_CAPTION, text);
+}

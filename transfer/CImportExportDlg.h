@@ -1,0 +1,106 @@
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controls/BitmapButtonUIControl.h"
+#include "controls/TransparentBitmap.h"
+#include "transfer/CheckListBox.h"
+#include "transfer/core/DelimitedText.h"
+#include "util/ByteBuffer.h"
+#include "util/CNvString.h"
+#include "util/DialogBase.h"
+
+class CPhonebook;
+
+// The dialog in which the user sets up a transfer between the open phone
+// book and a delimited text file, and the writer and reader behind its OK:
+// ExportToFile and ImportFromFile. Ends with IDOK when a transfer ran and
+// IDCANCEL when the user gave up; a transfer that fails leaves it open with
+// every setting as it was.
+class CImportExportDlg : public DialogBase {
+public:
+    enum TransferMode { kNoMode = 0, kImport = 1, kExport = 2 };
+
+    struct Counters {
+        int read = 0;
+        int added = 0;
+        int invalid = 0;
+        int duplicates = 0;
+        int refused = 0;
+        std::size_t stoppedAtRecord = 0;  // 0 unless a record stopped the reading
+    };
+
+    CImportExportDlg();
+    ~CImportExportDlg() override;
+    CImportExportDlg(const CImportExportDlg&) = delete;
+    CImportExportDlg& operator=(const CImportExportDlg&) = delete;
+
+    void SetPhonebook(CPhonebook* model);
+    void SetMode(TransferMode mode);
+
+    // Writes every entry row of the model's active list. True when the file
+    // is in place; on false the reason has been shown and an existing file
+    // is as it was.
+    bool ExportToFile(CNvString path);
+    // Adds the records of the file to the book. False only when the file
+    // cannot be opened; the summary has been shown when not every record
+    // was added.
+    bool ImportFromFile(CNvString path);
+
+    // The value as the export writes it on its own (see AppendRecord for
+    // the value among its neighbours).
+    CNvString QuoteField(const CNvString& value) const;
+    // The UTF-8 form of a wide string, its NUL included; empty for null.
+    static ByteBuffer WideToUtf8(const wchar_t* text);
+    // UTF-16 text from UTF-8 bytes (or, when the second byte is zero, from
+    // UTF-16 bytes as they stand), without a terminator.
+    static ByteBuffer Utf8ToWide(const ByteBuffer& bytes);
+
+    const Counters& GetCounters() const { return m_counters; }
+    const CNvString& GetMessageText() const { return m_messageText; }
+
+protected:
+    INT_PTR OnInitDialog() override;
+    INT_PTR OnCommand(WORD id, WORD code, HWND control) override;
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    DWORD GetHelpContext() const override;
+
+private:
+    void FillFields();
+    void EnableMoveButtons();
+    void MoveSelectedField(int step);
+    void OnDelimiterChoice(bool record);
+    void OnCustomDelimiter(int editId);
+    void OnBrowse();
+    void OnOk();
+    void ShowMessage(UINT caption, const CNvString& text);
+    int FindItem(UINT textId) const;
+
+    // The ticked fields in list order, each named by its item text.
+    std::vector<textcore::Field> TickedFields(bool import) const;
+    textcore::TextFormat Format() const;
+    bool ImportRecord(std::u16string_view record, const std::vector<textcore::Field>& fields,
+                      std::size_t recordNumber);
+    void ShowSummary(DWORD readError, const CNvString& path);
+
+    CheckListBox m_fields;
+    BitmapButtonUIControl m_browseButton;
+    BitmapButtonUIControl m_upButton;
+    BitmapButtonUIControl m_downButton;
+    CNvString m_messageText;
+    CNvString m_messageCaption;
+    CNvString m_messageButtonText;
+    Counters m_counters;
+    TransparentBitmap m_picture;
+    TransferMode m_mode = kNoMode;
+    CNvString m_recordDelimiter;
+    CNvString m_fieldDelimiter;
+    CPhonebook* m_model = nullptr;
+    bool m_currentFormat = true;
+    bool m_utf8 = true;
+    HFONT m_boldFont = nullptr;  // the labels' font at weight 700, made at initialisation
+};
