@@ -28,10 +28,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
     mainWindow->SetStartupOptions(options.phonebookPath, options.fixedFile, options.readOnly);
 
-    g_hMainDialog = mainWindow->Create(g_hHiddenWindow);
-    ShowWindow(g_hMainDialog, SW_SHOW);
-
-    RunMessageLoop(accelerators);
+    const int exitCode =
+        RunMainWindow([&] { return mainWindow->Create(g_hHiddenWindow); }, accelerators);
     mainWindow.reset();
-    return 0;
+    return exitCode;
 }

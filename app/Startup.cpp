@@ -162,6 +162,25 @@ void ProcessMessage(MSG& msg, HACCEL accelerators)
     DispatchMessageW(&msg);
 }
 
+int RunMainWindow(const std::function<HWND()>& createMainWindow, HACCEL accelerators)
+{
+    g_hMainDialog = createMainWindow();
+    if (!g_hMainDialog) {
+        const DWORD error = GetLastError();
+        wchar_t* reason = nullptr;
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
+        CNvString text;
+        text.Format(g_textLibrary.LoadStringW(IDS_MAIN_WINDOW_FAILED), reason ? reason : L"");
+        if (reason) LocalFree(reason);
+        MessageBoxW(nullptr, text, g_appTitle, MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    ShowWindow(g_hMainDialog, SW_SHOW);
+    RunMessageLoop(accelerators);
+    return 0;
+}
+
 void RunMessageLoop(HACCEL accelerators)
 {
     MSG msg;

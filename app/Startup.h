@@ -7,6 +7,8 @@
 
 #include "CNvString.h"
 
+#include <functional>
+
 // The options given on the command line. Only a non-empty -f makes the
 // other options count.
 struct StartupOptions {
@@ -56,3 +58,9 @@ void ProcessMessage(MSG& msg, HACCEL accelerators);
 // The one message loop over ProcessMessage. Returns when WM_QUIT arrives (or
 // GetMessageW fails).
 void RunMessageLoop(HACCEL accelerators);
+
+// Creates the main window with createMainWindow (which also stores it in
+// g_hMainDialog's place), shows it and runs the message loop; returns the
+// exit code. Without a main window nothing could ever end the loop: the
+// user is told why, and the result is 1.
+int RunMainWindow(const std::function<HWND()>& createMainWindow, HACCEL accelerators);

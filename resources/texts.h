@@ -168,3 +168,4 @@
 #define IDS_BOOK_BUSY               45303   // %s: file name
 #define IDS_BOOK_NOT_WRITTEN        45304   // %s: file name
 #define IDS_BOOK_NOT_READ           45305   // %s: file name
+#define IDS_MAIN_WINDOW_FAILED      45306   // %s: the system's reason

@@ -1,7 +1,9 @@
 // Runs the real program and watches its windows from outside.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "AppState.h"
 #include "Startup.h"
@@ -136,4 +138,73 @@ TEST(Startup, UnknownPrinterStillFindsTheProgramTexts)
     ASSERT_NE(hidden, nullptr) << "the texts (and so the window class) were not found";
     PostMessageW(hidden, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitForExit(5000), 0);
+}
+
+namespace {
+
+// Message boxes of this thread, answered with OK; their texts recorded. A
+// box without an owner can be activated more than once before it closes.
+std::vector<std::wstring> g_boxTexts;
+std::vector<HWND> g_boxes;
+
+LRESULT CALLBACK AnswerBoxes(int code, WPARAM wParam, LPARAM lParam)
+{
+    HWND box = reinterpret_cast<HWND>(wParam);
+    wchar_t className[16] = {};
+    if (code == HCBT_ACTIVATE) GetClassNameW(box, className, 16);
+    if (lstrcmpW(className, L"#32770") == 0 && std::find(g_boxes.begin(), g_boxes.end(), box) == g_boxes.end()) {
+        g_boxes.push_back(box);
+        wchar_t text[512] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 512);  // the message box's text
+        g_boxTexts.push_back(text);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct LoopWatchdog {
+    DWORD thread;
+    HANDLE done;
+};
+
+DWORD WINAPI EndLoopLater(LPVOID param)
+{
+    auto* watchdog = static_cast<LoopWatchdog*>(param);
+    if (WaitForSingleObject(watchdog->done, 30000) == WAIT_TIMEOUT)
+        PostThreadMessageW(watchdog->thread, WM_QUIT, 0, 0);
+    return 0;
+}
+
+}  // namespace
+
+// A main window that cannot be made ends the program with a message, instead
+// of a message loop that nothing could ever end.
+TEST(Startup, WithoutAMainWindowTheProgramSaysWhyAndEnds)
+{
+    LoadLanguageTexts(CNvString());
+    g_appTitle = g_textLibrary.LoadStringW(IDS_APP_TITLE);
+    // Ends the loop should it run after all, so that the test fails
+    // instead of hanging.
+    LoopWatchdog loop = {GetCurrentThreadId(), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE watchdog = CreateThread(nullptr, 0, EndLoopLater, &loop, 0, nullptr);
+    g_boxTexts.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CBT, AnswerBoxes, nullptr, GetCurrentThreadId());
+    const int exitCode = RunMainWindow(
+        [] {
+            // No such template in this program.
+            return CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(0x7FF0), nullptr, nullptr, 0);
+        },
+        nullptr);
+    UnhookWindowsHookEx(hook);
+    SetEvent(loop.done);
+    WaitForSingleObject(watchdog, INFINITE);
+    CloseHandle(watchdog);
+    CloseHandle(loop.done);
+
+    EXPECT_EQ(1, exitCode);
+    EXPECT_EQ(nullptr, g_hMainDialog);
+    ASSERT_EQ(1u, g_boxTexts.size());
+    const CNvString expectedStart = g_textLibrary.LoadStringW(IDS_MAIN_WINDOW_FAILED).Left(20);
+    EXPECT_FALSE(expectedStart.IsEmpty());
+    EXPECT_EQ(0u, g_boxTexts[0].find(expectedStart.str()));
 }
