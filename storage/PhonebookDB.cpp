@@ -83,6 +83,7 @@ bool PhonebookDB::Open(const CNvString& fileName, bool readOnly) {
 
 bool PhonebookDB::OpenAttempt(const CNvString& fileName, bool readOnly, int attempt) {
     bool failed = fileName.IsEmpty() || !IsEngineReady() || attempt > 2;
+    if (attempt == 0) m_openFailureText = IDS_OPEN_FAILED;
     if (!failed) {
         Close();
         m_fileName = fileName;
@@ -96,7 +97,7 @@ bool PhonebookDB::OpenAttempt(const CNvString& fileName, bool readOnly, int atte
 
     ResetAfterFailedOpen();
     CNvString message;
-    message.Format(TextResourceLoader::LoadStringW(IDS_OPEN_FAILED), fileName.GetLpcwstr());
+    message.Format(TextResourceLoader::LoadStringW(m_openFailureText), fileName.GetLpcwstr());
     ShowMessage(TextResourceLoader::LoadStringW(IDS_OPEN_FAILED_CAPTION), message,
                 TextResourceLoader::LoadStringW(IDS_CLOSE));
     return false;
@@ -109,7 +110,14 @@ template <class M>
 bool PhonebookDB::OpenWith(const CNvString& fileName, bool readOnly, bool& failed) {
     typename M::Header& header = M::HeaderOf(*this);
     typename M::Functions* functions = M::FunctionsOf(*this);
-    typename M::Argument name(fileName);
+    typename M::PathArgument name(fileName);
+    if (!name.Get()) {
+        // The narrow set cannot reach this path (see NarrowPathArgument).
+        header.hFile = -1;
+        failed = true;
+        m_openFailureText = IDS_PATH_NOT_NARROW;
+        return false;
+    }
     int status = 0;
     functions->OpenPhonebook(&header, name.Get(), readOnly ? 1 : 0, &status);
     if (status != 0) {
@@ -167,7 +175,8 @@ bool PhonebookDB::CreateWith(const CNvString& fileName) {
     if (!M::IsAvailable(*this)) return false;
     typename M::Header& header = M::HeaderOf(*this);
     PrepareCreate(header);
-    typename M::Argument name(fileName);
+    typename M::PathArgument name(fileName);
+    if (!name.Get()) return false;
     int status = 0;
     M::FunctionsOf(*this)->CreatePhonebook(&header, name.Get(), &status);
     if (status == 0 && header.signature == M::kSignature) return true;
@@ -221,12 +230,10 @@ void PhonebookDB::SetSearchText(const CNvString& searchText) {
         start = i + 1;
         if (piece.GetLength() == 1) continue;  // a wildcard alone narrows nothing
         size_t length = std::min(static_cast<size_t>(piece.GetLength()), kMaxPatternLength);
-        if (m_unicode) {
+        if (m_unicode)
             patterns.AddWide(piece.GetLpcwstr(), length);
-        } else {
-            std::vector<char> bytes = piece.GetAsMultiByte();
-            patterns.AddNarrow(bytes.data(), std::min(length, bytes.size()));
-        }
+        else
+            patterns.AddNarrowText(piece);
     }
 }
 

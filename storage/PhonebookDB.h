@@ -172,6 +172,9 @@ private:
     PB m_narrowHeader;
     WPB m_wideHeader;
     CNvString m_fileName;
+    // The open failure's text: the common one, or why the narrow set cannot
+    // reach the path.
+    UINT m_openFailureText = 0;
     uint8_t m_engineLoaded = 0;
     uint8_t m_enginePresent = 0;
     uint8_t m_alternateTypeCodes = 0;

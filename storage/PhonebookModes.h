@@ -44,6 +44,53 @@ private:
     std::vector<char> m_bytes;
 };
 
+// A file path as the narrow set takes it. The ANSI code page cannot hold
+// every path: its best-fit mapping would name another file (or none), so a
+// path it cannot hold exactly goes by its short form, and when that does not
+// fit either, there is no narrow path at all (Get() is null).
+class NarrowPathArgument {
+public:
+    explicit NarrowPathArgument(const CNvString& path) {
+        if (Exact(path)) return;
+        CNvString shortPath = ShortForm(path);
+        if (shortPath.IsEmpty()) {
+            // A file still to be made: its folder's short form and its name.
+            const int slash = path.ReverseFind(L'\\');
+            if (slash > 0) {
+                const CNvString folder = ShortForm(path.Left(slash));
+                if (!folder.IsEmpty()) shortPath = folder + path.Mid(slash);
+            }
+        }
+        if (shortPath.IsEmpty() || !Exact(shortPath)) m_bytes.clear();
+    }
+    const char* Get() const { return m_bytes.empty() ? nullptr : m_bytes.data(); }
+
+private:
+    bool Exact(const CNvString& text) {
+        m_bytes.clear();
+        const int length = text.GetLength();
+        if (length == 0) return false;
+        BOOL lossy = FALSE;
+        const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.GetLpcwstr(), length, nullptr, 0,
+                                               nullptr, &lossy);
+        if (needed <= 0 || lossy) return false;
+        m_bytes.resize(static_cast<size_t>(needed) + 1, 0);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.GetLpcwstr(), length, m_bytes.data(), needed,
+                            nullptr, &lossy);
+        if (lossy) m_bytes.clear();
+        return !lossy;
+    }
+    static CNvString ShortForm(const CNvString& path) {
+        const DWORD needed = GetShortPathNameW(path.GetLpcwstr(), nullptr, 0);
+        if (needed == 0) return CNvString();
+        std::vector<wchar_t> buffer(needed + 1);
+        const DWORD length = GetShortPathNameW(path.GetLpcwstr(), buffer.data(), needed + 1);
+        return length == 0 || length > needed ? CNvString() : CNvString(buffer.data(), static_cast<int>(length));
+    }
+
+    std::vector<char> m_bytes;
+};
+
 class WideArgument {
 public:
     explicit WideArgument(const CNvString& text) : m_text(text) {}
@@ -59,6 +106,7 @@ struct NarrowMode {
     using Char = char;
     using Functions = NarrowEngineFunctions;
     using Argument = NarrowArgument;
+    using PathArgument = NarrowPathArgument;
     using EntryPtr = PBEPtr;
     using MembershipCall = decltype(NarrowEngineFunctions::AddToGroup);
     static const uint16_t kSignature = PB_SIGNATURE_NARROW;
@@ -83,6 +131,7 @@ struct WideMode {
     using Char = wchar_t;
     using Functions = WideEngineFunctions;
     using Argument = WideArgument;
+    using PathArgument = WideArgument;
     using EntryPtr = WPBEPtr;
     using MembershipCall = decltype(WideEngineFunctions::AddToGroup);
     static const uint16_t kSignature = PB_SIGNATURE_WIDE;

@@ -42,6 +42,12 @@ void SearchPatternList::AddNarrow(const char* bytes, size_t count) {
     m_texts.push_back(std::move(text));
 }
 
+void SearchPatternList::AddNarrowText(const CNvString& text, UINT codePage) {
+    char bytes[kPatternLength + 1] = {};
+    const int count = text.GetAsMultiByte(bytes, static_cast<int>(sizeof(bytes)), codePage);
+    AddNarrow(bytes, static_cast<size_t>(count));
+}
+
 void SearchPatternList::AddWide(const wchar_t* units, size_t count) {
     std::unique_ptr<wchar_t[]> text(new wchar_t[kPatternUnits]());
     std::memcpy(text.get(), units, sizeof(wchar_t) * std::min(count, kPatternLength));

@@ -8,7 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include <windows.h>
+
 #include "engine/include/nvfpd02.h"
+#include "util/CNvString.h"
 
 class SearchPatternList {
 public:
@@ -21,6 +24,10 @@ public:
     void Empty();
     // A narrow pattern: a zero-filled 32-byte buffer with at most 31 bytes.
     void AddNarrow(const char* bytes, size_t count);
+    // A narrow pattern from text in the code page, cut to 31 bytes on whole
+    // characters: a double-byte character is never split, so a cut keeps
+    // no stray lead byte.
+    void AddNarrowText(const CNvString& text, UINT codePage = CP_ACP);
     // A wide pattern: a zero-filled 32-unit buffer with at most 31 units.
     void AddWide(const wchar_t* units, size_t count);
 
