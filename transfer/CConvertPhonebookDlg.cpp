@@ -52,6 +52,9 @@ INT_PTR CConvertPhonebookDlg::OnCommand(WORD id, WORD /*code*/, HWND /*control*/
         OnYes();
         break;
     case IDC_CONVERT_NO:
+    case IDCANCEL:
+        // Esc, the close box and Alt+F4 answer No: the book stays as it is,
+        // which is what a user closing the question expects.
         OnNo();
         break;
     case IDC_HELP_BUTTON:

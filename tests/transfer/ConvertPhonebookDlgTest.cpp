@@ -62,24 +62,36 @@ TEST(CConvertPhonebookDlg, YesGivesSixAndNoGivesSeven)
     EXPECT_EQ(Ask([](HWND dialog) { Click(dialog, IDC_CONVERT_NO); }, &second), IDNO);
 }
 
-TEST(CConvertPhonebookDlg, EscAndTheCloseBoxLeaveItOpenAndHelpKeepsItOpen)
+TEST(CConvertPhonebookDlg, EscTheCloseBoxAndAltF4AnswerNo)
+{
+    struct Case { const char* name; UINT message; WPARAM wParam; };
+    const Case cases[] = {
+        {"Esc", WM_COMMAND, IDCANCEL},  // what the dialog manager makes of Esc
+        {"close box", WM_SYSCOMMAND, SC_CLOSE},
+        {"Alt+F4", WM_CLOSE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown shown;
+        EXPECT_EQ(Ask([&c](HWND dialog) { PostMessageW(dialog, c.message, c.wParam, 0); }, &shown), IDNO);
+    }
+}
+
+TEST(CConvertPhonebookDlg, HelpKeepsItOpen)
 {
     HelpRecorder help;
     g_helpFilePath = L"C:\\help\\phonebook.chm";
     g_helpOpened = 0;
     Shown shown;
-    // Posted in order: had Esc or the close box ended the question, the
-    // answer would be IDCANCEL and the help would never have been asked.
+    // Posted in order: had help ended the question, the answer would be
+    // the one the dialog gives when it cannot be shown.
     const INT_PTR answer = Ask(
         [](HWND dialog) {
-            PostMessageW(GetDlgItem(dialog, IDC_CONVERT_YES), WM_KEYDOWN, VK_ESCAPE, 0);
-            PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
-            PostMessageW(dialog, WM_CLOSE, 0, 0);
             Click(dialog, IDC_HELP_BUTTON);
-            Click(dialog, IDC_CONVERT_NO);
+            Click(dialog, IDC_CONVERT_YES);
         },
         &shown);
-    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(answer, IDYES);
     ASSERT_EQ(HelpRecorder::Calls().size(), 1u);
     const HelpCall& call = HelpRecorder::Calls()[0];
     EXPECT_EQ(call.owner, nullptr);
