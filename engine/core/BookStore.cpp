@@ -296,6 +296,20 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
         out.append(kFrameHeaderSize, '\0');
     uint64_t written = pos + out.size();
 
+    // The state after the change is made before the first write: once the
+    // flush has made the change durable nothing may fail, or the caller
+    // would be told of a failure the book does not show.
+    auto b = std::make_shared<Book>();
+    b->format = cur.format;
+    b->meta = meta;
+    b->metaSlot = slot;
+    b->tailEnd = end;
+    b->tailGeneration = gen;
+    b->tailCrc = crc;
+    b->nextId = ch.nextId;
+    b->records = ch.records;
+    b->liveBytes = live;
+
     // Grow the file ahead of the log in steps, so that most commits only
     // overwrite allocated blocks and their flush need not also commit a new
     // file size. The zeros lie past the chain: dead space until used.
@@ -327,16 +341,6 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
         return Status::WriteFault;
     }
     if (compact) std::memcpy(metaBytes_[slot], block, kMetaSize);
-    auto b = std::make_shared<Book>();
-    b->format = cur.format;
-    b->meta = meta;
-    b->metaSlot = slot;
-    b->tailEnd = end;
-    b->tailGeneration = gen;
-    b->tailCrc = crc;
-    b->nextId = ch.nextId;
-    b->records = ch.records;
-    b->liveBytes = live;
     *book = std::move(b);
     return Status::Ok;
 }

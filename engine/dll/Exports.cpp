@@ -14,7 +14,9 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "../core/BookQuery.h"
@@ -39,7 +41,9 @@ static_assert(PB_STATUS_OK == int(Status::Ok) && PB_STATUS_FULL == int(Status::F
                   PB_STATUS_CORRUPT == int(Status::Corrupt) &&
                   PB_STATUS_WRITE_FAULT == int(Status::WriteFault) &&
                   PB_STATUS_READ_FAULT == int(Status::ReadFault) && PB_STATUS_BUSY == int(Status::Busy) &&
-                  PB_STATUS_INVALID_ARGUMENT == int(Status::InvalidArgument),
+                  PB_STATUS_INVALID_ARGUMENT == int(Status::InvalidArgument) &&
+                  PB_STATUS_OUT_OF_MEMORY == int(Status::OutOfMemory) &&
+                  PB_STATUS_INTERNAL_ERROR == int(Status::InternalError),
               "status values shared with the core");
 
 #define NVFPD02_DECLARE(name, ret, args) NVFPD02_API ret NVFPD02_CALL name args;
@@ -111,6 +115,52 @@ int Report(int* status, Status s) {
     if (status != nullptr) *status = int(s);
     return int(s);
 }
+
+// The caller is C code in another module: no C++ exception may reach it.
+// Each export runs its work through a guard that turns an exception into a
+// status (running out of memory has its own). The book stays as it was: the
+// core allocates everything a change needs before its first write.
+Status StatusOfException() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return Status::OutOfMemory;
+    } catch (const std::system_error& e) {
+        // A lock that could not get the memory for its first use.
+        return e.code() == std::errc::not_enough_memory ? Status::OutOfMemory : Status::InternalError;
+    } catch (...) {
+        return Status::InternalError;
+    }
+}
+
+template <class Fn>
+int Guarded(int* status, Fn fn) noexcept {
+    try {
+        return fn();
+    } catch (...) {
+        return Report(status, StatusOfException());
+    }
+}
+
+// Closes a file handle unless the header took it over.
+class FileHolder {
+public:
+    explicit FileHolder(HANDLE h) : h_(h) {}
+    ~FileHolder() {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+    HANDLE get() const { return h_; }
+    HANDLE release() {
+        HANDLE h = h_;
+        h_ = INVALID_HANDLE_VALUE;
+        return h;
+    }
+
+private:
+    HANDLE h_;
+};
 
 Status FromLastError() {
     switch (GetLastError()) {
@@ -222,17 +272,14 @@ template <class S>
 int Create(typename S::Header* h, const typename S::Char* name, int* status) {
     if (h == nullptr || name == nullptr) return Report(status, Status::InvalidArgument);
     MarkClosed<S>(h);
-    HANDLE file = S::OpenFile(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-    if (file == INVALID_HANDLE_VALUE) return Report(status, FromLastError());
-    Win32FileIo io(file);
+    FileHolder file(S::OpenFile(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS));
+    if (file.get() == INVALID_HANDLE_VALUE) return Report(status, FromLastError());
+    Win32FileIo io(file.get());
     BookStore store(io, SystemAnsiCodec(), false);
     BookPtr book;
     Status s = store.Create(S::kFormat, &book);
-    if (s != Status::Ok) {
-        CloseHandle(file);
-        return Report(status, s);
-    }
-    MarkOpen<S>(h, file, S::kFormat, false);
+    if (s != Status::Ok) return Report(status, s);
+    MarkOpen<S>(h, file.release(), S::kFormat, false);
     BookCache::SetCurrent(h->hFile, book);
     BookCache::SetEnumeration(h->hFile, nullptr);
     return Report(status, Status::Ok);
@@ -243,19 +290,16 @@ int Open(typename S::Header* h, const typename S::Char* name, int readOnly, int*
     if (h == nullptr || name == nullptr) return Report(status, Status::InvalidArgument);
     MarkClosed<S>(h);
     DWORD access = GENERIC_READ | (readOnly ? 0 : GENERIC_WRITE);
-    HANDLE file = S::OpenFile(name, access, OPEN_EXISTING);
-    if (file == INVALID_HANDLE_VALUE) return Report(status, FromLastError());
-    Win32FileIo io(file);
+    FileHolder file(S::OpenFile(name, access, OPEN_EXISTING));
+    if (file.get() == INVALID_HANDLE_VALUE) return Report(status, FromLastError());
+    Win32FileIo io(file.get());
     BookStore store(io, SystemAnsiCodec(), readOnly != 0);
     BookPtr book;
     Status s = store.Load(&book);
-    if (s != Status::Ok) {
-        CloseHandle(file);
-        return Report(status, s);
-    }
+    if (s != Status::Ok) return Report(status, s);
     // Either set opens either format; the marker tells the caller which set
     // the file needs, and the other set's calls refuse it.
-    MarkOpen<S>(h, file, book->format, readOnly != 0);
+    MarkOpen<S>(h, file.release(), book->format, readOnly != 0);
     BookCache::SetCurrent(h->hFile, book);
     BookCache::SetEnumeration(h->hFile, nullptr);
     return Report(status, Status::Ok);
@@ -279,6 +323,17 @@ int StopFind(typename S::Header* h, int* done, Status s) {
     if (h != nullptr) h->engineWord4 = static_cast<uint16_t>(s);
     if (done != nullptr) *done = 1;
     return 0;
+}
+
+// The find calls have no status argument: an exception ends the enumeration
+// and the header keeps why.
+template <class S, class Fn>
+int GuardedFind(typename S::Header* h, int* done, Fn fn) noexcept {
+    try {
+        return fn();
+    } catch (...) {
+        return StopFind<S>(h, done, StatusOfException());
+    }
 }
 
 template <class S>
@@ -383,46 +438,66 @@ int RemoveFromGroup(typename S::Header* h, int group, int member, int* status) {
 // Every call returns the status it writes through its last argument, except
 // the find calls, which return 1 when they wrote a record. Entry buffers are
 // the caller's: the engine allocates none, so there is nothing to free.
-int PbCreatePhonebook(PB* h, const char* name, int* status) { return Create<NarrowSet>(h, name, status); }
+int PbCreatePhonebook(PB* h, const char* name, int* status) {
+    return Guarded(status, [&] { return Create<NarrowSet>(h, name, status); });
+}
 int PbOpenPhonebook(PB* h, const char* name, int readOnly, int* status) {
-    return Open<NarrowSet>(h, name, readOnly, status);
+    return Guarded(status, [&] { return Open<NarrowSet>(h, name, readOnly, status); });
 }
 int PbFreePBE(PB*, PBE*) { return 0; }
 int PbFindFirstOrNext(PB* h, PBE* e, PbSearchPatternList p, int* cursor) {
-    return FindNext<NarrowSet>(h, e, p, cursor, nullptr);
+    return GuardedFind<NarrowSet>(h, nullptr, [&] { return FindNext<NarrowSet>(h, e, p, cursor, nullptr); });
 }
 int PbFindFirstOrNext2(PB* h, PBE* e, PbSearchPatternList p, int* cursor, int* done) {
-    return FindNext<NarrowSet>(h, e, p, cursor, done);
+    return GuardedFind<NarrowSet>(h, done, [&] { return FindNext<NarrowSet>(h, e, p, cursor, done); });
 }
-int PbAddEntry(PB* h, PBE* e, int* status) { return AddEntry<NarrowSet>(h, e, status); }
+int PbAddEntry(PB* h, PBE* e, int* status) {
+    return Guarded(status, [&] { return AddEntry<NarrowSet>(h, e, status); });
+}
 int PbGetEntry(PB* h, PBE* e, const char* name, const char* fax, int id, int* status) {
-    return GetEntry<NarrowSet>(h, e, name, fax, id, status);
+    return Guarded(status, [&] { return GetEntry<NarrowSet>(h, e, name, fax, id, status); });
 }
-int PbAddToGroup(PB* h, int group, int member, int* status) { return AddToGroup<NarrowSet>(h, group, member, status); }
-int PbModifyEntry(PB* h, int id, PBE* e, int* status) { return ModifyEntry<NarrowSet>(h, id, e, status); }
-int PbRemoveEntry(PB* h, int id, int* status) { return RemoveEntry<NarrowSet>(h, id, status); }
+int PbAddToGroup(PB* h, int group, int member, int* status) {
+    return Guarded(status, [&] { return AddToGroup<NarrowSet>(h, group, member, status); });
+}
+int PbModifyEntry(PB* h, int id, PBE* e, int* status) {
+    return Guarded(status, [&] { return ModifyEntry<NarrowSet>(h, id, e, status); });
+}
+int PbRemoveEntry(PB* h, int id, int* status) {
+    return Guarded(status, [&] { return RemoveEntry<NarrowSet>(h, id, status); });
+}
 int PbRemoveFromGroup(PB* h, int group, int member, int* status) {
-    return RemoveFromGroup<NarrowSet>(h, group, member, status);
+    return Guarded(status, [&] { return RemoveFromGroup<NarrowSet>(h, group, member, status); });
 }
 
-int WPbCreatePhonebook(WPB* h, const wchar_t* name, int* status) { return Create<WideSet>(h, name, status); }
+int WPbCreatePhonebook(WPB* h, const wchar_t* name, int* status) {
+    return Guarded(status, [&] { return Create<WideSet>(h, name, status); });
+}
 int WPbOpenPhonebook(WPB* h, const wchar_t* name, int readOnly, int* status) {
-    return Open<WideSet>(h, name, readOnly, status);
+    return Guarded(status, [&] { return Open<WideSet>(h, name, readOnly, status); });
 }
 int WPbFreePBE(WPB*, WPBE*) { return 0; }
 int WPbFindFirstOrNext(WPB* h, WPBE* e, PbSearchPatternList p, int* cursor) {
-    return FindNext<WideSet>(h, e, p, cursor, nullptr);
+    return GuardedFind<WideSet>(h, nullptr, [&] { return FindNext<WideSet>(h, e, p, cursor, nullptr); });
 }
 int WPbFindFirstOrNext2(WPB* h, WPBE* e, PbSearchPatternList p, int* cursor, int* done) {
-    return FindNext<WideSet>(h, e, p, cursor, done);
+    return GuardedFind<WideSet>(h, done, [&] { return FindNext<WideSet>(h, e, p, cursor, done); });
 }
-int WPbAddEntry(WPB* h, WPBE* e, int* status) { return AddEntry<WideSet>(h, e, status); }
+int WPbAddEntry(WPB* h, WPBE* e, int* status) {
+    return Guarded(status, [&] { return AddEntry<WideSet>(h, e, status); });
+}
 int WPbGetEntry(WPB* h, WPBE* e, const wchar_t* name, const wchar_t* fax, int id, int* status) {
-    return GetEntry<WideSet>(h, e, name, fax, id, status);
+    return Guarded(status, [&] { return GetEntry<WideSet>(h, e, name, fax, id, status); });
 }
-int WPbAddToGroup(WPB* h, int group, int member, int* status) { return AddToGroup<WideSet>(h, group, member, status); }
-int WPbModifyEntry(WPB* h, int id, WPBE* e, int* status) { return ModifyEntry<WideSet>(h, id, e, status); }
-int WPbRemoveEntry(WPB* h, int id, int* status) { return RemoveEntry<WideSet>(h, id, status); }
+int WPbAddToGroup(WPB* h, int group, int member, int* status) {
+    return Guarded(status, [&] { return AddToGroup<WideSet>(h, group, member, status); });
+}
+int WPbModifyEntry(WPB* h, int id, WPBE* e, int* status) {
+    return Guarded(status, [&] { return ModifyEntry<WideSet>(h, id, e, status); });
+}
+int WPbRemoveEntry(WPB* h, int id, int* status) {
+    return Guarded(status, [&] { return RemoveEntry<WideSet>(h, id, status); });
+}
 int WPbRemoveFromGroup(WPB* h, int group, int member, int* status) {
-    return RemoveFromGroup<WideSet>(h, group, member, status);
+    return Guarded(status, [&] { return RemoveFromGroup<WideSet>(h, group, member, status); });
 }

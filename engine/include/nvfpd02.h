@@ -30,12 +30,14 @@ enum : int {
     PB_STATUS_NOT_FOUND = 2,          // no such file, record or membership
     PB_STATUS_READ_ONLY = 5,          // opened read-only, or the file cannot be written
     PB_STATUS_BAD_HANDLE = 6,         // the header holds no open book
+    PB_STATUS_OUT_OF_MEMORY = 8,      // memory ran out during the call
     PB_STATUS_WRONG_FORMAT = 11,      // the book needs the other set, or is of a newer version
     PB_STATUS_CORRUPT = 13,           // the file fails its checks
     PB_STATUS_WRITE_FAULT = 29,       // a write or flush failed (disk full, network lost)
     PB_STATUS_READ_FAULT = 30,
     PB_STATUS_BUSY = 33,              // another editor held the book too long
     PB_STATUS_INVALID_ARGUMENT = 87,
+    PB_STATUS_INTERNAL_ERROR = 1359,  // the call failed unexpectedly
 };
 
 enum : uint16_t {

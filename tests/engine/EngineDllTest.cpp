@@ -5,12 +5,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "EngineLoader.h"
+#include "ImportPatch.h"
 
 namespace {
 
@@ -784,6 +787,154 @@ TEST_F(EngineDll, AFailedEnumerationIsToldApartFromItsEnd) {
     EXPECT_EQ(0, E().WPbFindFirstOrNext2(&closed.h, &e.e, list, &cursor, &done));
     EXPECT_TRUE(done);
     EXPECT_EQ(PB_STATUS_BAD_HANDLE, closed.h.engineWord4);
+// The library's calls of the system's flush, counted between it and kernel32.
+std::atomic<int> g_flushes{0};
+std::atomic<HANDLE> g_flushed{nullptr};
+BOOL(WINAPI* g_realFlush)(HANDLE) = nullptr;
+BOOL WINAPI CountingFlush(HANDLE file) {
+    ++g_flushes;
+    g_flushed = file;
+    return g_realFlush(file);
+}
+
+// Durability rests on the system's flush: each committed change must reach
+// it exactly once, compacting changes and growth steps included, and a change
+// that writes nothing must not.
+TEST_F(EngineDll, EveryCommittedChangeFlushesTheFileOnceThroughTheSystem) {
+    ImportPatch patch(E().module, "kernel32.dll", "FlushFileBuffers", reinterpret_cast<void*>(&CountingFlush));
+    ASSERT_TRUE(patch.Active()) << "the library flushes through kernel32";
+    g_realFlush = reinterpret_cast<BOOL(WINAPI*)(HANDLE)>(patch.Original());
+
+    WideBook w;
+    g_flushes = 0;
+    ASSERT_EQ(0, w.Create(dir_.File(L"flush.xpb")));
+    EXPECT_EQ(1, g_flushes) << "create";
+    EXPECT_EQ(reinterpret_cast<HANDLE>(static_cast<intptr_t>(w.h.hFile)), g_flushed.load());
+    uint16_t anna = w.AddOk(L"Anna", L"1");
+    uint16_t team = w.AddOk(L"Team", L"", PB_KIND_GROUP);
+    EXPECT_EQ(0, w.Call(E().WPbAddToGroup, team, anna));
+    EXPECT_EQ(0, w.Call(E().WPbRemoveFromGroup, team, anna));
+    WideEntry changed = MakeEntry(L"Anna Lee", L"1");
+    int st = -1;
+    E().WPbModifyEntry(&w.h, anna, &changed.e, &st);
+    EXPECT_EQ(0, st);
+    EXPECT_EQ(0, w.Remove(team));
+    EXPECT_EQ(7, g_flushes) << "six changes after the create";
+
+    // Refused changes, changes that change nothing, and reads flush nothing.
+    WideEntry dup = MakeEntry(L"ANNA LEE", L"1");
+    EXPECT_EQ(PB_STATUS_NAME_EXISTS, w.Add(dup));
+    E().WPbModifyEntry(&w.h, anna, &changed.e, &st);
+    EXPECT_EQ(0, st);
+    EXPECT_NE(0, w.Remove(team));
+    EXPECT_EQ(std::vector<std::wstring>{L"Anna Lee"}, w.Find());
+    EXPECT_EQ(7, g_flushes) << "nothing written";
+
+    // Enough changes to grow the file and to compact the log.
+    std::wstring path = dir_.File(L"flush.xpb");
+    size_t size0 = ReadFileBytes(path).size();
+    int changes = 0;
+    for (int i = 0; i < 600; ++i, ++changes) {
+        WideEntry e = MakeEntry(L"Anna Lee", L"1", std::wstring(59, wchar_t(L'a' + i % 2)).c_str());
+        E().WPbModifyEntry(&w.h, anna, &e.e, &st);
+        ASSERT_EQ(0, st);
+    }
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
+    EXPECT_GT(bytes.size(), size0) << "the file grew";
+    EXPECT_EQ('N', bytes[512]) << "the log was compacted under the second meta block";
+    EXPECT_EQ(7 + changes, g_flushes);
+
+    NarrowBook n;
+    g_flushes = 0;
+    ASSERT_EQ(0, n.Create(dir_.File(L"flush.pb")));
+    NarrowEntry ne = MakeNarrowEntry("Anna", "1");
+    ASSERT_EQ(0, n.Add(ne));
+    EXPECT_EQ(2, g_flushes) << "the narrow set commits the same way";
+}
+
+// Memory running out inside a call: the library's allocations go through its
+// import of malloc, whose k-th call fails for each k in turn. Each call must
+// come back with the out-of-memory status (a find: with the end of the
+// enumeration) and leave the book as it was, holding no file handle, until k
+// is large enough for the call to go through.
+std::atomic<long> g_allocationsLeft{-1};  // -1: no limit
+void*(__cdecl* g_realMalloc)(size_t) = nullptr;
+void* __cdecl LimitedMalloc(size_t size) {
+    long left = g_allocationsLeft;
+    if (left >= 0) g_allocationsLeft = left - 1;
+    if (left == 0) return nullptr;
+    return g_realMalloc(size);
+}
+
+TEST_F(EngineDll, RunningOutOfMemoryGivesAStatusAndChangesNothing) {
+    std::wstring path = dir_.File(L"oom.xpb");
+    WideBook w;
+    ASSERT_EQ(0, w.Create(path));
+    uint16_t anna = w.AddOk(L"Anna", L"1");
+    uint16_t team = w.AddOk(L"Team", L"", PB_KIND_GROUP);
+    ImportPatch patch(E().module, "msvcrt.dll", "malloc", reinterpret_cast<void*>(&LimitedMalloc));
+    ASSERT_TRUE(patch.Active()) << "the library allocates through msvcrt's malloc";
+    g_realMalloc = reinterpret_cast<void*(__cdecl*)(size_t)>(patch.Original());
+
+    struct Call {
+        const char* name;
+        std::wstring file;         // the book it works on
+        std::function<int()> run;  // the status
+    };
+    WideEntry scratch;
+    const Call calls[] = {
+        {"open", path, [&] { return w.Open(path); }},
+        {"add", path, [&] { WideEntry e = MakeEntry(L"Bob", L"2", L"Org"); return w.Add(e); }},
+        {"modify", path,
+         [&] {
+             WideEntry e = MakeEntry(L"Anna Lee", L"1");
+             int st = -1;
+             E().WPbModifyEntry(&w.h, anna, &e.e, &st);
+             return st;
+         }},
+        {"add member", path, [&] { return w.Call(E().WPbAddToGroup, team, anna); }},
+        {"get by name", path, [&] { return w.Get(-1, scratch, L"Anna Lee", L"1"); }},
+        {"find", path,
+         [&] {
+             wchar_t text[32] = L"lee*";
+             SearchPatternHolder holders[2] = {{text, 1, 1, {0, 0, 0}}, {nullptr, 1, 1, {0, 0, 0}}};
+             SearchPatternHolder* list[2] = {&holders[0], &holders[1]};
+             int cursor = -1, done = 0;
+             if (E().WPbFindFirstOrNext2(&w.h, &scratch.e, list, &cursor, &done) == 1) return 0;
+             return done ? int(w.h.engineWord4) : -1;  // a failed find ends the enumeration, and says why
+         }},
+        {"remove member", path, [&] { return w.Call(E().WPbRemoveFromGroup, team, anna); }},
+        {"remove", path, [&] { return w.Remove(anna); }},
+        {"create", dir_.File(L"oom-new.xpb"), [&] { return w.Create(dir_.File(L"oom-new.xpb")); }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> before = ReadFileBytes(path);
+        int failures = 0, st = -1;
+        for (long k = 0; k < 100000; ++k) {
+            g_allocationsLeft = k;
+            st = c.run();
+            g_allocationsLeft = -1;
+            if (st == 0) break;
+            ++failures;
+            ASSERT_EQ(PB_STATUS_OUT_OF_MEMORY, st) << "allocation " << k;
+            ASSERT_EQ(before, ReadFileBytes(path)) << "allocation " << k;
+            if (w.h.hFile != -1) continue;
+            // A failed open or create keeps no handle: the file opens for
+            // exclusive use.
+            HANDLE only = CreateFileW(c.file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            EXPECT_NE(INVALID_HANDLE_VALUE, only) << "allocation " << k << ": a handle was left open";
+            if (only != INVALID_HANDLE_VALUE) CloseHandle(only);
+            if (c.file == path) {
+                ASSERT_EQ(0, w.Open(path));
+            }
+        }
+        EXPECT_EQ(0, st);
+        EXPECT_GT(failures, 0) << "the call allocates, so it must have failed at first";
+    }
+    WideBook reread;
+    ASSERT_EQ(0, reread.Open(path));
+    EXPECT_EQ((std::vector<std::wstring>{L"[Team]", L"Bob"}), reread.Find());
 }
 
 // Two editors adding at once: the book lock serialises their changes and
