@@ -39,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Check(book->records.size() <= kMaxRecords);
+    // Every text read stays within its limit: UTF-16 units in the current
+    // format, bytes of the code page in the old one.
+    for (const auto& r : book->records) {
+        for (unsigned f = 0; f < kTextFieldCount; ++f) {
+            size_t stored = book->format == Format::Wide ? r->Text(f).size()
+                                                         : Windows1252Codec().Encode(r->Text(f), 255).size();
+            Check(stored <= kTextLimit[f]);
+        }
+    }
 
     // Search with patterns taken from the book's own text and the input.
     std::vector<std::u16string> patterns;

@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -58,6 +59,16 @@ TEST(CActivityDlg, BarOnlyWithoutAMessageAndAMessageLineWithOne)
     EXPECT_FALSE(IsWindow(dialog));
 }
 
+// The positions the dialog's thread sets on its bar, in order.
+std::vector<WPARAM> g_positionsSet;
+LRESULT CALLBACK RecordBarPositions(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == PBM_SETPOS)
+        g_positionsSet.push_back(call->wParam);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 TEST(CActivityDlg, BarGrowsInWideningStepsAndStartsOverAfterTheEnd)
 {
     CActivityDlg activity(nullptr, 0);
@@ -76,9 +87,13 @@ TEST(CActivityDlg, BarGrowsInWideningStepsAndStartsOverAfterTheEnd)
     EXPECT_EQ(positions, expected);
 
     // The twenty-first tick finds the bar full: it shows the end, then 0.
-    const DWORD before = GetTickCount();
+    g_positionsSet.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &RecordBarPositions, nullptr,
+                                   GetWindowThreadProcessId(dialog, nullptr));
+    ASSERT_NE(hook, nullptr);
     SendMessageW(dialog, WM_TIMER, 7, 0);
-    EXPECT_GE(GetTickCount() - before, 90u);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_positionsSet, (std::vector<WPARAM>{199, 0}));
     EXPECT_EQ(BarPosition(dialog), 0);
     SendMessageW(dialog, WM_TIMER, 7, 0);
     EXPECT_EQ(BarPosition(dialog), 1);
@@ -140,12 +155,14 @@ TEST(CActivityDlg, CentredOverItsOwnerOrSizedLikeItAndNotMovable)
     DestroyWindow(owner);
 }
 
-TEST(CActivityDlg, StopTwiceAndStopWithoutStartReturnAtOnce)
+// Durations are left to measurements: on a loaded machine any bound fails.
+// A Stop with nothing running returns (the watchdog would catch a hang) and
+// leaves the object idle.
+TEST(CActivityDlg, StopTwiceAndStopWithoutStartAreHarmless)
 {
     CActivityDlg idle(nullptr, 0);
-    DWORD start = GetTickCount();
     idle.Stop();
-    EXPECT_LT(GetTickCount() - start, 100u);
+    EXPECT_EQ(idle.GetDialogWindow(), nullptr);
 
     CActivityDlg activity(nullptr, 0);
     activity.Start(L"Converting", L"", 100, 200);
@@ -154,9 +171,15 @@ TEST(CActivityDlg, StopTwiceAndStopWithoutStartReturnAtOnce)
     activity.Stop();
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_EQ(activity.GetDialogWindow(), nullptr);
-    start = GetTickCount();
     activity.Stop();
-    EXPECT_LT(GetTickCount() - start, 100u);
+    EXPECT_EQ(activity.GetDialogWindow(), nullptr);
+
+    // The object starts again after both.
+    activity.Start(L"Converting", L"", 100, 200);
+    dialog = WaitForDialog(activity);
+    EXPECT_NE(dialog, nullptr);
+    activity.Stop();
+    EXPECT_FALSE(IsWindow(dialog));
 }
 
 TEST(CActivityDlg, FiftyCyclesLeakNoHandlesAndNeverHang)
@@ -183,22 +206,23 @@ TEST(CActivityDlg, DialogThatCannotBeMadeEndsItsThreadAndStopReturns)
     g_hInstance = GetModuleHandleW(L"kernel32.dll");  // holds no such templates
     CActivityDlg activity(nullptr, 0);
     activity.Start(L"Converting", L"", 100, 200);
-    const DWORD start = GetTickCount();
     activity.Stop();
-    EXPECT_LT(GetTickCount() - start, 450u);
     EXPECT_EQ(activity.GetDialogWindow(), nullptr);
     g_hInstance = program;
 }
 
 // Holds the creation of the busy dialog on its own thread, so that it comes
-// up only after Stop stopped waiting for it.
+// up only after Stop stopped waiting for it, and records the late dialog.
 DWORD g_testThread = 0;
+std::atomic<HWND> g_lateDialog{nullptr};
 LRESULT CALLBACK DelayDialogs(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_CREATEWND && GetCurrentThreadId() != g_testThread) {
         auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
-        if (create->lpcs->lpszClass == MAKEINTRESOURCEW(0x8002))  // dialog class #32770
+        if (create->lpcs->lpszClass == MAKEINTRESOURCEW(0x8002)) {  // dialog class #32770
             Sleep(900);
+            g_lateDialog = reinterpret_cast<HWND>(wParam);
+        }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -206,16 +230,18 @@ LRESULT CALLBACK DelayDialogs(int code, WPARAM wParam, LPARAM lParam)
 TEST(CActivityDlg, DialogComingUpAfterStopGaveUpClosesItselfAndStopDoesNotHang)
 {
     g_testThread = GetCurrentThreadId();
+    g_lateDialog = nullptr;
     HHOOK hook = SetWindowsHookExW(WH_CBT, &DelayDialogs, GetModuleHandleW(nullptr), 0);
     ASSERT_NE(hook, nullptr);
     CActivityDlg activity(nullptr, 0);
     activity.Start(L"Converting", L"", 100, 200);
-    const DWORD start = GetTickCount();
     activity.Stop();
-    const DWORD took = GetTickCount() - start;
     UnhookWindowsHookEx(hook);
-    EXPECT_GE(took, 500u);   // it did wait for the late dialog ...
-    EXPECT_LT(took, 5000u);  // ... and the late dialog ended by itself
+    // Stop returned only after the late dialog came up (it waited for the
+    // dialog's thread), and that dialog closed itself.
+    HWND late = g_lateDialog;
+    EXPECT_NE(late, nullptr);
+    EXPECT_FALSE(IsWindow(late));
     EXPECT_EQ(activity.GetDialogWindow(), nullptr);
 }
 

@@ -265,6 +265,15 @@ int RunChildIfAsked() {
     if (w.Open(path) != 0) ExitProcess(201);
     int failures = 0;
     for (int i = 0; i < kChildAdds; ++i) {
+        // Halfway, wait (a bounded time) until the other child's entries
+        // show, so the two really overlap.
+        for (DWORD start = GetTickCount(); i == kChildAdds / 2;) {
+            std::vector<std::wstring> names = w.Find();
+            if (std::any_of(names.begin(), names.end(), [&](const std::wstring& n) { return n[0] != prefix[0]; }))
+                break;
+            if (GetTickCount() - start > 30000) ExitProcess(202);
+            Sleep(1);
+        }
         WideEntry b = MakeEntry((std::wstring(prefix) + std::to_wstring(i)).c_str(), L"555");
         if (w.Add(b) != 0) ++failures;
     }
@@ -787,6 +796,8 @@ TEST_F(EngineDll, AFailedEnumerationIsToldApartFromItsEnd) {
     EXPECT_EQ(0, E().WPbFindFirstOrNext2(&closed.h, &e.e, list, &cursor, &done));
     EXPECT_TRUE(done);
     EXPECT_EQ(PB_STATUS_BAD_HANDLE, closed.h.engineWord4);
+}
+
 // The library's calls of the system's flush, counted between it and kernel32.
 std::atomic<int> g_flushes{0};
 std::atomic<HANDLE> g_flushed{nullptr};
@@ -938,7 +949,9 @@ TEST_F(EngineDll, RunningOutOfMemoryGivesAStatusAndChangesNothing) {
 }
 
 // Two editors adding at once: the book lock serialises their changes and
-// each change starts from the other's latest state, so nothing is lost.
+// each change starts from the other's latest state, so nothing is lost, and
+// their entries interleave in the book's order (the children wait for each
+// other halfway, so a run where they never overlapped fails).
 TEST_F(EngineDll, TwoProcessesAddingAtOnceLoseNothing) {
     (void)g_child;
     std::wstring path = dir_.File(L"shared.xpb");
@@ -971,7 +984,7 @@ TEST_F(EngineDll, TwoProcessesAddingAtOnceLoseNothing) {
     for (int c = 0; c < 2; ++c) {
         DWORD code = 999;
         GetExitCodeProcess(pi[c].hProcess, &code);
-        EXPECT_EQ(0u, code) << "failed adds in child " << c;
+        EXPECT_EQ(0u, code) << "failed adds in child " << c << " (202: it never saw the other's entries)";
         CloseHandle(pi[c].hProcess);
         CloseHandle(pi[c].hThread);
     }
@@ -985,6 +998,14 @@ TEST_F(EngineDll, TwoProcessesAddingAtOnceLoseNothing) {
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < kChildAdds; ++i)
             EXPECT_NE(names.end(), std::find(names.begin(), names.end(), prefixes[c] + std::to_wstring(i)));
+    std::wstring runs;
+    int next[2] = {0, 0};
+    for (const std::wstring& n : names) {
+        if (runs.empty() || runs.back() != n[0]) runs.push_back(n[0]);
+        int c = n[0] == prefixes[0][0] ? 0 : 1;
+        EXPECT_EQ(prefixes[c] + std::to_wstring(next[c]++), n) << "each writer's entries keep their order";
+    }
+    EXPECT_GE(runs.size(), 3u) << "the writers' entries do not interleave: " << Narrow(runs);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+
 namespace coretest {
 
 const pbcore::AnsiCodec& Codec() { return pbcore::Windows1252Codec(); }
@@ -28,6 +31,11 @@ std::string DumpImage(const std::vector<uint8_t>& image, Status* status) {
     Status s = store.Load(&book);
     if (status) *status = s;
     return s == Status::Ok ? Dump(*book) : std::string();
+}
+
+uint32_t TestSeed() {
+    if (const char* env = std::getenv("NV_TEST_SEED")) return static_cast<uint32_t>(std::strtoul(env, nullptr, 0));
+    return std::random_device()();
 }
 
 Record Entry(const std::u16string& name, const std::u16string& fax, const std::u16string& org) {

@@ -26,6 +26,10 @@ std::string Dump(const Book& book);
 // Opens an image read-only; the dump, or "" with *status set when it fails.
 std::string DumpImage(const std::vector<uint8_t>& image, Status* status = nullptr);
 
+// The seed of a test's random stream: NV_TEST_SEED when set, else a fresh
+// one. Tests print it on failure, so any run can be repeated.
+uint32_t TestSeed();
+
 Record Entry(const std::u16string& name, const std::u16string& fax, const std::u16string& org = u"");
 Record Group(const std::u16string& name);
 

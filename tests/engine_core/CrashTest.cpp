@@ -63,49 +63,127 @@ MemBook CompactionBase(Format format, Ids* ids, int n) {
     return b;
 }
 
+// The base book changed until the next change must grow the file by a step
+// of zeros before it can write its frame.
+MemBook GrowthBase(Format format, Ids* ids) {
+    MemBook b = BaseBook(format, ids);
+    for (int i = 0; i < 100000; ++i) {
+        if (b.io.Cached().size() - b.book->tailEnd < 1024) {
+            MemBook probe = b;
+            uint64_t writes = probe.io.Writes();
+            EXPECT_EQ(Status::Ok, ModifyAnna(probe.store, &probe.book, *ids));
+            if (probe.io.Cached().size() > b.io.Cached().size()) {
+                EXPECT_EQ(writes + 2, probe.io.Writes()) << "the zeros, then the frame";
+                EXPECT_EQ(b.book->meta.logStart, probe.book->meta.logStart) << "no compaction";
+                return b;
+            }
+        }
+        EXPECT_EQ(Status::Ok, ModifyAnna(b.store, &b.book, *ids));
+    }
+    ADD_FAILURE() << "the file never grew";
+    return b;
+}
+
 using Change = std::function<Status(BookStore&, BookPtr*, const Ids&)>;
+
+enum class Base { Plain, CompactAfterLog, CompactToFront, GrowthStep };
 
 struct Scenario {
     const char* name;
-    int compaction;  // 0: the base book; n: just before the n-th compaction
+    Base base;
     Change change;
 };
 
+MemBook MakeBase(Base base, Format format, Ids* ids) {
+    switch (base) {
+    case Base::CompactAfterLog:
+        return CompactionBase(format, ids, 1);
+    case Base::CompactToFront:
+        return CompactionBase(format, ids, 2);
+    case Base::GrowthStep:
+        return GrowthBase(format, ids);
+    case Base::Plain:
+        break;
+    }
+    return BaseBook(format, ids);
+}
+
 const Scenario kScenarios[] = {
-    {"add entry", 0,
+    {"add entry", Base::Plain,
      [](BookStore& s, BookPtr* b, const Ids&) {
          uint16_t id;
          return s.Add(b, Entry(u"Dora Hansen", u"+47 22 00 00 00"), &id);
      }},
-    {"add group", 0,
+    {"add group", Base::Plain,
      [](BookStore& s, BookPtr* b, const Ids&) {
          uint16_t id;
          return s.Add(b, Group(u"New"), &id);
      }},
-    {"modify entry", 0,
+    {"modify entry", Base::Plain,
      [](BookStore& s, BookPtr* b, const Ids& ids) {
          return s.Modify(b, ids.bob, Entry(u"Bj\u00F6rn M\u00FCller-Berg", u"+49 30 7654321"));
      }},
-    {"remove entry held by two groups", 0,
+    {"remove entry held by two groups", Base::Plain,
      [](BookStore& s, BookPtr* b, const Ids& ids) { return s.Remove(b, ids.bob); }},
-    {"remove group", 0, [](BookStore& s, BookPtr* b, const Ids& ids) { return s.Remove(b, ids.team); }},
-    {"add member", 0,
+    {"remove group", Base::Plain, [](BookStore& s, BookPtr* b, const Ids& ids) { return s.Remove(b, ids.team); }},
+    {"add member", Base::Plain,
      [](BookStore& s, BookPtr* b, const Ids& ids) { return s.AddMember(b, ids.team, ids.carl); }},
-    {"remove member", 0,
+    {"remove member", Base::Plain,
      [](BookStore& s, BookPtr* b, const Ids& ids) { return s.RemoveMember(b, ids.team, ids.anna); }},
-    {"modify that compacts after the log", 1, ModifyAnna},
-    {"modify that compacts to the front", 2, ModifyAnna},
+    {"modify that compacts after the log", Base::CompactAfterLog, ModifyAnna},
+    {"modify that compacts to the front", Base::CompactToFront, ModifyAnna},
+    {"modify that grows the file", Base::GrowthStep, ModifyAnna},
 };
 
 using Loss = MemoryFileIo::Loss;
 
 class CrashTest : public ::testing::TestWithParam<Format> {};
 
+// Every image a crashed change can leave must open in the state before or
+// after the change, and the book must go on working from it. `applied` is
+// what the image holds when every write the process made reached the disk.
+void ExpectBeforeOrAfter(const MemBook& base, const MemBook& crashed, const std::string& before,
+                         const std::string& after, const std::string& applied, std::mt19937& rng) {
+    struct Variant {
+        Loss loss;
+        int repeats;
+    } variants[] = {{Loss::DropPending, 1}, {Loss::ApplyPending, 1}, {Loss::RandomSubset, 8}, {Loss::TornWrite, 16}};
+    for (const Variant& v : variants) {
+        for (int rep = 0; rep < v.repeats; ++rep) {
+            std::vector<uint8_t> image = crashed.io.ImageAfterCrash(v.loss, rng);
+            Status st;
+            std::string got = DumpImage(image, &st);
+            ASSERT_EQ(Status::Ok, st) << "loss " << int(v.loss);
+            EXPECT_TRUE(got == before || got == after) << "loss " << int(v.loss) << "\n" << got;
+            // Nothing was flushed: the change cannot have reached the disk.
+            if (v.loss == Loss::DropPending) {
+                EXPECT_EQ(before, got);
+            }
+            if (v.loss == Loss::ApplyPending) {
+                EXPECT_EQ(applied, got);
+            }
+
+            // The book goes on working from what survived.
+            MemBook reopened = base;
+            reopened.io = MemoryFileIo(image);
+            reopened.book.reset();
+            uint16_t id = 0;
+            ASSERT_EQ(Status::Ok, reopened.store.Add(&reopened.book, Entry(u"Eve", u"1"), &id));
+            std::string next = DumpImage(reopened.io.Cached());
+            EXPECT_EQ(Dump(*reopened.book), next);
+            EXPECT_NE(std::string::npos, next.find(got.substr(got.find('\n') + 1)));
+        }
+    }
+}
+
 TEST_P(CrashTest, EveryWriteAndFlushOfEveryChangeIsACrashPoint) {
+    const uint32_t seed = TestSeed();
+    SCOPED_TRACE("NV_TEST_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
     for (const Scenario& sc : kScenarios) {
         SCOPED_TRACE(sc.name);
         Ids ids;
-        MemBook base = sc.compaction ? CompactionBase(GetParam(), &ids, sc.compaction) : BaseBook(GetParam(), &ids);
+        MemBook base = MakeBase(sc.base, GetParam(), &ids);
         const std::string before = Dump(*base.book);
         ASSERT_EQ(before, DumpImage(base.io.Cached()));
         const uint64_t start = base.io.Operations();
@@ -116,55 +194,40 @@ TEST_P(CrashTest, EveryWriteAndFlushOfEveryChangeIsACrashPoint) {
         ASSERT_NE(before, after);
         ASSERT_EQ(after, Dump(*done.book));
         const uint64_t ops = done.io.Operations() - start;
-        ASSERT_GE(ops, 2u) << "a change writes at least a frame and flushes";
+        ASSERT_GE(ops, sc.base == Base::GrowthStep ? 3u : 2u) << "a change writes at least a frame and flushes";
 
-        std::mt19937 rng(12345);
         for (uint64_t k = 0; k < ops; ++k) {
             SCOPED_TRACE("crash at operation " + std::to_string(k));
             MemBook crashed = base;
             crashed.io.CrashAt(start + k);
             EXPECT_NE(Status::Ok, sc.change(crashed.store, &crashed.book, ids));
-            struct Variant {
-                Loss loss;
-                int repeats;
-            } variants[] = {{Loss::DropPending, 1}, {Loss::ApplyPending, 1}, {Loss::RandomSubset, 8},
-                            {Loss::TornWrite, 16}};
-            for (const Variant& v : variants) {
-                for (int rep = 0; rep < v.repeats; ++rep) {
-                    std::vector<uint8_t> image = crashed.io.ImageAfterCrash(v.loss, rng);
-                    Status st;
-                    std::string got = DumpImage(image, &st);
-                    ASSERT_EQ(Status::Ok, st) << "loss " << int(v.loss);
-                    EXPECT_TRUE(got == before || got == after) << "loss " << int(v.loss) << "\n" << got;
-                    // Nothing was flushed: the change cannot have reached the disk.
-                    if (v.loss == Loss::DropPending) {
-                        EXPECT_EQ(before, got);
-                    }
-                    // The process died after its last write: the OS has it all.
-                    if (v.loss == Loss::ApplyPending) {
-                        EXPECT_EQ(k == ops - 1 ? after : before, got);
-                    }
+            // The process died after its last write: the system has it all.
+            ExpectBeforeOrAfter(base, crashed, before, after, k == ops - 1 ? after : before, rng);
+        }
 
-                    // The book goes on working from what survived.
-                    MemBook reopened = base;
-                    reopened.io = MemoryFileIo(image);
-                    reopened.book.reset();
-                    uint16_t id = 0;
-                    ASSERT_EQ(Status::Ok, reopened.store.Add(&reopened.book, Entry(u"Eve", u"1"), &id));
-                    std::string next = DumpImage(reopened.io.Cached());
-                    EXPECT_EQ(Dump(*reopened.book), next);
-                    EXPECT_NE(std::string::npos, next.find(got.substr(got.find('\n') + 1)));
-                }
-            }
+        // The flush fails, and the process dies while undoing the change:
+        // at the undo's write (the change's writes may all reach the disk)
+        // or at its second flush (the undo may too).
+        for (uint64_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k == 0 ? "crash at the undo's write" : "crash at the undo's flush");
+            MemBook crashed = base;
+            crashed.io.FailFlushAt(base.io.Flushes());
+            crashed.io.CrashAt(start + ops + k);
+            EXPECT_NE(Status::Ok, sc.change(crashed.store, &crashed.book, ids));
+            ASSERT_TRUE(crashed.io.Crashed());
+            ExpectBeforeOrAfter(base, crashed, before, after, k == 0 ? after : before, rng);
         }
     }
 }
 
 TEST_P(CrashTest, AFailedWriteOrFlushLeavesTheBookAsItWas) {
+    const uint32_t seed = TestSeed();
+    SCOPED_TRACE("NV_TEST_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
     for (const Scenario& sc : kScenarios) {
         SCOPED_TRACE(sc.name);
         Ids ids;
-        MemBook base = sc.compaction ? CompactionBase(GetParam(), &ids, sc.compaction) : BaseBook(GetParam(), &ids);
+        MemBook base = MakeBase(sc.base, GetParam(), &ids);
         const std::string before = Dump(*base.book);
         MemBook done = base;
         ASSERT_EQ(Status::Ok, sc.change(done.store, &done.book, ids));
@@ -192,9 +255,12 @@ TEST_P(CrashTest, AFailedWriteOrFlushLeavesTheBookAsItWas) {
             }
             EXPECT_NE(Status::Ok, sc.change(failing.store, &failing.book, ids));
             EXPECT_EQ(before, DumpImage(failing.io.Cached())) << "what other editors see now";
-            std::mt19937 rng(7);
+            // The failure the caller was told of holds whatever part of the
+            // unflushed writes a power loss keeps.
             EXPECT_EQ(before, DumpImage(failing.io.ImageAfterCrash(Loss::ApplyPending, rng)));
             EXPECT_EQ(before, DumpImage(failing.io.ImageAfterCrash(Loss::DropPending, rng)));
+            for (int rep = 0; rep < 8; ++rep)
+                EXPECT_EQ(before, DumpImage(failing.io.ImageAfterCrash(Loss::RandomSubset, rng)));
             if (!f.persistent) {
                 // Once the disk has room again the same change goes through.
                 ASSERT_EQ(Status::Ok, sc.change(failing.store, &failing.book, ids));

@@ -72,7 +72,9 @@ TEST(DamagedFile, EveryTruncationOpensAKnownStateOrFails) {
 }
 
 TEST(DamagedFile, RandomBytesFail) {
-    std::mt19937 rng(99);
+    const uint32_t seed = TestSeed();
+    SCOPED_TRACE("NV_TEST_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
     History none;
     for (int i = 0; i < 2000; ++i) {
         std::vector<uint8_t> bytes(rng() % 4096);
@@ -239,6 +241,63 @@ TEST(DamagedFile, ContentsThatBreakTheRulesFailBehindValidChecksums) {
             Status s;
             DumpImage(c.build(crafted), &s);
             EXPECT_EQ(c.expected, s);
+        }
+    }
+}
+
+// One entry whose text `field` is `units` long, written byte by byte into a
+// snapshot with valid checksums (the frame writer would cut it to its limit).
+std::vector<uint8_t> BookWithText(Format format, unsigned field, unsigned units) {
+    std::string put = {char(pbcore::kOpPut), 1, 0, char(pbcore::kKindEntry)};
+    for (unsigned f = 0; f < pbcore::kTextFieldCount; ++f) {
+        unsigned n = f == field ? units : 1;
+        put.push_back(char(n));
+        for (unsigned i = 0; i < n; ++i) {
+            put.push_back(char('a' + f));
+            if (format == Format::Wide) put.push_back('\0');
+        }
+    }
+    put.append(2, '\0');  // no members
+    std::string frame(pbcore::kFrameHeaderSize, '\0');
+    uint32_t words[2] = {pbcore::kFrameMagic, uint32_t(put.size())};
+    std::memcpy(&frame[0], words, sizeof words);
+    frame[8] = 1;                       // generation
+    frame[20] = char(pbcore::kFrameSnapshot);
+    frame[22] = 2;                      // next id
+    frame += put;
+    uint32_t crc = pbcore::Crc32c(frame.data(), frame.size());
+    frame.append(reinterpret_cast<const char*>(&crc), 4);
+
+    pbcore::Meta m;
+    m.magic = pbcore::MagicOfFormat(format);
+    m.generation = 1;
+    m.logStart = pbcore::kDataStart;
+    m.logEnd = pbcore::kDataStart + frame.size();
+    m.lastFrameCrc = crc;
+    m.recordCount = 1;
+    std::vector<uint8_t> image(pbcore::kDataStart, 0);
+    pbcore::EncodeMeta(m, image.data());
+    image.insert(image.end(), frame.begin(), frame.end());
+    return image;
+}
+
+// A text one unit over its limit is damage, in every field of both formats;
+// at the limit it reads whole.
+TEST(DamagedFile, TextsOverTheirLimitsFail) {
+    for (Format f : {Format::Wide, Format::Narrow}) {
+        for (unsigned field = 0; field < pbcore::kTextFieldCount; ++field) {
+            unsigned limit = pbcore::kTextLimit[field];
+            SCOPED_TRACE(std::string(f == Format::Wide ? "wide" : "narrow") + ", field " + std::to_string(field));
+            MemoryFileIo io(BookWithText(f, field, limit));
+            BookStore store(io, Codec(), true);
+            BookPtr book;
+            ASSERT_EQ(Status::Ok, store.Load(&book));
+            ASSERT_EQ(1u, book->records.size());
+            EXPECT_EQ(std::u16string(limit, char16_t(u'a' + field)), book->records[0]->Text(field));
+
+            Status s;
+            DumpImage(BookWithText(f, field, limit + 1), &s);
+            EXPECT_EQ(Status::Corrupt, s);
         }
     }
 }

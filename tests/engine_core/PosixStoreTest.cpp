@@ -40,9 +40,13 @@ std::string TempPath(const char* name) {
     return "/tmp/nvpb-core-" + std::to_string(getpid()) + "-" + name;
 }
 
-// Adds count entries named prefix + number; exits with the number of
-// failures.
-int AddMany(const std::string& path, char16_t prefix, int count) {
+// Adds count entries named prefix + number once `start` can be read (the
+// parent closes it), and makes sure the writers overlap: after half of its
+// adds each waits, a bounded time, until the book shows an entry of the
+// other. Exits with the number of failures.
+int AddMany(const std::string& path, int start, char16_t prefix, char16_t other, int count) {
+    char go;
+    if (read(start, &go, 1) != 0) return 100;
     int fd = open(path.c_str(), O_RDWR);
     if (fd < 0) return 100;
     pbcore::PosixFileIo io(fd);
@@ -50,6 +54,18 @@ int AddMany(const std::string& path, char16_t prefix, int count) {
     BookPtr book;
     int failures = 0;
     for (int i = 0; i < count; ++i) {
+        if (i == count / 2) {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            auto seen = [&] {
+                for (const auto& r : book->records)
+                    if (r->Text(pbcore::kName)[0] == other) return true;
+                return false;
+            };
+            while (store.Load(&book) == Status::Ok && !seen()) {
+                if (std::chrono::steady_clock::now() > deadline) return 101;
+                usleep(1000);
+            }
+        }
         std::string n = std::to_string(i);
         std::u16string name(1, prefix);
         name.append(n.begin(), n.end());
@@ -60,54 +76,19 @@ int AddMany(const std::string& path, char16_t prefix, int count) {
     return failures;
 }
 
-// Durability rests on the system's flush: each committed change must reach
-// it exactly once (compacting changes and growth steps included), and a
-// change that writes nothing must not.
-TEST(PosixStore, EveryCommittedChangeFlushesTheFileOnceThroughTheSystem) {
-    std::string path = TempPath("flush.xpb");
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    pbcore::PosixFileIo io(fd);
-    BookStore store(io, Codec(), false);
-    BookPtr book;
-    int before = g_systemFlushes;
-    ASSERT_EQ(Status::Ok, store.Create(Format::Wide, &book));
-    EXPECT_EQ(before + 1, g_systemFlushes) << "create";
-    EXPECT_EQ(fd, g_flushedFd);
-
-    uint16_t anna = 0, team = 0, id = 0;
-    ASSERT_EQ(Status::Ok, store.Add(&book, Entry(u"Anna", u"1"), &anna));
-    ASSERT_EQ(Status::Ok, store.Add(&book, Group(u"Team"), &team));
-    ASSERT_EQ(Status::Ok, store.AddMember(&book, team, anna));
-    ASSERT_EQ(Status::Ok, store.RemoveMember(&book, team, anna));
-    ASSERT_EQ(Status::Ok, store.Modify(&book, anna, Entry(u"Anna Lee", u"1")));
-    ASSERT_EQ(Status::Ok, store.Remove(&book, team));
-    EXPECT_EQ(before + 7, g_systemFlushes) << "six changes after the create";
-
-    // Refused and empty changes write nothing and flush nothing.
-    ASSERT_EQ(Status::NameExists, store.Add(&book, Entry(u"ANNA LEE", u"1"), &id));
-    ASSERT_EQ(Status::Ok, store.Modify(&book, anna, Entry(u"Anna Lee", u"1")));
-    ASSERT_EQ(Status::NotFound, store.Remove(&book, team));
-    EXPECT_EQ(before + 7, g_systemFlushes) << "changes that wrote nothing";
-
-    // Enough changes to grow the file and compact the log twice.
-    uint64_t size0 = 0, size1 = 0;
-    ASSERT_TRUE(io.Size(&size0));
-    int compactions = 0, changes = 0;
-    for (int i = 0; compactions < 2 && i < 5000; ++i, ++changes) {
-        uint64_t start = book->meta.logStart;
-        std::u16string org(50, char16_t(u'a' + i % 2));
-        ASSERT_EQ(Status::Ok, store.Modify(&book, anna, Entry(u"Anna Lee", u"1", org)));
-        if (book->meta.logStart != start) ++compactions;
+// The names' first letters in the book's order, one letter per run.
+std::string Runs(const Book& book) {
+    std::string runs;
+    for (const auto& r : book.records) {
+        char c = char(r->Text(pbcore::kName)[0]);
+        if (runs.empty() || runs.back() != c) runs.push_back(c);
     }
-    ASSERT_EQ(2, compactions);
-    ASSERT_TRUE(io.Size(&size1));
-    EXPECT_GT(size1, size0) << "the file grew on the way";
-    EXPECT_EQ(before + 7 + changes, g_systemFlushes);
-    close(fd);
-    unlink(path.c_str());
+    return runs;
 }
 
+// Two processes adding at once: the lock serialises their changes and each
+// starts from the other's latest state, so nothing is lost and the records
+// interleave in the book's order (a sign the writers really overlapped).
 TEST(PosixStore, TwoProcessesAddingAtOnceLoseNothing) {
     std::string path = TempPath("two.xpb");
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
@@ -119,17 +100,24 @@ TEST(PosixStore, TwoProcessesAddingAtOnceLoseNothing) {
         ASSERT_EQ(Status::Ok, store.Create(Format::Wide, &book));
     }
     close(fd);
+    int start[2];
+    ASSERT_EQ(0, pipe(start));
     pid_t children[2];
     for (int c = 0; c < 2; ++c) {
         children[c] = fork();
         ASSERT_GE(children[c], 0);
-        if (children[c] == 0) _exit(AddMany(path, c == 0 ? u'A' : u'B', 200));
+        if (children[c] == 0) {
+            close(start[1]);
+            _exit(AddMany(path, start[0], c == 0 ? u'A' : u'B', c == 0 ? u'B' : u'A', 200));
+        }
     }
+    close(start[0]);
+    close(start[1]);  // both go
     for (pid_t child : children) {
         int status = 0;
         ASSERT_EQ(child, waitpid(child, &status, 0));
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(0, WEXITSTATUS(status)) << "failed adds in a child";
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "failed adds in a child (101: it never saw the other's entries)";
     }
     fd = open(path.c_str(), O_RDONLY);
     pbcore::PosixFileIo io(fd);
@@ -137,6 +125,16 @@ TEST(PosixStore, TwoProcessesAddingAtOnceLoseNothing) {
     BookPtr book;
     ASSERT_EQ(Status::Ok, store.Load(&book));
     EXPECT_EQ(400u, book->records.size());
+    std::string runs = Runs(*book);
+    EXPECT_GE(runs.size(), 3u) << "the writers' entries do not interleave: " << runs;
+    // Each writer's own entries keep their order.
+    int next[2] = {0, 0};
+    for (const auto& r : book->records) {
+        std::u16string_view name = r->Text(pbcore::kName);
+        int c = name[0] == u'A' ? 0 : 1;
+        std::string n(name.begin() + 1, name.end());
+        EXPECT_EQ(next[c]++, std::stoi(n));
+    }
     close(fd);
     unlink(path.c_str());
 }

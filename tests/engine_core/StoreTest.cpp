@@ -72,6 +72,35 @@ TEST(Store, ABookReplacedByAnOlderCopyIsReadAfresh) {
     EXPECT_EQ(2u, b.book->records.size());
 }
 
+// Whatever lies behind a new frame must never read as the chain's next
+// frame. Here the bytes behind the log are two valid frames (the header of
+// the first one cleared, as the undo of a failed change leaves it): the same
+// change made again writes the first frame again, byte for byte, and the
+// second would then continue the chain with a change nobody made.
+TEST(Store, AChangeNeverTakesInTheValidFrameBehindIt) {
+    for (Format f : {Format::Wide, Format::Narrow}) {
+        SCOPED_TRACE(f == Format::Wide ? "wide" : "narrow");
+        MemBook b(f);
+        b.Add(Entry(u"Anna", u"1"));
+        const std::string before = Dump(*b.book);
+        const uint64_t tail = b.book->tailEnd;
+        b.Add(Entry(u"Bob", u"2"));
+        b.Add(Entry(u"Carl", u"3"));
+        std::vector<uint8_t> image = b.io.Cached();
+        std::fill(image.begin() + tail, image.begin() + tail + pbcore::kFrameHeaderSize, 0);
+        ASSERT_EQ(before, DumpImage(image));
+
+        MemBook again(b);
+        again.io = MemoryFileIo(image);
+        again.book.reset();
+        uint16_t id;
+        ASSERT_EQ(Status::Ok, again.store.Add(&again.book, Entry(u"Bob", u"2"), &id));
+        std::string reread = DumpImage(again.io.Cached());
+        EXPECT_EQ(Dump(*again.book), reread);
+        EXPECT_EQ(std::string::npos, reread.find("Carl"));
+    }
+}
+
 TEST(Store, ReadOnlyAndLockedBooksRefuseChangesWithoutWriting) {
     MemBook b;
     uint16_t anna = b.Add(Entry(u"Anna", u"1"));
