@@ -1,9 +1,16 @@
 // Feeds arbitrary bytes to the storage core as a phone book file, in either
 // format: opening must fail cleanly or give a book that searches, lookups
-// and a further change all handle, and opening must never write.
+// and a series of changes all handle, and opening must never write. The
+// changes (add, modify, remove, membership, a run of changes that compacts
+// the log) are chosen by bytes read from the end of the same input; after
+// each one the file is read afresh and must hold exactly the state the
+// change reported.
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "BookQuery.h"
@@ -23,9 +30,74 @@ void CheckAt(bool ok, const char* what, int line) {
     std::abort();
 }
 
-}  // namespace
-
 #define Check(expr) CheckAt((expr), #expr, __LINE__)
+
+// Every record with every text and member, and the next id.
+std::u16string Dump(const Book& book) {
+    std::u16string out(1, char16_t(book.nextId));
+    for (const auto& r : book.records) {
+        out += char16_t(r->id);
+        out += char16_t(r->kind);
+        for (unsigned f = 0; f < kTextFieldCount; ++f) {
+            out += r->Text(f);
+            out += u'\xFFFF';
+        }
+        for (uint16_t m : r->members) out += char16_t(m);
+        out += u'\xFFFE';
+    }
+    return out;
+}
+
+// Every text read stays within its limit: UTF-16 units in the current
+// format, bytes of the code page in the old one.
+void CheckTexts(const Book& book) {
+    for (const auto& r : book.records) {
+        for (unsigned f = 0; f < kTextFieldCount; ++f) {
+            size_t stored = book.format == Format::Wide ? r->Text(f).size()
+                                                        : Windows1252Codec().Encode(r->Text(f), 255).size();
+            Check(stored <= kTextLimit[f]);
+        }
+    }
+}
+
+// The file read afresh holds the state the last change reported.
+void CheckReopens(const MemoryFileIo& io, const Book& book) {
+    MemoryFileIo again(io.Cached());
+    BookStore reader(again, Windows1252Codec(), true);
+    BookPtr reread;
+    Check(reader.Load(&reread) == Status::Ok);
+    Check(again.Operations() == 0);
+    Check(Dump(*reread) == Dump(book));
+    CheckTexts(*reread);
+}
+
+Record TextsFrom(FuzzedDataProvider& in, uint8_t kind) {
+    std::u16string texts[kTextFieldCount];
+    for (auto& t : texts) {
+        size_t n = in.ConsumeIntegralInRange<size_t>(0, 70);
+        for (size_t i = 0; i < n && in.remaining_bytes() > 0; ++i) t += char16_t(in.ConsumeIntegral<uint16_t>());
+    }
+    if (texts[kName].empty()) texts[kName] = u"Fuzz";
+    Record r;
+    r.kind = kind;
+    r.SetTexts({texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6]});
+    return r;
+}
+
+uint16_t AnyId(FuzzedDataProvider& in, const Book& book, uint8_t kind) {
+    std::vector<uint16_t> ids;
+    for (const auto& r : book.records)
+        if (r->kind == kind) ids.push_back(r->id);
+    if (ids.empty()) return in.ConsumeIntegral<uint16_t>();
+    return ids[in.ConsumeIntegralInRange<size_t>(0, ids.size() - 1)];
+}
+
+bool Allowed(Status s) {
+    return s == Status::Ok || s == Status::Full || s == Status::NameExists || s == Status::NotFound ||
+           s == Status::InvalidArgument;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> image(data, data + size);
@@ -39,15 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Check(book->records.size() <= kMaxRecords);
-    // Every text read stays within its limit: UTF-16 units in the current
-    // format, bytes of the code page in the old one.
-    for (const auto& r : book->records) {
-        for (unsigned f = 0; f < kTextFieldCount; ++f) {
-            size_t stored = book->format == Format::Wide ? r->Text(f).size()
-                                                         : Windows1252Codec().Encode(r->Text(f), 255).size();
-            Check(stored <= kTextLimit[f]);
-        }
-    }
+    CheckTexts(*book);
 
     // Search with patterns taken from the book's own text and the input.
     std::vector<std::u16string> patterns;
@@ -74,16 +138,66 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Status added = store.Add(&book, extra, &id);
     Check(added == Status::Ok || added == Status::Full || added == Status::NameExists);
     if (added == Status::Ok) {
-        MemoryFileIo again(io.Cached());
-        BookStore reader(again, Windows1252Codec(), true);
-        BookPtr reread;
-        Check(reader.Load(&reread) == Status::Ok);
-        Check(reread->records.size() == book->records.size());
-        Check(reread->Find(id) != nullptr);
+        CheckReopens(io, *book);
+        Check(book->Find(id) != nullptr);
     }
-    if (!book->records.empty()) {
-        Status removed = store.Remove(&book, book->records[0]->id);
-        Check(removed == Status::Ok);
+
+    // Further changes, chosen by the input.
+    FuzzedDataProvider in(data, size);
+    for (int step = 0; step < 8 && in.remaining_bytes() > 0; ++step) {
+        uint16_t newId = 0;
+        switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+        case 0:
+            s = store.Add(&book, TextsFrom(in, kKindEntry), &newId);
+            break;
+        case 1:
+            s = store.Add(&book, TextsFrom(in, kKindGroup), &newId);
+            break;
+        case 2: {
+            uint16_t target = AnyId(in, *book, in.ConsumeBool() ? kKindEntry : kKindGroup);
+            s = store.Modify(&book, target, TextsFrom(in, kKindEntry));
+            break;
+        }
+        case 3:
+            s = store.Remove(&book, AnyId(in, *book, in.ConsumeBool() ? kKindEntry : kKindGroup));
+            break;
+        case 4: {
+            uint16_t group = AnyId(in, *book, kKindGroup);
+            s = store.AddMember(&book, group, AnyId(in, *book, kKindEntry));
+            break;
+        }
+        case 5: {
+            uint16_t group = AnyId(in, *book, kKindGroup);
+            const Record* g = book->Find(group);
+            uint16_t member = g && !g->members.empty() && in.ConsumeBool()
+                                  ? g->members[in.ConsumeIntegralInRange<size_t>(0, g->members.size() - 1)]
+                                  : in.ConsumeIntegral<uint16_t>();
+            s = store.RemoveMember(&book, group, member);
+            break;
+        }
+        case 6: {
+            // Changes until the log is compacted into a fresh snapshot.
+            if (book->records.empty()) break;
+            uint16_t target = book->records[0]->id;
+            Record r = *book->records[0];
+            uint64_t start = book->meta.logStart;
+            for (int i = 0; i < 2000 && book->meta.logStart == start; ++i) {
+                std::u16string org(59, char16_t(u'a' + i % 2));
+                std::u16string_view texts[kTextFieldCount];
+                for (unsigned f = 0; f < kTextFieldCount; ++f) texts[f] = r.Text(f);
+                texts[kOrganisation] = org;
+                Record changed = r;
+                changed.SetTexts(texts);
+                s = store.Modify(&book, target, changed);
+                if (s != Status::Ok) break;  // a file that already held a duplicate
+            }
+            Check(s != Status::Ok || book->meta.logStart != start);
+            break;
+        }
+        }
+        Check(Allowed(s));
+        if (s == Status::Ok) CheckReopens(io, *book);
+        Check(book->records.size() <= kMaxRecords);
     }
     return 0;
 }

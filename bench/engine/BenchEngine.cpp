@@ -1,11 +1,17 @@
 // The engine's storage core side by side with SQLite in its fastest fully
 // durable mode (WAL, synchronous=FULL), on the same 1000 records of realistic
-// field lengths, on the same disk:
+// field lengths, on the same disk, the two timed in turn sample by sample:
 //   add        1000 entries, one durable change each (SQLite: one transaction each)
-//   enumerate  all 1000 records into entry buffers (SQLite: one prepared SELECT)
+//   enumerate  open the book afresh, then all 1000 records into entry buffers
+//              one record per call (SQLite: open, one prepared SELECT, with its
+//              text stored as UTF-8 and as UTF-16, read as UTF-16)
 //   search     one pattern matching about 5% (SQLite: LIKE over the same fields)
-//   open       open a 1000-record book and read its first record
-// and the peak heap use of opening and enumerating 1000 records.
+//   open       open a 1000-record book and read its first record, in a process
+//              that has opened it before (warm) and as the first open of a
+//              fresh process (cold; the file itself is in the system's cache)
+// and the peak heap use of opening and enumerating 1000 records, measured in
+// a fresh process so the process-wide read buffer counts.
+// Every figure prints its median, its sample count and its spread.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sqlite3.h>
@@ -57,10 +63,17 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+struct Samples {
+    std::vector<double> v;
+    void Add(double ms) { v.push_back(ms); }
+    double Median() const {
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        return s[s.size() / 2];
+    }
+    double Min() const { return *std::min_element(v.begin(), v.end()); }
+    double Max() const { return *std::max_element(v.begin(), v.end()); }
+};
 
 struct Person {
     std::u16string text[kTextFieldCount];
@@ -226,10 +239,15 @@ size_t SqliteQuery(sqlite3_stmt* st, std::vector<EntryBuffer>& out) {
     return out.size();
 }
 
-void Print(const char* figure, double ours, double theirs) {
-    std::printf("engine.%s: %.3f ms\n", figure, ours);
-    std::printf("engine.%s sqlite: %.3f ms\n", figure, theirs);
-    std::printf("engine.%s ratio: %.2f\n", figure, ours / theirs);
+void PrintOne(const std::string& figure, const Samples& s) {
+    std::printf("engine.%s: %.3f ms (median of %zu)\n", figure.c_str(), s.Median(), s.v.size());
+    std::printf("engine.%s spread: %.3f-%.3f ms\n", figure.c_str(), s.Min(), s.Max());
+}
+
+void Print(const char* figure, const Samples& ours, const Samples& theirs, const char* theirName = "sqlite") {
+    PrintOne(figure, ours);
+    PrintOne(std::string(figure) + " " + theirName, theirs);
+    std::printf("engine.%s ratio: %.2f\n", figure, ours.Median() / theirs.Median());
 }
 
 std::string ScratchDir(const char* argv0) {
@@ -243,38 +261,123 @@ std::string ScratchDir(const char* argv0) {
     return dir;
 }
 
-}  // namespace
+// SQLite's copy of the book with its text stored in the given encoding.
+void CopyToSqlite(const std::string& from, const std::string& to, const char* encoding) {
+    unlink(to.c_str());
+    unlink((to + "-wal").c_str());
+    unlink((to + "-shm").c_str());
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(to.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        Die("sqlite open failed");
+    sqlite3_exec(db, (std::string("PRAGMA encoding='") + encoding + "'").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, ("ATTACH '" + from + "' AS source").c_str(), nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db, "CREATE TABLE records AS SELECT * FROM source.records", nullptr, nullptr, nullptr) != SQLITE_OK)
+        Die("sqlite copy failed");
+    sqlite3_exec(db, "DETACH source", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
 
-int main(int, char** argv) {
-    std::string dir = ScratchDir(argv[0]);
-    std::string ours = dir + "/bench.xpb", theirs = dir + "/bench.sqlite";
-    std::vector<Person> people = MakePeople();
-
-    std::vector<double> addOurs, addTheirs;
-    for (int run = 0; run < 3; ++run) {
-        addOurs.push_back(OurAdd(ours, people));
-        addTheirs.push_back(SqliteAdd(theirs, people));
+// Opens the book afresh and hands out one record per call from a cursor, as
+// the program's enumeration loop asks the engine library for them.
+size_t OurEnumerateFresh(const std::string& path, std::vector<EntryBuffer>& out) {
+    OpenBook b(path, O_RDWR);
+    if (b.store->Load(&b.book) != Status::Ok) Die("open failed");
+    out.clear();
+    EntryBuffer e;
+    std::vector<std::u16string> none;
+    for (size_t cursor = 0;;) {
+        int i = NextMatch(*b.book, none, cursor);
+        if (i < 0) break;
+        Fill(e, *b.book->records[size_t(i)]);
+        out.push_back(e);
+        cursor = size_t(i) + 1;
     }
-    Print("add", Median(addOurs), Median(addTheirs));
+    return out.size();
+}
 
-    OpenBook book(ours, O_RDWR);
-    sqlite3* db = OpenSqlite(theirs);
+size_t SqliteEnumerateFresh(const std::string& path, std::vector<EntryBuffer>& out) {
+    sqlite3* db = OpenSqlite(path);
     sqlite3_stmt* all = nullptr;
     sqlite3_prepare_v2(db, "SELECT id,kind,name,fax,org,unused,mailbox,phone,email FROM records ORDER BY id", -1,
                        &all, nullptr);
+    size_t n = SqliteQuery(all, out);
+    sqlite3_finalize(all);
+    sqlite3_close(db);
+    return n;
+}
+
+// The first open of a fresh process, and the peak heap of opening and
+// enumerating every record there: "cold_ms peak_bytes" on stdout.
+int FreshProcess(const std::string& path) {
+    std::vector<EntryBuffer> buffers;
+    buffers.reserve(1001);
+    size_t base = g_heapNow.load();
+    g_heapPeak = base;
+    auto t0 = Clock::now();
+    {
+        OpenBook b(path, O_RDWR);
+        if (b.store->Load(&b.book) != Status::Ok || b.book->records.empty()) Die("open failed");
+        EntryBuffer e;
+        Fill(e, *b.book->records[0]);
+    }
+    double cold = Ms(Clock::now() - t0);
+    // The read buffer the first open made stays with the process and counts.
+    g_heapPeak = g_heapNow.load();
+    OurEnumerateFresh(path, buffers);
+    std::printf("%.6f %zu\n", cold, g_heapPeak.load() - base);
+    return 0;
+}
+
+// Runs this program again as a fresh process; its two figures.
+bool RunFresh(const std::string& self, const std::string& path, double* cold, size_t* peak) {
+    std::string cmd = "'" + self + "' --fresh '" + path + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return false;
+    bool ok = std::fscanf(p, "%lf %zu", cold, peak) == 2;
+    return pclose(p) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--fresh") return FreshProcess(argv[2]);
+    std::string dir = ScratchDir(argv[0]);
+    std::string ours = dir + "/bench.xpb", theirs = dir + "/bench.sqlite";
+    std::string theirs8 = dir + "/bench-utf8.sqlite", theirs16 = dir + "/bench-utf16.sqlite";
+    std::vector<Person> people = MakePeople();
+
+    // Durable adds move with the disk's load: many samples, taken in turn.
+    Samples addOurs, addTheirs;
+    for (int run = 0; run < 11; ++run) {
+        addOurs.Add(OurAdd(ours, people));
+        addTheirs.Add(SqliteAdd(theirs, people));
+    }
+    Print("add", addOurs, addTheirs);
+
+    // SQLite stores what it was given as UTF-16 in the database's encoding
+    // (UTF-8 unless asked otherwise); both are measured.
+    CopyToSqlite(theirs, theirs8, "UTF-8");
+    CopyToSqlite(theirs, theirs16, "UTF-16le");
     std::vector<EntryBuffer> out;
     out.reserve(1001);
-    std::vector<double> enumOurs, enumTheirs;
+    Samples enumOurs, enum8, enum16;
     for (int run = 0; run < 51; ++run) {
         auto t0 = Clock::now();
-        if (OurEnumerate(book, {}, out) != 1000) Die("enumeration lost records");
-        enumOurs.push_back(Ms(Clock::now() - t0));
+        if (OurEnumerateFresh(ours, out) != 1000) Die("enumeration lost records");
+        enumOurs.Add(Ms(Clock::now() - t0));
         t0 = Clock::now();
-        if (SqliteQuery(all, out) != 1000) Die("sqlite enumeration lost records");
-        enumTheirs.push_back(Ms(Clock::now() - t0));
+        if (SqliteEnumerateFresh(theirs8, out) != 1000) Die("sqlite enumeration lost records");
+        enum8.Add(Ms(Clock::now() - t0));
+        t0 = Clock::now();
+        if (SqliteEnumerateFresh(theirs16, out) != 1000) Die("sqlite enumeration lost records");
+        enum16.Add(Ms(Clock::now() - t0));
     }
-    Print("enumerate", Median(enumOurs), Median(enumTheirs));
+    Print("enumerate", enumOurs, enum8, "sqlite utf-8");
+    PrintOne("enumerate sqlite utf-16", enum16);
+    std::printf("engine.enumerate ratio utf-16: %.2f\n", enumOurs.Median() / enum16.Median());
 
+    OpenBook book(ours, O_RDWR);
+    sqlite3* db = OpenSqlite(theirs);
     sqlite3_stmt* like = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT id,kind,name,fax,org,unused,mailbox,phone,email FROM records WHERE "
@@ -283,24 +386,23 @@ int main(int, char** argv) {
                        -1, &like, nullptr);
     sqlite3_bind_text(like, 1, "hartmann%", -1, SQLITE_STATIC);
     sqlite3_bind_text(like, 2, "% hartmann%", -1, SQLITE_STATIC);
-    std::vector<double> searchOurs, searchTheirs;
+    Samples searchOurs, searchTheirs;
     size_t found = 0, foundTheirs = 0;
     for (int run = 0; run < 51; ++run) {
         auto t0 = Clock::now();
         found = OurEnumerate(book, {Fold(u"Hartmann*")}, out);
-        searchOurs.push_back(Ms(Clock::now() - t0));
+        searchOurs.Add(Ms(Clock::now() - t0));
         t0 = Clock::now();
         foundTheirs = SqliteQuery(like, out);
-        searchTheirs.push_back(Ms(Clock::now() - t0));
+        searchTheirs.Add(Ms(Clock::now() - t0));
     }
     if (found != foundTheirs) std::fprintf(stderr, "bench_engine: search found %zu, sqlite %zu\n", found, foundTheirs);
-    Print("search", Median(searchOurs), Median(searchTheirs));
+    Print("search", searchOurs, searchTheirs);
     std::printf("engine.search matches: %zu of 1000\n", found);
-    sqlite3_finalize(all);
     sqlite3_finalize(like);
     sqlite3_close(db);
 
-    std::vector<double> openOurs, openTheirs;
+    Samples openOurs, openTheirs;
     for (int run = 0; run < 51; ++run) {
         auto t0 = Clock::now();
         {
@@ -309,7 +411,7 @@ int main(int, char** argv) {
             EntryBuffer e;
             Fill(e, *b.book->records[0]);
         }
-        openOurs.push_back(Ms(Clock::now() - t0));
+        openOurs.Add(Ms(Clock::now() - t0));
         t0 = Clock::now();
         {
             sqlite3* d = OpenSqlite(theirs);
@@ -322,19 +424,25 @@ int main(int, char** argv) {
             sqlite3_finalize(first);
             sqlite3_close(d);
         }
-        openTheirs.push_back(Ms(Clock::now() - t0));
+        openTheirs.Add(Ms(Clock::now() - t0));
     }
-    Print("open", Median(openOurs), Median(openTheirs));
+    Print("open", openOurs, openTheirs);
 
-    // Peak heap of opening the book afresh and enumerating every record.
-    {
-        std::vector<EntryBuffer> buffers;
-        buffers.reserve(1001);
-        size_t base = g_heapNow.load();
-        g_heapPeak = base;
-        OpenBook b(ours, O_RDWR);
-        OurEnumerate(b, {}, buffers);
-        std::printf("engine.enumerate_peak_memory: %zu KiB\n", (g_heapPeak.load() - base + 1023) / 1024);
+    // The first open of a fresh process, and the peak heap there.
+    Samples cold, peak;
+    std::string self = "/proc/self/exe";
+    char resolved[4096];
+    ssize_t n = readlink(self.c_str(), resolved, sizeof resolved - 1);
+    if (n > 0) self.assign(resolved, size_t(n));
+    for (int run = 0; run < 11; ++run) {
+        double ms = 0;
+        size_t bytes = 0;
+        if (!RunFresh(self, ours, &ms, &bytes)) Die("fresh process failed");
+        cold.Add(ms);
+        peak.Add(double(bytes));
     }
+    PrintOne("open cold", cold);
+    std::printf("engine.enumerate_peak_memory: %.0f KiB (median of %zu fresh processes, %.0f-%.0f)\n",
+                peak.Median() / 1024, peak.v.size(), peak.Min() / 1024, peak.Max() / 1024);
     return 0;
 }
