@@ -261,19 +261,32 @@ std::string ScratchDir(const char* argv0) {
     return dir;
 }
 
-// SQLite's copy of the book with its text stored in the given encoding.
-void CopyToSqlite(const std::string& from, const std::string& to, const char* encoding) {
-    unlink(to.c_str());
-    unlink((to + "-wal").c_str());
-    unlink((to + "-shm").c_str());
+// SQLite's copy of the records with its text stored in the given encoding.
+void FillSqlite(const std::string& path, const char* encoding, const std::vector<Person>& people) {
+    unlink(path.c_str());
+    unlink((path + "-wal").c_str());
+    unlink((path + "-shm").c_str());
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(to.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         Die("sqlite open failed");
     sqlite3_exec(db, (std::string("PRAGMA encoding='") + encoding + "'").c_str(), nullptr, nullptr, nullptr);
-    sqlite3_exec(db, ("ATTACH '" + from + "' AS source").c_str(), nullptr, nullptr, nullptr);
-    if (sqlite3_exec(db, "CREATE TABLE records AS SELECT * FROM source.records", nullptr, nullptr, nullptr) != SQLITE_OK)
-        Die("sqlite copy failed");
-    sqlite3_exec(db, "DETACH source", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+                 "CREATE TABLE records(id INTEGER PRIMARY KEY, kind INTEGER, name TEXT, fax TEXT, org TEXT, "
+                 "unused TEXT, mailbox TEXT, phone TEXT, email TEXT, members BLOB)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO records(kind,name,fax,org,unused,mailbox,phone,email) VALUES(1,?,?,?,?,?,?,?)",
+                       -1, &ins, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const Person& p : people) {
+        for (unsigned f = 0; f < kTextFieldCount; ++f)
+            sqlite3_bind_text16(ins, int(f) + 1, p.text[f].data(), int(p.text[f].size() * 2), SQLITE_STATIC);
+        if (sqlite3_step(ins) != SQLITE_DONE) Die("sqlite insert failed");
+        sqlite3_reset(ins);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(ins);
     sqlite3_close(db);
 }
 
@@ -356,8 +369,8 @@ int main(int argc, char** argv) {
 
     // SQLite stores what it was given as UTF-16 in the database's encoding
     // (UTF-8 unless asked otherwise); both are measured.
-    CopyToSqlite(theirs, theirs8, "UTF-8");
-    CopyToSqlite(theirs, theirs16, "UTF-16le");
+    FillSqlite(theirs8, "UTF-8", people);
+    FillSqlite(theirs16, "UTF-16le", people);
     std::vector<EntryBuffer> out;
     out.reserve(1001);
     Samples enumOurs, enum8, enum16;
