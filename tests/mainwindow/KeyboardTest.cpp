@@ -202,10 +202,15 @@ TEST_F(KeyboardTest, EnterOnARowRunsProperties) {
     SetFocus(w.item(IDC_PHONEBOOK_LIST));
     Press(VK_RETURN);
     EXPECT_EQ(0, std::count(g_commands.begin(), g_commands.end(), IDM_EDIT_PROPERTIES));
+    // On a selected row Enter opens the row's properties dialog; it is
+    // cancelled here.
+    DialogAnswerer answers;
+    answers.Queue(DialogAnswerer::Press(IDCANCEL));
     w.SelectRows({1});
     Press(VK_RETURN);
     UnhookWindowsHookEx(hook);
     EXPECT_EQ(1, std::count(g_commands.begin(), g_commands.end(), IDM_EDIT_PROPERTIES));
+    EXPECT_EQ(1u, answers.shown().size());
 }
 
 }  // namespace
