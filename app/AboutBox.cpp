@@ -81,8 +81,16 @@ HBRUSH AboutBox::OnCtlColorStatic(HDC dc, HWND control) {
     UniqueFont* slot = &m_textFont;
     int points = 9, weight = FW_NORMAL;
     switch (GetDlgCtrlID(control)) {
-    case IDC_ABOUT_PRODUCT: slot = &m_productFont; points = 24; weight = FW_BOLD; break;
-    case IDC_ABOUT_VERSION: slot = &m_versionFont; points = 10; weight = FW_BOLD; break;
+    case IDC_ABOUT_PRODUCT:
+        slot = &m_productFont;
+        points = 24;
+        weight = FW_BOLD;
+        break;
+    case IDC_ABOUT_VERSION:
+        slot = &m_versionFont;
+        points = 10;
+        weight = FW_BOLD;
+        break;
     default: break;
     }
     if (!*slot) slot->reset(CreateArialFont(dc, points, weight));
@@ -108,12 +116,10 @@ INT_PTR AboutBox::OnCommand(WORD id, WORD /*code*/, HWND /*control*/) {
 INT_PTR AboutBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CTLCOLORSTATIC:
-        return reinterpret_cast<INT_PTR>(OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
-    case WM_CLOSE:
-        EndBox();
-        return TRUE;
-    default:
-        return FALSE;
+        return reinterpret_cast<INT_PTR>(
+            OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+    case WM_CLOSE: EndBox(); return TRUE;
+    default: return FALSE;
     }
 }
 

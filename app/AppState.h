@@ -17,4 +17,3 @@ extern HWND g_hMainDialog;
 extern CNvString g_appTitle;
 // The loaded language pack of the program.
 extern ResourceLoader g_textLibrary;
-

@@ -27,7 +27,9 @@ const int kMinimumListHeight = 239;
 const LONG kMinimumTrackWidth = 580;
 const LONG kMinimumTrackHeight = 362;
 
-CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
+CNvString Text(UINT id) {
+    return TextResourceLoader::LoadStringW(id);
+}
 
 // The timer that searches a change of the search box once typing has paused.
 const UINT_PTR kSearchTimer = 1;
@@ -50,7 +52,9 @@ bool AnyFileMatches(const CNvString& pattern) {
 }  // namespace
 
 CPhoneBookDlg::CPhoneBookDlg()
-    : DialogBase(IDD_MAIN_WINDOW, IDD_MAIN_WINDOW_RTL, TRUE), m_icon(LoadIconW(g_hInstance, MAKEINTRESOURCEW(IDI_APP))), m_mirrored(IsMirroredLayout()) {}
+    : DialogBase(IDD_MAIN_WINDOW, IDD_MAIN_WINDOW_RTL, TRUE),
+      m_icon(LoadIconW(g_hInstance, MAKEINTRESOURCEW(IDI_APP))),
+      m_mirrored(IsMirroredLayout()) {}
 
 CPhoneBookDlg::~CPhoneBookDlg() {
     // The window outlives the message loop; it must not reach this object
@@ -90,9 +94,7 @@ INT_PTR CPhoneBookDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
 
 INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_SIZE:
-        OnSize(LOWORD(lParam), HIWORD(lParam));
-        break;
+    case WM_SIZE: OnSize(LOWORD(lParam), HIWORD(lParam)); break;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize.x = kMinimumTrackWidth;
@@ -102,17 +104,13 @@ INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
         if (wParam == kSearchTimer && !IsTypingAhead()) RunPendingSearch();
         break;
-    case WM_DROPFILES:
-        OnDropFiles(reinterpret_cast<HDROP>(wParam));
-        break;
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); break;
     case WM_SYSCOMMAND:
         // Answered as not handled either way, so the system's own
         // processing follows.
         if ((wParam & 0xFFF0) == IDM_SYS_ABOUT) OnAbout();
         break;
-    case WM_CLOSE:
-        OnClose();
-        break;
+    case WM_CLOSE: OnClose(); break;
     case WM_DESTROY:
         KillTimer(GetWindow(), kSearchTimer);
         m_searchPending = false;
@@ -200,8 +198,7 @@ void CPhoneBookDlg::AddToolTips() {
         {IDC_BTN_NEW_GROUP, IDS_TIP_NEW_GROUP},
         {IDC_BTN_DELETE, IDS_TIP_DELETE},
     };
-    for (const Tip& tip : tips)
-        AddButtonTooltip(GetDlgItem(GetWindow(), tip.control), 1, Text(tip.text).GetLpcwstr());
+    for (const Tip& tip : tips) AddButtonTooltip(GetDlgItem(GetWindow(), tip.control), 1, Text(tip.text).GetLpcwstr());
 }
 
 bool CPhoneBookDlg::OpenPhonebook(const CNvString& path) {
@@ -357,11 +354,8 @@ void CPhoneBookDlg::HandleListNotify(const NMHDR* header, UINT message, WPARAM w
         if (ListView_GetItemState(header->hwndFrom, item->iItem, LVIS_SELECTED))
             selected = m_list->GetSelectedCount() - 1;
         break;
-    case LVN_DELETEALLITEMS:
-        selected = 0;
-        break;
-    default:
-        break;
+    case LVN_DELETEALLITEMS: selected = 0; break;
+    default: break;
     }
     if (selected >= 0) {
         EnableControl(IDC_BTN_PROPERTIES, selected == 1 && m_editable);

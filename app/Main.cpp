@@ -9,8 +9,7 @@
 #include "TextResourceLoader.h"
 #include "resource.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/)
-{
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
     g_hInstance = instance;
 
     // The wide command line carries paths outside the ANSI code page intact;
@@ -28,8 +27,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
     mainWindow->SetStartupOptions(options.phonebookPath, options.fixedFile, options.readOnly);
 
-    const int exitCode =
-        RunMainWindow([&] { return mainWindow->Create(g_hHiddenWindow); }, accelerators);
+    const int exitCode = RunMainWindow([&] { return mainWindow->Create(g_hHiddenWindow); }, accelerators);
     mainWindow.reset();
     return exitCode;
 }

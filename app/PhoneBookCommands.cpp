@@ -20,12 +20,13 @@
 
 namespace {
 
-CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
+CNvString Text(UINT id) {
+    return TextResourceLoader::LoadStringW(id);
+}
 
 // New and Save as: ask before overwriting, and only for a writable file in an
 // existing folder.
-const DWORD kCreateFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST |
-                           OFN_NOREADONLYRETURN;
+const DWORD kCreateFlags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
 const DWORD kOpenFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
 
 ByteBuffer PhonebookFilter() {
@@ -61,9 +62,8 @@ CNvString FolderOf(const CNvString& path) {
 // The system's own wording for an error code.
 CNvString SystemErrorText(DWORD error) {
     wchar_t* buffer = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     CNvString text(buffer);
     if (buffer) LocalFree(buffer);
     return text;
@@ -145,8 +145,8 @@ void CPhoneBookDlg::OnNew() {
     if (IsMenuItemGrayed(IDM_FILE_NEW) || !m_phonebook) return;
     // The save kind of dialog: only it asks before an existing file is
     // chosen, and a new book is made wherever the user names it.
-    UIFileSelectionDialog dialog(UIFileSelectionDialog::kSave, L".xpb", CNvString(), kCreateFlags,
-                                 PhonebookFilter(), GetWindow());
+    UIFileSelectionDialog dialog(UIFileSelectionDialog::kSave, L".xpb", CNvString(), kCreateFlags, PhonebookFilter(),
+                                 GetWindow());
     dialog.SetTitle(Text(IDS_TITLE_NEW_PHONEBOOK));
     dialog.SetInitialFolder(FolderOf(m_filePath));
     DWORD error = 0;
@@ -187,9 +187,8 @@ bool CPhoneBookDlg::OnOpen() {
 void CPhoneBookDlg::OnSaveAs() {
     if (IsMenuItemGrayed(IDM_FILE_SAVE_AS) || !m_phonebook) return;
     const bool current = m_phonebook->IsUnicode();
-    UIFileSelectionDialog dialog(
-        1, CNvString(), CNvString(), kCreateFlags,
-        BuildFileFilter({{IDS_FILTER_PHONEBOOKS, current ? L"*.xpb" : L"*.pb"}}), GetWindow());
+    UIFileSelectionDialog dialog(1, CNvString(), CNvString(), kCreateFlags,
+                                 BuildFileFilter({{IDS_FILTER_PHONEBOOKS, current ? L"*.xpb" : L"*.pb"}}), GetWindow());
     dialog.SetTitle(Text(IDS_TITLE_SAVE_PHONEBOOK));
     dialog.SetInitialFolder(FolderOf(m_filePath));
     dialog.SetDefaultExtension(current ? L".xpb" : L".pb");
@@ -217,8 +216,12 @@ void CPhoneBookDlg::OnSaveAs() {
 // Import and export run the import/export dialog over the open book; the
 // list is reloaded afterwards whatever the dialog did, since an import adds
 // entries without showing them.
-void CPhoneBookDlg::OnImport() { RunTransfer(CImportExportDlg::kImport); }
-void CPhoneBookDlg::OnExport() { RunTransfer(CImportExportDlg::kExport); }
+void CPhoneBookDlg::OnImport() {
+    RunTransfer(CImportExportDlg::kImport);
+}
+void CPhoneBookDlg::OnExport() {
+    RunTransfer(CImportExportDlg::kExport);
+}
 
 void CPhoneBookDlg::RunTransfer(int mode) {
     if (!m_phonebook) return;
@@ -282,7 +285,9 @@ void CPhoneBookDlg::OnNewGroup() {
     RebuildMenu();
 }
 
-void CPhoneBookDlg::OnExit() { SendMessageW(GetWindow(), WM_CLOSE, 0, 0); }
+void CPhoneBookDlg::OnExit() {
+    SendMessageW(GetWindow(), WM_CLOSE, 0, 0);
+}
 
 void CPhoneBookDlg::OnDelete() {
     if (IsMenuItemGrayed(IDM_EDIT_DELETE) || !m_phonebook) return;
@@ -294,4 +299,6 @@ void CPhoneBookDlg::OnHelp() {
     g_helpOpened = 1;
 }
 
-void CPhoneBookDlg::OnAbout() { RunAboutBox(GetWindow(), m_mirrored); }
+void CPhoneBookDlg::OnAbout() {
+    RunAboutBox(GetWindow(), m_mirrored);
+}

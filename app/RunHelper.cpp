@@ -16,8 +16,7 @@
 
 namespace {
 
-CNvString ProgramClass()
-{
+CNvString ProgramClass() {
     ResourceLoader pack;
     pack.LoadDll(TextResourceLoader::GetProgramTextDllFilePath());
     return pack.LoadStringW(IDS_APP_TITLE);
@@ -28,8 +27,7 @@ struct Search {
     HWND found;
 };
 
-BOOL CALLBACK FindOwnedVisible(HWND window, LPARAM param)
-{
+BOOL CALLBACK FindOwnedVisible(HWND window, LPARAM param) {
     auto* search = reinterpret_cast<Search*>(param);
     if (GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window)) {
         search->found = window;
@@ -40,8 +38,7 @@ BOOL CALLBACK FindOwnedVisible(HWND window, LPARAM param)
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv)
-{
+int wmain(int argc, wchar_t** argv) {
     CNvString className = ProgramClass();
     if (argc >= 4 && wcscmp(argv[1], L"wait") == 0) {
         int tenths = _wtoi(argv[2]) * 10;

@@ -7,12 +7,13 @@
 
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool IsBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
 
 }  // namespace
 
-CNvString ParseCommandLineOption(const wchar_t* option, const CNvString& commandLine)
-{
+CNvString ParseCommandLineOption(const wchar_t* option, const CNvString& commandLine) {
     int at = commandLine.Find(option);
     if (at < 0) return CNvString();
     const int length = commandLine.GetLength();
@@ -45,8 +46,7 @@ CNvString ParseCommandLineOption(const wchar_t* option, const CNvString& command
     return value;
 }
 
-StartupOptions ParseStartupOptions(const CNvString& commandLine)
-{
+StartupOptions ParseStartupOptions(const CNvString& commandLine) {
     StartupOptions options;
     options.phonebookPath = ParseCommandLineOption(L"-f", commandLine);
     if (options.phonebookPath.IsEmpty()) return options;
@@ -57,8 +57,7 @@ StartupOptions ParseStartupOptions(const CNvString& commandLine)
     return options;
 }
 
-CNvString CommandLineArguments(const wchar_t* fullCommandLine)
-{
+CNvString CommandLineArguments(const wchar_t* fullCommandLine) {
     if (!fullCommandLine) return CNvString();
     const wchar_t* p = fullCommandLine;
     // The program name ends at the closing quote when it starts with one,
@@ -74,8 +73,7 @@ CNvString CommandLineArguments(const wchar_t* fullCommandLine)
     return CNvString(p);
 }
 
-CNvString GetModuleFilePath(HINSTANCE instance)
-{
+CNvString GetModuleFilePath(HINSTANCE instance) {
     wchar_t buffer[261] = {};
     DWORD n = GetModuleFileNameW(instance, buffer, 261);
     if (n == 0) return CNvString();
@@ -83,14 +81,12 @@ CNvString GetModuleFilePath(HINSTANCE instance)
     return CNvString(buffer);
 }
 
-CNvString GetModuleDirectory(const CNvString& path)
-{
+CNvString GetModuleDirectory(const CNvString& path) {
     int slash = path.ReverseFind(L'\\');
     return slash < 0 ? CNvString() : path.Left(slash + 1);
 }
 
-void LoadLanguageTexts(const CNvString& printerName)
-{
+void LoadLanguageTexts(const CNvString& printerName) {
     if (printerName.IsEmpty()) {
         CNvString language = TextResourceLoader::GetCurrentUserUILanguage();
         CNvString directory = GetModuleDirectory(GetModuleFilePath(nullptr));
@@ -108,8 +104,7 @@ void LoadLanguageTexts(const CNvString& printerName)
     g_textLibrary.LoadDll(TextResourceLoader::GenerateTextDllFilePath(handle));
 }
 
-ATOM RegisterMainWindowClass(HINSTANCE instance)
-{
+ATOM RegisterMainWindowClass(HINSTANCE instance) {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS;
@@ -123,11 +118,10 @@ ATOM RegisterMainWindowClass(HINSTANCE instance)
     return RegisterClassExW(&wc);
 }
 
-bool CreateHiddenMainWindow(HINSTANCE instance)
-{
+bool CreateHiddenMainWindow(HINSTANCE instance) {
     g_hInstance = instance;
-    HWND window = CreateWindowExW(0, g_appTitle, g_appTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0,
-                                  CW_USEDEFAULT, 0, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, g_appTitle, g_appTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
+                                  nullptr, nullptr, instance, nullptr);
     if (!window) return false;
     g_hHiddenWindow = window;
     ShowWindow(window, SW_HIDE);
@@ -135,8 +129,7 @@ bool CreateHiddenMainWindow(HINSTANCE instance)
     return true;
 }
 
-LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CLOSE:
         // The main window posts this when it closes: end the loop. The
@@ -147,13 +140,11 @@ LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         PostQuitMessage(0);
         if (g_hMainDialog) DestroyWindow(g_hMainDialog);
         return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
-void ProcessMessage(MSG& msg, HACCEL accelerators)
-{
+void ProcessMessage(MSG& msg, HACCEL accelerators) {
     if (TranslateAcceleratorW(g_hMainDialog, accelerators, &msg)) return;
     // The main window is a modeless dialog: the dialog manager gives it Tab,
     // Shift+Tab, the arrows, access keys and Enter, as in any dialog.
@@ -162,8 +153,7 @@ void ProcessMessage(MSG& msg, HACCEL accelerators)
     DispatchMessageW(&msg);
 }
 
-int RunMainWindow(const std::function<HWND()>& createMainWindow, HACCEL accelerators)
-{
+int RunMainWindow(const std::function<HWND()>& createMainWindow, HACCEL accelerators) {
     g_hMainDialog = createMainWindow();
     if (!g_hMainDialog) {
         const DWORD error = GetLastError();
@@ -181,8 +171,7 @@ int RunMainWindow(const std::function<HWND()>& createMainWindow, HACCEL accelera
     return 0;
 }
 
-void RunMessageLoop(HACCEL accelerators)
-{
+void RunMessageLoop(HACCEL accelerators) {
     MSG msg;
     for (;;) {
         BOOL got = GetMessageW(&msg, nullptr, 0, 0);

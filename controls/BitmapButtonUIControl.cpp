@@ -14,19 +14,16 @@ enum ThemedButtonState { kNormal = 1, kHot = 2, kPressed = 3, kDisabled = 4, kDe
 using TrackMouseEventFn = BOOL(WINAPI*)(TRACKMOUSEEVENT*);
 
 template <typename Fn>
-Fn ProcFrom(HMODULE module, const char* name)
-{
+Fn ProcFrom(HMODULE module, const char* name) {
     FARPROC proc = module ? GetProcAddress(module, name) : nullptr;
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
 }
 
 // Taken from the common controls at its first use and kept.
-BOOL TrackMouseLeave(HWND window)
-{
+BOOL TrackMouseLeave(HWND window) {
     static const TrackMouseEventFn track =
         ProcFrom<TrackMouseEventFn>(LoadLibraryW(L"comctl32.dll"), "_TrackMouseEvent");
-    if (!track)
-        return FALSE;
+    if (!track) return FALSE;
     TRACKMOUSEEVENT request{};
     request.cbSize = sizeof(request);
     request.dwFlags = TME_LEAVE;
@@ -34,15 +31,13 @@ BOOL TrackMouseLeave(HWND window)
     return track(&request);
 }
 
-void Line(HDC dc, int x1, int y1, int x2, int y2)
-{
+void Line(HDC dc, int x1, int y1, int x2, int y2) {
     MoveToEx(dc, x1, y1, nullptr);
     LineTo(dc, x2, y2);
 }
 
 // Classic raised frame of a released button.
-void DrawRaisedFrame(HDC dc, RECT r, bool focused)
-{
+void DrawRaisedFrame(HDC dc, RECT r, bool focused) {
     HPEN highlight = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
     HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
     HGDIOBJ previousPen = SelectObject(dc, GetStockObject(BLACK_PEN));
@@ -68,8 +63,7 @@ void DrawRaisedFrame(HDC dc, RECT r, bool focused)
 }
 
 // Classic frame of a pressed button: flat face, shadow along top and left.
-void DrawPressedFrame(HDC dc, const RECT& r)
-{
+void DrawPressedFrame(HDC dc, const RECT& r) {
     HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
     HGDIOBJ previousBrush = SelectObject(dc, face);
@@ -86,13 +80,10 @@ void DrawPressedFrame(HDC dc, const RECT& r)
 
 }  // namespace
 
-void DrawMaskedBitmap(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF combine)
-{
-    if (!bitmap || width <= 0 || height <= 0)
-        return;
+void DrawMaskedBitmap(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF combine) {
+    if (!bitmap || width <= 0 || height <= 0) return;
     BITMAP info{};
-    if (!GetObjectW(bitmap, sizeof(info), &info))
-        return;
+    if (!GetObjectW(bitmap, sizeof(info), &info)) return;
     // The mask has the picture's own size: a mask of the (possibly smaller)
     // target size would cut off the picture's last rows and columns.
     HBITMAP mask = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
@@ -118,12 +109,9 @@ void DrawMaskedBitmap(HDC target, int x, int y, int width, int height, HBITMAP b
         SetBkColor(target, previousBack);
         SetTextColor(target, previousText);
     }
-    if (maskDc)
-        DeleteDC(maskDc);
-    if (imageDc)
-        DeleteDC(imageDc);
-    if (mask)
-        DeleteObject(mask);
+    if (maskDc) DeleteDC(maskDc);
+    if (imageDc) DeleteDC(imageDc);
+    if (mask) DeleteObject(mask);
 }
 
 BitmapButtonUIControl::BitmapButtonUIControl()
@@ -138,39 +126,30 @@ BitmapButtonUIControl::BitmapButtonUIControl()
       m_imageLeft(0),
       m_imageTop(0),
       m_hovered(false),
-      m_themed(OperatingSystem::IsUiThemeEnabled())
-{
-}
+      m_themed(OperatingSystem::IsUiThemeEnabled()) {}
 
 // The window procedure goes back to the button with the subclass.
 BitmapButtonUIControl::~BitmapButtonUIControl() = default;
 
-bool BitmapButtonUIControl::LoadBitmaps(HINSTANCE instance, UINT normalId, UINT disabledId)
-{
-    if (!m_normal.Load(instance, normalId))
-        return false;
+bool BitmapButtonUIControl::LoadBitmaps(HINSTANCE instance, UINT normalId, UINT disabledId) {
+    if (!m_normal.Load(instance, normalId)) return false;
     bool loaded = true;
-    if (disabledId)
-        loaded = m_disabled.Load(instance, disabledId);
-    if (m_button)
-        InvalidateRect(m_button, nullptr, TRUE);
+    if (disabledId) loaded = m_disabled.Load(instance, disabledId);
+    if (m_button) InvalidateRect(m_button, nullptr, TRUE);
     return loaded;
 }
 
-void BitmapButtonUIControl::SetSizes(int buttonWidth, int buttonHeight, int imageBoxWidth, int imageBoxHeight)
-{
+void BitmapButtonUIControl::SetSizes(int buttonWidth, int buttonHeight, int imageBoxWidth, int imageBoxHeight) {
     m_buttonWidth = buttonWidth;
     m_buttonHeight = buttonHeight;
     m_imageBoxWidth = imageBoxWidth;
     m_imageBoxHeight = imageBoxHeight;
 }
 
-void BitmapButtonUIControl::Attach(HWND parent, HWND button)
-{
+void BitmapButtonUIControl::Attach(HWND parent, HWND button) {
     m_parent = parent;
     m_button = button;
-    if (!button)
-        return;
+    if (!button) return;
     SubclassWindow(button);
 
     RECT image{0, 0, m_imageBoxWidth - 4, m_imageBoxHeight - 4};
@@ -184,41 +163,30 @@ void BitmapButtonUIControl::Attach(HWND parent, HWND button)
                  SWP_NOMOVE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-RECT BitmapButtonUIControl::GetImageRect() const
-{
+RECT BitmapButtonUIControl::GetImageRect() const {
     return RECT{m_imageLeft, m_imageTop, m_imageLeft + m_imageWidth, m_imageTop + m_imageHeight};
 }
 
-int BitmapButtonUIControl::ThemedState(UINT itemState, bool hovered)
-{
+int BitmapButtonUIControl::ThemedState(UINT itemState, bool hovered) {
     const bool focused = (itemState & ODS_FOCUS) != 0;
-    if (focused && hovered)
-        return kHot;
-    if (focused)
-        return kDefault;
-    if (hovered)
-        return kHot;
-    if (itemState & ODS_SELECTED)
-        return kPressed;
-    if (itemState & ODS_DISABLED)
-        return kDisabled;
+    if (focused && hovered) return kHot;
+    if (focused) return kDefault;
+    if (hovered) return kHot;
+    if (itemState & ODS_SELECTED) return kPressed;
+    if (itemState & ODS_DISABLED) return kDisabled;
     return kNormal;
 }
 
-bool BitmapButtonUIControl::DrawThemedBackground(HDC dc, const RECT& rect, int state)
-{
+bool BitmapButtonUIControl::DrawThemedBackground(HDC dc, const RECT& rect, int state) {
     HTHEME theme = ThemeFunctions::OpenThemeData(m_button, L"BUTTON");
-    if (!theme)
-        return false;
+    if (!theme) return false;
     ThemeFunctions::DrawThemeBackground(theme, dc, kPushButtonPart, state, &rect, nullptr);
     ThemeFunctions::CloseThemeData(theme);
     return true;
 }
 
-void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item)
-{
-    if (!item)
-        return;
+void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item) {
+    if (!item) return;
     HDC dc = item->hDC;
     // The button's paint DC comes from the system's cache: whatever the
     // theme library or the drawing below leaves selected or clipped on it
@@ -258,36 +226,29 @@ void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item)
     else
         DrawMaskedBitmap(dc, imageX, imageY, m_imageWidth, m_imageHeight, m_normal.GetHandle(), RGB(255, 255, 255));
 
-    if (focused)
-        DrawFocusRect(dc, &focus);
+    if (focused) DrawFocusRect(dc, &focus);
     RestoreDC(dc, savedState);
 }
 
-void BitmapButtonUIControl::InvalidateGrown()
-{
+void BitmapButtonUIControl::InvalidateGrown() {
     RECT rect{};
     GetClientRect(m_button, &rect);
     InflateRect(&rect, 1, 1);
     InvalidateRect(m_button, &rect, TRUE);
 }
 
-LRESULT BitmapButtonUIControl::HandleMessage(HWND /*window*/, UINT message, WPARAM wParam, LPARAM /*lParam*/)
-{
+LRESULT BitmapButtonUIControl::HandleMessage(HWND /*window*/, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
     switch (message) {
     case WM_KILLFOCUS:
     case WM_MOUSELEAVE:
         m_hovered = false;
         InvalidateGrown();
         break;
-    case WM_ENABLE:
-        InvalidateGrown();
-        break;
+    case WM_ENABLE: InvalidateGrown(); break;
     case WM_MOUSEMOVE:
-        if (!m_themed)
-            break;
+        if (!m_themed) break;
         if (GetActiveWindow()) {
-            if ((wParam & MK_LBUTTON) || m_hovered)
-                break;
+            if ((wParam & MK_LBUTTON) || m_hovered) break;
             m_hovered = true;
             InvalidateGrown();
             TrackMouseLeave(m_button);
@@ -301,8 +262,7 @@ LRESULT BitmapButtonUIControl::HandleMessage(HWND /*window*/, UINT message, WPAR
             return 0;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;  // the button's own procedure answers
 }

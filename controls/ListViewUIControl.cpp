@@ -28,8 +28,7 @@ int CALLBACK CompareRows(LPARAM data1, LPARAM data2, LPARAM sortParam) {
     const auto* keys = reinterpret_cast<const SortKeys*>(sortParam);
     auto first = keys->indexOfData.find(data1);
     auto second = keys->indexOfData.find(data2);
-    if (first == keys->indexOfData.end() || second == keys->indexOfData.end())
-        return 0;
+    if (first == keys->indexOfData.end() || second == keys->indexOfData.end()) return 0;
     const CNvString& a = keys->texts[first->second];
     const CNvString& b = keys->texts[second->second];
     return keys->descending ? b.CompareNoCase(a) : a.CompareNoCase(b);
@@ -37,16 +36,14 @@ int CALLBACK CompareRows(LPARAM data1, LPARAM data2, LPARAM sortParam) {
 
 // The sort text of a cell: at most 49 characters, without square brackets.
 CNvString SortText(CNvString text) {
-    if (text.GetLength() > kSortTextChars - 1)
-        text = text.Left(kSortTextChars - 1);
+    if (text.GetLength() > kSortTextChars - 1) text = text.Left(kSortTextChars - 1);
     text.Remove(L'[');
     text.Remove(L']');
     return text;
 }
 
 void CopyCut(const CNvString& text, wchar_t* buffer, int size) {
-    if (!buffer || size < 1)
-        return;
+    if (!buffer || size < 1) return;
     const int count = std::min(text.GetLength(), size - 1);
     std::copy(text.GetLpcwstr(), text.GetLpcwstr() + count, buffer);
     buffer[count] = L'\0';
@@ -75,48 +72,41 @@ LRESULT ListViewUIControl::Send(UINT message, WPARAM wParam, LPARAM lParam) cons
 bool ListViewUIControl::Attach(HWND parent) {
     m_hwndParent = parent;
     m_hwndList = parent ? GetDlgItem(parent, m_controlId) : nullptr;
-    if (!m_hwndList)
-        return false;
+    if (!m_hwndList) return false;
     Send(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     m_ownerData = (GetWindowLongPtrW(m_hwndList, GWL_STYLE) & LVS_OWNERDATA) != 0;
     // The control asked its dialog for the notification format while the
     // dialog was being made, before the dialog's object answered; asked
     // again, a Unicode dialog answers Unicode, so texts come as UTF-16.
-    if (m_ownerData)
-        Send(WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(parent), NF_REQUERY);
+    if (m_ownerData) Send(WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(parent), NF_REQUERY);
     DeleteAllItems();
     LRESULT rect = Send(LVM_APPROXIMATEVIEWRECT, 1, MAKELPARAM(0xFFFF, 0xFFFF));
     m_baseWidth = LOWORD(rect);
-    if (m_withTooltips)
-        SubclassWindow(m_hwndList);
+    if (m_withTooltips) SubclassWindow(m_hwndList);
     return true;
 }
 
 void ListViewUIControl::SyncCount() const {
-    if (!m_ownerData || !m_hwndList || m_shownCount == static_cast<int>(m_rows.size()))
-        return;
+    if (!m_ownerData || !m_hwndList || m_shownCount == static_cast<int>(m_rows.size())) return;
     m_shownCount = static_cast<int>(m_rows.size());
     Send(LVM_SETITEMCOUNT, static_cast<WPARAM>(m_shownCount), LVSICF_NOSCROLL);
 }
 
 std::vector<LPARAM> ListViewUIControl::SelectedData() const {
     std::vector<LPARAM> data;
-    for (int row = GetNextSelected(0); row >= 0; row = GetNextSelected(row + 1))
-        data.push_back(GetItemData(row));
+    for (int row = GetNextSelected(0); row >= 0; row = GetNextSelected(row + 1)) data.push_back(GetItemData(row));
     return data;
 }
 
 void ListViewUIControl::SelectData(const std::vector<LPARAM>& data) {
     for (LPARAM value : data) {
         int row = FindItemByData(value);
-        if (row >= 0)
-            SelectItem(row);
+        if (row >= 0) SelectItem(row);
     }
 }
 
 void ListViewUIControl::SetRedraw(bool on) {
-    if (!m_hwndList)
-        return;
+    if (!m_hwndList) return;
     m_redrawOff = !on;
     if (m_ownerData) {
         // Redrawing goes off so that a fill row by row does not make the
@@ -133,13 +123,11 @@ void ListViewUIControl::SetRedraw(bool on) {
         return;
     }
     Send(WM_SETREDRAW, on ? TRUE : FALSE);
-    if (on)
-        InvalidateRect(m_hwndList, nullptr, TRUE);
+    if (on) InvalidateRect(m_hwndList, nullptr, TRUE);
 }
 
 void ListViewUIControl::Enable(bool on) {
-    if (m_hwndList)
-        EnableWindow(m_hwndList, on ? TRUE : FALSE);
+    if (m_hwndList) EnableWindow(m_hwndList, on ? TRUE : FALSE);
 }
 
 void ListViewUIControl::UpdateItem(int row) {
@@ -148,13 +136,11 @@ void ListViewUIControl::UpdateItem(int row) {
 }
 
 void ListViewUIControl::Repaint() {
-    if (m_hwndList)
-        UpdateWindow(m_hwndList);
+    if (m_hwndList) UpdateWindow(m_hwndList);
 }
 
 bool ListViewUIControl::HandleNotify(UINT message, WPARAM /*controlId*/, const NMHDR* header) {
-    if (message != WM_NOTIFY)
-        return false;
+    if (message != WM_NOTIFY) return false;
     if (m_ownerData && header && header->hwndFrom == m_hwndList) {
         // Requests for texts come for every painted cell: answered without
         // touching the event flags.
@@ -164,8 +150,7 @@ bool ListViewUIControl::HandleNotify(UINT message, WPARAM /*controlId*/, const N
                 const std::vector<CNvString>& texts = m_rows[static_cast<size_t>(item.iItem)].texts;
                 const size_t column = static_cast<size_t>(std::max(item.iSubItem, 0));
                 item.pszText[0] = '\0';
-                if (column < texts.size())
-                    texts[column].GetAsMultiByte(item.pszText, item.cchTextMax);
+                if (column < texts.size()) texts[column].GetAsMultiByte(item.pszText, item.cchTextMax);
             }
             return false;
         }
@@ -175,11 +160,9 @@ bool ListViewUIControl::HandleNotify(UINT message, WPARAM /*controlId*/, const N
                 const Row& row = m_rows[static_cast<size_t>(item.iItem)];
                 if (item.mask & LVIF_TEXT) {
                     const size_t column = static_cast<size_t>(std::max(item.iSubItem, 0));
-                    CopyCut(column < row.texts.size() ? row.texts[column] : CNvString(), item.pszText,
-                            item.cchTextMax);
+                    CopyCut(column < row.texts.size() ? row.texts[column] : CNvString(), item.pszText, item.cchTextMax);
                 }
-                if (item.mask & LVIF_PARAM)
-                    item.lParam = row.data;
+                if (item.mask & LVIF_PARAM) item.lParam = row.data;
             }
             return false;
         }
@@ -187,19 +170,16 @@ bool ListViewUIControl::HandleNotify(UINT message, WPARAM /*controlId*/, const N
             m_notifyResult = FindTypedText(*reinterpret_cast<const NMLVFINDITEMW*>(header));
             return false;
         }
-        if (header->code == LVN_ODCACHEHINT)
-            return false;
+        if (header->code == LVN_ODCACHEHINT) return false;
     }
     m_doubleClicked = false;
     m_selectionChanged = false;
     m_columnClicked = false;
-    if (!header)
-        return false;
+    if (!header) return false;
 
     if (header->code == LVN_ITEMCHANGED) {
         const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
-        if (change->uChanged == LVIF_STATE &&
-            ((change->uOldState ^ change->uNewState) & LVIS_SELECTED)) {
+        if (change->uChanged == LVIF_STATE && ((change->uOldState ^ change->uNewState) & LVIS_SELECTED)) {
             m_selectionChanged = true;
             NotifyObservers();
             return true;
@@ -222,14 +202,11 @@ bool ListViewUIControl::HandleNotify(UINT message, WPARAM /*controlId*/, const N
 }
 
 bool ListViewUIControl::SetItemText(int row, int column, const wchar_t* text, bool update) {
-    if (!m_hwndList)
-        return false;
+    if (!m_hwndList) return false;
     if (m_ownerData) {
-        if (!IsRow(row) || column < 0)
-            return false;
+        if (!IsRow(row) || column < 0) return false;
         std::vector<CNvString>& texts = m_rows[static_cast<size_t>(row)].texts;
-        if (texts.size() <= static_cast<size_t>(column))
-            texts.resize(static_cast<size_t>(column) + 1);
+        if (texts.size() <= static_cast<size_t>(column)) texts.resize(static_cast<size_t>(column) + 1);
         texts[static_cast<size_t>(column)] = text ? text : L"";
         if (update)
             UpdateItem(row);
@@ -241,21 +218,17 @@ bool ListViewUIControl::SetItemText(int row, int column, const wchar_t* text, bo
     item.iSubItem = column;
     item.pszText = const_cast<wchar_t*>(text ? text : L"");
     bool done = Send(LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item)) != 0;
-    if (update)
-        UpdateItem(row);
+    if (update) UpdateItem(row);
     return done;
 }
 
 bool ListViewUIControl::GetItemText(int row, int column, CNvString& text, int maxChars) const {
     text = L"";
-    if (!m_hwndList || maxChars < 1)
-        return false;
+    if (!m_hwndList || maxChars < 1) return false;
     if (m_ownerData) {
-        if (!IsRow(row) || column < 0)
-            return false;
+        if (!IsRow(row) || column < 0) return false;
         const std::vector<CNvString>& texts = m_rows[static_cast<size_t>(row)].texts;
-        if (static_cast<size_t>(column) < texts.size())
-            text = texts[static_cast<size_t>(column)].Left(maxChars - 1);
+        if (static_cast<size_t>(column) < texts.size()) text = texts[static_cast<size_t>(column)].Left(maxChars - 1);
         return true;
     }
     std::vector<wchar_t> buffer(static_cast<size_t>(maxChars) + 1, L'\0');
@@ -265,8 +238,7 @@ bool ListViewUIControl::GetItemText(int row, int column, CNvString& text, int ma
     item.iSubItem = column;
     item.pszText = buffer.data();
     item.cchTextMax = maxChars;
-    if (!Send(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
-        return false;
+    if (!Send(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return false;
     // The list may answer with a pointer to its own copy of the text; it is
     // not cut to our limit then.
     if (item.pszText && item.pszText != buffer.data()) {
@@ -278,20 +250,16 @@ bool ListViewUIControl::GetItemText(int row, int column, CNvString& text, int ma
 }
 
 int ListViewUIControl::GetNextSelected(int startRow) const {
-    if (!m_hwndList)
-        return -1;
-    if (startRow < 0)
-        startRow = 0;
-    if (startRow >= GetItemCount())
-        return -1;
+    if (!m_hwndList) return -1;
+    if (startRow < 0) startRow = 0;
+    if (startRow >= GetItemCount()) return -1;
     SyncCount();
     // The list finds the next selected row itself, without a message per row.
     return static_cast<int>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(startRow - 1), LVNI_SELECTED));
 }
 
 int ListViewUIControl::FindItemByData(LPARAM data) const {
-    if (!m_hwndList)
-        return -1;
+    if (!m_hwndList) return -1;
     if (m_ownerData) {
         auto found = std::find_if(m_rows.begin(), m_rows.end(), [data](const Row& row) { return row.data == data; });
         return found == m_rows.end() ? -1 : static_cast<int>(found - m_rows.begin());
@@ -299,8 +267,7 @@ int ListViewUIControl::FindItemByData(LPARAM data) const {
     LVFINDINFOW find = {};
     find.flags = LVFI_PARAM;
     find.lParam = data;
-    return static_cast<int>(Send(LVM_FINDITEMW, static_cast<WPARAM>(-1),
-                                 reinterpret_cast<LPARAM>(&find)));
+    return static_cast<int>(Send(LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
 void ListViewUIControl::ClearSelection() {
@@ -312,13 +279,11 @@ void ListViewUIControl::ClearSelection() {
     // notification.
     SyncCount();
     std::vector<int> rows;
-    for (int row = GetNextSelected(0); row >= 0; row = GetNextSelected(row + 1))
-        rows.push_back(row);
+    for (int row = GetNextSelected(0); row >= 0; row = GetNextSelected(row + 1)) rows.push_back(row);
     int focused = static_cast<int>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
     if (focused >= 0 && std::find(rows.begin(), rows.end(), focused) == rows.end())
         rows.insert(std::upper_bound(rows.begin(), rows.end(), focused), focused);
-    for (int row : rows)
-        Send(LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    for (int row : rows) Send(LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
 }
 
 void ListViewUIControl::SelectItem(int row) {
@@ -338,8 +303,7 @@ void ListViewUIControl::DeselectItem(int row) {
 }
 
 int ListViewUIControl::InsertColumn(int index, int width, const wchar_t* title, int percent) {
-    if (!m_hwndList)
-        return -1;
+    if (!m_hwndList) return -1;
     LVCOLUMNW column = {};
     column.mask = LVCF_FMT | LVCF_TEXT | LVCF_SUBITEM | LVCF_WIDTH;
     column.fmt = LVCFMT_LEFT;
@@ -347,15 +311,13 @@ int ListViewUIControl::InsertColumn(int index, int width, const wchar_t* title, 
     column.pszText = const_cast<wchar_t*>(title ? title : L"");
     column.iSubItem = index;
     int inserted = static_cast<int>(Send(LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column)));
-    if (inserted < 0)
-        return -1;
+    if (inserted < 0) return -1;
     ++m_columnCount;
 
     Send(LVM_SETCOLUMNWIDTH, inserted, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0));
     // A list attached before it had a size takes its base width from the
     // first column sized to its header.
-    if (m_baseWidth == 0)
-        m_baseWidth = static_cast<int>(Send(LVM_GETCOLUMNWIDTH, inserted));
+    if (m_baseWidth == 0) m_baseWidth = static_cast<int>(Send(LVM_GETCOLUMNWIDTH, inserted));
 
     int finalWidth;
     if (width != -1)
@@ -370,18 +332,14 @@ int ListViewUIControl::InsertColumn(int index, int width, const wchar_t* title, 
 
 bool ListViewUIControl::DeleteColumn(int column) {
     // Column 0 of a list view cannot be deleted.
-    if (!m_hwndList || column <= 0)
-        return false;
-    if (!Send(LVM_DELETECOLUMN, column))
-        return false;
-    if (m_columnCount > 0)
-        --m_columnCount;
+    if (!m_hwndList || column <= 0) return false;
+    if (!Send(LVM_DELETECOLUMN, column)) return false;
+    if (m_columnCount > 0) --m_columnCount;
     return true;
 }
 
 int ListViewUIControl::GetColumnCount() const {
-    if (!m_hwndList)
-        return -1;
+    if (!m_hwndList) return -1;
     wchar_t title[kColumnTitleChars];
     int count = 0;
     for (;;) {
@@ -389,19 +347,16 @@ int ListViewUIControl::GetColumnCount() const {
         column.mask = LVCF_TEXT;
         column.pszText = title;
         column.cchTextMax = kColumnTitleChars;
-        if (!Send(LVM_GETCOLUMNW, count, reinterpret_cast<LPARAM>(&column)))
-            return count;
+        if (!Send(LVM_GETCOLUMNW, count, reinterpret_cast<LPARAM>(&column))) return count;
         ++count;
     }
 }
 
 void ListViewUIControl::SetEqualColumnWidths(int totalWidth) {
     int count = GetColumnCount();
-    if (count <= 0)
-        return;
+    if (count <= 0) return;
     int width = (totalWidth & 0xFFFF) / count;
-    for (int column = 0; column < count; ++column)
-        Send(LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width & 0xFFFF, 0));
+    for (int column = 0; column < count; ++column) Send(LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width & 0xFFFF, 0));
 }
 
 void ListViewUIControl::ReserveItems(int count) {
@@ -409,8 +364,7 @@ void ListViewUIControl::ReserveItems(int count) {
         m_rows.reserve(static_cast<size_t>(std::max(count, 0)));
         return;
     }
-    if (count > 0)
-        Send(LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    if (count > 0) Send(LVM_SETITEMCOUNT, count, LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
 }
 
 int ListViewUIControl::InsertItemWithData(int row, LPARAM data) {
@@ -423,30 +377,25 @@ int ListViewUIControl::InsertItemWithData(int row, LPARAM data) {
 
 int ListViewUIControl::AppendItem(LPARAM data, bool update) {
     int row = InsertItemWithData(GetItemCount(), data);
-    if (update && row >= 0)
-        UpdateItem(row);
+    if (update && row >= 0) UpdateItem(row);
     return row;
 }
 
 bool ListViewUIControl::DeleteItem(int row) {
-    if (!m_ownerData)
-        return Send(LVM_DELETEITEM, row) != 0;
-    if (!m_hwndList || !IsRow(row))
-        return false;
+    if (!m_ownerData) return Send(LVM_DELETEITEM, row) != 0;
+    if (!m_hwndList || !IsRow(row)) return false;
     // The control moves the selection of the rows below up by one and
     // counts one row less; the row's texts go once it has told the window.
     SyncCount();
     const bool done = Send(LVM_DELETEITEM, row) != 0;
     m_rows.erase(m_rows.begin() + row);
-    if (done)
-        m_shownCount = static_cast<int>(m_rows.size());
+    if (done) m_shownCount = static_cast<int>(m_rows.size());
     SyncCount();
     return true;
 }
 
 void ListViewUIControl::DeleteAllItems() {
-    if (!m_hwndList)
-        return;
+    if (!m_hwndList) return;
     EnableWindow(m_hwndList, FALSE);
     m_rows.clear();
     m_shownCount = 0;
@@ -457,14 +406,12 @@ void ListViewUIControl::DeleteAllItems() {
 void ListViewUIControl::DeleteSelectedItems() {
     SyncCount();
     for (int row = GetItemCount() - 1; row >= 0; --row) {
-        if (Send(LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED)
-            DeleteItem(row);
+        if (Send(LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED) DeleteItem(row);
     }
 }
 
 int ListViewUIControl::GetItemCount() const {
-    if (m_ownerData)
-        return m_hwndList ? static_cast<int>(m_rows.size()) : 0;
+    if (m_ownerData) return m_hwndList ? static_cast<int>(m_rows.size()) : 0;
     return static_cast<int>(Send(LVM_GETITEMCOUNT));
 }
 
@@ -474,13 +421,11 @@ int ListViewUIControl::GetSelectedCount() const {
 }
 
 LPARAM ListViewUIControl::GetItemData(int row) const {
-    if (m_ownerData)
-        return m_hwndList && IsRow(row) ? m_rows[static_cast<size_t>(row)].data : 0xFFFF;
+    if (m_ownerData) return m_hwndList && IsRow(row) ? m_rows[static_cast<size_t>(row)].data : 0xFFFF;
     LVITEMW item = {};
     item.mask = LVIF_PARAM;
     item.iItem = row;
-    if (!GetItem(&item))
-        return 0xFFFF;
+    if (!GetItem(&item)) return 0xFFFF;
     return item.lParam;
 }
 
@@ -490,15 +435,12 @@ bool ListViewUIControl::EnsureVisible(int row, bool partialOk) {
 }
 
 bool ListViewUIControl::SetItem(LVITEMW* item) {
-    if (!m_hwndList || !item)
-        return false;
+    if (!m_hwndList || !item) return false;
     if (m_ownerData) {
-        if (!IsRow(item->iItem))
-            return false;
+        if (!IsRow(item->iItem)) return false;
         if ((item->mask & LVIF_TEXT) && item->pszText != LPSTR_TEXTCALLBACKW)
             SetItemText(item->iItem, item->iSubItem, item->pszText, false);
-        if (item->mask & LVIF_PARAM)
-            m_rows[static_cast<size_t>(item->iItem)].data = item->lParam;
+        if (item->mask & LVIF_PARAM) m_rows[static_cast<size_t>(item->iItem)].data = item->lParam;
         if (item->mask & LVIF_STATE) {
             SyncCount();
             Send(LVM_SETITEMSTATE, static_cast<WPARAM>(item->iItem), reinterpret_cast<LPARAM>(item));
@@ -509,18 +451,15 @@ bool ListViewUIControl::SetItem(LVITEMW* item) {
 }
 
 bool ListViewUIControl::GetItem(LVITEMW* item) const {
-    if (!m_hwndList || !item)
-        return false;
+    if (!m_hwndList || !item) return false;
     if (m_ownerData) {
-        if (!IsRow(item->iItem))
-            return false;
+        if (!IsRow(item->iItem)) return false;
         const Row& row = m_rows[static_cast<size_t>(item->iItem)];
         if (item->mask & LVIF_TEXT) {
             const size_t column = static_cast<size_t>(std::max(item->iSubItem, 0));
             CopyCut(column < row.texts.size() ? row.texts[column] : CNvString(), item->pszText, item->cchTextMax);
         }
-        if (item->mask & LVIF_PARAM)
-            item->lParam = row.data;
+        if (item->mask & LVIF_PARAM) item->lParam = row.data;
         if (item->mask & LVIF_STATE) {
             SyncCount();
             item->state = static_cast<UINT>(Send(LVM_GETITEMSTATE, static_cast<WPARAM>(item->iItem), item->stateMask));
@@ -531,8 +470,7 @@ bool ListViewUIControl::GetItem(LVITEMW* item) const {
 }
 
 int ListViewUIControl::InsertItem(const LVITEMW* item) {
-    if (!m_hwndList || !item)
-        return -1;
+    if (!m_hwndList || !item) return -1;
     if (m_ownerData) {
         const int row = std::min(std::max(item->iItem, 0), static_cast<int>(m_rows.size()));
         // The control keeps the selection by row number: rows that move
@@ -544,15 +482,13 @@ int ListViewUIControl::InsertItem(const LVITEMW* item) {
             ClearSelection();
         }
         Row added;
-        if (item->mask & LVIF_PARAM)
-            added.data = item->lParam;
+        if (item->mask & LVIF_PARAM) added.data = item->lParam;
         if ((item->mask & LVIF_TEXT) && item->pszText && item->pszText != LPSTR_TEXTCALLBACKW)
             added.texts.emplace_back(item->pszText);
         m_rows.insert(m_rows.begin() + row, std::move(added));
         // While redrawing is off (a fill) the control learns the count once
         // at the end, or when a row of it is asked for.
-        if (!m_redrawOff)
-            SyncCount();
+        if (!m_redrawOff) SyncCount();
         if (moves) {
             SyncCount();
             SelectData(selected);
@@ -564,10 +500,8 @@ int ListViewUIControl::InsertItem(const LVITEMW* item) {
 }
 
 int ListViewUIControl::CopyItemTo(int row, int columnCount, ListViewUIControl& target) const {
-    if (columnCount == -1)
-        columnCount = GetColumnCount();
-    if (columnCount < 1)
-        return -1;
+    if (columnCount == -1) columnCount = GetColumnCount();
+    if (columnCount < 1) return -1;
 
     CNvString text;
     GetItemText(row, 0, text, kCopyCellChars);
@@ -577,8 +511,7 @@ int ListViewUIControl::CopyItemTo(int row, int columnCount, ListViewUIControl& t
     item.pszText = const_cast<wchar_t*>(static_cast<const wchar_t*>(text));
     item.lParam = GetItemData(row);
     int newRow = target.InsertItem(&item);
-    if (newRow < 0)
-        return -1;
+    if (newRow < 0) return -1;
 
     for (int column = 1; column < columnCount; ++column) {
         GetItemText(row, column, text, kCopyCellChars);
@@ -588,39 +521,34 @@ int ListViewUIControl::CopyItemTo(int row, int columnCount, ListViewUIControl& t
 }
 
 bool ListViewUIControl::SortByColumn(int column, bool descending) {
-    if (!m_hwndList)
-        return false;
+    if (!m_hwndList) return false;
     if (m_ownerData) {
         // The rows are ours: sorted here, stable like the control's own
         // sort, the selection following its rows.
         std::vector<LPARAM> selected = SelectedData();
-        if (!selected.empty())
-            ClearSelection();
+        if (!selected.empty()) ClearSelection();
         std::vector<std::pair<CNvString, size_t>> keys;
         keys.reserve(m_rows.size());
         for (size_t i = 0; i < m_rows.size(); ++i) {
             const std::vector<CNvString>& texts = m_rows[i].texts;
-            keys.emplace_back(SortText(static_cast<size_t>(column) < texts.size() && column >= 0
-                                           ? texts[static_cast<size_t>(column)]
-                                           : CNvString()),
-                              i);
+            keys.emplace_back(
+                SortText(static_cast<size_t>(column) < texts.size() && column >= 0 ? texts[static_cast<size_t>(column)]
+                                                                                   : CNvString()),
+                i);
         }
         // Case folded once per row instead of twice per comparison; the
         // order is CompareNoCase's.
-        for (auto& key : keys)
-            key.first.MakeLower();
+        for (auto& key : keys) key.first.MakeLower();
         std::stable_sort(keys.begin(), keys.end(), [descending](const auto& a, const auto& b) {
             return (descending ? b.first.Compare(a.first) : a.first.Compare(b.first)) < 0;
         });
         std::vector<Row> sorted;
         sorted.reserve(m_rows.size());
-        for (const auto& key : keys)
-            sorted.push_back(std::move(m_rows[key.second]));
+        for (const auto& key : keys) sorted.push_back(std::move(m_rows[key.second]));
         m_rows.swap(sorted);
         SyncCount();
         SelectData(selected);
-        if (!m_rows.empty())
-            Send(LVM_REDRAWITEMS, 0, static_cast<LPARAM>(m_rows.size()) - 1);
+        if (!m_rows.empty()) Send(LVM_REDRAWITEMS, 0, static_cast<LPARAM>(m_rows.size()) - 1);
         return true;
     }
     SortKeys keys;
@@ -633,31 +561,26 @@ bool ListViewUIControl::SortByColumn(int column, bool descending) {
         LPARAM data = GetItemData(row);
         // Item data is unique in the phone book's lists; should two rows
         // share it, both sort by the first one's text.
-        if (keys.indexOfData.count(data))
-            continue;
+        if (keys.indexOfData.count(data)) continue;
         GetItemText(row, column, text, kSortTextChars);
         keys.indexOfData.emplace(data, keys.texts.size());
         keys.texts.push_back(SortText(text));
     }
-    return Send(LVM_SORTITEMS, reinterpret_cast<WPARAM>(&keys),
-                reinterpret_cast<LPARAM>(&CompareRows)) != 0;
+    return Send(LVM_SORTITEMS, reinterpret_cast<WPARAM>(&keys), reinterpret_cast<LPARAM>(&CompareRows)) != 0;
 }
 
 int ListViewUIControl::FindTypedText(const NMLVFINDITEMW& find) const {
     // Typing in the list moves to the next row whose name starts with the
     // typed text, as a list holding its own rows does.
-    if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz || m_rows.empty())
-        return -1;
+    if (!(find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find.lvfi.psz || m_rows.empty()) return -1;
     const CNvString typed(find.lvfi.psz);
     const int count = static_cast<int>(m_rows.size());
     const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
     for (int i = 0; i < count; ++i) {
         const int row = (start + i) % count;
         const std::vector<CNvString>& texts = m_rows[static_cast<size_t>(row)].texts;
-        if (texts.empty() || texts[0].GetLength() < typed.GetLength())
-            continue;
-        if (typed.CompareNoCase(texts[0].Left(typed.GetLength())) == 0)
-            return row;
+        if (texts.empty() || texts[0].GetLength() < typed.GetLength()) continue;
+        if (typed.CompareNoCase(texts[0].Left(typed.GetLength())) == 0) return row;
     }
     return -1;
 }

@@ -11,7 +11,6 @@ BOOL IsAppThemed();
 HTHEME OpenThemeData(HWND window, LPCWSTR classList);
 HRESULT CloseThemeData(HTHEME theme);
 HRESULT DrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const RECT* rect, const RECT* clip);
-HRESULT GetThemePartSize(HTHEME theme, HDC dc, int part, int state, const RECT* rect, THEMESIZE kind,
-                         SIZE* size);
+HRESULT GetThemePartSize(HTHEME theme, HDC dc, int part, int state, const RECT* rect, THEMESIZE kind, SIZE* size);
 
 }  // namespace ThemeFunctions

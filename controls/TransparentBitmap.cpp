@@ -4,14 +4,11 @@
 
 TransparentBitmap::TransparentBitmap() : m_bitmap(nullptr), m_transparentColor(kTransparentKeyColor) {}
 
-TransparentBitmap::~TransparentBitmap()
-{
-    if (m_bitmap)
-        DeleteObject(m_bitmap);
+TransparentBitmap::~TransparentBitmap() {
+    if (m_bitmap) DeleteObject(m_bitmap);
 }
 
-bool TransparentBitmap::Load(HINSTANCE instance, UINT id)
-{
+bool TransparentBitmap::Load(HINSTANCE instance, UINT id) {
     if (m_bitmap) {
         DeleteObject(m_bitmap);
         m_bitmap = nullptr;
@@ -20,17 +17,14 @@ bool TransparentBitmap::Load(HINSTANCE instance, UINT id)
     return m_bitmap != nullptr;
 }
 
-HBITMAP TransparentBitmap::Detach()
-{
+HBITMAP TransparentBitmap::Detach() {
     HBITMAP bitmap = m_bitmap;
     m_bitmap = nullptr;
     return bitmap;
 }
 
-void TransparentBitmap::DrawAtControl(HWND window, HWND placeholder) const
-{
-    if (!m_bitmap || !window || !placeholder)
-        return;
+void TransparentBitmap::DrawAtControl(HWND window, HWND placeholder) const {
+    if (!m_bitmap || !window || !placeholder) return;
     RECT client{}, windowRect{}, placeRect{};
     GetClientRect(window, &client);
     GetWindowRect(window, &windowRect);
@@ -47,18 +41,16 @@ void TransparentBitmap::DrawAtControl(HWND window, HWND placeholder) const
     // edge, so there the distance is taken from the right edges (screen
     // coordinates grow rightwards in both layouts; the difference the other
     // way round would be negative and paint outside the window).
-    const int left = IsMirroredLayout() ? windowRect.right - placeRect.right + 20
-                                        : placeRect.left - windowRect.left;
+    const int left = IsMirroredLayout() ? windowRect.right - placeRect.right + 20 : placeRect.left - windowRect.left;
     const int top = placeRect.top - topOffset;
 
     HDC target = GetDC(window);
-    if (!target)
-        return;
+    if (!target) return;
     HDC memory = CreateCompatibleDC(target);
     if (memory) {
         HGDIOBJ previous = SelectObject(memory, m_bitmap);
-        TransparentBlt(target, left, top, info.bmWidth, info.bmHeight, memory, 0, 0, info.bmWidth,
-                       info.bmHeight, m_transparentColor);
+        TransparentBlt(target, left, top, info.bmWidth, info.bmHeight, memory, 0, 0, info.bmWidth, info.bmHeight,
+                       m_transparentColor);
         SelectObject(memory, previous);
         DeleteDC(memory);
     }

@@ -35,24 +35,20 @@ WindowSubclasser::~WindowSubclasser() {
 }
 
 LRESULT WindowSubclasser::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (m_defaultHandlerProc)
-        return CallWindowProcW(m_defaultHandlerProc, hwnd, message, wParam, lParam);
+    if (m_defaultHandlerProc) return CallWindowProcW(m_defaultHandlerProc, hwnd, message, wParam, lParam);
     return 0;
 }
 
 bool WindowSubclasser::SubclassWindow(HWND hwnd) {
-    if (!hwnd || !IsWindow(hwnd))
-        return false;
+    if (!hwnd || !IsWindow(hwnd)) return false;
     // Subclassing twice would save SubclassWndProc as the previous procedure
     // and send every message round in a circle.
-    if (m_hwnd)
-        UnsubclassWindow();
-    if (GetPropW(hwnd, PreviousProcProperty()))
-        return false;  // another object has this window already
+    if (m_hwnd) UnsubclassWindow();
+    if (GetPropW(hwnd, PreviousProcProperty())) return false;  // another object has this window already
 
     m_hwnd = hwnd;
-    WNDPROC previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowSubclasser::SubclassWndProc)));
+    WNDPROC previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowSubclasser::SubclassWndProc)));
     SetPropW(hwnd, PreviousProcProperty(), reinterpret_cast<HANDLE>(previous));
     SetPropW(hwnd, CallerDataProperty(), static_cast<HANDLE>(this));
     m_previousProc = previous;
@@ -72,8 +68,7 @@ void WindowSubclasser::UnsubclassWindow() {
     m_previousProc = nullptr;
 }
 
-LRESULT CALLBACK WindowSubclasser::SubclassWndProc(HWND hwnd, UINT message, WPARAM wParam,
-                                                   LPARAM lParam) {
+LRESULT CALLBACK WindowSubclasser::SubclassWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<WindowSubclasser*>(GetPropW(hwnd, CallerDataProperty()));
     if (!self) {
         // Not ours (any more): let the saved procedure, or the default one, see it.
@@ -96,13 +91,11 @@ LRESULT CALLBACK WindowSubclasser::SubclassWndProc(HWND hwnd, UINT message, WPAR
     WNDPROC previous = self->m_previousProc;
     // Restore the window before its own destroy processing, so nothing of
     // the subclass outlives the window.
-    if (message == WM_DESTROY)
-        self->UnsubclassWindow();
+    if (message == WM_DESTROY) self->UnsubclassWindow();
     const bool destroying = message == WM_DESTROY || message == WM_NCDESTROY;
     if ((!failed || destroying) && !self->m_skipPreviousProc && previous) {
         LRESULT own = CallWindowProcW(previous, hwnd, message, wParam, lParam);
-        if (!self->m_keepHandlerResult)
-            result = own;
+        if (!self->m_keepHandlerResult) result = own;
     }
     self->m_keepHandlerResult = false;
     self->m_skipPreviousProc = false;

@@ -16,7 +16,9 @@
 
 namespace {
 
-CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
+CNvString Text(UINT id) {
+    return TextResourceLoader::LoadStringW(id);
+}
 
 }  // namespace
 
@@ -65,7 +67,9 @@ INT_PTR CAddGroupMemberDlg::OnMessage(UINT message, WPARAM, LPARAM) {
     return TRUE;
 }
 
-DWORD CAddGroupMemberDlg::GetHelpContext() const { return kHelpAddMembers; }
+DWORD CAddGroupMemberDlg::GetHelpContext() const {
+    return kHelpAddMembers;
+}
 
 INT_PTR CAddGroupMemberDlg::OnInitDialog() {
     m_searchActive = false;
@@ -125,7 +129,8 @@ INT_PTR CAddGroupMemberDlg::OnInitDialog() {
     AddButtonTooltip(GetDlgItem(GetWindow(), IDC_BTN_ADD_MEMBER), 2, Text(IDS_TIP_ADD_TO_GROUP));
     AddButtonTooltip(GetDlgItem(GetWindow(), IDC_BTN_REMOVE_MEMBER), 4, Text(IDS_BTN_REMOVE));
 
-    SendMessageW(GetWindow(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(GetWindow(), IDC_CANDIDATE_SEARCH)), TRUE);
+    SendMessageW(GetWindow(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(GetWindow(), IDC_CANDIDATE_SEARCH)),
+                 TRUE);
     m_initialised = true;
     // The focus is in the search box already, so the user can type at once.
     return FALSE;

@@ -14,7 +14,9 @@
 
 namespace {
 
-CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
+CNvString Text(UINT id) {
+    return TextResourceLoader::LoadStringW(id);
+}
 
 // The characters a field takes: every one but the bar (which separates
 // fields in the driver's own records), or a list from the language texts.
@@ -78,7 +80,9 @@ INT_PTR CPhonebookEntryDlg::OnMessage(UINT message, WPARAM, LPARAM) {
     return TRUE;
 }
 
-DWORD CPhonebookEntryDlg::GetHelpContext() const { return m_newEntry ? kHelpNewEntry : kHelpExistingEntry; }
+DWORD CPhonebookEntryDlg::GetHelpContext() const {
+    return m_newEntry ? kHelpNewEntry : kHelpExistingEntry;
+}
 
 INT_PTR CPhonebookEntryDlg::OnInitDialog() {
     SetWindowTextW(GetWindow(), Text(m_newEntry && !m_readOnly ? IDS_TIP_NEW_ENTRY : IDS_ENTRY_CAPTION));
@@ -115,16 +119,12 @@ INT_PTR CPhonebookEntryDlg::OnInitDialog() {
                 filter.Attach(rule.edit, GetWindow(), nullptr);
                 filter.SetCharacters(kBar, false);
                 break;
-            case Characters::kFaxList:
-                filter.Attach(rule.edit, GetWindow(), faxCharacters);
-                break;
+            case Characters::kFaxList: filter.Attach(rule.edit, GetWindow(), faxCharacters); break;
             case Characters::kFaxListButBar:
                 filter.Attach(rule.edit, GetWindow(), faxCharacters);
                 filter.SetCharacters(kBar, false);
                 break;
-            case Characters::kMailboxList:
-                filter.Attach(rule.edit, GetWindow(), mailboxCharacters);
-                break;
+            case Characters::kMailboxList: filter.Attach(rule.edit, GetWindow(), mailboxCharacters); break;
             }
         }
     }
@@ -158,7 +158,9 @@ INT_PTR CPhonebookEntryDlg::OnCommand(WORD id, WORD, HWND) {
     return FALSE;
 }
 
-bool CPhonebookEntryDlg::SharedCopyWanted() const { return m_owner && m_owner->HasSharedPhonebook(); }
+bool CPhonebookEntryDlg::SharedCopyWanted() const {
+    return m_owner && m_owner->HasSharedPhonebook();
+}
 
 void CPhonebookEntryDlg::OnOK() {
     if (SharedCopyWanted() && SendDlgItemMessageW(GetWindow(), IDC_ADD_TO_PERSONAL, BM_GETCHECK, 0, 0) != 0) {
@@ -200,7 +202,9 @@ void CPhonebookEntryDlg::OnStep(bool forward) {
     LoadFields(row);
 }
 
-void CPhonebookEntryDlg::PaintPicture() { m_picture.DrawAtControl(GetWindow(), GetDlgItem(GetWindow(), IDC_ENTRY_PICTURE)); }
+void CPhonebookEntryDlg::PaintPicture() {
+    m_picture.DrawAtControl(GetWindow(), GetDlgItem(GetWindow(), IDC_ENTRY_PICTURE));
+}
 
 void CPhonebookEntryDlg::LoadFields(int row) {
     const CNvString texts[kFieldCount] = {
@@ -249,11 +253,11 @@ CPhonebookEntryDlg::SaveResult CPhonebookEntryDlg::Save() {
     if (m_readOnly) return SaveResult::kRefused;
     if (!RequiredFieldsPresent()) return SaveResult::kFieldMissing;
     ReadFields();
-    const bool saved =
-        m_newEntry ? m_model->AddEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation], m_fields[kPhone],
-                                       m_fields[kEmail], m_fields[kMailbox], true, true) == 0
-                   : m_model->ModifySelectedEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation],
-                                                  m_fields[kPhone], m_fields[kEmail], m_fields[kMailbox]);
+    const bool saved = m_newEntry
+                           ? m_model->AddEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation],
+                                               m_fields[kPhone], m_fields[kEmail], m_fields[kMailbox], true, true) == 0
+                           : m_model->ModifySelectedEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation],
+                                                          m_fields[kPhone], m_fields[kEmail], m_fields[kMailbox]);
     return saved ? SaveResult::kSaved : SaveResult::kRefused;
 }
 

@@ -19,7 +19,9 @@
 
 namespace {
 
-CNvString Text(UINT id) { return TextResourceLoader::LoadStringW(id); }
+CNvString Text(UINT id) {
+    return TextResourceLoader::LoadStringW(id);
+}
 
 // Brackets mark groups in every list, and the bar separates fields in the
 // driver's own records, so none of them may be part of a group name.
@@ -81,7 +83,9 @@ INT_PTR CPhonebookGroupDlg::OnMessage(UINT message, WPARAM, LPARAM) {
     return TRUE;
 }
 
-DWORD CPhonebookGroupDlg::GetHelpContext() const { return m_newGroup ? kHelpNewGroup : kHelpExistingGroup; }
+DWORD CPhonebookGroupDlg::GetHelpContext() const {
+    return m_newGroup ? kHelpNewGroup : kHelpExistingGroup;
+}
 
 INT_PTR CPhonebookGroupDlg::OnInitDialog() {
     SetWindowTextW(GetWindow(), Text(m_newGroup ? IDS_TIP_NEW_GROUP : IDS_GROUP_CAPTION));
@@ -220,7 +224,9 @@ void CPhonebookGroupDlg::OnOK() {
     End(IDOK);
 }
 
-void CPhonebookGroupDlg::OnCancel() { End(IDCANCEL); }
+void CPhonebookGroupDlg::OnCancel() {
+    End(IDCANCEL);
+}
 
 void CPhonebookGroupDlg::OnRemove() {
     m_members->DeleteSelectedItems();

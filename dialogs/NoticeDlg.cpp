@@ -8,8 +8,7 @@ namespace {
 
 class NoticeDlg : public DialogBase {
 public:
-    NoticeDlg(const NoticeDlgParams& params, bool mirrored)
-        : DialogBase(IDD_NOTICE, IDD_NOTICE_RTL), m_params(params) {
+    NoticeDlg(const NoticeDlgParams& params, bool mirrored) : DialogBase(IDD_NOTICE, IDD_NOTICE_RTL), m_params(params) {
         FixLayout(mirrored);
     }
 
@@ -24,8 +23,7 @@ protected:
             const CNvString text = WithEditLineBreaks(TextResourceLoader::LoadStringW(m_params.messageText));
             SetDlgItemTextW(dialog, IDC_NOTICE_TEXT, text);
         }
-        if (m_params.captionText)
-            SetWindowTextW(dialog, TextResourceLoader::LoadStringW(m_params.captionText));
+        if (m_params.captionText) SetWindowTextW(dialog, TextResourceLoader::LoadStringW(m_params.captionText));
         return TRUE;
     }
 

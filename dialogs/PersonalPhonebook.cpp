@@ -35,8 +35,8 @@ CNvString ProfileFolder() {
         OperatingSystem::LoadModule(L"userenv.dll", false));
     if (!library) return CNvString();
     using GetProfileFolder = BOOL(WINAPI*)(HANDLE, LPWSTR, LPDWORD);
-    auto getProfileFolder =
-        reinterpret_cast<GetProfileFolder>(reinterpret_cast<void*>(GetProcAddress(library.get(), "GetUserProfileDirectoryW")));
+    auto getProfileFolder = reinterpret_cast<GetProfileFolder>(
+        reinterpret_cast<void*>(GetProcAddress(library.get(), "GetUserProfileDirectoryW")));
     if (!getProfileFolder) return CNvString();
 
     HANDLE rawToken = nullptr;

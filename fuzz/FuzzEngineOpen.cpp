@@ -53,8 +53,8 @@ std::u16string Dump(const Book& book) {
 void CheckTexts(const Book& book) {
     for (const auto& r : book.records) {
         for (unsigned f = 0; f < kTextFieldCount; ++f) {
-            size_t stored = book.format == Format::Wide ? r->Text(f).size()
-                                                        : Windows1252Codec().Encode(r->Text(f), 255).size();
+            size_t stored =
+                book.format == Format::Wide ? r->Text(f).size() : Windows1252Codec().Encode(r->Text(f), 255).size();
             Check(stored <= kTextLimit[f]);
         }
     }
@@ -147,20 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int step = 0; step < 8 && in.remaining_bytes() > 0; ++step) {
         uint16_t newId = 0;
         switch (in.ConsumeIntegralInRange<int>(0, 6)) {
-        case 0:
-            s = store.Add(&book, TextsFrom(in, kKindEntry), &newId);
-            break;
-        case 1:
-            s = store.Add(&book, TextsFrom(in, kKindGroup), &newId);
-            break;
+        case 0: s = store.Add(&book, TextsFrom(in, kKindEntry), &newId); break;
+        case 1: s = store.Add(&book, TextsFrom(in, kKindGroup), &newId); break;
         case 2: {
             uint16_t target = AnyId(in, *book, in.ConsumeBool() ? kKindEntry : kKindGroup);
             s = store.Modify(&book, target, TextsFrom(in, kKindEntry));
             break;
         }
-        case 3:
-            s = store.Remove(&book, AnyId(in, *book, in.ConsumeBool() ? kKindEntry : kKindGroup));
-            break;
+        case 3: s = store.Remove(&book, AnyId(in, *book, in.ConsumeBool() ? kKindEntry : kKindGroup)); break;
         case 4: {
             uint16_t group = AnyId(in, *book, kKindGroup);
             s = store.AddMember(&book, group, AnyId(in, *book, kKindEntry));

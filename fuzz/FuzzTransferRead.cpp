@@ -16,10 +16,8 @@ using namespace textcore;
 
 namespace {
 
-void CheckAt(bool ok, const char* what, int line)
-{
-    if (ok)
-        return;
+void CheckAt(bool ok, const char* what, int line) {
+    if (ok) return;
     std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
     std::abort();
 }
@@ -28,8 +26,7 @@ void CheckAt(bool ok, const char* what, int line)
 // Characters that make delimiters collide with each other and with text.
 const char16_t kAlphabet[] = {u',', u';', u'\t', u'\r', u'\n', u'|', u'a', u'"', 0x0C, 0x05D0};
 
-std::u16string Delimiter(uint8_t spec)
-{
+std::u16string Delimiter(uint8_t spec) {
     std::u16string d;
     const int length = 1 + (spec & 3);
     for (int i = 0; i < length; ++i) {
@@ -45,8 +42,7 @@ struct Outcome {
 };
 
 Outcome ReadAll(const uint8_t* data, std::size_t size, const TextFormat& format, int fields, bool utf8,
-                std::size_t block, std::size_t bound)
-{
+                std::size_t block, std::size_t bound) {
     MemoryByteSource source(data, size);
     Latin1Decoder ansi;
     RecordReader reader(source, format, fields, utf8, ansi, block, bound);
@@ -55,8 +51,7 @@ Outcome ReadAll(const uint8_t* data, std::size_t size, const TextFormat& format,
     for (;;) {
         const RecordReader::Step step = reader.Next();
         Check(reader.BufferedUnits() <= bound + block + 16);
-        if (step == RecordReader::Step::End)
-            break;
+        if (step == RecordReader::Step::End) break;
         Check(step != RecordReader::Step::ReadFailed);
         Check(reader.RecordNumber() > lastNumber);
         lastNumber = reader.RecordNumber();
@@ -77,10 +72,8 @@ Outcome ReadAll(const uint8_t* data, std::size_t size, const TextFormat& format,
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size < 4)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 4) return 0;
     TextFormat format;
     format.field = Delimiter(data[0]);
     format.record = (data[1] & 0x80) ? format.field : Delimiter(data[1]);

@@ -22,14 +22,13 @@ const int kTwoColumnLayoutPercent[CPhonebook::kColumnCount] = {50, 50, 0, 0, 0, 
 
 bool AllCharactersIn(const CNvString& text, const CNvString& allowed) {
     for (int i = 0; i < text.GetLength(); ++i) {
-        if (allowed.Find(text[i]) < 0)
-            return false;
+        if (allowed.Find(text[i]) < 0) return false;
     }
     return true;
 }
 
-EntryTexts TextsOf(const CNvString& name, const CNvString& fax, const CNvString& organisation,
-                   const CNvString& phone, const CNvString& email, const CNvString& mailbox) {
+EntryTexts TextsOf(const CNvString& name, const CNvString& fax, const CNvString& organisation, const CNvString& phone,
+                   const CNvString& email, const CNvString& mailbox) {
     EntryTexts texts;
     texts[kColumnName] = name;
     texts[kColumnFax] = fax;
@@ -64,10 +63,8 @@ bool CPhonebook::Create(const CNvString& path, bool currentFormat) {
 
 void CPhonebook::Close() {
     m_database.Close();
-    if (MainList())
-        MainList()->DeleteAllItems();
-    if (MemberList())
-        MemberList()->DeleteAllItems();
+    if (MainList()) MainList()->DeleteAllItems();
+    if (MemberList()) MemberList()->DeleteAllItems();
 }
 
 bool CPhonebook::IsOpen() const {
@@ -84,8 +81,7 @@ bool CPhonebook::IsUnicode() const {
 
 bool CPhonebook::ConvertOldFormat(const CNvString& oldPath, bool /*unused*/) {
     m_database.SetFileName(oldPath);
-    if (!m_database.ConvertToCurrentFormat())
-        return false;
+    if (!m_database.ConvertToCurrentFormat()) return false;
     // The converted copy is where the conversion wrote it: beside the old
     // book, with the extension "xpb".
     return Open(ConvertedPath(oldPath), false);
@@ -100,8 +96,7 @@ void CPhonebook::SetSearchText(const CNvString& text) {
 
 void CPhonebook::Refresh(bool includeGroups) {
     m_records.clear();
-    if (!m_database.IsOpen() || !MainList())
-        return;
+    if (!m_database.IsOpen() || !MainList()) return;
     WaitCursor wait;
     // The mode may have changed since the text was given (another book).
     m_database.SetSearchText(m_searchText);
@@ -116,8 +111,7 @@ void CPhonebook::Refresh(bool includeGroups) {
 
 void CPhonebook::LoadGroupMembers() {
     m_records.clear();
-    if (!MemberList() || GetMemberCount() == 0)
-        return;
+    if (!MemberList() || GetMemberCount() == 0) return;
     m_database.FindGroupMembers(m_records);
     FillList(false);
 }
@@ -125,8 +119,7 @@ void CPhonebook::LoadGroupMembers() {
 void CPhonebook::FillList(bool useMain) {
     SetActiveList(useMain);
     ListViewUIControl* list = GetActiveList();
-    if (!list)
-        return;
+    if (!list) return;
     WaitCursor wait;
     // Redrawing goes off first, so that emptying the list paints nothing
     // either.
@@ -137,8 +130,7 @@ void CPhonebook::FillList(bool useMain) {
     const int columnCount = list->GetColumnCount();
     bool inserted = false;
     for (const PhonebookEntryPtr& entry : m_records) {
-        if (entry)
-            inserted |= InsertEntryRow(TextsOfEntry(*entry), false, columnCount) != kNoRow;
+        if (entry) inserted |= InsertEntryRow(TextsOfEntry(*entry), false, columnCount) != kNoRow;
     }
     // One sort after the last row: sorting after every row would cost
     // n * n * log n for a fill of n rows. The list being filled is painted
@@ -157,30 +149,24 @@ void CPhonebook::FillList(bool useMain) {
 
 int CPhonebook::InsertEntryRow(const EntryTexts& row, bool update, int columnCount) {
     CNvString empty;
-    if (!ValidateCharacters(row[kColumnName], row[kColumnFax], empty, empty, empty, empty))
-        return kNoRow;
+    if (!ValidateCharacters(row[kColumnName], row[kColumnFax], empty, empty, empty, empty)) return kNoRow;
     ListViewUIControl* list = GetActiveList();
-    if (!list || columnCount <= 0)
-        return kNoRow;
+    if (!list || columnCount <= 0) return kNoRow;
     int newRow = list->AppendItem(static_cast<LPARAM>(row.id), false);
-    if (newRow < 0)
-        return kNoRow;
+    if (newRow < 0) return kNoRow;
     ShowEntryInRow(newRow, row, update);
     return newRow;
 }
 
 void CPhonebook::ShowEntryInRow(int row, const EntryTexts& texts, bool update) {
     ListViewUIControl* list = GetActiveList();
-    if (!list)
-        return;
+    if (!list) return;
     int columns = texts.isGroup ? 1 : kColumnCount;
-    for (int column = 0; column < columns; ++column)
-        list->SetItemText(row, column, texts[column], update);
+    for (int column = 0; column < columns; ++column) list->SetItemText(row, column, texts[column], update);
 }
 
 void CPhonebook::SortMainListByName() {
-    if (!MainList())
-        return;
+    if (!MainList()) return;
     MainList()->SortByColumn(0, false);
     MainList()->Repaint();
 }
@@ -199,11 +185,9 @@ void CPhonebook::SetMainList(ListViewUIControl* list) {
 
 void CPhonebook::AttachMainList(ListViewUIControl* list, int layout) {
     SetMainList(list);
-    if (!list)
-        return;
+    if (!list) return;
     list->DeleteAllItems();
-    if (list->GetColumnCount() != layout)
-        SetupColumns(list, layout);
+    if (list->GetColumnCount() != layout) SetupColumns(list, layout);
 }
 
 void CPhonebook::AttachMemberList(ListViewUIControl* list) {
@@ -228,10 +212,8 @@ ListViewUIControl* CPhonebook::GetActiveList() const {
 }
 
 void CPhonebook::SetupColumns(ListViewUIControl* list, int layout) {
-    if (!list)
-        return;
-    for (int column = list->GetColumnCount() - 1; column >= 1; --column)
-        list->DeleteColumn(column);
+    if (!list) return;
+    for (int column = list->GetColumnCount() - 1; column >= 1; --column) list->DeleteColumn(column);
     const int* percent = layout == kTwoColumnLayout ? kTwoColumnLayoutPercent : kFullLayoutPercent;
     for (int column = 0; column < kColumnCount; ++column) {
         CNvString title = TextResourceLoader::LoadStringW(kColumnTitles[column]);
@@ -239,8 +221,7 @@ void CPhonebook::SetupColumns(ListViewUIControl* list, int layout) {
     }
     // A list view keeps its first column when the others are deleted; the
     // new columns went in front of it, so it now stands last and goes.
-    for (int column = list->GetColumnCount() - 1; column >= kColumnCount; --column)
-        list->DeleteColumn(column);
+    for (int column = list->GetColumnCount() - 1; column >= kColumnCount; --column) list->DeleteColumn(column);
 }
 
 uint8_t* CPhonebook::SortDirectionsOfActiveList() {
@@ -249,8 +230,7 @@ uint8_t* CPhonebook::SortDirectionsOfActiveList() {
 
 void CPhonebook::SortActiveList(int column) {
     ListViewUIControl* list = GetActiveList();
-    if (!list || column < 0 || column >= kColumnCount)
-        return;
+    if (!list || column < 0 || column >= kColumnCount) return;
     uint8_t& direction = SortDirectionsOfActiveList()[column];
     list->SortByColumn(column, direction != 0);
     direction = direction ? 0 : 1;
@@ -275,45 +255,38 @@ int CPhonebook::GetColumnCount() const {
 
 int CPhonebook::GetSelectedIndex() const {
     ListViewUIControl* list = GetActiveList();
-    if (!list || list->GetSelectedCount() != 1)
-        return -1;
+    if (!list || list->GetSelectedCount() != 1) return -1;
     return list->GetNextSelected(0);
 }
 
 void CPhonebook::SelectOnly(int row) {
     ListViewUIControl* list = GetActiveList();
-    if (!list || row < 0 || row >= list->GetItemCount())
-        return;
+    if (!list || row < 0 || row >= list->GetItemCount()) return;
     list->ClearSelection();
     list->SelectItem(row);
 }
 
 void CPhonebook::ClearSelection() {
-    if (ListViewUIControl* list = GetActiveList())
-        list->ClearSelection();
+    if (ListViewUIControl* list = GetActiveList()) list->ClearSelection();
 }
 
 void CPhonebook::SetRedraw(bool on) {
-    if (ListViewUIControl* list = GetActiveList())
-        list->SetRedraw(on);
+    if (ListViewUIControl* list = GetActiveList()) list->SetRedraw(on);
 }
 
 void CPhonebook::UpdateList() {
-    if (ListViewUIControl* list = GetActiveList())
-        list->Repaint();
+    if (ListViewUIControl* list = GetActiveList()) list->Repaint();
 }
 
 uint16_t CPhonebook::GetItemId(int row) const {
     ListViewUIControl* list = GetActiveList();
-    if (!list)
-        return kNoId;
+    if (!list) return kNoId;
     return static_cast<uint16_t>(list->GetItemData(row) & 0xFFFF);
 }
 
 CNvString CPhonebook::GetItemText(int row, int column) const {
     CNvString text;
-    if (ListViewUIControl* list = GetActiveList())
-        list->GetItemText(row, column, text, kItemTextChars);
+    if (ListViewUIControl* list = GetActiveList()) list->GetItemText(row, column, text, kItemTextChars);
     return text;
 }
 
@@ -331,8 +304,7 @@ CNvString CPhonebook::GetItemName(int row) const {
 // The engine's status; 0 when the record was read.
 template <class Record>
 int CPhonebook::FetchRow(int row, Record* record) {
-    if (!record)
-        return -1;
+    if (!record) return -1;
     return m_database.GetEntry(record, GetItemName(row), GetItemFax(row), -1);
 }
 
@@ -346,23 +318,20 @@ bool CPhonebook::ItemEquals(int row, const CNvString& name, const CNvString& fax
 // --- changing the book -------------------------------------------------------------
 
 int CPhonebook::AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
-                         const CNvString& phone, const CNvString& email, const CNvString& mailbox,
-                         bool showMessages, bool addToList) {
+                         const CNvString& phone, const CNvString& email, const CNvString& mailbox, bool showMessages,
+                         bool addToList) {
     const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
     return m_database.WithRecord([&](auto* record) {
         record->kind = fax.IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
         PutTexts(record, texts);
         // Blank as it would be stored: a name of blanks only, or one the
         // format cannot hold.
-        if (TextsOfRecord(*record, false)[kColumnName].IsBlank())
-            return kBlankName;
+        if (TextsOfRecord(*record, false)[kColumnName].IsBlank()) return kBlankName;
         int status = m_database.AddEntry(record, showMessages);
         if (status == 0 && addToList) {
             ListViewUIControl* active = GetActiveList();
-            if (active)
-                InsertEntryRow(TextsOfRecord(*record, true), true, active->GetColumnCount());
-            if (m_database.IsUnicode())
-                m_activeIsMain = 1;
+            if (active) InsertEntryRow(TextsOfRecord(*record, true), true, active->GetColumnCount());
+            if (m_database.IsUnicode()) m_activeIsMain = 1;
             SortMainListByName();
         }
         return status;
@@ -373,8 +342,7 @@ bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax
                                      const CNvString& phone, const CNvString& email, const CNvString& mailbox) {
     SetActiveList(true);
     int row = GetSelectedIndex();
-    if (row < 0)
-        return false;
+    if (row < 0) return false;
     const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
     return m_database.WithRecord([&](auto* record) {
         if (const int status = FetchRow(row, record)) {
@@ -392,11 +360,9 @@ bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax
 void CPhonebook::DeleteSelected() {
     SetActiveList(true);
     ListViewUIControl* list = MainList();
-    if (!list)
-        return;
+    if (!list) return;
     const int selected = list->GetSelectedCount();
-    if (selected == 0)
-        return;
+    if (selected == 0) return;
 
     m_records.clear();
     DeletePairs pairs;
@@ -406,8 +372,7 @@ void CPhonebook::DeleteSelected() {
         m_database.WithRecord([&](auto* record) {
             for (int row = list->GetNextSelected(0); row >= 0; row = list->GetNextSelected(row + 1)) {
                 const int status = FetchRow(row, record);
-                if (status == PB_STATUS_NOT_FOUND)
-                    continue;  // gone from the book since the list was filled
+                if (status == PB_STATUS_NOT_FOUND) continue;  // gone from the book since the list was filled
                 if (status != PB_STATUS_OK) {
                     unread = status;
                     break;
@@ -425,19 +390,16 @@ void CPhonebook::DeleteSelected() {
 
     m_database.DeleteEntries(m_records, pairs);
 
-    if (selected > 1)
-        list->SetRedraw(false);
+    if (selected > 1) list->SetRedraw(false);
     {
         WaitCursor wait;
         // From the last to the first, so the rows still to come keep their
         // numbers.
         for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
-            if (pair->second)
-                list->DeleteItem(pair->first);
+            if (pair->second) list->DeleteItem(pair->first);
         }
         list->ClearSelection();
-        if (selected > 1)
-            list->SetRedraw(true);
+        if (selected > 1) list->SetRedraw(true);
     }
 }
 
@@ -446,26 +408,23 @@ bool CPhonebook::IsBookFull(bool showMessage) {
     return m_database.CheckBookFull(static_cast<size_t>(count < 0 ? 0 : count), showMessage);
 }
 
-bool CPhonebook::ValidateCharacters(const CNvString& /*name*/, const CNvString& fax,
-                                    const CNvString& /*organisation*/, const CNvString& /*phone*/,
-                                    const CNvString& /*email*/, const CNvString& mailbox) const {
+bool CPhonebook::ValidateCharacters(const CNvString& /*name*/, const CNvString& fax, const CNvString& /*organisation*/,
+                                    const CNvString& /*phone*/, const CNvString& /*email*/,
+                                    const CNvString& mailbox) const {
     return AllCharactersIn(fax, m_allowedFaxCharacters) && AllCharactersIn(mailbox, m_allowedMailboxCharacters);
 }
 
 int CPhonebook::CopyItems(ListViewUIControl* source, ListViewUIControl* target) {
-    if (!source || !target)
-        return 0;
+    if (!source || !target) return 0;
     int copied = 0;
     for (int row = source->GetItemCount() - 1; row >= 0; --row) {
-        if (source->CopyItemTo(row, kColumnCount, *target) >= 0)
-            ++copied;
+        if (source->CopyItemTo(row, kColumnCount, *target) >= 0) ++copied;
     }
     return copied;
 }
 
 bool CPhonebook::ListContainsId(uint16_t id, ListViewUIControl* list) const {
-    if (!list)
-        return false;
+    if (!list) return false;
     // Rows carry the id sign-extended; either 16-bit reading counts.
     return list->FindItemByData(static_cast<LPARAM>(static_cast<int16_t>(id))) >= 0 ||
            list->FindItemByData(static_cast<LPARAM>(id)) >= 0;
@@ -486,8 +445,7 @@ bool CPhonebook::LoadCurrentGroup(int row) {
         m_database.AllocateCurrentEntry();
     else
         m_database.ClearCurrentEntry();
-    if (row < 0 || row >= GetItemCount() || IsEntryItem(row))
-        return false;
+    if (row < 0 || row >= GetItemCount() || IsEntryItem(row)) return false;
     const CNvString name = GetItemName(row);
     return m_database.WithCurrentRecord(
         [&](auto* current) { return current && m_database.GetEntry(current, name, CNvString(), -1) == 0; });
@@ -498,8 +456,7 @@ unsigned CPhonebook::GetMemberCount() const {
 }
 
 void CPhonebook::GetMemberIds(uint16_t* ids) const {
-    if (ids)
-        m_database.CopyCurrentMemberIds(ids);
+    if (ids) m_database.CopyCurrentMemberIds(ids);
 }
 
 bool CPhonebook::RenameGroup(const CNvString& name) {

@@ -109,9 +109,8 @@ public:
     // --- changing the book ------------------------------------------------------
     // 0 added, 1 blank name (nothing added), otherwise the engine's status.
     // An empty fax number makes a group.
-    int AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
-                 const CNvString& phone, const CNvString& email, const CNvString& mailbox,
-                 bool showMessages, bool addToList);
+    int AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation, const CNvString& phone,
+                 const CNvString& email, const CNvString& mailbox, bool showMessages, bool addToList);
     // Stores the six texts in the single selected entry of the main list.
     bool ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                              const CNvString& phone, const CNvString& email, const CNvString& mailbox);
@@ -139,7 +138,8 @@ public:
     bool RemoveFromGroup(int groupId, int memberId);
 
 private:
-    template <class Record> int FetchRow(int row, Record* record);
+    template <class Record>
+    int FetchRow(int row, Record* record);
 
     void FillList(bool useMain);
     int InsertEntryRow(const EntryTexts& row, bool update, int columnCount);

@@ -4,169 +4,168 @@
 #pragma once
 
 // ---- Program and About box -----------------------------------------------
-#define IDS_APP_TITLE               1287    // application title, window class, registry subkey
-#define IDS_LANGUAGE_LAYOUT         40586   // "HEB" selects the right-to-left templates
-#define IDS_SYSMENU_ABOUT           101     // system menu item that opens the About box
-#define IDS_ABOUT_CAPTION           458
-#define IDS_ABOUT_PRODUCT           42936
-#define IDS_ABOUT_VERSION           253     // followed by a blank and the build version
-#define IDS_ABOUT_COPYRIGHT         468     // %s: year range
-#define IDS_ABOUT_TRADEMARK         11208
+#define IDS_APP_TITLE       1287   // application title, window class, registry subkey
+#define IDS_LANGUAGE_LAYOUT 40586  // "HEB" selects the right-to-left templates
+#define IDS_SYSMENU_ABOUT   101    // system menu item that opens the About box
+#define IDS_ABOUT_CAPTION   458
+#define IDS_ABOUT_PRODUCT   42936
+#define IDS_ABOUT_VERSION   253  // followed by a blank and the build version
+#define IDS_ABOUT_COPYRIGHT 468  // %s: year range
+#define IDS_ABOUT_TRADEMARK 11208
 
 // ---- Common buttons and captions ----------------------------------------
-#define IDS_OK                      165
-#define IDS_CANCEL                  166
-#define IDS_HELP_BUTTON             203
-#define IDS_CLOSE                   207     // button of the message dialog and About box
-#define IDS_YES                     10268
-#define IDS_NO                      10269
-#define IDS_REQUIRED                1076
+#define IDS_OK          165
+#define IDS_CANCEL      166
+#define IDS_HELP_BUTTON 203
+#define IDS_CLOSE       207  // button of the message dialog and About box
+#define IDS_YES         10268
+#define IDS_NO          10269
+#define IDS_REQUIRED    1076
 
 // ---- Main window ---------------------------------------------------------
-#define IDS_SEARCH_INITIAL          648     // initial search box text (empty)
-#define IDS_SEARCH_HINT             649     // hint shown in the empty search box
-#define IDS_TITLE_READONLY          1002    // title suffix: read-only
-#define IDS_TITLE_OLD_FORMAT        1624    // title suffix: older format
-#define IDS_TITLE_OLD_READONLY      1625    // title suffix: older format, read-only
-#define IDS_TIP_PROPERTIES          40124
-#define IDS_TIP_NEW_ENTRY           1249    // also the caption of a new entry
-#define IDS_TIP_NEW_GROUP           1278    // also the caption of a new group and the base of generated group names
-#define IDS_TIP_DELETE              133
+#define IDS_SEARCH_INITIAL     648   // initial search box text (empty)
+#define IDS_SEARCH_HINT        649   // hint shown in the empty search box
+#define IDS_TITLE_READONLY     1002  // title suffix: read-only
+#define IDS_TITLE_OLD_FORMAT   1624  // title suffix: older format
+#define IDS_TITLE_OLD_READONLY 1625  // title suffix: older format, read-only
+#define IDS_TIP_PROPERTIES     40124
+#define IDS_TIP_NEW_ENTRY      1249  // also the caption of a new entry
+#define IDS_TIP_NEW_GROUP      1278  // also the caption of a new group and the base of generated group names
+#define IDS_TIP_DELETE         133
 
 // ---- Columns -------------------------------------------------------------
-#define IDS_COL_NAME                153
-#define IDS_COL_FAX                 614
-#define IDS_COL_ORGANISATION        615
-#define IDS_COL_PHONE               616     // also a field of import/export
-#define IDS_COL_EMAIL               617     // also a field of import/export
-#define IDS_COL_MAILBOX             618
+#define IDS_COL_NAME         153
+#define IDS_COL_FAX          614
+#define IDS_COL_ORGANISATION 615
+#define IDS_COL_PHONE        616  // also a field of import/export
+#define IDS_COL_EMAIL        617  // also a field of import/export
+#define IDS_COL_MAILBOX      618
 
 // ---- Menu bar ------------------------------------------------------------
-#define IDS_MENU_FILE               619
-#define IDS_MENU_NEW                620
-#define IDS_MENU_OPEN               621
-#define IDS_MENU_SAVE_AS            622
-#define IDS_MENU_IMPORT             623
-#define IDS_MENU_EXIT               624
-#define IDS_MENU_EDIT               625
-#define IDS_MENU_PROPERTIES         626
-#define IDS_MENU_DELETE             627
-#define IDS_MENU_NEW_ENTRY          628
-#define IDS_MENU_NEW_GROUP          629
-#define IDS_MENU_HELP               630
-#define IDS_MENU_HELP_TOPICS        631
-#define IDS_MENU_ABOUT              632
-#define IDS_MENU_EXPORT             646
+#define IDS_MENU_FILE        619
+#define IDS_MENU_NEW         620
+#define IDS_MENU_OPEN        621
+#define IDS_MENU_SAVE_AS     622
+#define IDS_MENU_IMPORT      623
+#define IDS_MENU_EXIT        624
+#define IDS_MENU_EDIT        625
+#define IDS_MENU_PROPERTIES  626
+#define IDS_MENU_DELETE      627
+#define IDS_MENU_NEW_ENTRY   628
+#define IDS_MENU_NEW_GROUP   629
+#define IDS_MENU_HELP        630
+#define IDS_MENU_HELP_TOPICS 631
+#define IDS_MENU_ABOUT       632
+#define IDS_MENU_EXPORT      646
 
 // ---- File selection ------------------------------------------------------
-#define IDS_FILTER_PHONEBOOKS       102
-#define IDS_FILTER_ALL              668
-#define IDS_FILTER_CSV              669
-#define IDS_FILTER_TXT              670
-#define IDS_TITLE_NEW_PHONEBOOK     650
-#define IDS_TITLE_OPEN_PHONEBOOK    651
-#define IDS_TITLE_SAVE_PHONEBOOK    653
-#define IDS_TITLE_IMPORT_FILE       659
-#define IDS_TITLE_EXPORT_FILE       1201
+#define IDS_FILTER_PHONEBOOKS    102
+#define IDS_FILTER_ALL           668
+#define IDS_FILTER_CSV           669
+#define IDS_FILTER_TXT           670
+#define IDS_TITLE_NEW_PHONEBOOK  650
+#define IDS_TITLE_OPEN_PHONEBOOK 651
+#define IDS_TITLE_SAVE_PHONEBOOK 653
+#define IDS_TITLE_IMPORT_FILE    659
+#define IDS_TITLE_EXPORT_FILE    1201
 
 // ---- Phone book storage messages ----------------------------------------
-#define IDS_OPEN_FAILED_CAPTION     1393
-#define IDS_OPEN_FAILED             1392    // %s: file name
-#define IDS_BOOK_FULL_CAPTION       1046
-#define IDS_BOOK_FULL               1048    // %d: the limit (1000)
-#define IDS_ENTRY_EXISTS_CAPTION    1270
+#define IDS_OPEN_FAILED_CAPTION      1393
+#define IDS_OPEN_FAILED              1392  // %s: file name
+#define IDS_BOOK_FULL_CAPTION        1046
+#define IDS_BOOK_FULL                1048  // %d: the limit (1000)
+#define IDS_ENTRY_EXISTS_CAPTION     1270
 #define IDS_ENTRY_EXISTS_CAPTION_OLD 10374  // the same for an older-format book
-#define IDS_ENTRY_EXISTS            1271    // %s: name, %s: fax number
-#define IDS_GROUP_EXISTS_CAPTION    1623
-#define IDS_GROUP_EXISTS            1272    // %s: group name
-#define IDS_DELETE_ONE_CAPTION      1265
-#define IDS_DELETE_MANY_CAPTION     1266
-#define IDS_DELETE_GROUP            1267    // %s: group name
-#define IDS_DELETE_ENTRY            1268    // %s: name, %s: fax number
-#define IDS_DELETE_MANY             1269    // %d: number of items
-#define IDS_TARGET_READONLY         41029   // a file to be replaced is read-only
-#define IDS_TARGET_EXISTS           41030   // replace an existing file?
+#define IDS_ENTRY_EXISTS             1271   // %s: name, %s: fax number
+#define IDS_GROUP_EXISTS_CAPTION     1623
+#define IDS_GROUP_EXISTS             1272  // %s: group name
+#define IDS_DELETE_ONE_CAPTION       1265
+#define IDS_DELETE_MANY_CAPTION      1266
+#define IDS_DELETE_GROUP             1267   // %s: group name
+#define IDS_DELETE_ENTRY             1268   // %s: name, %s: fax number
+#define IDS_DELETE_MANY              1269   // %d: number of items
+#define IDS_TARGET_READONLY          41029  // a file to be replaced is read-only
+#define IDS_TARGET_EXISTS            41030  // replace an existing file?
 
 // ---- Entry dialog --------------------------------------------------------
-#define IDS_ENTRY_CAPTION           1632
-#define IDS_LABEL_NAME              1077
-#define IDS_LABEL_FAX               1388
-#define IDS_LABEL_ORGANISATION      10335
-#define IDS_LABEL_PHONE             1080
-#define IDS_LABEL_EMAIL             10337
-#define IDS_LABEL_MAILBOX           10338
-#define IDS_ADD_TO_PERSONAL         1039
-#define IDS_TIP_PREVIOUS            1258
-#define IDS_TIP_NEXT                1260
-#define IDS_MISSING_CAPTION         1089
-#define IDS_MISSING_NAME            1090
-#define IDS_MISSING_FAX             1092
-#define IDS_ALLOWED_FAX_CHARS       1618    // characters allowed in fax numbers
-#define IDS_ALLOWED_MAILBOX_CHARS   1619    // characters allowed in mailbox numbers
+#define IDS_ENTRY_CAPTION         1632
+#define IDS_LABEL_NAME            1077
+#define IDS_LABEL_FAX             1388
+#define IDS_LABEL_ORGANISATION    10335
+#define IDS_LABEL_PHONE           1080
+#define IDS_LABEL_EMAIL           10337
+#define IDS_LABEL_MAILBOX         10338
+#define IDS_ADD_TO_PERSONAL       1039
+#define IDS_TIP_PREVIOUS          1258
+#define IDS_TIP_NEXT              1260
+#define IDS_MISSING_CAPTION       1089
+#define IDS_MISSING_NAME          1090
+#define IDS_MISSING_FAX           1092
+#define IDS_ALLOWED_FAX_CHARS     1618  // characters allowed in fax numbers
+#define IDS_ALLOWED_MAILBOX_CHARS 1619  // characters allowed in mailbox numbers
 
 // ---- Group dialogs -------------------------------------------------------
-#define IDS_GROUP_CAPTION           1275
-#define IDS_LABEL_GROUP_NAME        1273
-#define IDS_LABEL_MEMBERS           1277
-#define IDS_MISSING_GROUP_NAME      1045
-#define IDS_BTN_PROPERTIES          404
-#define IDS_BTN_MEMBER_PROPERTIES   1026
-#define IDS_BTN_REMOVE              1028
-#define IDS_BTN_ADD_MEMBERS         1279
-#define IDS_ADD_MEMBERS_CAPTION     1019
-#define IDS_BTN_ADD                 1022
-#define IDS_TIP_ADD_TO_GROUP        40255
+#define IDS_GROUP_CAPTION         1275
+#define IDS_LABEL_GROUP_NAME      1273
+#define IDS_LABEL_MEMBERS         1277
+#define IDS_MISSING_GROUP_NAME    1045
+#define IDS_BTN_PROPERTIES        404
+#define IDS_BTN_MEMBER_PROPERTIES 1026
+#define IDS_BTN_REMOVE            1028
+#define IDS_BTN_ADD_MEMBERS       1279
+#define IDS_ADD_MEMBERS_CAPTION   1019
+#define IDS_BTN_ADD               1022
+#define IDS_TIP_ADD_TO_GROUP      40255
 
 // ---- Import and export ---------------------------------------------------
-#define IDS_EXPORT_CAPTION          1020
-#define IDS_IMPORT_CAPTION          642
-#define IDS_LABEL_FILE_NAME         127     // also starts the replace/read-only questions
-#define IDS_LABEL_RECORD_DELIMITER  643
-#define IDS_LABEL_FIELD_DELIMITER   657
-#define IDS_LABEL_FIELDS            658
-#define IDS_UTF8                    1622
-#define IDS_TRANSFER_NOTE           1620
-#define IDS_DELIM_CR                41471
-#define IDS_DELIM_CRLF              41475
-#define IDS_DELIM_FORM_FEED         656
-#define IDS_DELIM_CUSTOM_RECORD     41472
-#define IDS_DELIM_COMMA             645
-#define IDS_DELIM_TAB               644
-#define IDS_DELIM_CUSTOM_FIELD      654
-#define IDS_FIELD_NAME              636
-#define IDS_FIELD_FIRST_NAME        634
-#define IDS_FIELD_LAST_NAME         635
-#define IDS_FIELD_FAX               638
-#define IDS_FIELD_ORGANISATION      637
-#define IDS_FIELD_MAILBOX           641
-#define IDS_TIP_BROWSE              1654
-#define IDS_TIP_MOVE_UP             40127
-#define IDS_TIP_MOVE_DOWN           40129
-#define IDS_NO_FILE_NAME            660
-#define IDS_IMPORT_NO_NAME_FIELD    661
-#define IDS_IMPORT_NO_FAX_FIELD     662
-#define IDS_FILE_ERROR              666
-#define IDS_IMPORT_SUMMARY          664     // %d: not imported, %d: records read
-#define IDS_IMPORT_INVALID          665     // %d: invalid, %d: not imported
-#define IDS_IMPORT_INVALID_AND_DUP  1721    // %d: invalid, %d: not imported
-#define IDS_IMPORT_DUPLICATES       667     // %d: duplicates, %d: not imported
-#define IDS_IMPORT_REFUSED          1049    // %d: refused, %d: the limit, %d: free places
-#define IDS_IMPORT_STOPPED          45310   // %d: the record where reading stopped
-#define IDS_EXPORT_NOT_WRITTEN      45311   // %s: file name, %s: the system's reason
-#define IDS_IMPORT_NOT_READ         45312   // %s: file name, %s: the system's reason
+#define IDS_EXPORT_CAPTION         1020
+#define IDS_IMPORT_CAPTION         642
+#define IDS_LABEL_FILE_NAME        127  // also starts the replace/read-only questions
+#define IDS_LABEL_RECORD_DELIMITER 643
+#define IDS_LABEL_FIELD_DELIMITER  657
+#define IDS_LABEL_FIELDS           658
+#define IDS_UTF8                   1622
+#define IDS_TRANSFER_NOTE          1620
+#define IDS_DELIM_CR               41471
+#define IDS_DELIM_CRLF             41475
+#define IDS_DELIM_FORM_FEED        656
+#define IDS_DELIM_CUSTOM_RECORD    41472
+#define IDS_DELIM_COMMA            645
+#define IDS_DELIM_TAB              644
+#define IDS_DELIM_CUSTOM_FIELD     654
+#define IDS_FIELD_NAME             636
+#define IDS_FIELD_FIRST_NAME       634
+#define IDS_FIELD_LAST_NAME        635
+#define IDS_FIELD_FAX              638
+#define IDS_FIELD_ORGANISATION     637
+#define IDS_FIELD_MAILBOX          641
+#define IDS_TIP_BROWSE             1654
+#define IDS_TIP_MOVE_UP            40127
+#define IDS_TIP_MOVE_DOWN          40129
+#define IDS_NO_FILE_NAME           660
+#define IDS_IMPORT_NO_NAME_FIELD   661
+#define IDS_IMPORT_NO_FAX_FIELD    662
+#define IDS_FILE_ERROR             666
+#define IDS_IMPORT_SUMMARY         664    // %d: not imported, %d: records read
+#define IDS_IMPORT_INVALID         665    // %d: invalid, %d: not imported
+#define IDS_IMPORT_INVALID_AND_DUP 1721   // %d: invalid, %d: not imported
+#define IDS_IMPORT_DUPLICATES      667    // %d: duplicates, %d: not imported
+#define IDS_IMPORT_REFUSED         1049   // %d: refused, %d: the limit, %d: free places
+#define IDS_IMPORT_STOPPED         45310  // %d: the record where reading stopped
+#define IDS_EXPORT_NOT_WRITTEN     45311  // %s: file name, %s: the system's reason
+#define IDS_IMPORT_NOT_READ        45312  // %s: file name, %s: the system's reason
 
 // ---- Conversion ----------------------------------------------------------
-#define IDS_CONVERT_CAPTION         1631    // also the caption of the target questions
-#define IDS_CONVERT_EXPLANATION     1621
-#define IDS_CONVERT_DETAILS         1629
-#define IDS_CONVERTING              1648    // busy dialog title
-
+#define IDS_CONVERT_CAPTION     1631  // also the caption of the target questions
+#define IDS_CONVERT_EXPLANATION 1621
+#define IDS_CONVERT_DETAILS     1629
+#define IDS_CONVERTING          1648  // busy dialog title
 
 // ---- Books replaced or out of reach ----------------------------------------
-#define IDS_REPLACE_PHONEBOOK       45301   // %s: file name
-#define IDS_BOOK_PROBLEM_CAPTION    45302
-#define IDS_BOOK_BUSY               45303   // %s: file name
-#define IDS_BOOK_NOT_WRITTEN        45304   // %s: file name
-#define IDS_BOOK_NOT_READ           45305   // %s: file name
-#define IDS_MAIN_WINDOW_FAILED      45306   // %s: the system's reason
-#define IDS_PATH_NOT_NARROW         45307   // %s: file name
+#define IDS_REPLACE_PHONEBOOK    45301  // %s: file name
+#define IDS_BOOK_PROBLEM_CAPTION 45302
+#define IDS_BOOK_BUSY            45303  // %s: file name
+#define IDS_BOOK_NOT_WRITTEN     45304  // %s: file name
+#define IDS_BOOK_NOT_READ        45305  // %s: file name
+#define IDS_MAIN_WINDOW_FAILED   45306  // %s: the system's reason
+#define IDS_PATH_NOT_NARROW      45307  // %s: file name

@@ -17,30 +17,25 @@ std::unique_ptr<Table> LoadTable(HMODULE engine, const char* const (&names)[11])
     if (!engine) return nullptr;
     auto table = std::make_unique<Table>();
     bool complete = Resolve(engine, names[0], table->CreatePhonebook) &&
-                    Resolve(engine, names[1], table->OpenPhonebook) &&
-                    Resolve(engine, names[2], table->FreePBE) &&
+                    Resolve(engine, names[1], table->OpenPhonebook) && Resolve(engine, names[2], table->FreePBE) &&
                     Resolve(engine, names[3], table->FindFirstOrNext) &&
-                    Resolve(engine, names[4], table->FindFirstOrNext2) &&
-                    Resolve(engine, names[5], table->AddEntry) &&
-                    Resolve(engine, names[6], table->GetEntry) &&
-                    Resolve(engine, names[7], table->AddToGroup) &&
-                    Resolve(engine, names[8], table->ModifyEntry) &&
-                    Resolve(engine, names[9], table->RemoveEntry) &&
+                    Resolve(engine, names[4], table->FindFirstOrNext2) && Resolve(engine, names[5], table->AddEntry) &&
+                    Resolve(engine, names[6], table->GetEntry) && Resolve(engine, names[7], table->AddToGroup) &&
+                    Resolve(engine, names[8], table->ModifyEntry) && Resolve(engine, names[9], table->RemoveEntry) &&
                     Resolve(engine, names[10], table->RemoveFromGroup);
     if (!complete) return nullptr;
     return table;
 }
 
 const char* const kNarrowNames[11] = {
-    "PbCreatePhonebook", "PbOpenPhonebook", "PbFreePBE",    "PbFindFirstOrNext",
-    "PbFindFirstOrNext2", "PbAddEntry",     "PbGetEntry",   "PbAddToGroup",
-    "PbModifyEntry",     "PbRemoveEntry",   "PbRemoveFromGroup",
+    "PbCreatePhonebook", "PbOpenPhonebook", "PbFreePBE",     "PbFindFirstOrNext", "PbFindFirstOrNext2", "PbAddEntry",
+    "PbGetEntry",        "PbAddToGroup",    "PbModifyEntry", "PbRemoveEntry",     "PbRemoveFromGroup",
 };
 
 const char* const kWideNames[11] = {
-    "WPbCreatePhonebook", "WPbOpenPhonebook", "WPbFreePBE",    "WPbFindFirstOrNext",
-    "WPbFindFirstOrNext2", "WPbAddEntry",     "WPbGetEntry",   "WPbAddToGroup",
-    "WPbModifyEntry",     "WPbRemoveEntry",   "WPbRemoveFromGroup",
+    "WPbCreatePhonebook",  "WPbOpenPhonebook", "WPbFreePBE",         "WPbFindFirstOrNext",
+    "WPbFindFirstOrNext2", "WPbAddEntry",      "WPbGetEntry",        "WPbAddToGroup",
+    "WPbModifyEntry",      "WPbRemoveEntry",   "WPbRemoveFromGroup",
 };
 
 }  // namespace

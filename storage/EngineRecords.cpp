@@ -62,13 +62,33 @@ void Delete(Record* entry) {
 
 }  // namespace
 
-PBE* NewPBE(unsigned fieldCount) { return New<PBE, char>(fieldCount); }
-WPBE* NewWPBE(unsigned fieldCount) { return New<WPBE, wchar_t>(fieldCount); }
-void DeletePBE(PBE* entry) { Delete<PBE, char>(entry); }
-void DeleteWPBE(WPBE* entry) { Delete<WPBE, wchar_t>(entry); }
-unsigned MadeForFieldCount(const PBE* entry) { return BlockOf<PBE, char>(entry)->madeFor; }
-unsigned MadeForFieldCount(const WPBE* entry) { return BlockOf<WPBE, wchar_t>(entry)->madeFor; }
-unsigned FieldCapacity(const PBE* entry) { return BlockOf<PBE, char>(entry)->capacity; }
-unsigned FieldCapacity(const WPBE* entry) { return BlockOf<WPBE, wchar_t>(entry)->capacity; }
-void ClearPBE(PBE* entry) { Clear<PBE, char>(entry); }
-void ClearWPBE(WPBE* entry) { Clear<WPBE, wchar_t>(entry); }
+PBE* NewPBE(unsigned fieldCount) {
+    return New<PBE, char>(fieldCount);
+}
+WPBE* NewWPBE(unsigned fieldCount) {
+    return New<WPBE, wchar_t>(fieldCount);
+}
+void DeletePBE(PBE* entry) {
+    Delete<PBE, char>(entry);
+}
+void DeleteWPBE(WPBE* entry) {
+    Delete<WPBE, wchar_t>(entry);
+}
+unsigned MadeForFieldCount(const PBE* entry) {
+    return BlockOf<PBE, char>(entry)->madeFor;
+}
+unsigned MadeForFieldCount(const WPBE* entry) {
+    return BlockOf<WPBE, wchar_t>(entry)->madeFor;
+}
+unsigned FieldCapacity(const PBE* entry) {
+    return BlockOf<PBE, char>(entry)->capacity;
+}
+unsigned FieldCapacity(const WPBE* entry) {
+    return BlockOf<WPBE, wchar_t>(entry)->capacity;
+}
+void ClearPBE(PBE* entry) {
+    Clear<PBE, char>(entry);
+}
+void ClearWPBE(WPBE* entry) {
+    Clear<WPBE, wchar_t>(entry);
+}

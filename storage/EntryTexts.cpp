@@ -10,13 +10,13 @@ namespace {
 
 // Where each text lives in a record: -1 for the name and fax number, which
 // have fields of their own, otherwise the user field.
-const int kUserField[kEntryColumnCount] = {-1, -1, PB_FIELD_ORGANISATION, PB_FIELD_PHONE, PB_FIELD_EMAIL,
-                                           PB_FIELD_MAILBOX};
+const int kUserField[kEntryColumnCount] = {
+    -1, -1, PB_FIELD_ORGANISATION, PB_FIELD_PHONE, PB_FIELD_EMAIL, PB_FIELD_MAILBOX};
 
 // Buffer sizes, terminator included. The current format keeps a phone
 // number as long as a fax number and a mailbox of four digits; the old one
 // takes whatever its 60-byte fields hold.
-const size_t kWideUnits[kEntryColumnCount] = {PB_NAME_UNITS, PB_FAX_UNITS, PB_FIELD_UNITS,
+const size_t kWideUnits[kEntryColumnCount] = {PB_NAME_UNITS, PB_FAX_UNITS,   PB_FIELD_UNITS,
                                               PB_FAX_UNITS,  PB_FIELD_UNITS, 5};
 const size_t kNarrowBytes[kEntryColumnCount] = {PB_NAME_UNITS,  PB_FAX_UNITS,   PB_FIELD_UNITS,
                                                 PB_FIELD_UNITS, PB_FIELD_UNITS, PB_FIELD_UNITS};
@@ -51,8 +51,7 @@ EntryTexts TextsOf(const Record& record, bool bracketGroupName) {
         texts[kColumnName] = bracketGroupName ? GroupListName(name) : name;
         return texts;
     }
-    for (int column = 0; column < kEntryColumnCount; ++column)
-        texts[column] = StoredText(record, column);
+    for (int column = 0; column < kEntryColumnCount; ++column) texts[column] = StoredText(record, column);
     return texts;
 }
 
@@ -83,8 +82,12 @@ CNvString RightAlignedMailbox(const CNvString& mailbox) {
     return mailbox.IsEmpty() ? mailbox : CNvString::Formatted(L"%3s", mailbox.GetLpcwstr());
 }
 
-EntryTexts TextsOfRecord(const PBE& record, bool bracketGroupName) { return TextsOf(record, bracketGroupName); }
-EntryTexts TextsOfRecord(const WPBE& record, bool bracketGroupName) { return TextsOf(record, bracketGroupName); }
+EntryTexts TextsOfRecord(const PBE& record, bool bracketGroupName) {
+    return TextsOf(record, bracketGroupName);
+}
+EntryTexts TextsOfRecord(const WPBE& record, bool bracketGroupName) {
+    return TextsOf(record, bracketGroupName);
+}
 
 void PutTexts(PBE* record, const EntryTexts& texts) {
     for (int column = 0; column < kEntryColumnCount; ++column) {

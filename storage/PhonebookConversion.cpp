@@ -17,7 +17,9 @@ namespace {
 // never reports the end.
 const size_t kMaxConvertedRecords = 0x10000;
 
-CNvString Text(unsigned id) { return TextResourceLoader::LoadStringW(id); }
+CNvString Text(unsigned id) {
+    return TextResourceLoader::LoadStringW(id);
+}
 
 }  // namespace
 

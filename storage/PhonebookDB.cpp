@@ -89,8 +89,8 @@ bool PhonebookDB::OpenAttempt(const CNvString& fileName, bool readOnly, int atte
         m_fileName = fileName;
         m_readOnly = readOnly;
         bool useWide = m_unicode && m_wideAvailable;
-        bool tryOtherSet = useWide ? OpenWith<WideMode>(fileName, readOnly, failed)
-                                   : OpenWith<NarrowMode>(fileName, readOnly, failed);
+        bool tryOtherSet =
+            useWide ? OpenWith<WideMode>(fileName, readOnly, failed) : OpenWith<NarrowMode>(fileName, readOnly, failed);
         if (tryOtherSet) return OpenAttempt(fileName, readOnly, attempt + 1);
     }
     if (!failed) return true;
@@ -292,9 +292,13 @@ void PhonebookDB::FindMembersWith(EntryList& list) {
 
 // --- single records -------------------------------------------------------------
 
-PBEPtr PhonebookDB::MakeNarrowEntry() const { return PBEPtr(NewPBE(m_narrowHeader.userFieldCount)); }
+PBEPtr PhonebookDB::MakeNarrowEntry() const {
+    return PBEPtr(NewPBE(m_narrowHeader.userFieldCount));
+}
 
-WPBEPtr PhonebookDB::MakeWideEntry() const { return WPBEPtr(NewWPBE(m_wideHeader.userFieldCount)); }
+WPBEPtr PhonebookDB::MakeWideEntry() const {
+    return WPBEPtr(NewWPBE(m_wideHeader.userFieldCount));
+}
 
 namespace {
 
@@ -346,7 +350,9 @@ void PhonebookDB::ClearCurrentEntry() {
     if (!m_unicode && m_narrowCurrent) ClearPBE(m_narrowCurrent.get());
 }
 
-bool PhonebookDB::HasCurrentEntry() const { return m_unicode ? m_wideCurrent != nullptr : m_narrowCurrent != nullptr; }
+bool PhonebookDB::HasCurrentEntry() const {
+    return m_unicode ? m_wideCurrent != nullptr : m_narrowCurrent != nullptr;
+}
 
 int PhonebookDB::GetCurrentEntryId() const {
     if (m_unicode) return m_wideCurrent ? m_wideCurrent->id : -1;

@@ -145,20 +145,33 @@ public:
 private:
     friend struct NarrowMode;
     friend struct WideMode;
-    template <class M> bool OpenWith(const CNvString& fileName, bool readOnly, bool& failed);
+    template <class M>
+    bool OpenWith(const CNvString& fileName, bool readOnly, bool& failed);
     bool OpenAttempt(const CNvString& fileName, bool readOnly, int attempt);
-    template <class M> bool CreateWith(const CNvString& fileName);
-    template <class M> void CloseSet();
-    template <class M> int FindWith(EntryList& list, bool includeGroups, size_t limit);
-    template <class M> void FindMembersWith(EntryList& list);
-    template <class M> int AddWith(typename M::Entry* entry, bool showMessages);
-    template <class M> int ModifyWith(int id, typename M::Entry* entry);
-    template <class M> bool RenameWith(const CNvString& name);
-    template <class M> bool CreateGroupWith(const CNvString& name, uint16_t* newId, bool showMessages);
-    template <class M> bool MembershipWith(typename M::MembershipCall call, int groupId, int memberId);
-    template <class M> bool AddMemberWith(int groupId, const CNvString& name, const CNvString& fax);
-    template <class M> void DeleteWith(EntryList& records, DeletePairs& pairs);
-    template <class M> bool EnsureCurrentEntry();
+    template <class M>
+    bool CreateWith(const CNvString& fileName);
+    template <class M>
+    void CloseSet();
+    template <class M>
+    int FindWith(EntryList& list, bool includeGroups, size_t limit);
+    template <class M>
+    void FindMembersWith(EntryList& list);
+    template <class M>
+    int AddWith(typename M::Entry* entry, bool showMessages);
+    template <class M>
+    int ModifyWith(int id, typename M::Entry* entry);
+    template <class M>
+    bool RenameWith(const CNvString& name);
+    template <class M>
+    bool CreateGroupWith(const CNvString& name, uint16_t* newId, bool showMessages);
+    template <class M>
+    bool MembershipWith(typename M::MembershipCall call, int groupId, int memberId);
+    template <class M>
+    bool AddMemberWith(int groupId, const CNvString& name, const CNvString& fax);
+    template <class M>
+    void DeleteWith(EntryList& records, DeletePairs& pairs);
+    template <class M>
+    bool EnsureCurrentEntry();
     int FindAll(EntryList& list, bool includeGroups, size_t limit);
     bool CarryOver(PhonebookDB& source, const EntryList& records);
     void ResetAfterFailedOpen();

@@ -17,7 +17,9 @@ namespace {
 // engine that keeps refusing names must not hold the program forever.
 const int kGeneratedNameTries = 1000;
 
-CNvString Text(unsigned id) { return TextResourceLoader::LoadStringW(id); }
+CNvString Text(unsigned id) {
+    return TextResourceLoader::LoadStringW(id);
+}
 
 // The random group names differ from run to run; seeded once per process so
 // that two groups made within one tick do not start from the same number.
@@ -40,15 +42,14 @@ CNvString WithoutBrackets(const CNvString& name) {
 // --- messages ---------------------------------------------------------------------
 
 void PhonebookDB::ShowDuplicateMessage(bool group, const CNvString& name, const CNvString& fax) {
-    CNvString caption = Text(group ? IDS_GROUP_EXISTS_CAPTION
-                                   : (m_unicode ? IDS_ENTRY_EXISTS_CAPTION : IDS_ENTRY_EXISTS_CAPTION_OLD));
+    CNvString caption =
+        Text(group ? IDS_GROUP_EXISTS_CAPTION : (m_unicode ? IDS_ENTRY_EXISTS_CAPTION : IDS_ENTRY_EXISTS_CAPTION_OLD));
     CNvString text;
     if (group)
         text.Format(Text(IDS_GROUP_EXISTS), name.GetLpcwstr());
     else
         text.Format(Text(IDS_ENTRY_EXISTS), name.GetLpcwstr(), fax.GetLpcwstr());
-    if (ShowMessage(caption, text, Text(IDS_CLOSE)) == -1)
-        MessageBoxW(m_owner, text, caption, MB_OK | MB_ICONWARNING);
+    if (ShowMessage(caption, text, Text(IDS_CLOSE)) == -1) MessageBoxW(m_owner, text, caption, MB_OK | MB_ICONWARNING);
 }
 
 void PhonebookDB::ShowDuplicateBox(bool group, const CNvString& name, const CNvString& fax) {
@@ -85,9 +86,13 @@ bool CanServe(PhonebookDB& db, const typename M::Entry* entry, const typename M:
 
 }  // namespace
 
-int PhonebookDB::AddEntry(PBE* entry, bool showMessages) { return AddWith<NarrowMode>(entry, showMessages); }
+int PhonebookDB::AddEntry(PBE* entry, bool showMessages) {
+    return AddWith<NarrowMode>(entry, showMessages);
+}
 
-int PhonebookDB::AddEntry(WPBE* entry, bool showMessages) { return AddWith<WideMode>(entry, showMessages); }
+int PhonebookDB::AddEntry(WPBE* entry, bool showMessages) {
+    return AddWith<WideMode>(entry, showMessages);
+}
 
 template <class M>
 int PhonebookDB::AddWith(typename M::Entry* entry, bool showMessages) {
@@ -105,9 +110,13 @@ int PhonebookDB::AddWith(typename M::Entry* entry, bool showMessages) {
     return status;
 }
 
-int PhonebookDB::ModifyEntry(int id, PBE* entry) { return ModifyWith<NarrowMode>(id, entry); }
+int PhonebookDB::ModifyEntry(int id, PBE* entry) {
+    return ModifyWith<NarrowMode>(id, entry);
+}
 
-int PhonebookDB::ModifyEntry(int id, WPBE* entry) { return ModifyWith<WideMode>(id, entry); }
+int PhonebookDB::ModifyEntry(int id, WPBE* entry) {
+    return ModifyWith<WideMode>(id, entry);
+}
 
 template <class M>
 int PhonebookDB::ModifyWith(int id, typename M::Entry* entry) {

@@ -27,13 +27,13 @@ enum : unsigned {
 };
 
 struct PhonebookEntry {
-    int32_t id = 0;                                  // engine id, sign-extended from 16 bits
-    wchar_t name[PBENTRY_NAME_UNITS] = {};           // a group's name reads "[name]"
+    int32_t id = 0;                         // engine id, sign-extended from 16 bits
+    wchar_t name[PBENTRY_NAME_UNITS] = {};  // a group's name reads "[name]"
     wchar_t fax[PBENTRY_FAX_UNITS] = {};
     wchar_t organisation[PBENTRY_ORGANISATION_UNITS] = {};
     wchar_t phone[PBENTRY_PHONE_UNITS] = {};
     wchar_t email[PBENTRY_EMAIL_UNITS] = {};
-    int32_t mailbox = 0;                             // 0 when none
+    int32_t mailbox = 0;  // 0 when none
     int32_t typeCode = PB_TYPE_ENTRY;
 
     bool IsGroup() const { return typeCode == PB_TYPE_GROUP || typeCode == PB_TYPE_GROUP_ALT; }

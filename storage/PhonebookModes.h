@@ -71,12 +71,12 @@ private:
         const int length = text.GetLength();
         if (length == 0) return false;
         BOOL lossy = FALSE;
-        const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.GetLpcwstr(), length, nullptr, 0,
-                                               nullptr, &lossy);
+        const int needed =
+            WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.GetLpcwstr(), length, nullptr, 0, nullptr, &lossy);
         if (needed <= 0 || lossy) return false;
         m_bytes.resize(static_cast<size_t>(needed) + 1, 0);
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.GetLpcwstr(), length, m_bytes.data(), needed,
-                            nullptr, &lossy);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.GetLpcwstr(), length, m_bytes.data(), needed, nullptr,
+                            &lossy);
         if (lossy) m_bytes.clear();
         return !lossy;
     }

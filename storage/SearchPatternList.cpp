@@ -18,7 +18,9 @@ SearchPatternHolder* NewHolder(void* text) {
 
 }  // namespace
 
-SearchPatternList::SearchPatternList() { m_holders.push_back(NewHolder(nullptr)); }
+SearchPatternList::SearchPatternList() {
+    m_holders.push_back(NewHolder(nullptr));
+}
 
 SearchPatternList::~SearchPatternList() {
     for (SearchPatternHolder* holder : m_holders) delete holder;

@@ -6,31 +6,26 @@
 #include "util/TextResourceLoader.h"
 
 CConvertPhonebookDlg::CConvertPhonebookDlg(CPhoneBookDlg* owner)
-    : DialogBase(IDD_CONVERT_PHONEBOOK, IDD_CONVERT_PHONEBOOK_RTL), m_owner(owner)
-{
+    : DialogBase(IDD_CONVERT_PHONEBOOK, IDD_CONVERT_PHONEBOOK_RTL), m_owner(owner) {
     m_picture.Load(ProgramInstance(), IDB_CONVERT_PICTURE);
     m_picture.SetTransparentColor(kTransparentKeyColor);
 }
 
 CConvertPhonebookDlg::~CConvertPhonebookDlg() = default;
 
-void CConvertPhonebookDlg::OnYes()
-{
+void CConvertPhonebookDlg::OnYes() {
     End(IDYES);
 }
 
-void CConvertPhonebookDlg::OnNo()
-{
+void CConvertPhonebookDlg::OnNo() {
     End(IDNO);
 }
 
-DWORD CConvertPhonebookDlg::GetHelpContext() const
-{
+DWORD CConvertPhonebookDlg::GetHelpContext() const {
     return kHelpConversion;
 }
 
-INT_PTR CConvertPhonebookDlg::OnInitDialog()
-{
+INT_PTR CConvertPhonebookDlg::OnInitDialog() {
     HWND dialog = GetWindow();
     SetWindowTextW(dialog, TextResourceLoader::LoadStringW(IDS_CONVERT_CAPTION));
     SetDlgItemTextW(dialog, IDC_CONVERT_FIRST_TEXT, TextResourceLoader::LoadStringW(IDS_CONVERT_EXPLANATION));
@@ -45,31 +40,23 @@ INT_PTR CConvertPhonebookDlg::OnInitDialog()
     return FALSE;
 }
 
-INT_PTR CConvertPhonebookDlg::OnCommand(WORD id, WORD /*code*/, HWND /*control*/)
-{
+INT_PTR CConvertPhonebookDlg::OnCommand(WORD id, WORD /*code*/, HWND /*control*/) {
     switch (id) {
-    case IDC_CONVERT_YES:
-        OnYes();
-        break;
+    case IDC_CONVERT_YES: OnYes(); break;
     case IDC_CONVERT_NO:
     case IDCANCEL:
         // Esc, the close box and Alt+F4 answer No: the book stays as it is,
         // which is what a user closing the question expects.
         OnNo();
         break;
-    case IDC_HELP_BUTTON:
-        ShowHelp();
-        break;
-    default:
-        break;
+    case IDC_HELP_BUTTON: ShowHelp(); break;
+    default: break;
     }
     return FALSE;
 }
 
-INT_PTR CConvertPhonebookDlg::OnMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/)
-{
-    if (message != WM_PAINT)
-        return FALSE;
+INT_PTR CConvertPhonebookDlg::OnMessage(UINT message, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    if (message != WM_PAINT) return FALSE;
     // Erase and validate first, then put the picture on top: left to the
     // default handling, the erase would come after the picture and wipe it
     // out.

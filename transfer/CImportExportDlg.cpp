@@ -21,62 +21,58 @@ namespace {
 constexpr int kMaxEntries = 1000;
 constexpr std::size_t kWriteBlock = 64 * 1024;
 
-std::u16string_view View(const CNvString& s)
-{
-    return std::u16string_view(reinterpret_cast<const char16_t*>(s.GetLpcwstr()), static_cast<std::size_t>(s.GetLength()));
+std::u16string_view View(const CNvString& s) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(s.GetLpcwstr()),
+                               static_cast<std::size_t>(s.GetLength()));
 }
 
-CNvString FromView(std::u16string_view s)
-{
+CNvString FromView(std::u16string_view s) {
     return CNvString(std::wstring(s.begin(), s.end()));
 }
 
-CNvString Text(UINT id)
-{
+CNvString Text(UINT id) {
     return TextResourceLoader::LoadStringW(id);
 }
 
 // The system's wording for an error code, without the line break it ends in.
-CNvString SystemText(DWORD error)
-{
+CNvString SystemText(DWORD error) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = length && buffer ? std::wstring(buffer, length) : L"error " + std::to_wstring(error);
-    if (buffer)
-        LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
-        text.pop_back();
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
     return CNvString(text);
 }
 
 // Which field an item text names: the first language text it equals.
-Field FieldOf(const CNvString& itemText, bool import)
-{
+Field FieldOf(const CNvString& itemText, bool import) {
     struct Name {
         UINT text;
         Field field;
     };
     static const Name importNames[] = {
-        {IDS_FIELD_NAME, Field::Name},       {IDS_FIELD_FIRST_NAME, Field::FirstName},
-        {IDS_FIELD_LAST_NAME, Field::LastName}, {IDS_FIELD_ORGANISATION, Field::Organisation},
-        {IDS_FIELD_FAX, Field::Fax},         {IDS_COL_PHONE, Field::Phone},
-        {IDS_COL_EMAIL, Field::Email},       {IDS_FIELD_MAILBOX, Field::Mailbox},
+        {IDS_FIELD_NAME, Field::Name},
+        {IDS_FIELD_FIRST_NAME, Field::FirstName},
+        {IDS_FIELD_LAST_NAME, Field::LastName},
+        {IDS_FIELD_ORGANISATION, Field::Organisation},
+        {IDS_FIELD_FAX, Field::Fax},
+        {IDS_COL_PHONE, Field::Phone},
+        {IDS_COL_EMAIL, Field::Email},
+        {IDS_FIELD_MAILBOX, Field::Mailbox},
     };
     static const Name exportNames[] = {
-        {IDS_FIELD_NAME, Field::Name},   {IDS_FIELD_FAX, Field::Fax},     {IDS_COL_PHONE, Field::Phone},
-        {IDS_FIELD_ORGANISATION, Field::Organisation}, {IDS_COL_EMAIL, Field::Email},
-        {IDS_FIELD_MAILBOX, Field::Mailbox},
+        {IDS_FIELD_NAME, Field::Name}, {IDS_FIELD_FAX, Field::Fax},
+        {IDS_COL_PHONE, Field::Phone}, {IDS_FIELD_ORGANISATION, Field::Organisation},
+        {IDS_COL_EMAIL, Field::Email}, {IDS_FIELD_MAILBOX, Field::Mailbox},
     };
     if (import) {
         for (const Name& n : importNames)
-            if (itemText == Text(n.text))
-                return n.field;
+            if (itemText == Text(n.text)) return n.field;
     } else {
         for (const Name& n : exportNames)
-            if (itemText == Text(n.text))
-                return n.field;
+            if (itemText == Text(n.text)) return n.field;
     }
     return Field::Unknown;
 }
@@ -84,8 +80,7 @@ Field FieldOf(const CNvString& itemText, bool import)
 class FileSource : public textcore::ByteSource {
 public:
     explicit FileSource(HANDLE file) : m_file(file) {}
-    bool Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) override
-    {
+    bool Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) override {
         DWORD read = 0;
         if (!ReadFile(m_file, buffer, static_cast<DWORD>(capacity), &read, nullptr)) {
             m_error = GetLastError();
@@ -105,13 +100,11 @@ private:
 // waits for its second byte.
 class AnsiDecoder : public textcore::Decoder {
 public:
-    AnsiDecoder()
-    {
+    AnsiDecoder() {
         CPINFO info{};
         m_doubleByte = GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
     }
-    std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override
-    {
+    std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override {
         std::size_t use = size;
         if (m_doubleByte && !final) {
             for (std::size_t i = 0; i < size; ++i) {
@@ -124,10 +117,9 @@ public:
                 }
             }
         }
-        if (use == 0)
-            return 0;
-        const int length = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(data), static_cast<int>(use),
-                                               nullptr, 0);
+        if (use == 0) return 0;
+        const int length =
+            MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(data), static_cast<int>(use), nullptr, 0);
         if (length > 0) {
             const std::size_t at = out.size();
             out.resize(at + static_cast<std::size_t>(length));
@@ -149,10 +141,8 @@ public:
     HandleOwner& operator=(const HandleOwner&) = delete;
     HANDLE Get() const { return m_handle; }
     bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    void Close()
-    {
-        if (Valid())
-            CloseHandle(m_handle);
+    void Close() {
+        if (Valid()) CloseHandle(m_handle);
         m_handle = INVALID_HANDLE_VALUE;
     }
 
@@ -164,8 +154,7 @@ private:
 class ListRedrawOff {
 public:
     explicit ListRedrawOff(CPhonebook* model) : m_model(model) { m_model->SetRedraw(false); }
-    ~ListRedrawOff()
-    {
+    ~ListRedrawOff() {
         m_model->SetRedraw(true);
         m_model->UpdateList();
     }
@@ -179,21 +168,17 @@ private:
 }  // namespace
 
 CImportExportDlg::CImportExportDlg()
-    : DialogBase(IDD_IMPORT_EXPORT, IDD_IMPORT_EXPORT_RTL), m_recordDelimiter(L"\r\n"), m_fieldDelimiter(L",")
-{
+    : DialogBase(IDD_IMPORT_EXPORT, IDD_IMPORT_EXPORT_RTL), m_recordDelimiter(L"\r\n"), m_fieldDelimiter(L",") {
     m_picture.Load(ProgramInstance(), IDB_IMPORT_EXPORT_PICTURE);
     m_picture.SetTransparentColor(kTransparentKeyColor);
 }
 
-CImportExportDlg::~CImportExportDlg()
-{
+CImportExportDlg::~CImportExportDlg() {
     m_fields.Detach();
-    if (m_boldFont)
-        DeleteObject(m_boldFont);
+    if (m_boldFont) DeleteObject(m_boldFont);
 }
 
-void CImportExportDlg::SetPhonebook(CPhonebook* model)
-{
+void CImportExportDlg::SetPhonebook(CPhonebook* model) {
     m_model = model;
     m_currentFormat = model ? model->IsUnicode() : true;
     // Old-format books are written and read in the ANSI code page unless the
@@ -201,17 +186,14 @@ void CImportExportDlg::SetPhonebook(CPhonebook* model)
     m_utf8 = m_currentFormat;
 }
 
-void CImportExportDlg::SetMode(TransferMode mode)
-{
+void CImportExportDlg::SetMode(TransferMode mode) {
     m_mode = mode;
     m_picture.Load(ProgramInstance(), mode == kImport ? IDB_IMPORT_PICTURE : IDB_EXPORT_PICTURE);
     m_picture.SetTransparentColor(kTransparentKeyColor);
 }
 
-INT_PTR CImportExportDlg::OnInitDialog()
-{
-    if (m_mode == kNoMode)
-        return FALSE;
+INT_PTR CImportExportDlg::OnInitDialog() {
+    if (m_mode == kNoMode) return FALSE;
     const HWND dialog = GetWindow();
     m_fields.Attach(IDC_TRANSFER_FIELDS, dialog);
 
@@ -238,8 +220,7 @@ INT_PTR CImportExportDlg::OnInitDialog()
     for (const auto& t : texts) {
         HWND control = GetDlgItem(dialog, t.control);
         SetWindowTextW(control, Text(t.text));
-        if (!t.bold)
-            continue;
+        if (!t.bold) continue;
         if (!m_boldFont) {
             LOGFONTW font{};
             HFONT current = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
@@ -248,8 +229,7 @@ INT_PTR CImportExportDlg::OnInitDialog()
                 m_boldFont = CreateFontIndirectW(&font);
             }
         }
-        if (m_boldFont)
-            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_boldFont), FALSE);
+        if (m_boldFont) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_boldFont), FALSE);
     }
 
     HWND records = GetDlgItem(dialog, IDC_TRANSFER_RECORD_DELIM);
@@ -274,8 +254,8 @@ INT_PTR CImportExportDlg::OnInitDialog()
     const struct {
         BitmapButtonUIControl* button;
         int control;
-    } buttons[] = {{&m_browseButton, IDC_TRANSFER_BROWSE}, {&m_upButton, IDC_TRANSFER_UP},
-                   {&m_downButton, IDC_TRANSFER_DOWN}};
+    } buttons[] = {
+        {&m_browseButton, IDC_TRANSFER_BROWSE}, {&m_upButton, IDC_TRANSFER_UP}, {&m_downButton, IDC_TRANSFER_DOWN}};
     for (const auto& b : buttons) {
         b.button->SetSizes(24, 25, 14, 13);
         b.button->Attach(dialog, GetDlgItem(dialog, b.control));
@@ -284,30 +264,27 @@ INT_PTR CImportExportDlg::OnInitDialog()
     EnableMoveButtons();
 
     HWND utf8 = GetDlgItem(dialog, IDC_TRANSFER_UTF8);
-    if (m_currentFormat)
-        SendMessageW(utf8, BM_SETCHECK, m_utf8 ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (m_currentFormat) SendMessageW(utf8, BM_SETCHECK, m_utf8 ? BST_CHECKED : BST_UNCHECKED, 0);
     EnableWindow(utf8, m_currentFormat);
     ShowWindow(utf8, m_currentFormat ? SW_SHOW : SW_HIDE);
     return TRUE;
 }
 
-void CImportExportDlg::FillFields()
-{
+void CImportExportDlg::FillFields() {
     struct Item {
         UINT text;
         bool inExport;
         int ticked;
     };
     static const Item items[] = {
-        {IDS_FIELD_NAME, true, 1},  {IDS_FIELD_FIRST_NAME, false, 0}, {IDS_FIELD_LAST_NAME, false, 0},
-        {IDS_FIELD_FAX, true, 1},   {IDS_FIELD_ORGANISATION, true, 1}, {IDS_COL_PHONE, true, 1},
-        {IDS_COL_EMAIL, true, 1},   {IDS_FIELD_MAILBOX, true, 1},
+        {IDS_FIELD_NAME, true, 1}, {IDS_FIELD_FIRST_NAME, false, 0},  {IDS_FIELD_LAST_NAME, false, 0},
+        {IDS_FIELD_FAX, true, 1},  {IDS_FIELD_ORGANISATION, true, 1}, {IDS_COL_PHONE, true, 1},
+        {IDS_COL_EMAIL, true, 1},  {IDS_FIELD_MAILBOX, true, 1},
     };
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
     int position = 0;
     for (const Item& item : items) {
-        if (m_mode == kExport && !item.inExport)
-            continue;
+        if (m_mode == kExport && !item.inExport) continue;
         SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(position),
                      reinterpret_cast<LPARAM>(Text(item.text).GetLpcwstr()));
         m_fields.SetCheck(position, item.ticked);
@@ -315,8 +292,7 @@ void CImportExportDlg::FillFields()
     }
 }
 
-void CImportExportDlg::EnableMoveButtons()
-{
+void CImportExportDlg::EnableMoveButtons() {
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
     const int selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
     const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
@@ -329,16 +305,13 @@ void CImportExportDlg::EnableMoveButtons()
     EnableWindow(GetDlgItem(GetWindow(), IDC_TRANSFER_DOWN), down);
 }
 
-void CImportExportDlg::MoveSelectedField(int step)
-{
+void CImportExportDlg::MoveSelectedField(int step) {
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
     const int selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
     const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    if (selected == LB_ERR)
-        return;
+    if (selected == LB_ERR) return;
     const int target = selected + step;
-    if (target < 0 || target >= count)
-        return;
+    if (target < 0 || target >= count) return;
     const int length = static_cast<int>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(selected), 0));
     std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
     SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&text[0]));
@@ -350,8 +323,7 @@ void CImportExportDlg::MoveSelectedField(int step)
     EnableMoveButtons();
 }
 
-void CImportExportDlg::OnDelimiterChoice(bool record)
-{
+void CImportExportDlg::OnDelimiterChoice(bool record) {
     // The delimiters of the combo boxes' items; the item after them is the
     // custom one, typed into the edit beside the box.
     static const wchar_t* const recordDelimiters[] = {L"\r", L"\r\n", L"\f"};
@@ -373,8 +345,7 @@ void CImportExportDlg::OnDelimiterChoice(bool record)
     ShowWindow(edit, SW_HIDE);
 }
 
-void CImportExportDlg::OnCustomDelimiter(int editId)
-{
+void CImportExportDlg::OnCustomDelimiter(int editId) {
     const bool record = editId == IDC_TRANSFER_RECORD_CUSTOM;
     HWND edit = GetDlgItem(GetWindow(), editId);
     wchar_t text[8] = {};
@@ -383,7 +354,8 @@ void CImportExportDlg::OnCustomDelimiter(int editId)
     if (text[0] == L'\0') {
         // Back to the first item, and the delimiter follows what the box
         // shows again.
-        SendDlgItemMessageW(GetWindow(), record ? IDC_TRANSFER_RECORD_DELIM : IDC_TRANSFER_FIELD_DELIM, CB_SETCURSEL, 0, 0);
+        SendDlgItemMessageW(GetWindow(), record ? IDC_TRANSFER_RECORD_DELIM : IDC_TRANSFER_FIELD_DELIM, CB_SETCURSEL, 0,
+                            0);
         ShowWindow(edit, SW_HIDE);
         delimiter = record ? L"\r" : L",";
         return;
@@ -391,10 +363,10 @@ void CImportExportDlg::OnCustomDelimiter(int editId)
     delimiter = CNvString(text, 4);
 }
 
-void CImportExportDlg::OnBrowse()
-{
-    const ByteBuffer filter = BuildFileFilter(
-        {{IDS_FILTER_CSV, CNvString(L"*.csv")}, {IDS_FILTER_TXT, CNvString(L"*.txt")}, {IDS_FILTER_ALL, CNvString(L"*.*")}});
+void CImportExportDlg::OnBrowse() {
+    const ByteBuffer filter = BuildFileFilter({{IDS_FILTER_CSV, CNvString(L"*.csv")},
+                                               {IDS_FILTER_TXT, CNvString(L"*.txt")},
+                                               {IDS_FILTER_ALL, CNvString(L"*.*")}});
     const DWORD flags = m_mode == kImport
                             ? OFN_HIDEREADONLY
                             : OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
@@ -402,19 +374,16 @@ void CImportExportDlg::OnBrowse()
                                   GetWindow());
     chooser.SetTitle(Text(m_mode == kImport ? IDS_TITLE_IMPORT_FILE : IDS_TITLE_EXPORT_FILE));
     DWORD error = 0;
-    if (chooser.DoModal(&error))
-        SetDlgItemTextW(GetWindow(), IDC_TRANSFER_FILE, chooser.GetFileName());
+    if (chooser.DoModal(&error)) SetDlgItemTextW(GetWindow(), IDC_TRANSFER_FILE, chooser.GetFileName());
 }
 
-int CImportExportDlg::FindItem(UINT textId) const
-{
+int CImportExportDlg::FindItem(UINT textId) const {
     return static_cast<int>(SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_FIELDS, LB_FINDSTRINGEXACT,
                                                 static_cast<WPARAM>(-1),
                                                 reinterpret_cast<LPARAM>(Text(textId).GetLpcwstr())));
 }
 
-void CImportExportDlg::OnOk()
-{
+void CImportExportDlg::OnOk() {
     HWND edit = GetDlgItem(GetWindow(), IDC_TRANSFER_FILE);
     const int length = GetWindowTextLengthW(edit);
     if (length == 0) {
@@ -428,8 +397,7 @@ void CImportExportDlg::OnOk()
     const CNvString path(name);
 
     if (m_mode == kExport) {
-        if (ExportToFile(path))
-            End(IDOK);
+        if (ExportToFile(path)) End(IDOK);
         return;
     }
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
@@ -450,12 +418,10 @@ void CImportExportDlg::OnOk()
         EnableMoveButtons();
         return;
     }
-    if (ImportFromFile(path))
-        End(IDOK);
+    if (ImportFromFile(path)) End(IDOK);
 }
 
-DWORD CImportExportDlg::GetHelpContext() const
-{
+DWORD CImportExportDlg::GetHelpContext() const {
     return m_mode == kImport ? kHelpImport : kHelpExport;
 }
 
@@ -466,13 +432,10 @@ namespace {
 class MessageDialog : public DialogBase {
 public:
     MessageDialog(const CNvString& caption, const CNvString& text, const CNvString& button)
-        : DialogBase(IDD_MESSAGE_DIALOG, IDD_MESSAGE_DIALOG_RTL), m_caption(caption), m_text(text), m_button(button)
-    {
-    }
+        : DialogBase(IDD_MESSAGE_DIALOG, IDD_MESSAGE_DIALOG_RTL), m_caption(caption), m_text(text), m_button(button) {}
 
 protected:
-    INT_PTR OnInitDialog() override
-    {
+    INT_PTR OnInitDialog() override {
         HWND dialog = GetWindow();
         SendDlgItemMessageW(dialog, IDC_MESSAGE_ICON, STM_SETICON,
                             reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
@@ -481,10 +444,8 @@ protected:
         SetDlgItemTextW(dialog, IDC_MESSAGE_BUTTON, m_button);
         return TRUE;
     }
-    INT_PTR OnCommand(WORD id, WORD, HWND) override
-    {
-        if (id == IDC_MESSAGE_BUTTON)
-            End(0);
+    INT_PTR OnCommand(WORD id, WORD, HWND) override {
+        if (id == IDC_MESSAGE_BUTTON) End(0);
         return TRUE;  // Esc and the close box do not end it
     }
 
@@ -494,38 +455,32 @@ private:
 
 }  // namespace
 
-void CImportExportDlg::ShowMessage(UINT caption, const CNvString& text)
-{
+void CImportExportDlg::ShowMessage(UINT caption, const CNvString& text) {
     m_messageCaption = Text(caption);
     m_messageText = text;
     m_messageButtonText = Text(IDS_CLOSE);
     MessageDialog(m_messageCaption, m_messageText, m_messageButtonText).DoModal(GetWindow());
 }
 
-INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/)
-{
+INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
     switch (id) {
     case IDOK: OnOk(); break;
     case IDCANCEL: End(IDCANCEL); break;
     case IDC_TRANSFER_RECORD_DELIM:
-        if (code == CBN_SELENDOK)
-            OnDelimiterChoice(true);
+        if (code == CBN_SELENDOK) OnDelimiterChoice(true);
         break;
     case IDC_TRANSFER_FIELD_DELIM:
-        if (code == CBN_SELENDOK)
-            OnDelimiterChoice(false);
+        if (code == CBN_SELENDOK) OnDelimiterChoice(false);
         break;
     case IDC_TRANSFER_FIELDS:
-        if (code == LBN_SELCHANGE)
-            EnableMoveButtons();
+        if (code == LBN_SELCHANGE) EnableMoveButtons();
         break;
     case IDC_TRANSFER_UP: MoveSelectedField(-1); break;
     case IDC_TRANSFER_DOWN: MoveSelectedField(1); break;
     case IDC_TRANSFER_BROWSE: OnBrowse(); break;
     case IDC_TRANSFER_RECORD_CUSTOM:
     case IDC_TRANSFER_FIELD_CUSTOM:
-        if (code == EN_KILLFOCUS)
-            OnCustomDelimiter(id);
+        if (code == EN_KILLFOCUS) OnCustomDelimiter(id);
         break;
     case IDC_TRANSFER_HELP: ShowHelp(); break;
     case IDC_TRANSFER_UTF8:
@@ -536,8 +491,7 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/)
     return TRUE;
 }
 
-INT_PTR CImportExportDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CImportExportDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND dialog = GetWindow();
     switch (message) {
     case WM_PAINT: {
@@ -556,20 +510,17 @@ INT_PTR CImportExportDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return FALSE;
 }
 
-std::vector<Field> CImportExportDlg::TickedFields(bool import) const
-{
+std::vector<Field> CImportExportDlg::TickedFields(bool import) const {
     std::vector<Field> fields;
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
     const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        if (!m_fields.GetCheck(i))
-            continue;
+        if (!m_fields.GetCheck(i)) continue;
         const int length = static_cast<int>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
         std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
         SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
@@ -579,39 +530,32 @@ std::vector<Field> CImportExportDlg::TickedFields(bool import) const
     return fields;
 }
 
-textcore::TextFormat CImportExportDlg::Format() const
-{
+textcore::TextFormat CImportExportDlg::Format() const {
     textcore::TextFormat format;
     format.field = std::u16string(View(m_fieldDelimiter));
     format.record = std::u16string(View(m_recordDelimiter));
     return format;
 }
 
-CNvString CImportExportDlg::QuoteField(const CNvString& value) const
-{
+CNvString CImportExportDlg::QuoteField(const CNvString& value) const {
     return FromView(textcore::QuoteField(View(value), Format()));
 }
 
-ByteBuffer CImportExportDlg::WideToUtf8(const wchar_t* text)
-{
+ByteBuffer CImportExportDlg::WideToUtf8(const wchar_t* text) {
     ByteBuffer out;
-    if (!text)
-        return out;
+    if (!text) return out;
     const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0)
-        return out;
+    if (length <= 0) return out;
     out.resize(static_cast<std::size_t>(length));
-    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, reinterpret_cast<char*>(out.getLpbyte()), length, nullptr,
-                            nullptr) != length)
+    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, reinterpret_cast<char*>(out.getLpbyte()), length, nullptr, nullptr) !=
+        length)
         out.clear();
     return out;
 }
 
-ByteBuffer CImportExportDlg::Utf8ToWide(const ByteBuffer& bytes)
-{
+ByteBuffer CImportExportDlg::Utf8ToWide(const ByteBuffer& bytes) {
     ByteBuffer out;
-    if (bytes.empty())
-        return out;
+    if (bytes.empty()) return out;
     std::u16string text;
     const BYTE* data = bytes.getLpbyte();
     if (bytes.size() >= 2 && data[1] == 0) {
@@ -624,12 +568,10 @@ ByteBuffer CImportExportDlg::Utf8ToWide(const ByteBuffer& bytes)
     return out;
 }
 
-bool CImportExportDlg::ExportToFile(CNvString path)
-{
+bool CImportExportDlg::ExportToFile(CNvString path) {
     const UINT caption = IDS_EXPORT_CAPTION;
     const CNvString captionText = Text(caption);
-    if (path.Right(4).CompareNoCase(L".csv") != 0)
-        path += path.Right(1) == L"." ? L"csv" : L".csv";
+    if (path.Right(4).CompareNoCase(L".csv") != 0) path += path.Right(1) == L"." ? L"csv" : L".csv";
 
     {
         HandleOwner existing(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -644,8 +586,7 @@ bool CImportExportDlg::ExportToFile(CNvString path)
                 return false;
             }
             message += Text(IDS_TARGET_EXISTS);
-            if (MessageBoxW(GetWindow(), message, captionText, MB_ICONQUESTION | MB_YESNO) == IDNO)
-                return false;
+            if (MessageBoxW(GetWindow(), message, captionText, MB_ICONQUESTION | MB_YESNO) == IDNO) return false;
         }
     }
 
@@ -660,8 +601,7 @@ bool CImportExportDlg::ExportToFile(CNvString path)
                                          FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr)
                            : INVALID_HANDLE_VALUE);
     if (!file.Valid()) {
-        if (temporary[0])
-            DeleteFileW(temporary);
+        if (temporary[0]) DeleteFileW(temporary);
         SoundBeep(MB_ICONWARNING);
         MessageBoxW(GetWindow(), Text(IDS_FILE_ERROR), captionText, MB_ICONWARNING);
         return false;
@@ -687,8 +627,7 @@ bool CImportExportDlg::ExportToFile(CNvString path)
         };
         const int rows = m_model->GetItemCount();
         for (int row = 0; row < rows && !error; ++row) {
-            if (!m_model->IsEntryItem(row))
-                continue;
+            if (!m_model->IsEntryItem(row)) continue;
             for (std::size_t k = 0; k < fields.size(); ++k) {
                 switch (fields[k]) {
                 case Field::Name: values[k] = m_model->GetItemName(row); break;
@@ -706,8 +645,7 @@ bool CImportExportDlg::ExportToFile(CNvString path)
             const CNvString text = FromView(record);
             if (m_utf8) {
                 const ByteBuffer utf8 = WideToUtf8(text);
-                if (utf8.size() > 1)
-                    bytes.append(reinterpret_cast<const char*>(utf8.getLpbyte()), utf8.size() - 1);
+                if (utf8.size() > 1) bytes.append(reinterpret_cast<const char*>(utf8.getLpbyte()), utf8.size() - 1);
             } else {
                 const int length = WideCharToMultiByte(CP_ACP, 0, text, text.GetLength(), nullptr, 0, nullptr, nullptr);
                 if (length > 0) {
@@ -716,13 +654,10 @@ bool CImportExportDlg::ExportToFile(CNvString path)
                     WideCharToMultiByte(CP_ACP, 0, text, text.GetLength(), &bytes[at], length, nullptr, nullptr);
                 }
             }
-            if (bytes.size() >= kWriteBlock)
-                flush();
+            if (bytes.size() >= kWriteBlock) flush();
         }
-        if (!error)
-            flush();
-        if (!error && !FlushFileBuffers(file.Get()))
-            error = GetLastError();
+        if (!error) flush();
+        if (!error && !FlushFileBuffers(file.Get())) error = GetLastError();
     }
     file.Close();
     if (!error && !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -730,16 +665,16 @@ bool CImportExportDlg::ExportToFile(CNvString path)
     if (error) {
         DeleteFileW(temporary);
         SoundBeep(MB_ICONWARNING);
-        MessageBoxW(GetWindow(), CNvString::Formatted(Text(IDS_EXPORT_NOT_WRITTEN), path.GetLpcwstr(),
-                                                   SystemText(error).GetLpcwstr()),
-                    captionText, MB_ICONWARNING);
+        MessageBoxW(
+            GetWindow(),
+            CNvString::Formatted(Text(IDS_EXPORT_NOT_WRITTEN), path.GetLpcwstr(), SystemText(error).GetLpcwstr()),
+            captionText, MB_ICONWARNING);
         return false;
     }
     return true;
 }
 
-bool CImportExportDlg::ImportFromFile(CNvString path)
-{
+bool CImportExportDlg::ImportFromFile(CNvString path) {
     const CNvString caption = Text(IDS_IMPORT_CAPTION);
     m_counters = Counters();
     HandleOwner file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -775,23 +710,18 @@ bool CImportExportDlg::ImportFromFile(CNvString path)
                 readError = source.Error() ? source.Error() : ERROR_READ_FAULT;
                 goOn = false;
                 break;
-            case textcore::RecordReader::Step::End:
-                goOn = false;
-                break;
+            case textcore::RecordReader::Step::End: goOn = false; break;
             }
         }
     }
     file.Close();
-    if (m_counters.read != m_counters.added || readError)
-        ShowSummary(readError, path);
+    if (m_counters.read != m_counters.added || readError) ShowSummary(readError, path);
     return true;
 }
 
 bool CImportExportDlg::ImportRecord(std::u16string_view record, const std::vector<Field>& fields,
-                                    std::size_t recordNumber)
-{
-    if (m_model->IsBookFull(false))
-        return false;
+                                    std::size_t recordNumber) {
+    if (m_model->IsBookFull(false)) return false;
     textcore::FieldValues values;
     if (textcore::CutRecord(record, Format(), fields, values) == textcore::RecordCut::NoDelimiter) {
         ++m_counters.invalid;
@@ -817,8 +747,7 @@ bool CImportExportDlg::ImportRecord(std::u16string_view record, const std::vecto
     return true;
 }
 
-void CImportExportDlg::ShowSummary(DWORD readError, const CNvString& path)
-{
+void CImportExportDlg::ShowSummary(DWORD readError, const CNvString& path) {
     const Counters& c = m_counters;
     const int notAdded = c.read - c.added;
     CNvString text = CNvString::Formatted(Text(IDS_IMPORT_SUMMARY), notAdded, c.read);

@@ -83,8 +83,7 @@ private:
     // The ticked fields in list order, each named by its item text.
     std::vector<textcore::Field> TickedFields(bool import) const;
     textcore::TextFormat Format() const;
-    bool ImportRecord(std::u16string_view record, const std::vector<textcore::Field>& fields,
-                      std::size_t recordNumber);
+    bool ImportRecord(std::u16string_view record, const std::vector<textcore::Field>& fields, std::size_t recordNumber);
     void ShowSummary(DWORD readError, const CNvString& path);
 
     CheckListBox m_fields;

@@ -21,8 +21,7 @@ struct Glyphs {
     int height = 13;
 };
 
-const Glyphs& SharedGlyphs()
-{
+const Glyphs& SharedGlyphs() {
     static const Glyphs glyphs = [] {
         Glyphs g;
         g.bitmap = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_CHECK_GLYPHS));
@@ -40,56 +39,43 @@ const COLORREF kGreyText = RGB(128, 128, 128);
 
 }  // namespace
 
-CheckListBox::~CheckListBox()
-{
+CheckListBox::~CheckListBox() {
     Detach();
 }
 
-long CheckListBox::LiveRecords()
-{
+long CheckListBox::LiveRecords() {
     return g_liveRecords;
 }
 
-bool CheckListBox::Attach(int controlId, HWND dialog)
-{
-    if (!dialog || !IsWindow(dialog))
-        return false;
+bool CheckListBox::Attach(int controlId, HWND dialog) {
+    if (!dialog || !IsWindow(dialog)) return false;
     HWND list = GetDlgItem(dialog, controlId);
-    if (!list)
-        return false;
+    if (!list) return false;
     return SubclassWindow(list) && GetPreviousProc() != nullptr;
 }
 
-void CheckListBox::Detach()
-{
+void CheckListBox::Detach() {
     // The records are this object's: the items keep none after it let go.
-    if (GetListBox() && IsWindow(GetListBox()))
-        FreeAllRecords();
+    if (GetListBox() && IsWindow(GetListBox())) FreeAllRecords();
     UnsubclassWindow();
 }
 
-CheckListBox::ItemRecord* CheckListBox::RecordOf(int index) const
-{
+CheckListBox::ItemRecord* CheckListBox::RecordOf(int index) const {
     HWND list = GetListBox();
-    if (!list)
-        return nullptr;
+    if (!list) return nullptr;
     const LRESULT data = SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
-    if (data == LB_ERR || data == 0)
-        return nullptr;
+    if (data == LB_ERR || data == 0) return nullptr;
     return reinterpret_cast<ItemRecord*>(data);
 }
 
-int CheckListBox::GetCheck(int index) const
-{
+int CheckListBox::GetCheck(int index) const {
     const ItemRecord* record = RecordOf(index);
     return record ? record->state : 0;
 }
 
-void CheckListBox::SetCheck(int index, int state)
-{
+void CheckListBox::SetCheck(int index, int state) {
     HWND list = GetListBox();
-    if (!list || index < 0 || index >= static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0)))
-        return;
+    if (!list || index < 0 || index >= static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0))) return;
     ItemRecord* record = RecordOf(index);
     if (!record) {
         record = new ItemRecord;
@@ -106,42 +92,34 @@ void CheckListBox::SetCheck(int index, int state)
     NotifyWinEvent(EVENT_OBJECT_STATECHANGE, list, OBJID_CLIENT, index + 1);
 }
 
-void CheckListBox::Toggle(int index)
-{
+void CheckListBox::Toggle(int index) {
     SetCheck(index, 1 - GetCheck(index));
     NotifyOwner();
 }
 
-void CheckListBox::NotifyOwner()
-{
+void CheckListBox::NotifyOwner() {
     HWND list = GetListBox();
     const int id = GetDlgCtrlID(list);
     SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(id, kCheckChanged), reinterpret_cast<LPARAM>(list));
 }
 
-void CheckListBox::OnLeftButtonDown(LPARAM lParam)
-{
+void CheckListBox::OnLeftButtonDown(LPARAM lParam) {
     HWND list = GetListBox();
     SetFocus(list);
     const int x = static_cast<short>(LOWORD(lParam));
     const int y = static_cast<short>(HIWORD(lParam));
     const int height = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
     const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    if (height <= 0 || y < 0 || y >= height * count)
-        return;
+    if (height <= 0 || y < 0 || y >= height * count) return;
     const int index = static_cast<int>(SendMessageW(list, LB_GETTOPINDEX, 0, 0)) + y / height;
     // The box is where the bitmap glyph would be, also when the theme draws it.
-    if (index < count && x < SharedGlyphs().width + 2)
-        Toggle(index);
+    if (index < count && x < SharedGlyphs().width + 2) Toggle(index);
 }
 
-bool CheckListBox::DrawThemedGlyph(HDC dc, const RECT& cell, int itemHeight, int state, int& glyphWidth)
-{
-    if (!ThemeFunctions::IsAppThemed())
-        return false;
+bool CheckListBox::DrawThemedGlyph(HDC dc, const RECT& cell, int itemHeight, int state, int& glyphWidth) {
+    if (!ThemeFunctions::IsAppThemed()) return false;
     HTHEME theme = ThemeFunctions::OpenThemeData(GetListBox(), L"Button");
-    if (!theme)
-        return false;
+    if (!theme) return false;
     const int part = BP_CHECKBOX;
     const int themeState = state ? CBS_CHECKEDNORMAL : CBS_UNCHECKEDNORMAL;
     SIZE size{};
@@ -159,33 +137,27 @@ bool CheckListBox::DrawThemedGlyph(HDC dc, const RECT& cell, int itemHeight, int
     return drawn;
 }
 
-void CheckListBox::DrawBitmapGlyph(HDC dc, const RECT& cell, int itemHeight, int state)
-{
+void CheckListBox::DrawBitmapGlyph(HDC dc, const RECT& cell, int itemHeight, int state) {
     const Glyphs& glyphs = SharedGlyphs();
     RECT fill = cell;
     fill.right = cell.left + glyphs.width + 2;
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &fill, nullptr, 0, nullptr);  // in the background colour
-    if (!glyphs.bitmap)
-        return;
+    if (!glyphs.bitmap) return;
     HDC source = CreateCompatibleDC(dc);
-    if (!source)
-        return;
+    if (!source) return;
     HGDIOBJ previous = SelectObject(source, glyphs.bitmap);
     // In a mirrored dialog the box stands on the right, but the tick must
     // not turn into its mirror image.
     const DWORD layout = GetLayout(dc);
-    if (layout & LAYOUT_RTL)
-        SetLayout(dc, layout | LAYOUT_BITMAPORIENTATIONPRESERVED);
-    BitBlt(dc, cell.left + 1, cell.top + std::max(0, (itemHeight - glyphs.height) / 2) + 1, glyphs.width,
-           glyphs.height, source, state * glyphs.width, 0, SRCCOPY);
-    if (layout & LAYOUT_RTL)
-        SetLayout(dc, layout);
+    if (layout & LAYOUT_RTL) SetLayout(dc, layout | LAYOUT_BITMAPORIENTATIONPRESERVED);
+    BitBlt(dc, cell.left + 1, cell.top + std::max(0, (itemHeight - glyphs.height) / 2) + 1, glyphs.width, glyphs.height,
+           source, state * glyphs.width, 0, SRCCOPY);
+    if (layout & LAYOUT_RTL) SetLayout(dc, layout);
     SelectObject(source, previous);
     DeleteDC(source);
 }
 
-void CheckListBox::DrawItem(const DRAWITEMSTRUCT& original)
-{
+void CheckListBox::DrawItem(const DRAWITEMSTRUCT& original) {
     DRAWITEMSTRUCT item = original;
     HWND list = GetListBox();
     HDC dc = item.hDC;
@@ -212,29 +184,25 @@ void CheckListBox::DrawItem(const DRAWITEMSTRUCT& original)
 
         item.itemData = record ? record->userValue : 0;
         const bool enabled = listEnabled && (!record || record->enabled);
-        const COLORREF oldText = SetTextColor(dc, !enabled ? kGreyText
-                                                          : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        const COLORREF oldText =
+            SetTextColor(dc, !enabled ? kGreyText : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         SetBkColor(dc, background);
         if (m_textHeight == 0) {
             TEXTMETRICW metrics;
-            if (GetTextMetricsW(dc, &metrics))
-                m_textHeight = metrics.tmHeight;
+            if (GetTextMetricsW(dc, &metrics)) m_textHeight = metrics.tmHeight;
         }
         const int length = static_cast<int>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0));
         std::wstring text(length > 0 ? length : 0, L'\0');
-        if (length > 0)
-            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
+        if (length > 0) SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
         const int y = item.rcItem.top + std::max(0, (itemHeight - m_textHeight) / 2);
         ExtTextOutW(dc, textRect.left, y, ETO_OPAQUE, &textRect, text.c_str(), static_cast<UINT>(text.size()), nullptr);
         SetTextColor(dc, oldText);
         SetBkColor(dc, oldBackground);
     }
-    if (item.itemAction & ODA_FOCUS)
-        DrawFocusRect(dc, &textRect);
+    if (item.itemAction & ODA_FOCUS) DrawFocusRect(dc, &textRect);
 }
 
-void CheckListBox::FreeAllRecords()
-{
+void CheckListBox::FreeAllRecords() {
     HWND list = GetListBox();
     const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
@@ -246,12 +214,9 @@ void CheckListBox::FreeAllRecords()
     }
 }
 
-LRESULT CheckListBox::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CheckListBox::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_DRAWITEM:
-        DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        break;
+    case WM_DRAWITEM: DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); break;
     case WM_DELETEITEM: {
         const auto* deleted = reinterpret_cast<const DELETEITEMSTRUCT*>(lParam);
         if (deleted->itemData) {
@@ -268,15 +233,11 @@ LRESULT CheckListBox::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPAR
     case WM_KEYDOWN:
         if (wParam == VK_SPACE) {
             const int selected = static_cast<int>(SendMessageW(hwnd, LB_GETCURSEL, 0, 0));
-            if (selected != LB_ERR)
-                Toggle(selected);
+            if (selected != LB_ERR) Toggle(selected);
         }
         break;
-    case WM_LBUTTONDOWN:
-        OnLeftButtonDown(lParam);
-        break;
-    default:
-        break;
+    case WM_LBUTTONDOWN: OnLeftButtonDown(lParam); break;
+    default: break;
     }
     return 0;
 }

@@ -11,8 +11,7 @@ namespace {
 constexpr int kFileBufferLength = 261;
 constexpr int kFileTitleBufferLength = 513;
 
-const wchar_t* NullWhenEmpty(const CNvString& text)
-{
+const wchar_t* NullWhenEmpty(const CNvString& text) {
     return text.IsEmpty() ? nullptr : text.GetLpcwstr();
 }
 }  // namespace
@@ -24,8 +23,7 @@ UIFileSelectionDialog::UIFileSelectionDialog(int kind, const CNvString& defaultE
       m_filter(filter),
       m_fileName(fileName),
       m_defaultExtension(defaultExtension),
-      m_chosen(false)
-{
+      m_chosen(false) {
     m_block.hwndOwner = owner;
     m_block.Flags = flags | OFN_EXPLORER;
 }
@@ -34,14 +32,12 @@ UIFileSelectionDialog::UIFileSelectionDialog(const UIFileSelectionDialog& other)
 
 UIFileSelectionDialog::~UIFileSelectionDialog() = default;
 
-DWORD UIFileSelectionDialog::SetFlags(DWORD flags)
-{
+DWORD UIFileSelectionDialog::SetFlags(DWORD flags) {
     m_block.Flags = flags | OFN_EXPLORER;
     return m_block.Flags;
 }
 
-bool UIFileSelectionDialog::DoModal(DWORD* error)
-{
+bool UIFileSelectionDialog::DoModal(DWORD* error) {
     m_block.lStructSize = sizeof(OPENFILENAMEW);
     m_block.lpstrFileTitle = m_fileTitle.GetBuffer(kFileTitleBufferLength);
     m_block.nMaxFileTitle = kFileTitleBufferLength;
@@ -50,8 +46,7 @@ bool UIFileSelectionDialog::DoModal(DWORD* error)
     m_block.nMaxCustFilter = 0;
     // The file buffer holds the current name as the initial one; a longer
     // name than fits is cut rather than written past the buffer.
-    if (m_fileName.GetLength() >= kFileBufferLength)
-        m_fileName = m_fileName.Left(kFileBufferLength - 1);
+    if (m_fileName.GetLength() >= kFileBufferLength) m_fileName = m_fileName.Left(kFileBufferLength - 1);
     m_block.lpstrFile = m_fileName.GetBuffer(kFileBufferLength);
     m_block.nMaxFile = kFileBufferLength;
     m_block.lpstrInitialDir = NullWhenEmpty(m_initialFolder);
@@ -75,26 +70,22 @@ bool UIFileSelectionDialog::DoModal(DWORD* error)
     m_block.lpstrFileTitle = nullptr;
 
     if (!ok) {
-        if (error)
-            *error = CommDlgExtendedError();
+        if (error) *error = CommDlgExtendedError();
         return false;
     }
     m_chosen = true;
     return OnFileSelected(error);
 }
 
-bool UIFileSelectionDialog::OnFileSelected(DWORD* /*error*/)
-{
+bool UIFileSelectionDialog::OnFileSelected(DWORD* /*error*/) {
     return true;
 }
 
-CNvString UIFileSelectionDialog::GetFileName() const
-{
+CNvString UIFileSelectionDialog::GetFileName() const {
     return m_chosen ? m_fileName : CNvString();
 }
 
-ByteBuffer BuildFileFilter(const std::vector<std::pair<UINT, CNvString>>& pairs)
-{
+ByteBuffer BuildFileFilter(const std::vector<std::pair<UINT, CNvString>>& pairs) {
     ByteBuffer filter;
     for (const auto& [textId, pattern] : pairs) {
         filter.append(TextResourceLoader::LoadStringW(textId));
@@ -102,7 +93,6 @@ ByteBuffer BuildFileFilter(const std::vector<std::pair<UINT, CNvString>>& pairs)
         filter.append(pattern);
         filter.appendNullChar();
     }
-    if (!pairs.empty())
-        filter.appendNullChar();
+    if (!pairs.empty()) filter.appendNullChar();
     return filter;
 }

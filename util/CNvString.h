@@ -17,10 +17,10 @@ public:
     CNvString() = default;
     CNvString(const CNvString& other) = default;
     CNvString(CNvString&& other) noexcept = default;
-    CNvString(const wchar_t* text);                 // null is an empty string
-    CNvString(const wchar_t* text, int length);     // at most length units
+    CNvString(const wchar_t* text);              // null is an empty string
+    CNvString(const wchar_t* text, int length);  // at most length units
     explicit CNvString(wchar_t ch);
-    CNvString(const char* narrow);                  // converted from CP_ACP; null is empty
+    CNvString(const char* narrow);  // converted from CP_ACP; null is empty
     CNvString(const std::wstring& text);
     ~CNvString() = default;
 
@@ -95,11 +95,11 @@ public:
     // Removes every occurrence of ch; returns how many were removed.
     int Remove(wchar_t ch);
 
-    CNvString& TrimLeft();               // white space
-    CNvString& TrimLeft(wchar_t ch);     // every leading ch
-    CNvString& TrimRight();              // white space
-    CNvString& TrimRight(wchar_t ch);    // every trailing ch
-    CNvString& Trim();                   // white space on both ends
+    CNvString& TrimLeft();             // white space
+    CNvString& TrimLeft(wchar_t ch);   // every leading ch
+    CNvString& TrimRight();            // white space
+    CNvString& TrimRight(wchar_t ch);  // every trailing ch
+    CNvString& Trim();                 // white space on both ends
 
     // printf-style formatting with the Windows wide conventions: %s and %c
     // take wide arguments (wchar_t* / wchar_t, so a CNvString must be passed

@@ -7,56 +7,44 @@
 #include "util/ProgramInstance.h"
 
 DialogBase::DialogBase(UINT templateId, UINT mirroredTemplateId, BOOL answerBeforeInit)
-    : m_templateId(templateId), m_mirroredTemplateId(mirroredTemplateId), m_answerBeforeInit(answerBeforeInit)
-{
-}
+    : m_templateId(templateId), m_mirroredTemplateId(mirroredTemplateId), m_answerBeforeInit(answerBeforeInit) {}
 
-DialogBase::~DialogBase()
-{
+DialogBase::~DialogBase() {
     DestroyWindowNow();
 }
 
-void DialogBase::SetTemplates(UINT templateId, UINT mirroredTemplateId)
-{
+void DialogBase::SetTemplates(UINT templateId, UINT mirroredTemplateId) {
     m_templateId = templateId;
     m_mirroredTemplateId = mirroredTemplateId;
 }
 
-void DialogBase::FixLayout(bool mirrored)
-{
+void DialogBase::FixLayout(bool mirrored) {
     m_mirrored = mirrored;
     m_layoutFixed = true;
 }
 
-UINT DialogBase::ChooseTemplate()
-{
-    if (!m_layoutFixed)
-        m_mirrored = IsMirroredLayout();
+UINT DialogBase::ChooseTemplate() {
+    if (!m_layoutFixed) m_mirrored = IsMirroredLayout();
     return m_mirrored ? m_mirroredTemplateId : m_templateId;
 }
 
-DLGPROC DialogBase::Procedure() const
-{
+DLGPROC DialogBase::Procedure() const {
     return m_answerBeforeInit ? &DialogThunk<DialogBase, &DialogBase::HandleMessage, TRUE>
                               : &DialogThunk<DialogBase, &DialogBase::HandleMessage, FALSE>;
 }
 
-INT_PTR DialogBase::DoModal(HWND owner)
-{
+INT_PTR DialogBase::DoModal(HWND owner) {
     const UINT id = ChooseTemplate();
-    return DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(id), owner, Procedure(),
-                           reinterpret_cast<LPARAM>(this));
+    return DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(id), owner, Procedure(), reinterpret_cast<LPARAM>(this));
 }
 
-HWND DialogBase::Create(HWND owner)
-{
+HWND DialogBase::Create(HWND owner) {
     const UINT id = ChooseTemplate();
     return CreateDialogParamW(ProgramInstance(), MAKEINTRESOURCEW(id), owner, Procedure(),
                               reinterpret_cast<LPARAM>(this));
 }
 
-void DialogBase::AddOwnerDrawControl(int controlId, OwnerDrawControl* control)
-{
+void DialogBase::AddOwnerDrawControl(int controlId, OwnerDrawControl* control) {
     for (OwnerDrawEntry& entry : m_ownerDraw) {
         if (entry.controlId == controlId) {
             entry.control = control;
@@ -66,28 +54,23 @@ void DialogBase::AddOwnerDrawControl(int controlId, OwnerDrawControl* control)
     m_ownerDraw.push_back({controlId, control});
 }
 
-void DialogBase::ShowHelp()
-{
+void DialogBase::ShowHelp() {
     const DWORD context = GetHelpContext();
-    if (context == 0)
-        return;
+    if (context == 0) return;
     ShowHelpTopic(nullptr, context);
     g_helpOpened = 1;
 }
 
-void DialogBase::End(INT_PTR result)
-{
+void DialogBase::End(INT_PTR result) {
     EndDialog(m_window, result);
 }
 
-INT_PTR DialogBase::SetResult(LRESULT result)
-{
+INT_PTR DialogBase::SetResult(LRESULT result) {
     SetWindowLongPtrW(m_window, DWLP_MSGRESULT, result);
     return TRUE;
 }
 
-void DialogBase::DestroyWindowNow()
-{
+void DialogBase::DestroyWindowNow() {
     HWND window = m_window;
     m_window = nullptr;
     if (window && IsWindow(window)) {
@@ -96,16 +79,11 @@ void DialogBase::DestroyWindowNow()
     }
 }
 
-INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        m_window = window;
-        return OnInitDialog();
-    case WM_COMMAND:
-        return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_NOTIFY:
-        return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+    case WM_INITDIALOG: m_window = window; return OnInitDialog();
+    case WM_COMMAND: return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_NOTIFY: return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
     case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         for (const OwnerDrawEntry& entry : m_ownerDraw) {
@@ -122,7 +100,6 @@ INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         m_window = nullptr;
         return result;
     }
-    default:
-        return OnMessage(message, wParam, lParam);
+    default: return OnMessage(message, wParam, lParam);
     }
 }

@@ -4,16 +4,14 @@
 
 namespace {
 
-constexpr size_t kClasses =
-    FixedBlockSizeMemoryPool::kMaxPooledSize / FixedBlockSizeMemoryPool::kGranularity;
+constexpr size_t kClasses = FixedBlockSizeMemoryPool::kMaxPooledSize / FixedBlockSizeMemoryPool::kGranularity;
 
 // One free list per block size class. A free block stores the link to the
 // next free block in its own first bytes.
 struct Pool {
     void* freeLists[kClasses] = {};
 
-    void ReleaseFreeBlocks()
-    {
+    void ReleaseFreeBlocks() {
         // Only free blocks are released; blocks still in use elsewhere are
         // heap blocks of their own and stay valid.
         for (void*& head : freeLists) {
@@ -26,8 +24,7 @@ struct Pool {
     }
 };
 
-void WINAPI ReleaseThreadPool(void* data)
-{
+void WINAPI ReleaseThreadPool(void* data) {
     if (!data) return;
     auto* pool = static_cast<Pool*>(data);
     pool->ReleaseFreeBlocks();
@@ -38,8 +35,7 @@ void WINAPI ReleaseThreadPool(void* data)
 // when the thread ends. (C++ thread_local objects with destructors are not
 // reliable with this toolchain's emulated TLS.) Without a slot, one shared
 // pool serves every thread under a lock.
-DWORD PoolSlot()
-{
+DWORD PoolSlot() {
     static const DWORD slot = FlsAlloc(ReleaseThreadPool);
     return slot;
 }
@@ -47,8 +43,7 @@ DWORD PoolSlot()
 Pool g_sharedPool;
 SRWLOCK g_sharedLock = SRWLOCK_INIT;
 
-Pool* ThreadPool()
-{
+Pool* ThreadPool() {
     DWORD slot = PoolSlot();
     if (slot == FLS_OUT_OF_INDEXES) return nullptr;
     auto* pool = static_cast<Pool*>(FlsGetValue(slot));
@@ -62,14 +57,12 @@ Pool* ThreadPool()
     return pool;
 }
 
-size_t ClassOf(size_t size)
-{
+size_t ClassOf(size_t size) {
     if (size == 0) size = 1;
     return (size + FixedBlockSizeMemoryPool::kGranularity - 1) / FixedBlockSizeMemoryPool::kGranularity - 1;
 }
 
-void* Pop(Pool& pool, size_t cls)
-{
+void* Pop(Pool& pool, size_t cls) {
     void*& head = pool.freeLists[cls];
     if (!head) return nullptr;
     void* block = head;
@@ -77,8 +70,7 @@ void* Pop(Pool& pool, size_t cls)
     return block;
 }
 
-void Push(Pool& pool, size_t cls, void* block)
-{
+void Push(Pool& pool, size_t cls, void* block) {
     void*& head = pool.freeLists[cls];
     *static_cast<void**>(block) = head;
     head = block;
@@ -86,8 +78,7 @@ void Push(Pool& pool, size_t cls, void* block)
 
 }  // namespace
 
-void* FixedBlockSizeMemoryPool::AllocateFromPool(size_t size)
-{
+void* FixedBlockSizeMemoryPool::AllocateFromPool(size_t size) {
     if (size > kMaxPooledSize) return ::operator new(size);
     size_t cls = ClassOf(size);
     void* block = nullptr;
@@ -101,8 +92,7 @@ void* FixedBlockSizeMemoryPool::AllocateFromPool(size_t size)
     return block ? block : ::operator new((cls + 1) * kGranularity);
 }
 
-void FixedBlockSizeMemoryPool::ReturnToPool(void* block, size_t size)
-{
+void FixedBlockSizeMemoryPool::ReturnToPool(void* block, size_t size) {
     if (!block) return;
     if (size > kMaxPooledSize) {
         ::operator delete(block);

@@ -37,7 +37,11 @@ struct PoolAllocator {
     }
     void deallocate(T* p, size_t n) noexcept { FixedBlockSizeMemoryPool::ReturnToPool(p, n * sizeof(T)); }
     template <class U>
-    bool operator==(const PoolAllocator<U>&) const noexcept { return true; }
+    bool operator==(const PoolAllocator<U>&) const noexcept {
+        return true;
+    }
     template <class U>
-    bool operator!=(const PoolAllocator<U>&) const noexcept { return false; }
+    bool operator!=(const PoolAllocator<U>&) const noexcept {
+        return false;
+    }
 };

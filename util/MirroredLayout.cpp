@@ -3,12 +3,10 @@
 #include "resources/texts.h"
 #include "util/TextResourceLoader.h"
 
-bool IsMirroredLayout()
-{
+bool IsMirroredLayout() {
     return IsMirroredLayoutName(TextResourceLoader::LoadStringW(IDS_LANGUAGE_LAYOUT));
 }
 
-bool IsMirroredLayoutName(const CNvString& layout)
-{
+bool IsMirroredLayoutName(const CNvString& layout) {
     return layout.CompareNoCase(L"HEB") == 0;
 }

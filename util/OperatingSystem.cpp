@@ -2,15 +2,13 @@
 
 #include <shlwapi.h>
 
-bool OperatingSystem::FileExists(const CNvString& path)
-{
+bool OperatingSystem::FileExists(const CNvString& path) {
     if (path.IsEmpty()) return false;
     DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-HMODULE OperatingSystem::LoadModule(const CNvString& path, bool asDataFile)
-{
+HMODULE OperatingSystem::LoadModule(const CNvString& path, bool asDataFile) {
     if (path.IsEmpty()) return nullptr;
     DWORD flags = asDataFile ? LOAD_LIBRARY_AS_DATAFILE : 0;
     bool bareName = path.Find(L'\\') < 0 && path.Find(L'/') < 0;
@@ -28,22 +26,18 @@ HMODULE OperatingSystem::LoadModule(const CNvString& path, bool asDataFile)
     return LoadLibraryExW(path, nullptr, flags);
 }
 
-void OperatingSystem::UnloadModule(HMODULE module)
-{
+void OperatingSystem::UnloadModule(HMODULE module) {
     if (module) FreeLibrary(module);
 }
 
-bool OperatingSystem::IsUiThemeEnabled()
-{
+bool OperatingSystem::IsUiThemeEnabled() {
     // Asked through a run-time load so the program still starts where the
     // visual styles library is missing.
     HMODULE uxtheme = LoadModule(L"UxTheme.dll", false);
     if (!uxtheme) return false;
     using BoolFn = BOOL(WINAPI*)();
-    auto isAppThemed = reinterpret_cast<BoolFn>(
-        reinterpret_cast<void*>(GetProcAddress(uxtheme, "IsAppThemed")));
-    auto isThemeActive = reinterpret_cast<BoolFn>(
-        reinterpret_cast<void*>(GetProcAddress(uxtheme, "IsThemeActive")));
+    auto isAppThemed = reinterpret_cast<BoolFn>(reinterpret_cast<void*>(GetProcAddress(uxtheme, "IsAppThemed")));
+    auto isThemeActive = reinterpret_cast<BoolFn>(reinterpret_cast<void*>(GetProcAddress(uxtheme, "IsThemeActive")));
     bool themed = isAppThemed && isThemeActive && isAppThemed() && isThemeActive();
     UnloadModule(uxtheme);
     if (!themed) return false;
@@ -53,14 +47,12 @@ bool OperatingSystem::IsUiThemeEnabled()
     // DllGetVersion.
     ACTCTX_SECTION_KEYED_DATA redirection = {};
     redirection.cbSize = sizeof redirection;
-    if (FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll",
-                                 &redirection))
+    if (FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION, L"comctl32.dll", &redirection))
         return true;
     HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
     if (!comctl) return false;
     using GetVersionFn = HRESULT(CALLBACK*)(DLLVERSIONINFO*);
-    auto getVersion = reinterpret_cast<GetVersionFn>(
-        reinterpret_cast<void*>(GetProcAddress(comctl, "DllGetVersion")));
+    auto getVersion = reinterpret_cast<GetVersionFn>(reinterpret_cast<void*>(GetProcAddress(comctl, "DllGetVersion")));
     if (!getVersion) return false;
     DLLVERSIONINFO info = {};
     info.cbSize = sizeof info;

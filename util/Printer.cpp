@@ -2,13 +2,11 @@
 
 #include <winspool.h>
 
-Printer::~Printer()
-{
+Printer::~Printer() {
     if (m_handle) ClosePrinter(m_handle);
 }
 
-bool Printer::CreateHandle(const CNvString& printerName)
-{
+bool Printer::CreateHandle(const CNvString& printerName) {
     if (m_handle) {
         ClosePrinter(m_handle);
         m_handle = nullptr;
@@ -21,8 +19,7 @@ bool Printer::CreateHandle(const CNvString& printerName)
     return true;
 }
 
-HANDLE Printer::GetPrinterHandle(bool detach)
-{
+HANDLE Printer::GetPrinterHandle(bool detach) {
     HANDLE handle = m_handle;
     if (detach) m_handle = nullptr;
     return handle;

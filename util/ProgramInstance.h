@@ -8,7 +8,6 @@ extern HINSTANCE g_hInstance;
 
 // The module the templates and pictures are loaded from: g_hInstance once it
 // is set, else the executable itself.
-inline HINSTANCE ProgramInstance()
-{
+inline HINSTANCE ProgramInstance() {
     return g_hInstance ? g_hInstance : GetModuleHandleW(nullptr);
 }

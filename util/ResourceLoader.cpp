@@ -2,34 +2,29 @@
 
 #include "OperatingSystem.h"
 
-ResourceLoader::~ResourceLoader()
-{
+ResourceLoader::~ResourceLoader() {
     Unload();
 }
 
-bool ResourceLoader::LoadDll(const CNvString& path)
-{
+bool ResourceLoader::LoadDll(const CNvString& path) {
     Unload();
     if (path.IsEmpty()) return false;
     m_module = OperatingSystem::LoadModule(path, true);
     return m_module != nullptr;
 }
 
-void ResourceLoader::Unload()
-{
+void ResourceLoader::Unload() {
     if (m_module) {
         OperatingSystem::UnloadModule(m_module);
         m_module = nullptr;
     }
 }
 
-CNvString ResourceLoader::LoadStringW(UINT id) const
-{
+CNvString ResourceLoader::LoadStringW(UINT id) const {
     return LoadStringFrom(m_module, id);
 }
 
-CNvString ResourceLoader::LoadStringFrom(HMODULE module, UINT id)
-{
+CNvString ResourceLoader::LoadStringFrom(HMODULE module, UINT id) {
     if (!module) return CNvString();
     // With a zero buffer size LoadStringW hands out a pointer to the
     // resource itself, so texts of any length come back whole.

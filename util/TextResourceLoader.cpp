@@ -14,14 +14,12 @@ namespace {
 
 // The one pack behind the static LoadStringW. A function-local object, so
 // it exists before the first use whatever the order of start-up.
-ResourceLoader& StaticPack()
-{
+ResourceLoader& StaticPack() {
     static ResourceLoader pack;
     return pack;
 }
 
-CNvString ProgramDirectory()
-{
+CNvString ProgramDirectory() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -33,32 +31,28 @@ CNvString ProgramDirectory()
     return path.Left(path.ReverseFind(L'\\') + 1);
 }
 
-CNvString PackRootBelow(const CNvString& directory)
-{
+CNvString PackRootBelow(const CNvString& directory) {
     // The folder that holds one folder per language.
     return directory + L"Norvo\\Language Data\\V5.0\\";
 }
 
-CNvString PackInRoot(const CNvString& root, const CNvString& language)
-{
+CNvString PackInRoot(const CNvString& root, const CNvString& language) {
     return root + language + L"\\nvtxtGT.dll";
 }
 
 // A language name is used as a folder name, so only plain names qualify.
-bool IsPlainLanguageName(const CNvString& name)
-{
+bool IsPlainLanguageName(const CNvString& name) {
     if (name.IsEmpty() || name.GetLength() > 16) return false;
     for (int i = 0; i < name.GetLength(); ++i) {
         wchar_t c = name[i];
-        bool ok = (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') ||
-                  c == L'-' || c == L'_';
+        bool ok =
+            (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') || c == L'-' || c == L'_';
         if (!ok) return false;
     }
     return true;
 }
 
-CNvString EnvironmentLanguage()
-{
+CNvString EnvironmentLanguage() {
     wchar_t value[32] = {};
     DWORD n = GetEnvironmentVariableW(kLanguageEnvironmentVariable, value, 32);
     if (n == 0 || n >= 32) return CNvString();
@@ -67,15 +61,13 @@ CNvString EnvironmentLanguage()
     return IsPlainLanguageName(language) ? language.MakeUpper() : CNvString();
 }
 
-CNvString WithTrailingBackslash(CNvString folder)
-{
+CNvString WithTrailingBackslash(CNvString folder) {
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != L'\\') folder += L'\\';
     return folder;
 }
 
 // The printer's own pack root, from its printer data or its driver folder.
-CNvString PrinterPackRoots(HANDLE printer, CNvString* driverRoot)
-{
+CNvString PrinterPackRoots(HANDLE printer, CNvString* driverRoot) {
     CNvString dataRoot;
     DWORD type = 0, needed = 0;
     wchar_t name[] = L"LanguageDataPath";
@@ -101,23 +93,19 @@ CNvString PrinterPackRoots(HANDLE printer, CNvString* driverRoot)
 
 }  // namespace
 
-bool TextResourceLoader::Initialize(const CNvString& path, bool /*flag*/)
-{
+bool TextResourceLoader::Initialize(const CNvString& path, bool /*flag*/) {
     return StaticPack().LoadDll(path);
 }
 
-bool TextResourceLoader::Initialize(HANDLE printer, bool flag)
-{
+bool TextResourceLoader::Initialize(HANDLE printer, bool flag) {
     return Initialize(GenerateTextDllFilePath(printer), flag);
 }
 
-void TextResourceLoader::Uninitialize()
-{
+void TextResourceLoader::Uninitialize() {
     StaticPack().Unload();
 }
 
-CNvString TextResourceLoader::GenerateTextDllFilePath(HANDLE printer)
-{
+CNvString TextResourceLoader::GenerateTextDllFilePath(HANDLE printer) {
     if (printer) {
         CNvString driverRoot;
         CNvString dataRoot = PrinterPackRoots(printer, &driverRoot);
@@ -132,41 +120,35 @@ CNvString TextResourceLoader::GenerateTextDllFilePath(HANDLE printer)
     return GetProgramTextDllFilePath();
 }
 
-CNvString TextResourceLoader::GetCurrentUserUILanguage()
-{
+CNvString TextResourceLoader::GetCurrentUserUILanguage() {
     CNvString root = PackRootBelow(ProgramDirectory());
     CNvString requested = EnvironmentLanguage();
     if (!requested.IsEmpty() && OperatingSystem::FileExists(PackInRoot(root, requested))) return requested;
     return ChooseLanguage(root, GetSystemUILanguage());
 }
 
-CNvString TextResourceLoader::LoadStringW(UINT id)
-{
+CNvString TextResourceLoader::LoadStringW(UINT id) {
     return StaticPack().LoadStringW(id);
 }
 
-CNvString TextResourceLoader::BuildTextDllFilePath(const CNvString& directory, const CNvString& language)
-{
+CNvString TextResourceLoader::BuildTextDllFilePath(const CNvString& directory, const CNvString& language) {
     CNvString path;
-    path.Format(L"%sNorvo\\%s\\%s\\%s\\%s", directory.GetLpcwstr(), L"Language Data", L"V5.0",
-                language.GetLpcwstr(), L"nvtxtGT.dll");
+    path.Format(L"%sNorvo\\%s\\%s\\%s\\%s", directory.GetLpcwstr(), L"Language Data", L"V5.0", language.GetLpcwstr(),
+                L"nvtxtGT.dll");
     return path;
 }
 
-CNvString TextResourceLoader::GetProgramTextDllFilePath()
-{
+CNvString TextResourceLoader::GetProgramTextDllFilePath() {
     return BuildTextDllFilePath(ProgramDirectory(), GetCurrentUserUILanguage());
 }
 
-CNvString TextResourceLoader::ChooseLanguage(const CNvString& packRoot, const CNvString& preferred)
-{
+CNvString TextResourceLoader::ChooseLanguage(const CNvString& packRoot, const CNvString& preferred) {
     if (IsPlainLanguageName(preferred) && OperatingSystem::FileExists(PackInRoot(packRoot, preferred)))
         return preferred;
     return kFallbackLanguage;
 }
 
-CNvString TextResourceLoader::GetSystemUILanguage()
-{
+CNvString TextResourceLoader::GetSystemUILanguage() {
     // The abbreviation of the user's UI language (not the formatting locale):
     // "ENU" for English (United States), "HEB" for Hebrew, and so on.
     wchar_t abbreviation[16] = {};

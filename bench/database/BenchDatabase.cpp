@@ -95,8 +95,7 @@ double Median(int runs, F run) {
 
 int main() {
     const std::wstring folder = TempFolder();
-    const std::wstring searchBook = folder + L"search.xpb", oldBook = folder + L"old.pb",
-                       newBook = folder + L"old.xpb";
+    const std::wstring searchBook = folder + L"search.xpb", oldBook = folder + L"old.pb", newBook = folder + L"old.xpb";
     if (!MakeSearchBook(searchBook) || !MakeOldBook(oldBook)) {
         fprintf(stderr, "bench_database: could not make the books (engine missing?)\n");
         return 1;

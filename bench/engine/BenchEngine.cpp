@@ -55,13 +55,17 @@ void operator delete(void* p) noexcept {
     g_heapNow -= *reinterpret_cast<size_t*>(base);
     std::free(base);
 }
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void operator delete(void* p, size_t) noexcept {
+    operator delete(p);
+}
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 struct Samples {
     std::vector<double> v;
@@ -79,21 +83,23 @@ struct Person {
     std::u16string text[kTextFieldCount];
 };
 
-std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string U(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
 
 // 1000 people: 20 family names (so each matches about 5%), realistic
 // organisations, numbers and addresses.
 std::vector<Person> MakePeople() {
-    const char* first[] = {"Anna", "Peter", "Maria", "Thomas", "Julia", "Michael", "Laura", "Daniel",
-                           "Sophie", "Stefan", "Emma", "Lukas", "Clara", "Jonas", "Lena", "Felix",
-                           "Hannah", "Paul", "Mia", "David", "Sarah", "Simon", "Nina", "Tobias", "Eva"};
-    const char* last[] = {"Schmidt", "Meyer", "Weber", "Wagner", "Becker", "Hoffmann", "Koch", "Richter",
-                          "Klein", "Wolf", "Neumann", "Schwarz", "Zimmermann", "Braun", "Hartmann",
-                          "Lange", "Krause", "Lehmann", "Kaiser", "Fuchs"};
-    const char* org[] = {"Nordstern Logistik GmbH", "Alpen Consulting AG", "Rheinland Versicherung",
-                         "Stadtwerke Hafenstadt", "Berger Maschinenbau KG", "Sonnenhof Kliniken",
-                         "Elbtal Immobilien", "Fischer Rechtsanwaelte", "Grunwald Elektrotechnik",
-                         "Havel Druckerei", "Isar Software Labs", "Jura Steuerberatung"};
+    const char* first[] = {"Anna",   "Peter", "Maria", "Thomas", "Julia", "Michael", "Laura", "Daniel", "Sophie",
+                           "Stefan", "Emma",  "Lukas", "Clara",  "Jonas", "Lena",    "Felix", "Hannah", "Paul",
+                           "Mia",    "David", "Sarah", "Simon",  "Nina",  "Tobias",  "Eva"};
+    const char* last[] = {"Schmidt",  "Meyer", "Weber",  "Wagner",  "Becker",  "Hoffmann",   "Koch",
+                          "Richter",  "Klein", "Wolf",   "Neumann", "Schwarz", "Zimmermann", "Braun",
+                          "Hartmann", "Lange", "Krause", "Lehmann", "Kaiser",  "Fuchs"};
+    const char* org[] = {"Nordstern Logistik GmbH", "Alpen Consulting AG",    "Rheinland Versicherung",
+                         "Stadtwerke Hafenstadt",   "Berger Maschinenbau KG", "Sonnenhof Kliniken",
+                         "Elbtal Immobilien",       "Fischer Rechtsanwaelte", "Grunwald Elektrotechnik",
+                         "Havel Druckerei",         "Isar Software Labs",     "Jura Steuerberatung"};
     std::vector<Person> people;
     for (int i = 0; i < 1000; ++i) {
         Person p;
@@ -311,8 +317,8 @@ size_t OurEnumerateFresh(const std::string& path, std::vector<EntryBuffer>& out)
 size_t SqliteEnumerateFresh(const std::string& path, std::vector<EntryBuffer>& out) {
     sqlite3* db = OpenSqlite(path);
     sqlite3_stmt* all = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id,kind,name,fax,org,unused,mailbox,phone,email FROM records ORDER BY id", -1,
-                       &all, nullptr);
+    sqlite3_prepare_v2(db, "SELECT id,kind,name,fax,org,unused,mailbox,phone,email FROM records ORDER BY id", -1, &all,
+                       nullptr);
     size_t n = SqliteQuery(all, out);
     sqlite3_finalize(all);
     sqlite3_close(db);
@@ -429,8 +435,9 @@ int main(int argc, char** argv) {
         {
             sqlite3* d = OpenSqlite(theirs);
             sqlite3_stmt* first = nullptr;
-            sqlite3_prepare_v2(d, "SELECT id,kind,name,fax,org,unused,mailbox,phone,email FROM records ORDER BY id LIMIT 1",
-                               -1, &first, nullptr);
+            sqlite3_prepare_v2(
+                d, "SELECT id,kind,name,fax,org,unused,mailbox,phone,email FROM records ORDER BY id LIMIT 1", -1,
+                &first, nullptr);
             EntryBuffer e;
             if (sqlite3_step(first) != SQLITE_ROW) Die("sqlite open failed");
             Fill(e, first);

@@ -31,8 +31,7 @@ constexpr int kRounds = 11;
 ListViewUIControl* g_list = nullptr;
 
 INT_PTR CALLBACK DialogProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NOTIFY && g_list)
-        g_list->HandleNotify(message, wParam, reinterpret_cast<const NMHDR*>(lParam));
+    if (message == WM_NOTIFY && g_list) g_list->HandleNotify(message, wParam, reinterpret_cast<const NMHDR*>(lParam));
     return message == WM_INITDIALOG ? TRUE : FALSE;
 }
 
@@ -133,8 +132,7 @@ int main() {
         fprintf(stderr, "bench_model: no language pack beside the program\n");
         return 1;
     }
-    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kDialog), nullptr,
-                                     DialogProc, 0);
+    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kDialog), nullptr, DialogProc, 0);
     if (!dialog) {
         fprintf(stderr, "bench_model: cannot create the dialog\n");
         return 1;
@@ -189,16 +187,16 @@ int main() {
         // The database's share of a refresh: the engine search alone.
         EntryList found;
         Samples find1000 = Measure([&](int) {
-            model.GetDatabase().SetSearchText(L"");
-            model.GetDatabase().FindEntries(found, true);
-        }).call;
+                               model.GetDatabase().SetSearchText(L"");
+                               model.GetDatabase().FindEntries(found, true);
+                           }).call;
 
         model.SetSearchText(L"miller");
         Timing refresh50 = Measure([&](int) { model.Refresh(true); });
         Samples find50 = Measure([&](int) {
-            model.GetDatabase().SetSearchText(L"miller");
-            model.GetDatabase().FindEntries(found, true);
-        }).call;
+                             model.GetDatabase().SetSearchText(L"miller");
+                             model.GetDatabase().FindEntries(found, true);
+                         }).call;
         if (model.GetItemCount() != kMatching) {
             fprintf(stderr, "bench_model: narrow search shows %d rows\n", model.GetItemCount());
             status = 1;

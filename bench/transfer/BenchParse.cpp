@@ -20,8 +20,7 @@ namespace {
 class FileByteSource : public ByteSource {
 public:
     explicit FileByteSource(FILE* file) : m_file(file) {}
-    bool Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) override
-    {
+    bool Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) override {
         got = std::fread(buffer, 1, capacity, m_file);
         return !std::ferror(m_file);
     }
@@ -35,8 +34,7 @@ public:
     std::size_t Decode(const unsigned char*, std::size_t size, bool, std::u16string&) override { return size; }
 };
 
-std::string Utf8(std::u16string_view text)
-{
+std::string Utf8(std::u16string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t c = text[i];
@@ -54,12 +52,10 @@ std::string Utf8(std::u16string_view text)
     return out;
 }
 
-double ParseOnce(const char* path, std::size_t& valuesSeen)
-{
+double ParseOnce(const char* path, std::size_t& valuesSeen) {
     const auto start = std::chrono::steady_clock::now();
     FILE* file = std::fopen(path, "rb");
-    if (!file)
-        std::exit(1);
+    if (!file) std::exit(1);
     FileByteSource source(file);
     NoAnsi ansi;
     const TextFormat format;
@@ -78,8 +74,7 @@ double ParseOnce(const char* path, std::size_t& valuesSeen)
 
 }  // namespace
 
-int main()
-{
+int main() {
     const std::string path = "/tmp/nv_bench_transfer_" + std::to_string(::getpid()) + ".csv";
     {
         const TextFormat format;
@@ -94,8 +89,7 @@ int main()
 
     std::size_t values = 0;
     double best = 1e9;
-    for (int run = 0; run < 50; ++run)
-        best = std::min(best, ParseOnce(path.c_str(), values));
+    for (int run = 0; run < 50; ++run) best = std::min(best, ParseOnce(path.c_str(), values));
     if (values != 6000) {
         std::fprintf(stderr, "parse read %zu values, expected 6000\n", values);
         return 1;
@@ -109,7 +103,8 @@ int main()
         "  with open(sys.argv[1],newline='',encoding='utf-8') as f: rows=list(csv.reader(f))\n"
         "  best=min(best,time.perf_counter()-t)\n"
         "assert sum(len(r) for r in rows)==6000\n"
-        "print(best*1000)\" " + path;
+        "print(best*1000)\" " +
+        path;
     double pythonMs = 0;
     FILE* pipe = popen(python.c_str(), "r");
     if (!pipe || std::fscanf(pipe, "%lf", &pythonMs) != 1 || pclose(pipe) != 0) {

@@ -11,15 +11,13 @@ struct BenchRow {
     std::u16string name, fax, organisation, phone, email, mailbox;
 };
 
-inline std::u16string Ascii(const std::string& s)
-{
+inline std::u16string Ascii(const std::string& s) {
     return std::u16string(s.begin(), s.end());
 }
 
-inline std::vector<BenchRow> MakeBenchRows(int count = 1000)
-{
-    static const char* const surnames[] = {"Smith", "Garcia", "Okafor", "Nguyen", "Schneider", "Rossi",
-                                           "Kowalski", "Tanaka", "Dubois", "Johansson"};
+inline std::vector<BenchRow> MakeBenchRows(int count = 1000) {
+    static const char* const surnames[] = {"Smith", "Garcia",   "Okafor", "Nguyen", "Schneider",
+                                           "Rossi", "Kowalski", "Tanaka", "Dubois", "Johansson"};
     static const char* const given[] = {"Anna", "Ben", "Chidi", "Dana", "Emil", "Fatima", "Goran", "Hana"};
     std::vector<BenchRow> rows;
     rows.reserve(count);
@@ -36,8 +34,8 @@ inline std::vector<BenchRow> MakeBenchRows(int count = 1000)
             r.name = Ascii(first + " " + surname + " " + std::to_string(i));
         std::snprintf(number, sizeof number, "+49 30 %07d", 1000000 + i * 7);
         r.fax = Ascii(number);
-        r.organisation = Ascii(std::string(i % 3 ? "Acme Logistics GmbH" : "Northwind Traders") + " " +
-                               std::to_string(i % 50));
+        r.organisation =
+            Ascii(std::string(i % 3 ? "Acme Logistics GmbH" : "Northwind Traders") + " " + std::to_string(i % 50));
         std::snprintf(number, sizeof number, "+49 30 %07d", 2000000 + i * 3);
         r.phone = i % 4 ? Ascii(number) : u"";
         r.email = i % 5 ? Ascii(first + "." + surname + std::to_string(i) + "@example.com") : u"";

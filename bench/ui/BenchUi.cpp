@@ -73,8 +73,7 @@ bool MakeBook(const std::wstring& path) {
 
 // Starts the program and waits until `ready` finds it ready; returns the
 // milliseconds from the start, or -1.
-double TimeStart(const std::wstring& program, const std::wstring& arguments,
-                 const std::function<HWND(DWORD)>& ready) {
+double TimeStart(const std::wstring& program, const std::wstring& arguments, const std::function<HWND(DWORD)>& ready) {
     const double start = Now();
     PROCESS_INFORMATION process = StartProgram(program, arguments);
     if (!process.hProcess) return -1;
@@ -131,8 +130,8 @@ public:
         SetWindowLongPtrW(m_parent, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE));
         m_list = CreateWindowExW(static_cast<DWORD>(GetWindowLongPtrW(model, GWL_EXSTYLE)), WC_LISTVIEWW, L"",
-                                 style | LVS_OWNERDATA, 0, 0, rect.right, rect.bottom, m_parent, nullptr,
-                                 g_hInstance, nullptr);
+                                 style | LVS_OWNERDATA, 0, 0, rect.right, rect.bottom, m_parent, nullptr, g_hInstance,
+                                 nullptr);
         SendMessageW(m_list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, SendMessageW(model, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
         SendMessageW(m_list, WM_SETFONT, SendMessageW(model, WM_GETFONT, 0, 0), FALSE);
         for (int column = 0; column < CPhonebook::kColumnCount; ++column) {

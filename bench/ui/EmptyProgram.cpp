@@ -23,8 +23,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = L"EmptyProgram";
     RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, L"EmptyProgram", L"Empty", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 400,
-                                  300, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, L"EmptyProgram", L"Empty", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, 400, 300,
+                                  nullptr, nullptr, instance, nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     MSG msg;

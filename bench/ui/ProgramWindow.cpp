@@ -30,8 +30,12 @@ HWND Find(DWORD processId, bool mainOnly) {
 
 }  // namespace
 
-HWND FindMainWindow(DWORD processId) { return Find(processId, true); }
-HWND FindAnyWindow(DWORD processId) { return Find(processId, false); }
+HWND FindMainWindow(DWORD processId) {
+    return Find(processId, true);
+}
+HWND FindAnyWindow(DWORD processId) {
+    return Find(processId, false);
+}
 
 int ListRowCount(HWND mainWindow) {
     return static_cast<int>(SendMessageW(GetDlgItem(mainWindow, kPhonebookListId), LVM_GETITEMCOUNT, 0, 0));
@@ -44,8 +48,8 @@ PROCESS_INFORMATION StartProgram(const std::wstring& program, const std::wstring
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
         return PROCESS_INFORMATION{};
     return process;
 }

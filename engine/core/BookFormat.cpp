@@ -20,7 +20,9 @@ void Put32(uint8_t* p, uint32_t v) {
 void Put64(uint8_t* p, uint64_t v) {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Get32(const uint8_t* p) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
@@ -159,9 +161,8 @@ bool DecodeMeta(const uint8_t* p, size_t len, Meta* m, bool* wrongVersion) {
     m->logEnd = Get64(p + 24);
     m->lastFrameCrc = Get32(p + 32);
     m->recordCount = Get32(p + 36);
-    return m->logStart >= kDataStart && m->logEnd > m->logStart &&
-           m->logEnd - m->logStart <= kMaxLogBytes && m->generation != 0 &&
-           m->recordCount <= kMaxRecords;
+    return m->logStart >= kDataStart && m->logEnd > m->logStart && m->logEnd - m->logStart <= kMaxLogBytes &&
+           m->generation != 0 && m->recordCount <= kMaxRecords;
 }
 
 int Book::IndexOf(uint16_t id) const {
@@ -234,8 +235,7 @@ bool FrameVerifies(const uint8_t* h, size_t avail, bool startsLog, const ReplayS
     if ((type != kFrameSnapshot && type != kFrameDelta) || h[21] != 0) return false;
     uint64_t gen = Get64(h + 8);
     if (startsLog) return type == kFrameSnapshot && gen != 0;
-    return type == kFrameDelta && gen == st.generation + 1 &&
-           (!kEnforceChecksums || Get32(h + 16) == st.lastCrc);
+    return type == kFrameDelta && gen == st.generation + 1 && (!kEnforceChecksums || Get32(h + 16) == st.lastCrc);
 }
 
 }  // namespace
@@ -245,8 +245,8 @@ bool ContinuesChain(const uint8_t* h, size_t len, uint64_t generation, uint32_t 
            Get64(h + 8) == generation + 1 && (!kEnforceChecksums || Get32(h + 16) == crc);
 }
 
-Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec& codec, bool fresh,
-                 ReplayState& st, bool tolerant, size_t* consumed) {
+Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec& codec, bool fresh, ReplayState& st,
+                 bool tolerant, size_t* consumed) {
     // Ids present, to tell a new record from a replaced one without a search.
     auto present = std::make_unique<std::bitset<65536>>();
     std::u16string scratch;

@@ -58,14 +58,18 @@ struct Meta {
     uint32_t recordCount = 0;
 
     bool operator==(const Meta& o) const {
-        return magic == o.magic && generation == o.generation && logStart == o.logStart &&
-               logEnd == o.logEnd && lastFrameCrc == o.lastFrameCrc && recordCount == o.recordCount;
+        return magic == o.magic && generation == o.generation && logStart == o.logStart && logEnd == o.logEnd &&
+               lastFrameCrc == o.lastFrameCrc && recordCount == o.recordCount;
     }
     bool operator!=(const Meta& o) const { return !(*this == o); }
 };
 
-inline Format FormatOfMagic(uint32_t magic) { return magic == kMagicWide ? Format::Wide : Format::Narrow; }
-inline uint32_t MagicOfFormat(Format f) { return f == Format::Wide ? kMagicWide : kMagicNarrow; }
+inline Format FormatOfMagic(uint32_t magic) {
+    return magic == kMagicWide ? Format::Wide : Format::Narrow;
+}
+inline uint32_t MagicOfFormat(Format f) {
+    return f == Format::Wide ? kMagicWide : kMagicNarrow;
+}
 
 void EncodeMeta(const Meta& meta, uint8_t out[kMetaSize]);
 // False when the block is not a meta block of a known format and version:
@@ -125,8 +129,8 @@ struct ReplayState {
     uint64_t liveBytes = 0;
 };
 
-Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec& codec, bool fresh,
-                 ReplayState& state, bool tolerant = false, size_t* consumed = nullptr);
+Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec& codec, bool fresh, ReplayState& state,
+                 bool tolerant = false, size_t* consumed = nullptr);
 
 // True when a frame header continues a chain at this generation and checksum.
 bool ContinuesChain(const uint8_t* header, size_t len, uint64_t generation, uint32_t crc);

@@ -161,8 +161,7 @@ Status BookStore::Refresh(BookPtr* book) {
         std::memcpy(metaBytes_[slot], p, kMetaSize);
         bool wrongVersion = false;
         Meta m;
-        if (DecodeMeta(p, std::min<size_t>(avail, kMetaSize), &m, &wrongVersion))
-            cands[count++] = {m, slot};
+        if (DecodeMeta(p, std::min<size_t>(avail, kMetaSize), &m, &wrongVersion)) cands[count++] = {m, slot};
         newer = newer || wrongVersion;
     }
     if (count == 0) return newer ? Status::WrongFormat : Status::Corrupt;
@@ -215,12 +214,11 @@ Status BookStore::Refresh(BookPtr* book) {
         if (!bytes.Fill(io_, m.logStart, size_t(end - m.logStart))) return Status::ReadFault;
         size_t named = size_t(m.logEnd - m.logStart);
         ReplayState st;
-        if (ReplayLog(bytes.data(), named, format, codec_, true, st) != Status::Ok ||
-            st.generation != m.generation || st.lastCrc != m.lastFrameCrc || st.records.size() != m.recordCount)
+        if (ReplayLog(bytes.data(), named, format, codec_, true, st) != Status::Ok || st.generation != m.generation ||
+            st.lastCrc != m.lastFrameCrc || st.records.size() != m.recordCount)
             continue;
         size_t used = 0;
-        if (ReplayLog(bytes.data() + named, bytes.size() - named, format, codec_, false, st, true, &used) !=
-            Status::Ok)
+        if (ReplayLog(bytes.data() + named, bytes.size() - named, format, codec_, false, st, true, &used) != Status::Ok)
             continue;
         auto b = std::make_shared<Book>();
         b->format = format;

@@ -25,8 +25,7 @@ using BookPtr = std::shared_ptr<const Book>;
 
 class BookStore {
 public:
-    BookStore(FileIo& io, const AnsiCodec& codec, bool readOnly)
-        : io_(io), codec_(codec), readOnly_(readOnly) {}
+    BookStore(FileIo& io, const AnsiCodec& codec, bool readOnly) : io_(io), codec_(codec), readOnly_(readOnly) {}
 
     // Writes a new, empty book of the given format over the file.
     Status Create(Format format, BookPtr* book);
@@ -67,7 +66,7 @@ private:
     const AnsiCodec& codec_;
     bool readOnly_;
     uint8_t metaBytes_[2][kMetaSize] = {};  // both meta blocks as last read
-    uint64_t fileSize_ = 0;                  // the file's size as last read
+    uint64_t fileSize_ = 0;                 // the file's size as last read
 };
 
 }  // namespace pbcore

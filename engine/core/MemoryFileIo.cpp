@@ -66,8 +66,7 @@ bool MemoryFileIo::Flush() {
 std::vector<uint8_t> MemoryFileIo::ImageAfterCrash(Loss loss, std::mt19937& rng) const {
     std::vector<uint8_t> image = durable_;
     switch (loss) {
-    case Loss::DropPending:
-        break;
+    case Loss::DropPending: break;
     case Loss::ApplyPending:
         for (const auto& p : pending_) ApplyTo(image, p);
         break;

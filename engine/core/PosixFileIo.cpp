@@ -42,9 +42,13 @@ bool PosixFileIo::Size(uint64_t* size) {
     return true;
 }
 
-bool PosixFileIo::Truncate(uint64_t size) { return ftruncate(fd_, static_cast<off_t>(size)) == 0; }
+bool PosixFileIo::Truncate(uint64_t size) {
+    return ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
 
-bool PosixFileIo::Flush() { return fdatasync(fd_) == 0; }
+bool PosixFileIo::Flush() {
+    return fdatasync(fd_) == 0;
+}
 
 bool PosixFileIo::Lock(LockMode mode) {
     struct flock fl = {};

@@ -19,8 +19,8 @@ void Record::SetTexts(const std::u16string_view (&texts)[kTextFieldCount]) {
     for (const auto& t : texts) total += t.size();
     std::u16string data;
     // Room for the search text too, so Seal does not allocate again.
-    data.reserve(total + texts[kName].size() + texts[kOrganisation].size() + texts[kFax].size() +
-                 texts[kEmail].size() + 3);
+    data.reserve(total + texts[kName].size() + texts[kOrganisation].size() + texts[kFax].size() + texts[kEmail].size() +
+                 3);
     for (unsigned f = 0; f < kTextFieldCount; ++f) {
         data.append(texts[f]);
         end_[f] = static_cast<uint16_t>(data.size());
@@ -30,8 +30,8 @@ void Record::SetTexts(const std::u16string_view (&texts)[kTextFieldCount]) {
 
 void Record::Seal() {
     size_t textEnd = end_[kTextFieldCount - 1];
-    size_t need = textEnd + Text(kName).size() + Text(kOrganisation).size() + Text(kFax).size() +
-                  Text(kEmail).size() + 3;
+    size_t need =
+        textEnd + Text(kName).size() + Text(kOrganisation).size() + Text(kFax).size() + Text(kEmail).size() + 3;
     data_.resize(need);
     char16_t* out = &data_[textEnd];
     for (TextField f : {kName, kOrganisation, kFax, kEmail}) {

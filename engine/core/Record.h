@@ -13,9 +13,7 @@ enum class Format : uint8_t { Narrow = 0, Wide = 1 };
 enum : uint8_t { kKindEntry = 1, kKindGroup = 2 };
 
 // Texts of a record: name, fax number and the five user fields.
-enum TextField : unsigned {
-    kName, kFax, kOrganisation, kUnusedField, kMailbox, kPhone, kEmail, kTextFieldCount
-};
+enum TextField : unsigned { kName, kFax, kOrganisation, kUnusedField, kMailbox, kPhone, kEmail, kTextFieldCount };
 constexpr unsigned kUserFieldCount = 5;
 
 // Longest text of each field without its terminator: UTF-16 units in the
@@ -27,7 +25,9 @@ constexpr unsigned kMaxRecords = 1000;
 constexpr unsigned kMaxMembers = 1000;
 
 // Ids 0, 255 and 0xFFFF mean "none" or "by name" to callers.
-inline bool IsValidId(uint32_t id) { return id != 0 && id != 255 && id < 0xFFFF; }
+inline bool IsValidId(uint32_t id) {
+    return id != 0 && id != 255 && id < 0xFFFF;
+}
 
 struct Record {
     uint16_t id = 0;

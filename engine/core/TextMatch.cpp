@@ -11,8 +11,8 @@ char16_t FoldUnit(char16_t c) {
         if (c == 0x130) return u'i';
         if (c == 0x178) return 0xFF;
         if (c == 0x17F) return u's';
-        if (evenUp(0x100, 0x12F) || evenUp(0x132, 0x137) || oddUp(0x139, 0x148) ||
-            evenUp(0x14A, 0x177) || oddUp(0x179, 0x17E))
+        if (evenUp(0x100, 0x12F) || evenUp(0x132, 0x137) || oddUp(0x139, 0x148) || evenUp(0x14A, 0x177) ||
+            oddUp(0x179, 0x17E))
             return static_cast<char16_t>(c + 1);
         return c;
     }
@@ -21,8 +21,7 @@ char16_t FoldUnit(char16_t c) {
         if (c == 0x1C7 || c == 0x1C8) return 0x1C9;
         if (c == 0x1CA || c == 0x1CB) return 0x1CC;
         if (c == 0x1F1 || c == 0x1F2) return 0x1F3;
-        if (oddUp(0x1CD, 0x1DC) || evenUp(0x1DE, 0x1EF) || evenUp(0x1F8, 0x21F) ||
-            evenUp(0x222, 0x233))
+        if (oddUp(0x1CD, 0x1DC) || evenUp(0x1DE, 0x1EF) || evenUp(0x1F8, 0x21F) || evenUp(0x222, 0x233))
             return static_cast<char16_t>(c + 1);
         return c;
     }
@@ -39,8 +38,7 @@ char16_t FoldUnit(char16_t c) {
         if (c <= 0x40F) return static_cast<char16_t>(c + 80);
         if (c <= 0x42F) return static_cast<char16_t>(c + 32);
         if (c == 0x4C0) return 0x4CF;
-        if (evenUp(0x460, 0x481) || evenUp(0x48A, 0x4BF) || oddUp(0x4C1, 0x4CE) ||
-            evenUp(0x4D0, 0x52F))
+        if (evenUp(0x460, 0x481) || evenUp(0x48A, 0x4BF) || oddUp(0x4C1, 0x4CE) || evenUp(0x4D0, 0x52F))
             return static_cast<char16_t>(c + 1);
         return c;
     }
@@ -61,8 +59,7 @@ std::u16string Fold(std::u16string_view text) {
 }
 
 bool IsWordUnit(char16_t c) {
-    if (c < 0x80)
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    if (c < 0x80) return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
     if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA;
     if (c == 0xD7 || c == 0xF7) return false;
     if (c >= 0x2000 && c <= 0x2BFF) return false;  // punctuation, symbols, arrows
@@ -80,8 +77,8 @@ namespace {
 // Scripts written without blanks: every character may begin a word, so a
 // name's second ideograph can be searched for.
 bool IsIdeographic(char16_t c) {
-    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-           (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+    return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xF900 && c <= 0xFAFF);
 }
 
 bool IsWordStart(std::u16string_view text, size_t i) {

@@ -24,7 +24,6 @@ bool PatternMatches(std::u16string_view foldedPattern, std::u16string_view folde
 // All patterns must match (each anywhere in the haystack, in any order). The
 // haystack holds several folded fields separated by NUL units, which no
 // pattern contains, so no match runs from one field into the next.
-bool AllPatternsMatch(const std::vector<std::u16string>& foldedPatterns,
-                      std::u16string_view haystack);
+bool AllPatternsMatch(const std::vector<std::u16string>& foldedPatterns, std::u16string_view haystack);
 
 }  // namespace pbcore

@@ -33,15 +33,11 @@ using pbcore::Record;
 using pbcore::Status;
 
 static_assert(PB_STATUS_OK == int(Status::Ok) && PB_STATUS_FULL == int(Status::Full) &&
-                  PB_STATUS_NAME_EXISTS == int(Status::NameExists) &&
-                  PB_STATUS_NOT_FOUND == int(Status::NotFound) &&
-                  PB_STATUS_READ_ONLY == int(Status::ReadOnly) &&
-                  PB_STATUS_BAD_HANDLE == int(Status::BadHandle) &&
-                  PB_STATUS_WRONG_FORMAT == int(Status::WrongFormat) &&
-                  PB_STATUS_CORRUPT == int(Status::Corrupt) &&
-                  PB_STATUS_WRITE_FAULT == int(Status::WriteFault) &&
-                  PB_STATUS_READ_FAULT == int(Status::ReadFault) && PB_STATUS_BUSY == int(Status::Busy) &&
-                  PB_STATUS_INVALID_ARGUMENT == int(Status::InvalidArgument) &&
+                  PB_STATUS_NAME_EXISTS == int(Status::NameExists) && PB_STATUS_NOT_FOUND == int(Status::NotFound) &&
+                  PB_STATUS_READ_ONLY == int(Status::ReadOnly) && PB_STATUS_BAD_HANDLE == int(Status::BadHandle) &&
+                  PB_STATUS_WRONG_FORMAT == int(Status::WrongFormat) && PB_STATUS_CORRUPT == int(Status::Corrupt) &&
+                  PB_STATUS_WRITE_FAULT == int(Status::WriteFault) && PB_STATUS_READ_FAULT == int(Status::ReadFault) &&
+                  PB_STATUS_BUSY == int(Status::Busy) && PB_STATUS_INVALID_ARGUMENT == int(Status::InvalidArgument) &&
                   PB_STATUS_OUT_OF_MEMORY == int(Status::OutOfMemory) &&
                   PB_STATUS_INTERNAL_ERROR == int(Status::InternalError),
               "status values shared with the core");
@@ -61,8 +57,8 @@ struct OpenState {
 };
 constexpr uint32_t kOpenTag = 0x4F45564Eu;  // "NVEO"
 
-constexpr unsigned kPatternLimit = 64;    // more patterns than a search box can produce
-constexpr unsigned kPatternUnits = 32;    // a pattern buffer, terminator included
+constexpr unsigned kPatternLimit = 64;  // more patterns than a search box can produce
+constexpr unsigned kPatternUnits = 32;  // a pattern buffer, terminator included
 
 struct NarrowSet {
     using Header = PB;
@@ -82,8 +78,8 @@ struct NarrowSet {
         std::memcpy(buf, bytes.data(), bytes.size());
     }
     static HANDLE OpenFile(const char* name, DWORD access, DWORD disposition) {
-        return CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 };
 
@@ -106,8 +102,8 @@ struct WideSet {
         for (size_t i = 0; i < n; ++i) buf[i] = static_cast<wchar_t>(text[i]);
     }
     static HANDLE OpenFile(const wchar_t* name, DWORD access, DWORD disposition) {
-        return CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 };
 
@@ -166,21 +162,21 @@ Status FromLastError() {
     switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-        return Status::NotFound;
+    case ERROR_INVALID_NAME: return Status::NotFound;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-        return Status::ReadOnly;
+    case ERROR_WRITE_PROTECT: return Status::ReadOnly;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-        return Status::Busy;
-    default:
-        return Status::ReadFault;
+    case ERROR_LOCK_VIOLATION: return Status::Busy;
+    default: return Status::ReadFault;
     }
 }
 
-HANDLE HandleOf(int32_t value) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(value)); }
-int32_t ValueOf(HANDLE h) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(h)); }
+HANDLE HandleOf(int32_t value) {
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(value));
+}
+int32_t ValueOf(HANDLE h) {
+    return static_cast<int32_t>(reinterpret_cast<intptr_t>(h));
+}
 
 template <class S>
 OpenState StateOf(const typename S::Header* h) {
@@ -337,8 +333,7 @@ int GuardedFind(typename S::Header* h, int* done, Fn fn) noexcept {
 }
 
 template <class S>
-int FindNext(typename S::Header* h, typename S::Entry* e, PbSearchPatternList patterns, int* cursor,
-             int* done) {
+int FindNext(typename S::Header* h, typename S::Entry* e, PbSearchPatternList patterns, int* cursor, int* done) {
     if (done != nullptr) *done = 0;
     if (e == nullptr || cursor == nullptr) return StopFind<S>(h, done, Status::InvalidArgument);
     Status checked = CheckHeader<S>(h, false);
@@ -382,8 +377,8 @@ int AddEntry(typename S::Header* h, typename S::Entry* e, int* status) {
 }
 
 template <class S>
-int GetEntry(typename S::Header* h, typename S::Entry* e, const typename S::Char* name,
-             const typename S::Char* fax, int id, int* status) {
+int GetEntry(typename S::Header* h, typename S::Entry* e, const typename S::Char* name, const typename S::Char* fax,
+             int id, int* status) {
     if (e == nullptr) return Report(status, Status::InvalidArgument);
     uint16_t wanted = static_cast<uint16_t>(id);  // ids may arrive sign-extended
     std::u16string byName = wanted == 0xFFFF ? S::In(name, PB_NAME_UNITS) : std::u16string();
@@ -403,17 +398,15 @@ template <class S>
 int ModifyEntry(typename S::Header* h, int id, typename S::Entry* e, int* status) {
     if (e == nullptr) return Report(status, Status::InvalidArgument);
     Record r = ReadEntry<S>(h, e);
-    Status s = WithBook<S>(h, true, [&](BookStore& store, BookPtr& book) {
-        return store.Modify(&book, static_cast<uint16_t>(id), r);
-    });
+    Status s = WithBook<S>(
+        h, true, [&](BookStore& store, BookPtr& book) { return store.Modify(&book, static_cast<uint16_t>(id), r); });
     return Report(status, s);
 }
 
 template <class S>
 int RemoveEntry(typename S::Header* h, int id, int* status) {
-    Status s = WithBook<S>(h, true, [&](BookStore& store, BookPtr& book) {
-        return store.Remove(&book, static_cast<uint16_t>(id));
-    });
+    Status s = WithBook<S>(
+        h, true, [&](BookStore& store, BookPtr& book) { return store.Remove(&book, static_cast<uint16_t>(id)); });
     return Report(status, s);
 }
 
@@ -444,7 +437,9 @@ int PbCreatePhonebook(PB* h, const char* name, int* status) {
 int PbOpenPhonebook(PB* h, const char* name, int readOnly, int* status) {
     return Guarded(status, [&] { return Open<NarrowSet>(h, name, readOnly, status); });
 }
-int PbFreePBE(PB*, PBE*) { return 0; }
+int PbFreePBE(PB*, PBE*) {
+    return 0;
+}
 int PbFindFirstOrNext(PB* h, PBE* e, PbSearchPatternList p, int* cursor) {
     return GuardedFind<NarrowSet>(h, nullptr, [&] { return FindNext<NarrowSet>(h, e, p, cursor, nullptr); });
 }
@@ -476,7 +471,9 @@ int WPbCreatePhonebook(WPB* h, const wchar_t* name, int* status) {
 int WPbOpenPhonebook(WPB* h, const wchar_t* name, int readOnly, int* status) {
     return Guarded(status, [&] { return Open<WideSet>(h, name, readOnly, status); });
 }
-int WPbFreePBE(WPB*, WPBE*) { return 0; }
+int WPbFreePBE(WPB*, WPBE*) {
+    return 0;
+}
 int WPbFindFirstOrNext(WPB* h, WPBE* e, PbSearchPatternList p, int* cursor) {
     return GuardedFind<WideSet>(h, nullptr, [&] { return FindNext<WideSet>(h, e, p, cursor, nullptr); });
 }

@@ -55,7 +55,9 @@ bool Win32FileIo::Truncate(uint64_t size) {
     return SetFilePointerEx(file_, li, nullptr, FILE_BEGIN) && SetEndOfFile(file_);
 }
 
-bool Win32FileIo::Flush() { return FlushFileBuffers(file_) != FALSE; }
+bool Win32FileIo::Flush() {
+    return FlushFileBuffers(file_) != FALSE;
+}
 
 bool Win32FileIo::Lock(pbcore::LockMode mode) {
     DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;

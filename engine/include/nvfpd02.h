@@ -10,15 +10,15 @@
 #include <stdint.h>
 
 #ifdef _WIN32
-#  ifdef NVFPD02_BUILDING
-#    define NVFPD02_API extern "C" __declspec(dllexport)
-#  else
-#    define NVFPD02_API extern "C" __declspec(dllimport)
-#  endif
-#  define NVFPD02_CALL __cdecl
+#ifdef NVFPD02_BUILDING
+#define NVFPD02_API extern "C" __declspec(dllexport)
 #else
-#  define NVFPD02_API extern "C"
-#  define NVFPD02_CALL
+#define NVFPD02_API extern "C" __declspec(dllimport)
+#endif
+#define NVFPD02_CALL __cdecl
+#else
+#define NVFPD02_API extern "C"
+#define NVFPD02_CALL
 #endif
 
 // Status codes written through the last argument of every call.
@@ -27,15 +27,15 @@ enum : int {
     PB_STATUS_FULL = 16,         // the book holds 1000 records already
     PB_STATUS_NAME_EXISTS = 18,  // another record has this name (and fax number)
     // Failures; every one leaves the book as it was before the call.
-    PB_STATUS_NOT_FOUND = 2,          // no such file, record or membership
-    PB_STATUS_READ_ONLY = 5,          // opened read-only, or the file cannot be written
-    PB_STATUS_BAD_HANDLE = 6,         // the header holds no open book
-    PB_STATUS_OUT_OF_MEMORY = 8,      // memory ran out during the call
-    PB_STATUS_WRONG_FORMAT = 11,      // the book needs the other set, or is of a newer version
-    PB_STATUS_CORRUPT = 13,           // the file fails its checks
-    PB_STATUS_WRITE_FAULT = 29,       // a write or flush failed (disk full, network lost)
+    PB_STATUS_NOT_FOUND = 2,      // no such file, record or membership
+    PB_STATUS_READ_ONLY = 5,      // opened read-only, or the file cannot be written
+    PB_STATUS_BAD_HANDLE = 6,     // the header holds no open book
+    PB_STATUS_OUT_OF_MEMORY = 8,  // memory ran out during the call
+    PB_STATUS_WRONG_FORMAT = 11,  // the book needs the other set, or is of a newer version
+    PB_STATUS_CORRUPT = 13,       // the file fails its checks
+    PB_STATUS_WRITE_FAULT = 29,   // a write or flush failed (disk full, network lost)
     PB_STATUS_READ_FAULT = 30,
-    PB_STATUS_BUSY = 33,              // another editor held the book too long
+    PB_STATUS_BUSY = 33,  // another editor held the book too long
     PB_STATUS_INVALID_ARGUMENT = 87,
     PB_STATUS_INTERNAL_ERROR = 1359,  // the call failed unexpectedly
 };
@@ -52,13 +52,13 @@ enum : uint8_t {
 
 // Record limits shared by both sides.
 enum : unsigned {
-    PB_NAME_UNITS = 32,        // name buffer, terminator included
-    PB_FAX_UNITS = 47,         // fax number buffer, terminator included
-    PB_FIELD_UNITS = 60,       // every user field buffer, terminator included
-    PB_MAX_MEMBERS = 1000,     // member ids a group can hold
+    PB_NAME_UNITS = 32,     // name buffer, terminator included
+    PB_FAX_UNITS = 47,      // fax number buffer, terminator included
+    PB_FIELD_UNITS = 60,    // every user field buffer, terminator included
+    PB_MAX_MEMBERS = 1000,  // member ids a group can hold
     PB_MEMBER_BUFFER_BYTES = 2000,
-    PB_MAX_RECORDS = 1000,     // entries and groups together
-    PB_USER_FIELDS = 5,        // organisation, (unused), mailbox, phone, e-mail
+    PB_MAX_RECORDS = 1000,  // entries and groups together
+    PB_USER_FIELDS = 5,     // organisation, (unused), mailbox, phone, e-mail
 };
 
 // User field indices.
@@ -75,36 +75,36 @@ enum : unsigned {
 // Narrow (old format, ANSI) header. Only the named fields are the caller's;
 // the reserved bytes belong to the engine.
 struct PB {
-    uint16_t signature;        // 0: 0xBB1A after a successful open or create
+    uint16_t signature;  // 0: 0xBB1A after a successful open or create
     uint16_t reserved2;
-    uint16_t engineWord4;      // 4: zeroed before create and on close; the find status (below)
-    uint16_t engineWord6;      // 6: zeroed before create
-    uint16_t userFieldCount;   // 8
-    uint8_t engineData[150];   // 10..159: engine state
-    int32_t hFile;             // 160: HFILE; -1 when closed
-    uint16_t engineWord164;    // 164
+    uint16_t engineWord4;     // 4: zeroed before create and on close; the find status (below)
+    uint16_t engineWord6;     // 6: zeroed before create
+    uint16_t userFieldCount;  // 8
+    uint8_t engineData[150];  // 10..159: engine state
+    int32_t hFile;            // 160: HFILE; -1 when closed
+    uint16_t engineWord164;   // 164
     uint16_t reserved166;
-    uint32_t engineDword168;   // 168
-    uint16_t engineWord172;    // 172
+    uint32_t engineDword168;  // 168
+    uint16_t engineWord172;   // 172
     uint16_t reserved174;
-    uint32_t formatMarker;     // 176: nonzero when the file needs the wide set
+    uint32_t formatMarker;  // 176: nonzero when the file needs the wide set
 };
 
 // Wide (current format, UTF-16) header.
 struct WPB {
-    uint16_t signature;        // 0: 0x5347 after a successful open or create
+    uint16_t signature;  // 0: 0x5347 after a successful open or create
     uint16_t reserved2;
-    uint16_t engineWord4;      // 4: the find status (below)
-    uint16_t engineWord6;      // 6
-    uint16_t userFieldCount;   // 8
-    uint8_t engineData[302];   // 10..311: engine state
-    int32_t hFile;             // 312: HANDLE, kept as its 32-bit value; -1 when closed
-    uint16_t engineWord316;    // 316
+    uint16_t engineWord4;     // 4: the find status (below)
+    uint16_t engineWord6;     // 6
+    uint16_t userFieldCount;  // 8
+    uint8_t engineData[302];  // 10..311: engine state
+    int32_t hFile;            // 312: HANDLE, kept as its 32-bit value; -1 when closed
+    uint16_t engineWord316;   // 316
     uint16_t reserved318;
-    uint32_t engineDword320;   // 320
-    uint16_t engineWord324;    // 324
+    uint32_t engineDword320;  // 320
+    uint16_t engineWord324;   // 324
     uint16_t reserved326;
-    uint32_t formatMarker;     // 328: zero when the file needs the narrow set
+    uint32_t formatMarker;  // 328: zero when the file needs the narrow set
 };
 
 // Narrow entry record. The caller owns every buffer it points to.
@@ -123,24 +123,24 @@ struct PBE {
 
 // Wide entry record.
 struct WPBE {
-    uint16_t id;                   // 0
-    uint16_t memberCount;          // 2
-    uint8_t unused4[2];            // 4
-    uint8_t kind;                  // 6
-    uint8_t unused7;               // 7
-    wchar_t name[PB_NAME_UNITS];   // 8
-    wchar_t fax[PB_FAX_UNITS];     // 72
-    uint8_t pad166[2];             // 166
-    wchar_t** fields;              // 168: pointers to 60-unit buffers
-    uint16_t* members;             // 172
+    uint16_t id;                  // 0
+    uint16_t memberCount;         // 2
+    uint8_t unused4[2];           // 4
+    uint8_t kind;                 // 6
+    uint8_t unused7;              // 7
+    wchar_t name[PB_NAME_UNITS];  // 8
+    wchar_t fax[PB_FAX_UNITS];    // 72
+    uint8_t pad166[2];            // 166
+    wchar_t** fields;             // 168: pointers to 60-unit buffers
+    uint16_t* members;            // 172
 };
 
 // One search pattern as handed to FindFirstOrNext2: an array of pointers to
 // these holders, ended by a holder whose text is null.
 struct SearchPatternHolder {
-    void* text;                // char[32] or wchar_t[32], zero-filled
+    void* text;  // char[32] or wchar_t[32], zero-filled
     int32_t refCount;
-    uint8_t owner;             // 1
+    uint8_t owner;  // 1
     uint8_t pad[3];
 };
 
@@ -162,8 +162,7 @@ static_assert(offsetof(WPB, engineWord316) == 316, "WPB layout");
 static_assert(offsetof(WPB, engineDword320) == 320, "WPB layout");
 static_assert(offsetof(WPB, engineWord324) == 324, "WPB layout");
 static_assert(offsetof(WPB, formatMarker) == 328, "WPB layout");
-static_assert(offsetof(PBE, kind) == 6 && offsetof(PBE, name) == 8 && offsetof(PBE, fax) == 40,
-              "PBE layout");
+static_assert(offsetof(PBE, kind) == 6 && offsetof(PBE, name) == 8 && offsetof(PBE, fax) == 40, "PBE layout");
 static_assert(offsetof(PBE, fields) == 88, "PBE layout");
 static_assert(offsetof(WPBE, name) == 8 && offsetof(WPBE, fax) == 72, "WPBE layout");
 static_assert(offsetof(WPBE, fields) == 168, "WPBE layout");
@@ -184,36 +183,29 @@ static_assert(sizeof(SearchPatternHolder) == 12, "pattern holder 32-bit layout")
 // values in 32-bit arguments; every status goes through the last argument.
 typedef void* PbSearchPatternList;  // SearchPatternHolder** (first element)
 
-#define NVFPD02_EXPORTS(X)                                                                  \
-    X(PbCreatePhonebook, int, (PB* header, const char* fileName, int* status))              \
-    X(PbOpenPhonebook, int, (PB* header, const char* fileName, int readOnly, int* status))  \
-    X(PbFreePBE, int, (PB* header, PBE* entry))                                             \
-    X(PbFindFirstOrNext, int, (PB* header, PBE* entry, PbSearchPatternList patterns,        \
-                               int* cursor))                                                \
-    X(PbFindFirstOrNext2, int, (PB* header, PBE* entry, PbSearchPatternList patterns,       \
-                                int* cursor, int* done))                                    \
-    X(PbAddEntry, int, (PB* header, PBE* entry, int* status))                               \
-    X(PbGetEntry, int, (PB* header, PBE* entry, const char* name, const char* fax,          \
-                        int id, int* status))                                               \
-    X(PbAddToGroup, int, (PB* header, int groupId, int memberId, int* status))              \
-    X(PbModifyEntry, int, (PB* header, int id, PBE* entry, int* status))                    \
-    X(PbRemoveEntry, int, (PB* header, int id, int* status))                                \
-    X(PbRemoveFromGroup, int, (PB* header, int groupId, int memberId, int* status))         \
-    X(WPbCreatePhonebook, int, (WPB* header, const wchar_t* fileName, int* status))         \
-    X(WPbOpenPhonebook, int, (WPB* header, const wchar_t* fileName, int readOnly,           \
-                              int* status))                                                 \
-    X(WPbFreePBE, int, (WPB* header, WPBE* entry))                                          \
-    X(WPbFindFirstOrNext, int, (WPB* header, WPBE* entry, PbSearchPatternList patterns,     \
-                                int* cursor))                                               \
-    X(WPbFindFirstOrNext2, int, (WPB* header, WPBE* entry, PbSearchPatternList patterns,    \
-                                 int* cursor, int* done))                                   \
-    X(WPbAddEntry, int, (WPB* header, WPBE* entry, int* status))                            \
-    X(WPbGetEntry, int, (WPB* header, WPBE* entry, const wchar_t* name,                     \
-                         const wchar_t* fax, int id, int* status))                          \
-    X(WPbAddToGroup, int, (WPB* header, int groupId, int memberId, int* status))            \
-    X(WPbModifyEntry, int, (WPB* header, int id, WPBE* entry, int* status))                 \
-    X(WPbRemoveEntry, int, (WPB* header, int id, int* status))                              \
-    X(WPbRemoveFromGroup, int, (WPB* header, int groupId, int memberId, int* status))
+#define NVFPD02_EXPORTS(X)                                                                                          \
+    X(PbCreatePhonebook, int, (PB * header, const char* fileName, int* status))                                     \
+    X(PbOpenPhonebook, int, (PB * header, const char* fileName, int readOnly, int* status))                         \
+    X(PbFreePBE, int, (PB * header, PBE * entry))                                                                   \
+    X(PbFindFirstOrNext, int, (PB * header, PBE * entry, PbSearchPatternList patterns, int* cursor))                \
+    X(PbFindFirstOrNext2, int, (PB * header, PBE * entry, PbSearchPatternList patterns, int* cursor, int* done))    \
+    X(PbAddEntry, int, (PB * header, PBE * entry, int* status))                                                     \
+    X(PbGetEntry, int, (PB * header, PBE * entry, const char* name, const char* fax, int id, int* status))          \
+    X(PbAddToGroup, int, (PB * header, int groupId, int memberId, int* status))                                     \
+    X(PbModifyEntry, int, (PB * header, int id, PBE* entry, int* status))                                           \
+    X(PbRemoveEntry, int, (PB * header, int id, int* status))                                                       \
+    X(PbRemoveFromGroup, int, (PB * header, int groupId, int memberId, int* status))                                \
+    X(WPbCreatePhonebook, int, (WPB * header, const wchar_t* fileName, int* status))                                \
+    X(WPbOpenPhonebook, int, (WPB * header, const wchar_t* fileName, int readOnly, int* status))                    \
+    X(WPbFreePBE, int, (WPB * header, WPBE * entry))                                                                \
+    X(WPbFindFirstOrNext, int, (WPB * header, WPBE * entry, PbSearchPatternList patterns, int* cursor))             \
+    X(WPbFindFirstOrNext2, int, (WPB * header, WPBE * entry, PbSearchPatternList patterns, int* cursor, int* done)) \
+    X(WPbAddEntry, int, (WPB * header, WPBE * entry, int* status))                                                  \
+    X(WPbGetEntry, int, (WPB * header, WPBE * entry, const wchar_t* name, const wchar_t* fax, int id, int* status)) \
+    X(WPbAddToGroup, int, (WPB * header, int groupId, int memberId, int* status))                                   \
+    X(WPbModifyEntry, int, (WPB * header, int id, WPBE* entry, int* status))                                        \
+    X(WPbRemoveEntry, int, (WPB * header, int id, int* status))                                                     \
+    X(WPbRemoveFromGroup, int, (WPB * header, int groupId, int memberId, int* status))
 
 // Function pointer types, e.g. PFN_WPbOpenPhonebook.
 #define NVFPD02_DECLARE_PFN(name, ret, args) typedef ret(NVFPD02_CALL* PFN_##name) args;

@@ -14,27 +14,23 @@
 namespace {
 
 // The dialog once it is set up and on the screen.
-HWND WaitForDialog(const CActivityDlg& activity)
-{
+HWND WaitForDialog(const CActivityDlg& activity) {
     for (int i = 0; i < 500; ++i) {
         HWND dialog = activity.GetDialogWindow();
-        if (dialog && IsWindowVisible(dialog))
-            return dialog;
+        if (dialog && IsWindowVisible(dialog)) return dialog;
         Sleep(10);
     }
     return nullptr;
 }
 
-int BarPosition(HWND dialog)
-{
+int BarPosition(HWND dialog) {
     return static_cast<int>(SendMessageW(GetDlgItem(dialog, IDC_ACTIVITY_PROGRESS), PBM_GETPOS, 0, 0));
 }
 
 // A timer that never fires on its own: the test sends the ticks.
 constexpr uint32_t kManualTimer = 1000000;
 
-TEST(CActivityDlg, BarOnlyWithoutAMessageAndAMessageLineWithOne)
-{
+TEST(CActivityDlg, BarOnlyWithoutAMessageAndAMessageLineWithOne) {
     CActivityDlg activity(nullptr, 0);
     activity.Start(L"Converting", L"", 0, 200);
     HWND dialog = WaitForDialog(activity);
@@ -61,16 +57,13 @@ TEST(CActivityDlg, BarOnlyWithoutAMessageAndAMessageLineWithOne)
 
 // The positions the dialog's thread sets on its bar, in order.
 std::vector<WPARAM> g_positionsSet;
-LRESULT CALLBACK RecordBarPositions(int code, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK RecordBarPositions(int code, WPARAM wParam, LPARAM lParam) {
     const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && call->message == PBM_SETPOS)
-        g_positionsSet.push_back(call->wParam);
+    if (code == HC_ACTION && call->message == PBM_SETPOS) g_positionsSet.push_back(call->wParam);
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-TEST(CActivityDlg, BarGrowsInWideningStepsAndStartsOverAfterTheEnd)
-{
+TEST(CActivityDlg, BarGrowsInWideningStepsAndStartsOverAfterTheEnd) {
     CActivityDlg activity(nullptr, 0);
     activity.Start(L"Converting", L"", kManualTimer, 200);
     HWND dialog = WaitForDialog(activity);
@@ -82,14 +75,14 @@ TEST(CActivityDlg, BarGrowsInWideningStepsAndStartsOverAfterTheEnd)
         SendMessageW(dialog, WM_TIMER, 7, 0);
         positions.push_back(BarPosition(dialog));
     }
-    const std::vector<int> expected = {1,   3,   6,   10,  15,  21,  28,  36,  45,  55,
-                                       66,  78,  91,  105, 120, 136, 153, 171, 190, 200};
+    const std::vector<int> expected = {1,  3,  6,  10,  15,  21,  28,  36,  45,  55,
+                                       66, 78, 91, 105, 120, 136, 153, 171, 190, 200};
     EXPECT_EQ(positions, expected);
 
     // The twenty-first tick finds the bar full: it shows the end, then 0.
     g_positionsSet.clear();
-    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &RecordBarPositions, nullptr,
-                                   GetWindowThreadProcessId(dialog, nullptr));
+    HHOOK hook =
+        SetWindowsHookExW(WH_CALLWNDPROC, &RecordBarPositions, nullptr, GetWindowThreadProcessId(dialog, nullptr));
     ASSERT_NE(hook, nullptr);
     SendMessageW(dialog, WM_TIMER, 7, 0);
     UnhookWindowsHookEx(hook);
@@ -100,8 +93,7 @@ TEST(CActivityDlg, BarGrowsInWideningStepsAndStartsOverAfterTheEnd)
     activity.Stop();
 }
 
-TEST(CActivityDlg, NoTimerLeavesTheBarAtZero)
-{
+TEST(CActivityDlg, NoTimerLeavesTheBarAtZero) {
     CActivityDlg activity(nullptr, 0);
     activity.Start(L"Converting", L"", 0, 200);
     HWND dialog = WaitForDialog(activity);
@@ -114,15 +106,13 @@ TEST(CActivityDlg, NoTimerLeavesTheBarAtZero)
     activity.Start(L"Converting", L"", 20, 200);
     dialog = WaitForDialog(activity);
     ASSERT_NE(dialog, nullptr);
-    for (int i = 0; i < 100 && BarPosition(dialog) == 0; ++i)
-        Sleep(10);
+    for (int i = 0; i < 100 && BarPosition(dialog) == 0; ++i) Sleep(10);
     EXPECT_GT(BarPosition(dialog), 0);
 }
 
-TEST(CActivityDlg, CentredOverItsOwnerOrSizedLikeItAndNotMovable)
-{
-    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 100, 80, 600, 400, nullptr,
-                                 nullptr, nullptr, nullptr);
+TEST(CActivityDlg, CentredOverItsOwnerOrSizedLikeItAndNotMovable) {
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 100, 80, 600, 400, nullptr, nullptr,
+                                 nullptr, nullptr);
     {
         CActivityDlg activity(owner, 0);
         activity.Start(L"Converting", L"", 0, 200);
@@ -158,8 +148,7 @@ TEST(CActivityDlg, CentredOverItsOwnerOrSizedLikeItAndNotMovable)
 // Durations are left to measurements: on a loaded machine any bound fails.
 // A Stop with nothing running returns (the watchdog would catch a hang) and
 // leaves the object idle.
-TEST(CActivityDlg, StopTwiceAndStopWithoutStartAreHarmless)
-{
+TEST(CActivityDlg, StopTwiceAndStopWithoutStartAreHarmless) {
     CActivityDlg idle(nullptr, 0);
     idle.Stop();
     EXPECT_EQ(idle.GetDialogWindow(), nullptr);
@@ -182,16 +171,14 @@ TEST(CActivityDlg, StopTwiceAndStopWithoutStartAreHarmless)
     EXPECT_FALSE(IsWindow(dialog));
 }
 
-TEST(CActivityDlg, FiftyCyclesLeakNoHandlesAndNeverHang)
-{
+TEST(CActivityDlg, FiftyCyclesLeakNoHandlesAndNeverHang) {
     DWORD handlesBefore = 0;
     GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
     for (int i = 0; i < 50; ++i) {
         CActivityDlg activity(nullptr, 0);
         activity.Start(L"Converting", i % 2 ? L"Message" : L"", 100, 200);
         // Every other cycle stops before the dialog can have come up.
-        if (i % 2)
-            WaitForDialog(activity);
+        if (i % 2) WaitForDialog(activity);
         activity.Stop();
         EXPECT_EQ(activity.GetDialogWindow(), nullptr);
     }
@@ -200,8 +187,7 @@ TEST(CActivityDlg, FiftyCyclesLeakNoHandlesAndNeverHang)
     EXPECT_LE(handlesAfter, handlesBefore + 2);
 }
 
-TEST(CActivityDlg, DialogThatCannotBeMadeEndsItsThreadAndStopReturns)
-{
+TEST(CActivityDlg, DialogThatCannotBeMadeEndsItsThreadAndStopReturns) {
     const HINSTANCE program = g_hInstance;
     g_hInstance = GetModuleHandleW(L"kernel32.dll");  // holds no such templates
     CActivityDlg activity(nullptr, 0);
@@ -215,8 +201,7 @@ TEST(CActivityDlg, DialogThatCannotBeMadeEndsItsThreadAndStopReturns)
 // up only after Stop stopped waiting for it, and records the late dialog.
 DWORD g_testThread = 0;
 std::atomic<HWND> g_lateDialog{nullptr};
-LRESULT CALLBACK DelayDialogs(int code, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK DelayDialogs(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && GetCurrentThreadId() != g_testThread) {
         auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
         if (create->lpcs->lpszClass == MAKEINTRESOURCEW(0x8002)) {  // dialog class #32770
@@ -227,8 +212,7 @@ LRESULT CALLBACK DelayDialogs(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-TEST(CActivityDlg, DialogComingUpAfterStopGaveUpClosesItselfAndStopDoesNotHang)
-{
+TEST(CActivityDlg, DialogComingUpAfterStopGaveUpClosesItselfAndStopDoesNotHang) {
     g_testThread = GetCurrentThreadId();
     g_lateDialog = nullptr;
     HHOOK hook = SetWindowsHookExW(WH_CBT, &DelayDialogs, GetModuleHandleW(nullptr), 0);
@@ -245,8 +229,7 @@ TEST(CActivityDlg, DialogComingUpAfterStopGaveUpClosesItselfAndStopDoesNotHang)
     EXPECT_EQ(activity.GetDialogWindow(), nullptr);
 }
 
-TEST(CActivityDlg, HebrewUsesTheMirroredTemplates)
-{
+TEST(CActivityDlg, HebrewUsesTheMirroredTemplates) {
     ScopedLanguage hebrew(L"HEB");
     CActivityDlg activity(nullptr, 0);
     for (const wchar_t* message : {L"", L"Message"}) {

@@ -11,8 +11,7 @@
 
 namespace {
 
-CNvString AppTitle(const wchar_t* language)
-{
+CNvString AppTitle(const wchar_t* language) {
     ResourceLoader pack;
     CNvString dir = GetModuleDirectory(GetModuleFilePath(nullptr));
     pack.LoadDll(dir + L"Norvo\\Language Data\\V5.0\\" + language + L"\\nvtxtGT.dll");
@@ -24,8 +23,7 @@ struct Program {
     PROCESS_INFORMATION pi = {};
     CNvString title;
 
-    ~Program()
-    {
+    ~Program() {
         if (pi.hProcess) {
             // Never leave a stray program behind a failed test.
             if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
@@ -34,8 +32,7 @@ struct Program {
         }
     }
 
-    bool Start(const wchar_t* language, const std::wstring& arguments)
-    {
+    bool Start(const wchar_t* language, const std::wstring& arguments) {
         title = AppTitle(language);
         CNvString exe = GetModuleDirectory(GetModuleFilePath(nullptr)) + L"NvPhoneBook.exe";
         std::wstring line = L"\"" + exe.str() + L"\" " + arguments;
@@ -47,16 +44,14 @@ struct Program {
         return ok && !title.IsEmpty();
     }
 
-    bool Owns(HWND window) const
-    {
+    bool Owns(HWND window) const {
         DWORD pid = 0;
         GetWindowThreadProcessId(window, &pid);
         return pid == pi.dwProcessId;
     }
 
     // The invisible window: class and title are text 1287. Waits up to 15 s.
-    HWND FindHiddenWindow() const
-    {
+    HWND FindHiddenWindow() const {
         for (int i = 0; i < 150; ++i) {
             HWND w = nullptr;
             while ((w = FindWindowExW(nullptr, w, title, nullptr)) != nullptr)
@@ -69,8 +64,7 @@ struct Program {
     // The visible dialog owned by the invisible window. A message the
     // program shows on the way (the test's phone book does not exist) is
     // closed, so it cannot hold up the start.
-    HWND FindMainWindow(HWND hidden) const
-    {
+    HWND FindMainWindow(HWND hidden) const {
         for (int i = 0; i < 150; ++i) {
             HWND w = nullptr;
             while ((w = FindWindowExW(nullptr, w, L"#32770", nullptr)) != nullptr) {
@@ -84,8 +78,7 @@ struct Program {
     }
 
     // Exit code, or -1 when the program has not ended within the time.
-    long WaitForExit(DWORD milliseconds) const
-    {
+    long WaitForExit(DWORD milliseconds) const {
         if (WaitForSingleObject(pi.hProcess, milliseconds) != WAIT_OBJECT_0) return -1;
         DWORD code = 1;
         GetExitCodeProcess(pi.hProcess, &code);
@@ -95,8 +88,7 @@ struct Program {
 
 }  // namespace
 
-TEST(Startup, HiddenOwnerWindowEndsTheProgramWithExitCodeZero)
-{
+TEST(Startup, HiddenOwnerWindowEndsTheProgramWithExitCodeZero) {
     Program program;
     ASSERT_TRUE(program.Start(L"ENU", L"-f \"C:\\books\\team one.xpb\" -h \"C:\\help\\NvPhoneBook.chm\""));
     HWND hidden = program.FindHiddenWindow();
@@ -114,8 +106,7 @@ TEST(Startup, HiddenOwnerWindowEndsTheProgramWithExitCodeZero)
     EXPECT_EQ(program.WaitForExit(5000), 0);
 }
 
-TEST(Startup, HebrewPackOpensTheMirroredMainWindowWhichClosesTheProgram)
-{
+TEST(Startup, HebrewPackOpensTheMirroredMainWindowWhichClosesTheProgram) {
     Program program;
     ASSERT_TRUE(program.Start(L"HEB", L"-f \"C:\\books\\team.xpb\""));
     HWND hidden = program.FindHiddenWindow();
@@ -130,8 +121,7 @@ TEST(Startup, HebrewPackOpensTheMirroredMainWindowWhichClosesTheProgram)
     EXPECT_EQ(program.WaitForExit(5000), 0);
 }
 
-TEST(Startup, UnknownPrinterStillFindsTheProgramTexts)
-{
+TEST(Startup, UnknownPrinterStillFindsTheProgramTexts) {
     Program program;
     ASSERT_TRUE(program.Start(L"ENU", L"-f \"C:\\books\\team.xpb\" -n \"No Such Fax Printer\""));
     HWND hidden = program.FindHiddenWindow();
@@ -147,8 +137,7 @@ namespace {
 std::vector<std::wstring> g_boxTexts;
 std::vector<HWND> g_boxes;
 
-LRESULT CALLBACK AnswerBoxes(int code, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK AnswerBoxes(int code, WPARAM wParam, LPARAM lParam) {
     HWND box = reinterpret_cast<HWND>(wParam);
     wchar_t className[16] = {};
     if (code == HCBT_ACTIVATE) GetClassNameW(box, className, 16);
@@ -167,11 +156,9 @@ struct LoopWatchdog {
     HANDLE done;
 };
 
-DWORD WINAPI EndLoopLater(LPVOID param)
-{
+DWORD WINAPI EndLoopLater(LPVOID param) {
     auto* watchdog = static_cast<LoopWatchdog*>(param);
-    if (WaitForSingleObject(watchdog->done, 30000) == WAIT_TIMEOUT)
-        PostThreadMessageW(watchdog->thread, WM_QUIT, 0, 0);
+    if (WaitForSingleObject(watchdog->done, 30000) == WAIT_TIMEOUT) PostThreadMessageW(watchdog->thread, WM_QUIT, 0, 0);
     return 0;
 }
 
@@ -179,8 +166,7 @@ DWORD WINAPI EndLoopLater(LPVOID param)
 
 // A main window that cannot be made ends the program with a message, instead
 // of a message loop that nothing could ever end.
-TEST(Startup, WithoutAMainWindowTheProgramSaysWhyAndEnds)
-{
+TEST(Startup, WithoutAMainWindowTheProgramSaysWhyAndEnds) {
     LoadLanguageTexts(CNvString());
     g_appTitle = g_textLibrary.LoadStringW(IDS_APP_TITLE);
     // Ends the loop should it run after all, so that the test fails

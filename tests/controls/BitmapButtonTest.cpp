@@ -27,8 +27,7 @@ struct StateCase {
     int expected;
 };
 
-TEST(BitmapButtonUIControl, ThemedStateFollowsFocusHoverPressedDisabledInThatOrder)
-{
+TEST(BitmapButtonUIControl, ThemedStateFollowsFocusHoverPressedDisabledInThatOrder) {
     const StateCase cases[] = {
         {ODS_FOCUS, true, 2},
         {ODS_FOCUS | ODS_SELECTED, true, 2},  // hovered wins even while pressed
@@ -47,8 +46,7 @@ TEST(BitmapButtonUIControl, ThemedStateFollowsFocusHoverPressedDisabledInThatOrd
             << "state " << c.itemState << " hovered " << c.hovered;
 }
 
-TEST(BitmapButtonUIControl, LoadBitmapsReportsWhatLoaded)
-{
+TEST(BitmapButtonUIControl, LoadBitmapsReportsWhatLoaded) {
     BitmapButtonUIControl button;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     EXPECT_TRUE(button.LoadBitmaps(instance, IDB_BTN_HELP, 0));
@@ -57,8 +55,7 @@ TEST(BitmapButtonUIControl, LoadBitmapsReportsWhatLoaded)
     EXPECT_FALSE(button.LoadBitmaps(instance, 9999, IDB_BTN_PROPERTIES_DISABLED));
 }
 
-TEST(BitmapButtonUIControl, AttachSizesTheButtonAndCentresTheImageArea)
-{
+TEST(BitmapButtonUIControl, AttachSizesTheButtonAndCentresTheImageArea) {
     HostDialog host;
     struct {
         int width, height, boxWidth, boxHeight;
@@ -84,8 +81,7 @@ TEST(BitmapButtonUIControl, AttachSizesTheButtonAndCentresTheImageArea)
     }
 }
 
-TEST(BitmapButtonUIControl, PressedImageIsOnePixelLower)
-{
+TEST(BitmapButtonUIControl, PressedImageIsOnePixelLower) {
     HostDialog host;
     BitmapButtonUIControl button;
     ASSERT_TRUE(button.LoadBitmaps(GetModuleHandleW(nullptr), IDB_BTN_HELP, 0));
@@ -103,8 +99,7 @@ TEST(BitmapButtonUIControl, PressedImageIsOnePixelLower)
     EXPECT_EQ(pressed.LastRowWith(kOutline, image.left, image.right), bottom + 1);
 }
 
-TEST(BitmapButtonUIControl, DisabledButtonShowsItsDisabledPicture)
-{
+TEST(BitmapButtonUIControl, DisabledButtonShowsItsDisabledPicture) {
     HostDialog host;
     BitmapButtonUIControl button;
     ASSERT_TRUE(button.LoadBitmaps(GetModuleHandleW(nullptr), IDB_BTN_PROPERTIES, IDB_BTN_PROPERTIES_DISABLED));
@@ -118,8 +113,7 @@ TEST(BitmapButtonUIControl, DisabledButtonShowsItsDisabledPicture)
     EXPECT_NE(disabled.FirstRowWith(RGB(0x70, 0x70, 0x70), image.left, image.right), -1);
 }
 
-TEST(DrawMaskedBitmap, KeyColouredPixelsKeepTheBackground)
-{
+TEST(DrawMaskedBitmap, KeyColouredPixelsKeepTheBackground) {
     HBITMAP bitmap = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_BTN_HELP));
     ASSERT_NE(bitmap, nullptr);
     PixelCapture target(16, 16, kMagenta);
@@ -144,8 +138,7 @@ TEST(DrawMaskedBitmap, KeyColouredPixelsKeepTheBackground)
     EXPECT_GT(keyPixels, 0);
 }
 
-TEST(BitmapButtonUIControl, HoverLightsOnlyWithoutTheLeftButtonAndEndsOnLeaveOrFocusLoss)
-{
+TEST(BitmapButtonUIControl, HoverLightsOnlyWithoutTheLeftButtonAndEndsOnLeaveOrFocusLoss) {
     HostDialog host;
     SetForegroundWindow(host.Window());
     SetActiveWindow(host.Window());
@@ -167,8 +160,7 @@ TEST(BitmapButtonUIControl, HoverLightsOnlyWithoutTheLeftButtonAndEndsOnLeaveOrF
     EXPECT_FALSE(button.IsHovered());
 }
 
-TEST(Tooltip, ButtonTooltipCutsLongTextsAt259Characters)
-{
+TEST(Tooltip, ButtonTooltipCutsLongTextsAt259Characters) {
     HostDialog host;
     struct {
         std::wstring text, shown;
@@ -184,8 +176,7 @@ TEST(Tooltip, ButtonTooltipCutsLongTextsAt259Characters)
         ASSERT_NE(tooltip, nullptr);
         EXPECT_EQ(ClassName(tooltip), L"tooltips_class32");
         EXPECT_TRUE(GetWindowLongW(tooltip, GWL_EXSTYLE) & WS_EX_TOPMOST);
-        EXPECT_EQ(GetWindowLongW(tooltip, GWL_STYLE) & (TTS_NOPREFIX | TTS_ALWAYSTIP),
-                  TTS_NOPREFIX | TTS_ALWAYSTIP);
+        EXPECT_EQ(GetWindowLongW(tooltip, GWL_STYLE) & (TTS_NOPREFIX | TTS_ALWAYSTIP), TTS_NOPREFIX | TTS_ALWAYSTIP);
 
         wchar_t shown[1024] = {};
         TOOLINFOW info{};
@@ -203,16 +194,14 @@ TEST(Tooltip, ButtonTooltipCutsLongTextsAt259Characters)
     }
 }
 
-TEST(ThemeFunctions, BindToTheVisualStylesLibrary)
-{
+TEST(ThemeFunctions, BindToTheVisualStylesLibrary) {
     HostDialog host;
     ASSERT_TRUE(ThemeFunctions::IsAppThemed());
     HTHEME theme = ThemeFunctions::OpenThemeData(host.Window(), L"Button");
     ASSERT_NE(theme, nullptr);
     HDC dc = GetDC(host.Window());
     SIZE size{};
-    EXPECT_EQ(ThemeFunctions::GetThemePartSize(theme, dc, BP_CHECKBOX, CBS_UNCHECKEDNORMAL, nullptr, TS_DRAW,
-                                               &size),
+    EXPECT_EQ(ThemeFunctions::GetThemePartSize(theme, dc, BP_CHECKBOX, CBS_UNCHECKEDNORMAL, nullptr, TS_DRAW, &size),
               S_OK);
     EXPECT_GT(size.cx, 0);
     RECT box{0, 0, size.cx, size.cy};

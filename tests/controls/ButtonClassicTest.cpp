@@ -12,7 +12,7 @@
 namespace {
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kBlue = RGB(0x2f, 0x6f, 0xc8);     // body of the normal pictures
+constexpr COLORREF kBlue = RGB(0x2f, 0x6f, 0xc8);      // body of the normal pictures
 constexpr COLORREF kGreyLine = RGB(0x70, 0x70, 0x70);  // outline of the disabled pictures
 
 class ClassicButton : public ::testing::Test {
@@ -21,32 +21,27 @@ protected:
     BitmapButtonUIControl button;
     HWND window = host.Item(IDC_HOST_BUTTON_1);
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(button.LoadBitmaps(GetModuleHandleW(nullptr), IDB_BTN_PROPERTIES, IDB_BTN_PROPERTIES_DISABLED));
         button.Attach(host.Window(), window);
     }
 
     void Render(UINT state, PixelCapture& capture) { RenderButton(button, window, state, capture); }
 
-    bool ImageHolds(const PixelCapture& capture, COLORREF color)
-    {
+    bool ImageHolds(const PixelCapture& capture, COLORREF color) {
         const RECT image = button.GetImageRect();
         for (int y = image.top; y <= image.bottom; ++y)
             for (int x = image.left; x < image.right; ++x)
-                if (capture.At(x, y) == color)
-                    return true;
+                if (capture.At(x, y) == color) return true;
         return false;
     }
 };
 
-TEST_F(ClassicButton, ThemesAreOffWithoutTheManifest)
-{
+TEST_F(ClassicButton, ThemesAreOffWithoutTheManifest) {
     EXPECT_FALSE(button.IsThemed());
 }
 
-TEST_F(ClassicButton, ReleasedButtonHasARaisedFrame)
-{
+TEST_F(ClassicButton, ReleasedButtonHasARaisedFrame) {
     PixelCapture capture(21, 22, RGB(255, 0, 255));
     Render(0, capture);
     EXPECT_EQ(capture.At(10, 0), kBlack);                           // outline
@@ -57,8 +52,7 @@ TEST_F(ClassicButton, ReleasedButtonHasARaisedFrame)
     EXPECT_TRUE(ImageHolds(capture, kBlue));
 }
 
-TEST_F(ClassicButton, PressedButtonHasAShadowAlongTopAndLeft)
-{
+TEST_F(ClassicButton, PressedButtonHasAShadowAlongTopAndLeft) {
     PixelCapture capture(21, 22, RGB(255, 0, 255));
     Render(ODS_SELECTED, capture);
     EXPECT_EQ(capture.At(10, 0), kBlack);
@@ -67,8 +61,7 @@ TEST_F(ClassicButton, PressedButtonHasAShadowAlongTopAndLeft)
     EXPECT_EQ(capture.At(10, 20), GetSysColor(COLOR_BTNFACE));
 }
 
-TEST_F(ClassicButton, DisabledButtonHasARaisedEdgeAndItsDisabledPicture)
-{
+TEST_F(ClassicButton, DisabledButtonHasARaisedEdgeAndItsDisabledPicture) {
     PixelCapture capture(21, 22, RGB(255, 0, 255));
     Render(ODS_DISABLED, capture);
 
@@ -84,8 +77,7 @@ TEST_F(ClassicButton, DisabledButtonHasARaisedEdgeAndItsDisabledPicture)
     EXPECT_FALSE(ImageHolds(capture, kBlue));
 }
 
-TEST_F(ClassicButton, HoverIsNotTrackedInTheClassicLook)
-{
+TEST_F(ClassicButton, HoverIsNotTrackedInTheClassicLook) {
     SetForegroundWindow(host.Window());
     SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     EXPECT_FALSE(button.IsHovered());

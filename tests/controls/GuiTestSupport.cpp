@@ -17,8 +17,7 @@ namespace {
 
 // A window that never closes would hang the whole run; this ends the
 // process instead.
-DWORD WINAPI Watchdog(void*)
-{
+DWORD WINAPI Watchdog(void*) {
     Sleep(300 * 1000);
     fprintf(stderr, "watchdog: a GUI test hung, terminating\n");
     fflush(stderr);
@@ -32,8 +31,7 @@ DWORD WINAPI Watchdog(void*)
 // when the display driver starts, so it counts from the next run on. The
 // HTML Help viewer trips over unmanaged windows (an X error ends the
 // process), so the program that opens real help keeps them managed.
-void SetWindowsManaged(bool managed)
-{
+void SetWindowsManaged(bool managed) {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     const wchar_t* name = wcsrchr(path, L'\\');
@@ -50,8 +48,7 @@ void SetWindowsManaged(bool managed)
 
 class GuiEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
 #ifdef NV_TEST_MANAGED_WINDOWS
         SetWindowsManaged(true);
 #else
@@ -69,8 +66,7 @@ public:
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 std::atomic<int> g_beeps{0};
-void CountBeep(UINT)
-{
+void CountBeep(UINT) {
     ++g_beeps;
 }
 
@@ -78,13 +74,11 @@ std::vector<std::function<void(HWND)>*> g_answerers;
 
 }  // namespace
 
-void PumpMessages(DWORD milliseconds)
-{
+void PumpMessages(DWORD milliseconds) {
     PumpUntil([] { return false; }, milliseconds);
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds)
-{
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
     const DWORD start = GetTickCount();
     for (;;) {
         MSG msg;
@@ -92,74 +86,61 @@ bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds)
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        if (done())
-            return true;
-        if (GetTickCount() - start >= milliseconds)
-            return false;
+        if (done()) return true;
+        if (GetTickCount() - start >= milliseconds) return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
 }
 
-ScopedLanguage::ScopedLanguage(const wchar_t* language)
-{
+ScopedLanguage::ScopedLanguage(const wchar_t* language) {
     SetEnvironmentVariableW(kLanguageEnvironmentVariable, language);
     TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
 }
 
-ScopedLanguage::~ScopedLanguage()
-{
+ScopedLanguage::~ScopedLanguage() {
     SetEnvironmentVariableW(kLanguageEnvironmentVariable, nullptr);
     TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
 }
 
-BeepCounter::BeepCounter()
-{
+BeepCounter::BeepCounter() {
     g_beeps = 0;
     SetBeepHookForTesting(&CountBeep);
 }
 
-BeepCounter::~BeepCounter()
-{
+BeepCounter::~BeepCounter() {
     SetBeepHookForTesting(nullptr);
 }
 
-int BeepCounter::Count() const
-{
+int BeepCounter::Count() const {
     return g_beeps.load();
 }
 
 DialogAnswerer::DialogAnswerer(std::function<void(HWND)> onActivate)
-    : m_hook(SetWindowsHookExW(WH_CBT, &CbtProc, nullptr, GetCurrentThreadId()))
-{
+    : m_hook(SetWindowsHookExW(WH_CBT, &CbtProc, nullptr, GetCurrentThreadId())) {
     g_answerers.push_back(new std::function<void(HWND)>(std::move(onActivate)));
 }
 
-DialogAnswerer::~DialogAnswerer()
-{
+DialogAnswerer::~DialogAnswerer() {
     UnhookWindowsHookEx(m_hook);
     delete g_answerers.back();
     g_answerers.pop_back();
 }
 
-LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE && !g_answerers.empty()) {
         HWND window = reinterpret_cast<HWND>(wParam);
-        if (ClassName(window) == L"#32770")
-            (*g_answerers.back())(window);
+        if (ClassName(window) == L"#32770") (*g_answerers.back())(window);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-std::wstring WindowText(HWND window)
-{
+std::wstring WindowText(HWND window) {
     wchar_t buffer[1024] = {};
     GetWindowTextW(window, buffer, 1024);
     return buffer;
 }
 
-std::wstring ClassName(HWND window)
-{
+std::wstring ClassName(HWND window) {
     wchar_t buffer[256] = {};
     GetClassNameW(window, buffer, 256);
     return buffer;

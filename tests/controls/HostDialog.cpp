@@ -5,8 +5,7 @@
 #include "PixelCapture.h"
 #include "controls_test_resources.h"
 
-void RenderButton(BitmapButtonUIControl& button, HWND window, UINT state, PixelCapture& capture)
-{
+void RenderButton(BitmapButtonUIControl& button, HWND window, UINT state, PixelCapture& capture) {
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_BUTTON;
     item.itemAction = ODA_DRAWENTIRE;
@@ -17,8 +16,7 @@ void RenderButton(BitmapButtonUIControl& button, HWND window, UINT state, PixelC
     button.DrawItem(&item);
 }
 
-HostDialog::HostDialog(bool mirrored)
-{
+HostDialog::HostDialog(bool mirrored) {
     m_window = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(mirrored ? IDD_HOST_RTL : IDD_HOST),
                                   nullptr, &Proc, reinterpret_cast<LPARAM>(this));
     SetWindowPos(m_window, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE);
@@ -26,20 +24,17 @@ HostDialog::HostDialog(bool mirrored)
     UpdateWindow(m_window);
 }
 
-HostDialog::~HostDialog()
-{
+HostDialog::~HostDialog() {
     DestroyWindow(m_window);
 }
 
-INT_PTR CALLBACK HostDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK HostDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
         return TRUE;
     }
     auto* self = reinterpret_cast<HostDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self)
-        return FALSE;
+    if (!self) return FALSE;
     if (message == WM_DRAWITEM) {
         auto found = self->m_buttons.find(static_cast<int>(wParam));
         if (found != self->m_buttons.end()) {

@@ -12,25 +12,20 @@
 namespace {
 
 // Codes that IsAllowed decides by itself, whatever the set holds.
-bool IsFixedCode(unsigned code)
-{
+bool IsFixedCode(unsigned code) {
     return code == 3 || code == 8 || code == 22 || code == 24 || code == 26;
 }
 
-std::set<unsigned> AllowedCodes(NvEdit& edit)
-{
+std::set<unsigned> AllowedCodes(NvEdit& edit) {
     std::set<unsigned> codes;
     for (unsigned code = 0; code < 256; ++code)
-        if (!IsFixedCode(code) && edit.IsAllowed(code))
-            codes.insert(code);
+        if (!IsFixedCode(code) && edit.IsAllowed(code)) codes.insert(code);
     return codes;
 }
 
-std::set<unsigned> Codes(const std::wstring& characters)
-{
+std::set<unsigned> Codes(const std::wstring& characters) {
     std::set<unsigned> codes;
-    for (wchar_t c : characters)
-        codes.insert(c & 0xFFu);
+    for (wchar_t c : characters) codes.insert(c & 0xFFu);
     return codes;
 }
 
@@ -41,8 +36,7 @@ struct SyntaxCase {
 
 class NvEditSyntax : public ::testing::TestWithParam<SyntaxCase> {};
 
-TEST_P(NvEditSyntax, NamesExactlyTheseCharacters)
-{
+TEST_P(NvEditSyntax, NamesExactlyTheseCharacters) {
     NvEdit edit;
     edit.SetCharacters(GetParam().specification, true);
     EXPECT_EQ(AllowedCodes(edit), Codes(GetParam().named));
@@ -50,33 +44,22 @@ TEST_P(NvEditSyntax, NamesExactlyTheseCharacters)
 
 INSTANTIATE_TEST_SUITE_P(
     Specifications, NvEditSyntax,
-    ::testing::Values(SyntaxCase{L"0-9", L"0123456789"},
-                      SyntaxCase{L"0-9 +", L"0123456789 +"},
-                      SyntaxCase{L"a-c-e", L"abcde"},
-                      SyntaxCase{L"-+", L"-+"},
-                      SyntaxCase{L"a-", L"a-"},
-                      SyntaxCase{L"-", L"-"},
-                      SyntaxCase{L"a\\-c", L"a-c"},
-                      SyntaxCase{L"\\\\", L"\\"},
-                      SyntaxCase{L"\\a\\-", L"a-"},
-                      SyntaxCase{L"z-a", L"za"},     // a backward range names its end only
-                      SyntaxCase{L"x-x", L"x"},
-                      SyntaxCase{L"0-9-", L"0123456789-"},
-                      SyntaxCase{L"", L""},
+    ::testing::Values(SyntaxCase{L"0-9", L"0123456789"}, SyntaxCase{L"0-9 +", L"0123456789 +"},
+                      SyntaxCase{L"a-c-e", L"abcde"}, SyntaxCase{L"-+", L"-+"}, SyntaxCase{L"a-", L"a-"},
+                      SyntaxCase{L"-", L"-"}, SyntaxCase{L"a\\-c", L"a-c"}, SyntaxCase{L"\\\\", L"\\"},
+                      SyntaxCase{L"\\a\\-", L"a-"}, SyntaxCase{L"z-a", L"za"},  // a backward range names its end only
+                      SyntaxCase{L"x-x", L"x"}, SyntaxCase{L"0-9-", L"0123456789-"}, SyntaxCase{L"", L""},
                       // Above 255 only the low byte counts: U+0141 folds to 'A'.
                       SyntaxCase{L"\u0141", L"A"},
                       // A hyphen between two characters is a range, even a backward one.
-                      SyntaxCase{L"+,- 0", L"+, 0"},
-                      SyntaxCase{L"+()*#, 0123456789-", L"+()*#, 0123456789-"}));
+                      SyntaxCase{L"+,- 0", L"+, 0"}, SyntaxCase{L"+()*#, 0123456789-", L"+()*#, 0123456789-"}));
 
-TEST(NvEdit, KeyboardCopyCutUndoAndBackspaceAlwaysWorkAndPasteNever)
-{
+TEST(NvEdit, KeyboardCopyCutUndoAndBackspaceAlwaysWorkAndPasteNever) {
     NvEdit empty;
     NvEdit everything;
     everything.Attach(0, nullptr, nullptr);  // no dialog: the set is still prepared
     for (NvEdit* edit : {&empty, &everything}) {
-        for (UINT code : {3u, 8u, 24u, 26u})
-            EXPECT_TRUE(edit->IsAllowed(code)) << code;
+        for (UINT code : {3u, 8u, 24u, 26u}) EXPECT_TRUE(edit->IsAllowed(code)) << code;
         EXPECT_FALSE(edit->IsAllowed(22));
         // The same codes above 255 are judged by their low byte.
         EXPECT_TRUE(edit->IsAllowed(0x0108));
@@ -86,8 +69,7 @@ TEST(NvEdit, KeyboardCopyCutUndoAndBackspaceAlwaysWorkAndPasteNever)
     EXPECT_TRUE(everything.IsAllowed(L'a'));
 }
 
-TEST(NvEdit, GroupNameRefusesBarAndBracketsAndNothingElse)
-{
+TEST(NvEdit, GroupNameRefusesBarAndBracketsAndNothingElse) {
     NvEdit edit;
     EXPECT_FALSE(edit.Attach(IDC_HOST_EDIT, nullptr, nullptr));
     edit.SetCharacters(L"|[]", false);
@@ -104,19 +86,16 @@ protected:
     HWND otherWindow = host.Item(IDC_HOST_OTHER_EDIT);
 
     void Type(wchar_t c) { SendMessageW(editWindow, WM_CHAR, c, 1); }
-    void LeaveControl()
-    {
+    void LeaveControl() {
         SetFocus(editWindow);
         SetFocus(otherWindow);
         // Without a window manager the dialog may not get the focus at all;
         // then the edit is told directly, as the system would tell it.
-        if (GetFocus() != otherWindow)
-            SendMessageW(editWindow, WM_KILLFOCUS, reinterpret_cast<WPARAM>(otherWindow), 0);
+        if (GetFocus() != otherWindow) SendMessageW(editWindow, WM_KILLFOCUS, reinterpret_cast<WPARAM>(otherWindow), 0);
     }
 };
 
-TEST_F(NvEditWindow, TypingRefusesCharactersOutsideTheSetWithABeep)
-{
+TEST_F(NvEditWindow, TypingRefusesCharactersOutsideTheSetWithABeep) {
     NvEdit edit;
     ASSERT_TRUE(edit.Attach(IDC_HOST_EDIT, host.Window(), L"0-9 +"));
     BeepCounter beeps;
@@ -128,8 +107,7 @@ TEST_F(NvEditWindow, TypingRefusesCharactersOutsideTheSetWithABeep)
     EXPECT_EQ(beeps.Count(), 1);
 }
 
-TEST_F(NvEditWindow, CtrlVPastesNothingAndAPasteByOtherMeansIsCleanedWhenTheFocusLeaves)
-{
+TEST_F(NvEditWindow, CtrlVPastesNothingAndAPasteByOtherMeansIsCleanedWhenTheFocusLeaves) {
     NvEdit edit;
     ASSERT_TRUE(edit.Attach(IDC_HOST_EDIT, host.Window(), L"0-9"));
     ASSERT_TRUE(OpenClipboard(host.Window()));
@@ -157,8 +135,7 @@ TEST_F(NvEditWindow, CtrlVPastesNothingAndAPasteByOtherMeansIsCleanedWhenTheFocu
     EXPECT_EQ(beeps.Count(), 2);
 }
 
-TEST_F(NvEditWindow, FocusLossCleansTextThatGotInOtherwiseWithOneBeep)
-{
+TEST_F(NvEditWindow, FocusLossCleansTextThatGotInOtherwiseWithOneBeep) {
     NvEdit edit;
     ASSERT_TRUE(edit.Attach(IDC_HOST_EDIT, host.Window(), L"0-9"));
     SendMessageW(editWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"12ab"));
@@ -177,8 +154,7 @@ TEST_F(NvEditWindow, FocusLossCleansTextThatGotInOtherwiseWithOneBeep)
     EXPECT_EQ(beeps.Count(), 1);
 }
 
-TEST_F(NvEditWindow, SetChangedWhileAttachedCountsAtTheNextKeystroke)
-{
+TEST_F(NvEditWindow, SetChangedWhileAttachedCountsAtTheNextKeystroke) {
     NvEdit edit;
     ASSERT_TRUE(edit.Attach(IDC_HOST_EDIT, host.Window(), L"0-9"));
     Type(L'x');
@@ -187,8 +163,7 @@ TEST_F(NvEditWindow, SetChangedWhileAttachedCountsAtTheNextKeystroke)
     EXPECT_EQ(WindowText(editWindow), L"x");
 }
 
-TEST_F(NvEditWindow, AttachFailsWithoutTheControlAndDestructionUnhooks)
-{
+TEST_F(NvEditWindow, AttachFailsWithoutTheControlAndDestructionUnhooks) {
     {
         NvEdit missing;
         EXPECT_FALSE(missing.Attach(12345, host.Window(), L"0-9"));

@@ -1,7 +1,6 @@
 #include "PixelCapture.h"
 
-PixelCapture::PixelCapture(int width, int height, COLORREF fill) : m_width(width), m_height(height)
-{
+PixelCapture::PixelCapture(int width, int height, COLORREF fill) : m_width(width), m_height(height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -19,34 +18,28 @@ PixelCapture::PixelCapture(int width, int height, COLORREF fill) : m_width(width
     DeleteObject(brush);
 }
 
-PixelCapture::~PixelCapture()
-{
+PixelCapture::~PixelCapture() {
     SelectObject(m_dc, m_previous);
     DeleteObject(m_bitmap);
     DeleteDC(m_dc);
 }
 
-COLORREF PixelCapture::At(int x, int y) const
-{
+COLORREF PixelCapture::At(int x, int y) const {
     GdiFlush();
     const uint32_t p = m_bits[y * m_width + x];
     return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
-int PixelCapture::FirstRowWith(COLORREF color, int left, int right) const
-{
+int PixelCapture::FirstRowWith(COLORREF color, int left, int right) const {
     for (int y = 0; y < m_height; ++y)
         for (int x = left; x < right; ++x)
-            if (At(x, y) == color)
-                return y;
+            if (At(x, y) == color) return y;
     return -1;
 }
 
-int PixelCapture::LastRowWith(COLORREF color, int left, int right) const
-{
+int PixelCapture::LastRowWith(COLORREF color, int left, int right) const {
     for (int y = m_height - 1; y >= 0; --y)
         for (int x = left; x < right; ++x)
-            if (At(x, y) == color)
-                return y;
+            if (At(x, y) == color) return y;
     return -1;
 }

@@ -13,8 +13,7 @@
 
 namespace {
 
-TEST(TransparentBitmap, LoadDetachAndReload)
-{
+TEST(TransparentBitmap, LoadDetachAndReload) {
     TransparentBitmap picture;
     EXPECT_EQ(picture.GetTransparentColor(), RGB(0, 128, 0));
     EXPECT_FALSE(picture.Load(GetModuleHandleW(nullptr), 9999));
@@ -31,8 +30,7 @@ TEST(TransparentBitmap, LoadDetachAndReload)
 }
 
 // The client area as the screen shows it, left to right whatever the layout.
-std::unique_ptr<PixelCapture> CaptureClient(HWND window)
-{
+std::unique_ptr<PixelCapture> CaptureClient(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     auto capture = std::make_unique<PixelCapture>(client.right, client.bottom, RGB(0, 0, 0));
@@ -49,8 +47,7 @@ struct Placement {
     int clientWidth = 0;
 };
 
-Placement DrawAndCompare(HostDialog& host, TransparentBitmap& picture)
-{
+Placement DrawAndCompare(HostDialog& host, TransparentBitmap& picture) {
     PumpMessages(100);
     auto before = CaptureClient(host.Window());
     picture.DrawAtControl(host.Window(), host.Item(IDC_HOST_PLACE));
@@ -72,8 +69,7 @@ Placement DrawAndCompare(HostDialog& host, TransparentBitmap& picture)
 
 // Bounds of the picture's pixels that are neither key colour nor the
 // dialog's face colour (those cannot show as a change).
-RECT VisibleExtent(HBITMAP bitmap, int* count)
-{
+RECT VisibleExtent(HBITMAP bitmap, int* count) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, bitmap);
     RECT extent{INT_MAX, INT_MAX, -1, -1};
@@ -81,8 +77,7 @@ RECT VisibleExtent(HBITMAP bitmap, int* count)
     for (int y = 0; y < 38; ++y)
         for (int x = 0; x < 38; ++x) {
             const COLORREF c = GetPixel(dc, x, y);
-            if (c == kTransparentKeyColor || c == GetSysColor(COLOR_BTNFACE))
-                continue;
+            if (c == kTransparentKeyColor || c == GetSysColor(COLOR_BTNFACE)) continue;
             ++*count;
             extent.left = std::min<LONG>(extent.left, x);
             extent.top = std::min<LONG>(extent.top, y);
@@ -94,8 +89,7 @@ RECT VisibleExtent(HBITMAP bitmap, int* count)
     return extent;
 }
 
-TEST(TransparentBitmap, DrawAtControlPaintsOnlyThePictureAtThePlaceholdersCorner)
-{
+TEST(TransparentBitmap, DrawAtControlPaintsOnlyThePictureAtThePlaceholdersCorner) {
     HostDialog host;
     TransparentBitmap picture;
     ASSERT_TRUE(picture.Load(GetModuleHandleW(nullptr), IDB_ENTRY_PICTURE));
@@ -118,8 +112,7 @@ TEST(TransparentBitmap, DrawAtControlPaintsOnlyThePictureAtThePlaceholdersCorner
     EXPECT_EQ(placed.changed.bottom, top + extent.bottom);
 }
 
-TEST(TransparentBitmap, MirroredInterfacePlacesThePictureFromTheRightWith20PixelsAdded)
-{
+TEST(TransparentBitmap, MirroredInterfacePlacesThePictureFromTheRightWith20PixelsAdded) {
     ScopedLanguage hebrew(L"HEB");
     HostDialog host(true);
     ASSERT_TRUE(GetWindowLongW(host.Window(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL);

@@ -39,18 +39,13 @@ protected:
     }
     INT_PTR OnCommand(WORD id, WORD, HWND) override {
         switch (id) {
-        case IDC_BASE_THROW:
-            thrown = true;
-            throw std::runtime_error("from a handler");
+        case IDC_BASE_THROW: thrown = true; throw std::runtime_error("from a handler");
         case IDC_BASE_END:
             if (thrown) ++commandsAfterThrow;
             End(42);
             return TRUE;
-        case IDC_BASE_HELP:
-            ShowHelp();
-            return TRUE;
-        default:
-            return FALSE;
+        case IDC_BASE_HELP: ShowHelp(); return TRUE;
+        default: return FALSE;
         }
     }
     DWORD GetHelpContext() const override { return 14999; }

@@ -10,7 +10,9 @@
 
 namespace {
 int g_beeps = 0;
-void CountBeep(UINT) { ++g_beeps; }
+void CountBeep(UINT) {
+    ++g_beeps;
+}
 }  // namespace
 
 void Click(HWND dialog, int control) {
@@ -36,7 +38,9 @@ bool IsVisible(HWND dialog, int control) {
     return (GetWindowLongW(GetDlgItem(dialog, control), GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-bool IsEnabled(HWND dialog, int control) { return IsWindowEnabled(GetDlgItem(dialog, control)) != FALSE; }
+bool IsEnabled(HWND dialog, int control) {
+    return IsWindowEnabled(GetDlgItem(dialog, control)) != FALSE;
+}
 
 int FontWeight(HWND dialog, int control) {
     HFONT font = reinterpret_cast<HFONT>(SendDlgItemMessageW(dialog, control, WM_GETFONT, 0, 0));
@@ -103,8 +107,12 @@ BeepCount::BeepCount() {
     g_beeps = 0;
     SetBeepHookForTesting(&CountBeep);
 }
-BeepCount::~BeepCount() { SetBeepHookForTesting(nullptr); }
-int BeepCount::value() const { return g_beeps; }
+BeepCount::~BeepCount() {
+    SetBeepHookForTesting(nullptr);
+}
+int BeepCount::value() const {
+    return g_beeps;
+}
 
 namespace {
 
@@ -166,8 +174,8 @@ std::vector<std::wstring> EntryInBook(const std::wstring& path, const std::wstri
 
 std::string FileBytes(const std::wstring& path) {
     std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return bytes;
     char buffer[65536];
     DWORD read = 0;

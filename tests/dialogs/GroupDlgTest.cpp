@@ -30,7 +30,9 @@ std::wstring Caption(HWND window) {
     return text;
 }
 
-HWND List(HWND dialog, int control) { return GetDlgItem(dialog, control); }
+HWND List(HWND dialog, int control) {
+    return GetDlgItem(dialog, control);
+}
 
 class GroupDlgTest : public ::testing::Test {
 protected:
@@ -143,14 +145,15 @@ TEST_F(GroupDlgTest, RenameToATakenNameIsReportedAndTheDialogStaysOpen) {
     auto w = Open({{L"Ann", L"1"}, {L"Grp1", L""}, {L"Grp2", L""}});
     std::wstring shownName;
     bool stayedOpen = false;
-    Properties(*w, L"[Grp1]", {[&](HWND dialog) {
-        shownName = ControlText(dialog, IDC_GROUP_NAME);
-        SetDlgItemTextW(dialog, IDC_GROUP_NAME, L"Grp2");
-        Click(dialog, IDOK);
-        stayedOpen = IsWindowVisible(dialog) != FALSE;
-        Click(dialog, IDCANCEL);
-    },
-    DialogAnswerer::Press(IDOK)});
+    Properties(*w, L"[Grp1]",
+               {[&](HWND dialog) {
+                    shownName = ControlText(dialog, IDC_GROUP_NAME);
+                    SetDlgItemTextW(dialog, IDC_GROUP_NAME, L"Grp2");
+                    Click(dialog, IDOK);
+                    stayedOpen = IsWindowVisible(dialog) != FALSE;
+                    Click(dialog, IDCANCEL);
+                },
+                DialogAnswerer::Press(IDOK)});
     EXPECT_EQ(L"Grp1", shownName);
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(2u, answerer.shown().size());
@@ -216,22 +219,24 @@ TEST_F(GroupDlgTest, ReadOnlyBookShowsTheGroupAndItsMembersWithoutChanges) {
         Texts entryFields;
         bool copyOffered = true, entryReadOnly = false;
     } seen;
-    Properties(*w, L"[Team]", {[&](HWND dialog) {
-        seen.nameEnabled = IsEnabled(dialog, IDC_GROUP_NAME);
-        seen.addShown = IsVisible(dialog, IDC_BTN_ADD_MEMBER);
-        seen.removeShown = IsVisible(dialog, IDC_BTN_REMOVE_MEMBER);
-        HWND list = List(dialog, IDC_GROUP_MEMBERS);
-        SelectListRows(list, {1});
-        seen.propertiesEnabled = IsEnabled(dialog, IDC_GROUP_PROPERTIES);
-        DoubleClickRow(list, 1);  // the entry dialog is answered next
-        Click(dialog, IDOK);
-    },
-    [&](HWND entry) {
-        seen.entryFields = {ControlText(entry, IDC_ENTRY_NAME), ControlText(entry, IDC_ENTRY_FAX)};
-        seen.copyOffered = IsVisible(entry, IDC_ADD_TO_PERSONAL);
-        seen.entryReadOnly = (GetWindowLongW(GetDlgItem(entry, IDC_ENTRY_NAME), GWL_STYLE) & ES_READONLY) != 0;
-        Click(entry, IDCANCEL);
-    }});
+    Properties(*w, L"[Team]",
+               {[&](HWND dialog) {
+                    seen.nameEnabled = IsEnabled(dialog, IDC_GROUP_NAME);
+                    seen.addShown = IsVisible(dialog, IDC_BTN_ADD_MEMBER);
+                    seen.removeShown = IsVisible(dialog, IDC_BTN_REMOVE_MEMBER);
+                    HWND list = List(dialog, IDC_GROUP_MEMBERS);
+                    SelectListRows(list, {1});
+                    seen.propertiesEnabled = IsEnabled(dialog, IDC_GROUP_PROPERTIES);
+                    DoubleClickRow(list, 1);  // the entry dialog is answered next
+                    Click(dialog, IDOK);
+                },
+                [&](HWND entry) {
+                    seen.entryFields = {ControlText(entry, IDC_ENTRY_NAME), ControlText(entry, IDC_ENTRY_FAX)};
+                    seen.copyOffered = IsVisible(entry, IDC_ADD_TO_PERSONAL);
+                    seen.entryReadOnly =
+                        (GetWindowLongW(GetDlgItem(entry, IDC_ENTRY_NAME), GWL_STYLE) & ES_READONLY) != 0;
+                    Click(entry, IDCANCEL);
+                }});
     EXPECT_EQ(0u, answerer.pending());
     EXPECT_FALSE(seen.nameEnabled);
     EXPECT_FALSE(seen.addShown);
@@ -291,31 +296,32 @@ TEST_F(GroupDlgTest, AddMembersSearchesEntriesAndAddsWithoutDuplicates) {
         std::vector<int> selectedAfterAdd;
         bool addEnabledAfterAdd = true;
     } seen;
-    Properties(*w, L"[Team]", {[&](HWND dialog) {
-        Click(dialog, IDC_BTN_ADD_MEMBER);  // answered next
-        seen.groupList = ListColumn(List(dialog, IDC_GROUP_MEMBERS));
-        Click(dialog, IDOK);
-    },
-    [&](HWND members) {
-        HWND candidates = List(members, IDC_CANDIDATES);
-        HWND chosen = List(members, IDC_NEW_MEMBERS);
-        seen.caption = Caption(members);
-        seen.membersLabel = FontWeight(members, IDC_NEW_MEMBERS_LABEL);
-        seen.candidates = ListColumn(candidates);
-        seen.members = ListColumn(chosen);
-        SetDlgItemTextW(members, IDC_CANDIDATE_SEARCH, L"b");
-        seen.searched = ListColumn(candidates);
-        SetDlgItemTextW(members, IDC_CANDIDATE_SEARCH, L"");
-        SelectListRows(candidates, {0, 1, 2});  // Ann (a member), Bob, Cy
-        Click(members, IDC_BTN_ADD_MEMBER);
-        seen.afterAdd = ListColumn(chosen);
-        seen.selectedAfterAdd = SelectedRows(candidates);
-        seen.addEnabledAfterAdd = IsEnabled(members, IDC_BTN_ADD_MEMBER);
-        SelectListRows(candidates, {1});
-        Click(members, IDC_BTN_ADD_MEMBER);
-        seen.afterSecondAdd = ListColumn(chosen);
-        Click(members, IDOK);
-    }});
+    Properties(*w, L"[Team]",
+               {[&](HWND dialog) {
+                    Click(dialog, IDC_BTN_ADD_MEMBER);  // answered next
+                    seen.groupList = ListColumn(List(dialog, IDC_GROUP_MEMBERS));
+                    Click(dialog, IDOK);
+                },
+                [&](HWND members) {
+                    HWND candidates = List(members, IDC_CANDIDATES);
+                    HWND chosen = List(members, IDC_NEW_MEMBERS);
+                    seen.caption = Caption(members);
+                    seen.membersLabel = FontWeight(members, IDC_NEW_MEMBERS_LABEL);
+                    seen.candidates = ListColumn(candidates);
+                    seen.members = ListColumn(chosen);
+                    SetDlgItemTextW(members, IDC_CANDIDATE_SEARCH, L"b");
+                    seen.searched = ListColumn(candidates);
+                    SetDlgItemTextW(members, IDC_CANDIDATE_SEARCH, L"");
+                    SelectListRows(candidates, {0, 1, 2});  // Ann (a member), Bob, Cy
+                    Click(members, IDC_BTN_ADD_MEMBER);
+                    seen.afterAdd = ListColumn(chosen);
+                    seen.selectedAfterAdd = SelectedRows(candidates);
+                    seen.addEnabledAfterAdd = IsEnabled(members, IDC_BTN_ADD_MEMBER);
+                    SelectListRows(candidates, {1});
+                    Click(members, IDC_BTN_ADD_MEMBER);
+                    seen.afterSecondAdd = ListColumn(chosen);
+                    Click(members, IDOK);
+                }});
     EXPECT_EQ(0u, answerer.pending());
     EXPECT_EQ(LoadText(IDS_ADD_MEMBERS_CAPTION), seen.caption);
     EXPECT_EQ(FW_BOLD, seen.membersLabel);
@@ -335,26 +341,27 @@ TEST_F(GroupDlgTest, CancelledAddMembersLeavesTheGroupsListAndOkWithNoneEmptiesI
     AddMembersInBook(book, L"Team", {L"Ann", L"Bob"});
     auto w = Reopen();
     Texts afterCancel, afterEmptyOk;
-    Properties(*w, L"[Team]", {[&](HWND dialog) {
-        Click(dialog, IDC_BTN_ADD_MEMBER);
-        afterCancel = ListColumn(List(dialog, IDC_GROUP_MEMBERS));
-        Click(dialog, IDC_BTN_ADD_MEMBER);
-        afterEmptyOk = ListColumn(List(dialog, IDC_GROUP_MEMBERS));
-        Click(dialog, IDCANCEL);
-    },
-    [](HWND members) {
-        SelectListRows(List(members, IDC_CANDIDATES), {3});
-        Click(members, IDC_BTN_ADD_MEMBER);
-        SelectListRows(List(members, IDC_NEW_MEMBERS), {1});
-        Click(members, IDC_BTN_REMOVE_MEMBER);
-        Click(members, IDCANCEL);
-    },
-    [](HWND members) {
-        HWND chosen = List(members, IDC_NEW_MEMBERS);
-        SelectListRows(chosen, {0, 1});
-        Click(members, IDC_BTN_REMOVE_MEMBER);
-        Click(members, IDOK);
-    }});
+    Properties(*w, L"[Team]",
+               {[&](HWND dialog) {
+                    Click(dialog, IDC_BTN_ADD_MEMBER);
+                    afterCancel = ListColumn(List(dialog, IDC_GROUP_MEMBERS));
+                    Click(dialog, IDC_BTN_ADD_MEMBER);
+                    afterEmptyOk = ListColumn(List(dialog, IDC_GROUP_MEMBERS));
+                    Click(dialog, IDCANCEL);
+                },
+                [](HWND members) {
+                    SelectListRows(List(members, IDC_CANDIDATES), {3});
+                    Click(members, IDC_BTN_ADD_MEMBER);
+                    SelectListRows(List(members, IDC_NEW_MEMBERS), {1});
+                    Click(members, IDC_BTN_REMOVE_MEMBER);
+                    Click(members, IDCANCEL);
+                },
+                [](HWND members) {
+                    HWND chosen = List(members, IDC_NEW_MEMBERS);
+                    SelectListRows(chosen, {0, 1});
+                    Click(members, IDC_BTN_REMOVE_MEMBER);
+                    Click(members, IDOK);
+                }});
     EXPECT_EQ(0u, answerer.pending());
     std::sort(afterCancel.begin(), afterCancel.end());
     EXPECT_EQ((Texts{L"Ann", L"Bob"}), afterCancel);
@@ -373,24 +380,25 @@ TEST_F(GroupDlgTest, AfterTheDialogsEndTheMainWindowWorksOnItsOwnList) {
     const Texts searched = w->Rows();
     ASSERT_EQ((Texts{L"[Team]"}), searched);
     std::wstring memberShown;
-    Properties(*w, L"[Team]", {[&](HWND dialog) {
-        Click(dialog, IDC_BTN_ADD_MEMBER);
-        // The members came back from the add-members dialog; Properties of
-        // the group dialog reads this dialog's list again.
-        SelectListRows(List(dialog, IDC_GROUP_MEMBERS), {0});
-        Click(dialog, IDC_GROUP_PROPERTIES);
-        Click(dialog, IDOK);
-    },
-    [](HWND members) {
-        SetDlgItemTextW(members, IDC_CANDIDATE_SEARCH, L"c");
-        SelectListRows(List(members, IDC_CANDIDATES), {0});
-        Click(members, IDC_BTN_ADD_MEMBER);
-        Click(members, IDOK);
-    },
-    [&](HWND entry) {
-        memberShown = ControlText(entry, IDC_ENTRY_NAME);
-        Click(entry, IDCANCEL);
-    }});
+    Properties(*w, L"[Team]",
+               {[&](HWND dialog) {
+                    Click(dialog, IDC_BTN_ADD_MEMBER);
+                    // The members came back from the add-members dialog; Properties of
+                    // the group dialog reads this dialog's list again.
+                    SelectListRows(List(dialog, IDC_GROUP_MEMBERS), {0});
+                    Click(dialog, IDC_GROUP_PROPERTIES);
+                    Click(dialog, IDOK);
+                },
+                [](HWND members) {
+                    SetDlgItemTextW(members, IDC_CANDIDATE_SEARCH, L"c");
+                    SelectListRows(List(members, IDC_CANDIDATES), {0});
+                    Click(members, IDC_BTN_ADD_MEMBER);
+                    Click(members, IDOK);
+                },
+                [&](HWND entry) {
+                    memberShown = ControlText(entry, IDC_ENTRY_NAME);
+                    Click(entry, IDCANCEL);
+                }});
     EXPECT_EQ(0u, answerer.pending());
     EXPECT_EQ(L"Cy", memberShown);
     EXPECT_EQ((Texts{L"Ann", L"Cy"}), MembersInBook(book, L"Team"));
@@ -436,12 +444,13 @@ TEST_F(GroupDlgTest, EachDialogOpensItsHelpTopic) {
     Properties(*w, L"Ann", {pressHelp});
     answerer.Queue(pressHelp);
     w->Command(IDM_EDIT_NEW_GROUP);
-    Properties(*w, L"[Team]", {[](HWND dialog) {
-        Click(dialog, IDC_HELP_BUTTON);
-        Click(dialog, IDC_BTN_ADD_MEMBER);
-        Click(dialog, IDCANCEL);
-    },
-    pressHelp});
+    Properties(*w, L"[Team]",
+               {[](HWND dialog) {
+                    Click(dialog, IDC_HELP_BUTTON);
+                    Click(dialog, IDC_BTN_ADD_MEMBER);
+                    Click(dialog, IDCANCEL);
+                },
+                pressHelp});
     g_helpFilePath.Empty();
     EXPECT_EQ(0u, answerer.pending());
     std::vector<DWORD_PTR> contexts;

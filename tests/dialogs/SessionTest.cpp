@@ -62,7 +62,9 @@ void SetText(HWND dialog, int control, const wchar_t* text) {
     SendMessageW(GetDlgItem(dialog, control), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
 }
 
-void Press(HWND window, int command) { PostMessageW(window, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0); }
+void Press(HWND window, int command) {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
+}
 
 // Selects rows of a list view of another process: the item record must live
 // in that process, so it is written there first.
@@ -151,13 +153,11 @@ TEST(Session, NewEntryPropertiesAndAGroupOfThreeSurviveARestart) {
         HWND members = WaitForDialog(id, IDC_CANDIDATES);
         ASSERT_NE(nullptr, members);
         SetText(members, IDC_CANDIDATE_SEARCH, L"cl");  // leaves Cleo alone, selected
-        ASSERT_TRUE(WaitFor<bool>([&] {
-            return SendDlgItemMessageW(members, IDC_CANDIDATES, LVM_GETITEMCOUNT, 0, 0) == 1;
-        }));
+        ASSERT_TRUE(
+            WaitFor<bool>([&] { return SendDlgItemMessageW(members, IDC_CANDIDATES, LVM_GETITEMCOUNT, 0, 0) == 1; }));
         Press(members, IDC_BTN_ADD_MEMBER);
-        ASSERT_TRUE(WaitFor<bool>([&] {
-            return SendDlgItemMessageW(members, IDC_NEW_MEMBERS, LVM_GETITEMCOUNT, 0, 0) == 3;
-        }));
+        ASSERT_TRUE(
+            WaitFor<bool>([&] { return SendDlgItemMessageW(members, IDC_NEW_MEMBERS, LVM_GETITEMCOUNT, 0, 0) == 3; }));
         Press(members, IDOK);
         ASSERT_TRUE(WaitUntilGone(members));
         Press(group, IDOK);

@@ -17,7 +17,9 @@
 
 namespace {
 
-const EngineApi& E() { return Engine(); }
+const EngineApi& E() {
+    return Engine();
+}
 
 // A folder of scratch books, removed with everything in it.
 class TempDir {
@@ -58,7 +60,8 @@ std::string Narrow(const std::wstring& w) {
 
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path) {
     std::vector<uint8_t> out;
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE f =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return out;
     LARGE_INTEGER size;
     GetFileSizeEx(f, &size);
@@ -98,8 +101,8 @@ struct EntryBuffer {
 using WideEntry = EntryBuffer<WPBE, wchar_t>;
 using NarrowEntry = EntryBuffer<PBE, char>;
 
-WideEntry MakeEntry(const wchar_t* name, const wchar_t* fax, const wchar_t* org = L"",
-                    const wchar_t* email = L"", uint8_t kind = PB_KIND_ENTRY) {
+WideEntry MakeEntry(const wchar_t* name, const wchar_t* fax, const wchar_t* org = L"", const wchar_t* email = L"",
+                    uint8_t kind = PB_KIND_ENTRY) {
     WideEntry b;
     b.e.kind = kind;
     wcsncpy(b.e.name, name, 31);
@@ -633,19 +636,19 @@ TEST_F(EngineDll, SearchMatchesWordBeginningsOfEverySearchedField) {
     } cases[] = {
         {{}, {L"Anna Lee", L"Søren Ørsted", L"Björn Müller", L"Ελένη Παπαδοπούλου", L"山田太郎", L"[Lee Family]"}},
         {{L"lee*"}, {L"Anna Lee", L"[Lee Family]"}},
-        {{L"ørs*"}, {L"Søren Ørsted"}},               // not ASCII-only
-        {{L"müller*"}, {L"Björn Müller"}},            // organisation and name
-        {{L"παπα*"}, {L"Ελένη Παπαδοπούλου"}},       // Greek, folded
-        {{L"太郎*"}, {L"山田太郎"}},                  // every ideograph starts a word
-        {{L"ee*"}, {}},                               // not the middle of a word
+        {{L"ørs*"}, {L"Søren Ørsted"}},         // not ASCII-only
+        {{L"müller*"}, {L"Björn Müller"}},      // organisation and name
+        {{L"παπα*"}, {L"Ελένη Παπαδοπούλου"}},  // Greek, folded
+        {{L"太郎*"}, {L"山田太郎"}},            // every ideograph starts a word
+        {{L"ee*"}, {}},                         // not the middle of a word
         {{L"anna*", L"lee*"}, {L"Anna Lee"}},
-        {{L"lee*", L"anna*"}, {L"Anna Lee"}},         // any order
-        {{L"anna*", L"müller*"}, {}},                 // all must match
-        {{L"+45*"}, {L"Søren Ørsted"}},               // fax number
+        {{L"lee*", L"anna*"}, {L"Anna Lee"}},  // any order
+        {{L"anna*", L"müller*"}, {}},          // all must match
+        {{L"+45*"}, {L"Søren Ørsted"}},        // fax number
         {{L"1234*"}, {L"Björn Müller", L"Ελένη Παπαδοπούλου", L"山田太郎"}},
-        {{L"orsted*"}, {L"Søren Ørsted"}},            // e-mail address
+        {{L"orsted*"}, {L"Søren Ørsted"}},  // e-mail address
         {{L"leepartners*"}, {L"Anna Lee"}},
-        {{L"lee"}, {L"Anna Lee", L"[Lee Family]"}},   // whole word without "*"
+        {{L"lee"}, {L"Anna Lee", L"[Lee Family]"}},  // whole word without "*"
         {{L"le"}, {}},
         {{L"*"}, {L"Anna Lee", L"Søren Ørsted", L"Björn Müller", L"Ελένη Παπαδοπούλου", L"山田太郎", L"[Lee Family]"}},
     };
@@ -660,7 +663,9 @@ TEST_F(EngineDll, OldFormatKeepsAnsiTextAndWorksThroughTheNarrowSet) {
     NarrowBook n;
     ASSERT_EQ(0, n.Create(path));
     NarrowEntry a = MakeNarrowEntry(Narrow(L"José Müller"), "+34 91 123 45 67");
-    strcpy(a.fields[PB_FIELD_ORGANISATION], "Compa\xF1\xED" "a");
+    strcpy(a.fields[PB_FIELD_ORGANISATION],
+           "Compa\xF1\xED"
+           "a");
     ASSERT_EQ(0, n.Add(a));
     NarrowEntry dup = MakeNarrowEntry(Narrow(L"JOSÉ MÜLLER"), "+34 91 123 45 67");
     EXPECT_EQ(18, n.Add(dup));
@@ -679,7 +684,10 @@ TEST_F(EngineDll, OldFormatKeepsAnsiTextAndWorksThroughTheNarrowSet) {
     EXPECT_EQ(a.e.id, got.members[0]);
     E().PbGetEntry(&n.h, &got.e, "", "", a.e.id, &st);
     ASSERT_EQ(0, st);
-    EXPECT_STREQ("Compa\xF1\xED" "a", got.fields[PB_FIELD_ORGANISATION]);
+    EXPECT_STREQ(
+        "Compa\xF1\xED"
+        "a",
+        got.fields[PB_FIELD_ORGANISATION]);
     // The wide set opens it, says it is old, and leaves it alone.
     WideBook w;
     ASSERT_EQ(0, w.Open(path));
@@ -734,11 +742,11 @@ TEST_F(EngineDll, AHeldBookLockMakesChangesBusy) {
     WideBook w;
     ASSERT_EQ(0, w.Create(path));
     w.AddOk(L"Anna", L"1");
-    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, other);
     OVERLAPPED at = {};
-    at.Offset = 0x7FFFFFF0;  // the engine's lock byte
+    at.Offset = 0x7FFFFFF0;                           // the engine's lock byte
     ASSERT_TRUE(LockFileEx(other, 0, 0, 1, 0, &at));  // shared, as a reader holds it
     EXPECT_EQ(std::vector<std::wstring>{L"Anna"}, w.Find());
     auto before = ReadFileBytes(path);
@@ -775,8 +783,8 @@ TEST_F(EngineDll, AFailedEnumerationIsToldApartFromItsEnd) {
     EXPECT_EQ(std::vector<std::wstring>{L"Anna"}, names);
 
     // Another editor holds the lock as a writer does, past the bounded wait.
-    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, other);
     OVERLAPPED at = {};
     at.Offset = 0x7FFFFFF0;  // the engine's lock byte
@@ -895,7 +903,11 @@ TEST_F(EngineDll, RunningOutOfMemoryGivesAStatusAndChangesNothing) {
     WideEntry scratch;
     const Call calls[] = {
         {"open", path, [&] { return w.Open(path); }},
-        {"add", path, [&] { WideEntry e = MakeEntry(L"Bob", L"2", L"Org"); return w.Add(e); }},
+        {"add", path,
+         [&] {
+             WideEntry e = MakeEntry(L"Bob", L"2", L"Org");
+             return w.Add(e);
+         }},
         {"modify", path,
          [&] {
              WideEntry e = MakeEntry(L"Anna Lee", L"1");

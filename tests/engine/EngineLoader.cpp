@@ -11,7 +11,7 @@ const EngineApi& Engine() {
         dir.resize(dir.find_last_of(L'\\') + 1);
         a.module = LoadLibraryW((dir + L"nvfpd02.dll").c_str());
         if (a.module == nullptr) return a;
-#define NV_ENGINE_RESOLVE(name, ret, args)                                                   \
+#define NV_ENGINE_RESOLVE(name, ret, args)                                                           \
     a.name = reinterpret_cast<PFN_##name>(reinterpret_cast<void*>(GetProcAddress(a.module, #name))); \
     if (a.name != nullptr) ++a.resolved;
         NVFPD02_EXPORTS(NV_ENGINE_RESOLVE)

@@ -7,7 +7,9 @@
 
 namespace coretest {
 
-const pbcore::AnsiCodec& Codec() { return pbcore::Windows1252Codec(); }
+const pbcore::AnsiCodec& Codec() {
+    return pbcore::Windows1252Codec();
+}
 
 std::string Dump(const Book& book) {
     std::string out = "next " + std::to_string(book.nextId) + "\n";

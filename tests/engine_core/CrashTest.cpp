@@ -96,14 +96,10 @@ struct Scenario {
 
 MemBook MakeBase(Base base, Format format, Ids* ids) {
     switch (base) {
-    case Base::CompactAfterLog:
-        return CompactionBase(format, ids, 1);
-    case Base::CompactToFront:
-        return CompactionBase(format, ids, 2);
-    case Base::GrowthStep:
-        return GrowthBase(format, ids);
-    case Base::Plain:
-        break;
+    case Base::CompactAfterLog: return CompactionBase(format, ids, 1);
+    case Base::CompactToFront: return CompactionBase(format, ids, 2);
+    case Base::GrowthStep: return GrowthBase(format, ids);
+    case Base::Plain: break;
     }
     return BaseBook(format, ids);
 }

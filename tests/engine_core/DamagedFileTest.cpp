@@ -261,9 +261,9 @@ std::vector<uint8_t> BookWithText(Format format, unsigned field, unsigned units)
     std::string frame(pbcore::kFrameHeaderSize, '\0');
     uint32_t words[2] = {pbcore::kFrameMagic, uint32_t(put.size())};
     std::memcpy(&frame[0], words, sizeof words);
-    frame[8] = 1;                       // generation
+    frame[8] = 1;  // generation
     frame[20] = char(pbcore::kFrameSnapshot);
-    frame[22] = 2;                      // next id
+    frame[22] = 2;  // next id
     frame += put;
     uint32_t crc = pbcore::Crc32c(frame.data(), frame.size());
     frame.append(reinterpret_cast<const char*>(&crc), 4);

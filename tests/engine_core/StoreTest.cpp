@@ -25,8 +25,9 @@ TEST(Store, IdsSkipReservedValuesAndWrapAroundToFreeOnes) {
 
     MemBook b;
     for (int i = 0; i < 300; ++i) {
-        uint16_t id = b.Add(Entry(u"P" + std::u16string(1, char16_t(u'A' + i % 26)) + u"x" +
-                                  std::u16string(1, char16_t(u'A' + i / 26)), u"1"));
+        uint16_t id = b.Add(
+            Entry(u"P" + std::u16string(1, char16_t(u'A' + i % 26)) + u"x" + std::u16string(1, char16_t(u'A' + i / 26)),
+                  u"1"));
         EXPECT_NE(255, id);
         EXPECT_NE(0, id);
     }
@@ -39,10 +40,16 @@ TEST(Store, TwoEditorsOnOneFileLoseNothing) {
     ASSERT_EQ(Status::Ok, second.Load(&secondBook));
     for (int i = 0; i < 50; ++i) {
         uint16_t id;
-        ASSERT_EQ(Status::Ok, a.store.Add(&a.book, Entry(u"A" + std::u16string(1, char16_t(u'a' + i % 26)) +
-                                                         std::u16string(1, char16_t(u'a' + i / 26)), u"1"), &id));
-        ASSERT_EQ(Status::Ok, second.Add(&secondBook, Entry(u"B" + std::u16string(1, char16_t(u'a' + i % 26)) +
-                                                            std::u16string(1, char16_t(u'a' + i / 26)), u"1"), &id));
+        ASSERT_EQ(Status::Ok, a.store.Add(&a.book,
+                                          Entry(u"A" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                                                    std::u16string(1, char16_t(u'a' + i / 26)),
+                                                u"1"),
+                                          &id));
+        ASSERT_EQ(Status::Ok, second.Add(&secondBook,
+                                         Entry(u"B" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                                                   std::u16string(1, char16_t(u'a' + i / 26)),
+                                               u"1"),
+                                         &id));
     }
     // A change by one editor of a record the other changed meanwhile works
     // on the newest state: the entry removed by one is gone for the other.

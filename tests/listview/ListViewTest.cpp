@@ -24,8 +24,8 @@ struct Seen {
 struct ListObserver : Observer {
     explicit ListObserver(ListViewUIControl& list) : list(list) {}
     void SubjectChanged(int32_t subjectId) override {
-        seen.push_back({subjectId, list.WasDoubleClicked(), list.SelectionChanged(),
-                        list.ColumnClicked(), list.GetClickedColumn()});
+        seen.push_back({subjectId, list.WasDoubleClicked(), list.SelectionChanged(), list.ColumnClicked(),
+                        list.GetClickedColumn()});
     }
     ListViewUIControl& list;
     std::vector<Seen> seen;
@@ -63,13 +63,11 @@ protected:
     }
     static std::vector<std::wstring> ColumnTexts(const ListViewUIControl& source, int column) {
         std::vector<std::wstring> texts;
-        for (int row = 0; row < source.GetItemCount(); ++row)
-            texts.push_back(Text(source, row, column));
+        for (int row = 0; row < source.GetItemCount(); ++row) texts.push_back(Text(source, row, column));
         return texts;
     }
     // Sends a notification as the list view would.
-    void Notify(UINT code, int item = -1, int subItem = 0, UINT changed = 0, UINT oldState = 0,
-                UINT newState = 0) {
+    void Notify(UINT code, int item = -1, int subItem = 0, UINT changed = 0, UINT oldState = 0, UINT newState = 0) {
         NMLISTVIEW nm = {};
         nm.hdr.hwndFrom = list.GetWindow();
         nm.hdr.idFrom = IDC_LIST_MAIN;
@@ -81,9 +79,7 @@ protected:
         nm.uNewState = newState;
         SendMessageW(dialog.hwnd(), WM_NOTIFY, IDC_LIST_MAIN, reinterpret_cast<LPARAM>(&nm));
     }
-    bool AnyFlag() const {
-        return list.WasDoubleClicked() || list.SelectionChanged() || list.ColumnClicked();
-    }
+    bool AnyFlag() const { return list.WasDoubleClicked() || list.SelectionChanged() || list.ColumnClicked(); }
 
     TestDialog dialog;
     ListViewUIControl list;
@@ -190,22 +186,21 @@ TEST_P(ListView, NotificationsSetExactlyOneFlag) {
     };
     const Case cases[] = {
         {"double click", static_cast<UINT>(NM_DBLCLK), 0, 0, 0, 0, 0, true, true, false, false, 0, true},
-        {"selection gained", static_cast<UINT>(LVN_ITEMCHANGED), 0, 0, LVIF_STATE, 0, LVIS_SELECTED,
-         true, false, true, false, 0, true},
+        {"selection gained", static_cast<UINT>(LVN_ITEMCHANGED), 0, 0, LVIF_STATE, 0, LVIS_SELECTED, true, false, true,
+         false, 0, true},
         {"selection lost with focus", static_cast<UINT>(LVN_ITEMCHANGED), 0, 0, LVIF_STATE,
          LVIS_SELECTED | LVIS_FOCUSED, 0, true, false, true, false, 0, true},
-        {"state and text changed", static_cast<UINT>(LVN_ITEMCHANGED), 0, 0, LVIF_STATE | LVIF_TEXT, 0,
-         LVIS_SELECTED, false, false, false, false, 0, false},
-        {"focus only", static_cast<UINT>(LVN_ITEMCHANGED), 0, 0, LVIF_STATE, 0, LVIS_FOCUSED, false,
-         false, false, false, 0, false},
-        {"header click on column 3", static_cast<UINT>(LVN_COLUMNCLICK), -1, 3, 0, 0, 0, true, false,
-         false, true, 3, false},
-        {"column click on a row", static_cast<UINT>(LVN_COLUMNCLICK), 2, 3, 0, 0, 0, false, false,
-         false, false, 0, false},
-        {"single click", static_cast<UINT>(NM_CLICK), 0, 0, 0, 0, 0, false, false, false, false, 0,
-         false},
-        {"item changing", static_cast<UINT>(LVN_ITEMCHANGING), 0, 0, LVIF_STATE, 0, LVIS_SELECTED,
+        {"state and text changed", static_cast<UINT>(LVN_ITEMCHANGED), 0, 0, LVIF_STATE | LVIF_TEXT, 0, LVIS_SELECTED,
          false, false, false, false, 0, false},
+        {"focus only", static_cast<UINT>(LVN_ITEMCHANGED), 0, 0, LVIF_STATE, 0, LVIS_FOCUSED, false, false, false,
+         false, 0, false},
+        {"header click on column 3", static_cast<UINT>(LVN_COLUMNCLICK), -1, 3, 0, 0, 0, true, false, false, true, 3,
+         false},
+        {"column click on a row", static_cast<UINT>(LVN_COLUMNCLICK), 2, 3, 0, 0, 0, false, false, false, false, 0,
+         false},
+        {"single click", static_cast<UINT>(NM_CLICK), 0, 0, 0, 0, 0, false, false, false, false, 0, false},
+        {"item changing", static_cast<UINT>(LVN_ITEMCHANGING), 0, 0, LVIF_STATE, 0, LVIS_SELECTED, false, false, false,
+         false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,8 +305,7 @@ TEST_P(ListView, SortTakesCaseAndTailsBeyond49CharactersAsEqual) {
         for (bool descending : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (descending ? " descending" : " ascending"));
             list.DeleteAllItems();
-            if (list.GetColumnCount() < 1)
-                AddColumns(list, 1);
+            if (list.GetColumnCount() < 1) AddColumns(list, 1);
             AddRow(list, 1, {c.first});
             AddRow(list, 2, {c.second});
             ASSERT_TRUE(list.SortByColumn(0, descending));
@@ -336,8 +330,7 @@ TEST_P(ListView, GetItemTextCutsToTheLimitAndEmptiesOnFailure) {
 
 TEST_P(ListView, SelectionWalkAndRowOperations) {
     AddColumns(list, 1);
-    for (int i = 0; i < 8; ++i)
-        AddRow(list, 100 + i, {L"row " + std::to_wstring(i)});
+    for (int i = 0; i < 8; ++i) AddRow(list, 100 + i, {L"row " + std::to_wstring(i)});
     list.SelectItem(2);
     list.SelectItem(5);
     EXPECT_EQ(2, list.GetSelectedCount());
@@ -371,8 +364,8 @@ TEST_P(ListView, SelectionWalkAndRowOperations) {
     list.ClearSelection();
     EXPECT_EQ(2u, observer.seen.size());  // one selection change per row
     EXPECT_EQ(0, list.GetSelectedCount());
-    EXPECT_EQ(-1, static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETNEXTITEM,
-                                                static_cast<WPARAM>(-1), LVNI_FOCUSED)));
+    EXPECT_EQ(-1,
+              static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
 }
 
 TEST_P(ListView, CopyItemToPutsTheRowOnTopOfTheTarget) {

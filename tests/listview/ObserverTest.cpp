@@ -11,8 +11,7 @@ namespace {
 ObserverSubject g_firstSubject;
 
 struct RecordingObserver : Observer {
-    explicit RecordingObserver(std::vector<std::pair<int, int32_t>>* log, int tag)
-        : log(log), tag(tag) {}
+    explicit RecordingObserver(std::vector<std::pair<int, int32_t>>* log, int tag) : log(log), tag(tag) {}
     void SubjectChanged(int32_t subjectId) override { log->push_back({tag, subjectId}); }
     std::vector<std::pair<int, int32_t>>* log;
     int tag;

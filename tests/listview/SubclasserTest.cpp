@@ -76,16 +76,15 @@ protected:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"NvSubclassTestControl";
         RegisterClassW(&wc);  // fails harmlessly when already registered
-        parent = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                 nullptr, nullptr, nullptr);
+        parent =
+            CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
         control = CreateWindowExW(0, L"NvSubclassTestControl", L"", WS_CHILD, 0, 0, 50, 20, parent,
                                   reinterpret_cast<HMENU>(1001), nullptr, nullptr);
         ASSERT_TRUE(control);
         ownProc = GetWindowLongPtrW(control, GWLP_WNDPROC);
     }
     void TearDown() override {
-        if (IsWindow(parent))
-            DestroyWindow(parent);
+        if (IsWindow(parent)) DestroyWindow(parent);
     }
     bool HasProperties() const {
         return GetPropW(control, WindowSubclasser::PreviousProcProperty()) ||
@@ -109,10 +108,8 @@ TEST_F(Subclassing, HandlerSeesMessageFirstAndOwnResultIsReturned) {
     ASSERT_TRUE(sub.SubclassWindow(control));
     EXPECT_EQ(control, sub.GetSubclassedWindow());
     EXPECT_EQ(ownProc, reinterpret_cast<LONG_PTR>(sub.GetPreviousProc()));
-    EXPECT_EQ(reinterpret_cast<LONG_PTR>(&WindowSubclasser::SubclassWndProc),
-              GetWindowLongPtrW(control, GWLP_WNDPROC));
-    EXPECT_EQ(reinterpret_cast<HANDLE>(ownProc),
-              GetPropW(control, WindowSubclasser::PreviousProcProperty()));
+    EXPECT_EQ(reinterpret_cast<LONG_PTR>(&WindowSubclasser::SubclassWndProc), GetWindowLongPtrW(control, GWLP_WNDPROC));
+    EXPECT_EQ(reinterpret_cast<HANDLE>(ownProc), GetPropW(control, WindowSubclasser::PreviousProcProperty()));
     EXPECT_EQ(static_cast<HANDLE>(static_cast<WindowSubclasser*>(&sub)),
               GetPropW(control, WindowSubclasser::CallerDataProperty()));
 

@@ -10,9 +10,7 @@ namespace {
 // A GUI test that waits for a window that never comes would hang the whole
 // run; this ends the process instead.
 struct Watchdog {
-    Watchdog() {
-        CloseHandle(CreateThread(nullptr, 0, &Watchdog::Run, nullptr, 0, nullptr));
-    }
+    Watchdog() { CloseHandle(CreateThread(nullptr, 0, &Watchdog::Run, nullptr, 0, nullptr)); }
     static DWORD WINAPI Run(void*) {
         Sleep(240 * 1000);
         fprintf(stderr, "watchdog: test process hung, terminating\n");
@@ -28,14 +26,13 @@ Watchdog g_watchdog;
 TestDialog::TestDialog(int templateId) {
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&init);
-    m_hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), nullptr,
-                                &TestDialog::Proc, reinterpret_cast<LPARAM>(this));
+    m_hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), nullptr, &TestDialog::Proc,
+                                reinterpret_cast<LPARAM>(this));
     PumpMessages();
 }
 
 TestDialog::~TestDialog() {
-    if (m_hwnd)
-        DestroyWindow(m_hwnd);
+    if (m_hwnd) DestroyWindow(m_hwnd);
     PumpMessages();
 }
 

@@ -54,7 +54,9 @@ void PumpMessages() {
     }
 }
 
-std::wstring LoadText(UINT id) { return TextResourceLoader::LoadStringW(id).str(); }
+std::wstring LoadText(UINT id) {
+    return TextResourceLoader::LoadStringW(id).str();
+}
 
 // ---- TempFolder ---------------------------------------------------------
 
@@ -92,8 +94,7 @@ void MakeBook(const std::wstring& path, bool currentFormat, const std::vector<Bo
     }
     CPhonebook book(nullptr);
     book.Open(CNvString(path.c_str()), false);
-    for (const BookEntry& e : entries)
-        book.AddEntry(e.name, e.fax, L"", L"", L"", L"", false, false);
+    for (const BookEntry& e : entries) book.AddEntry(e.name, e.fax, L"", L"", L"", L"", false, false);
     book.Close();
 }
 
@@ -131,8 +132,7 @@ LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam)
         HWND owner = GetWindow(window, GW_OWNER);
         static std::vector<HWND> seen;
         const bool isMain = owner && ClassOf(owner) == kOwnerClass;
-        if (ClassOf(window) == L"#32770" && !isMain &&
-            std::find(seen.begin(), seen.end(), window) == seen.end()) {
+        if (ClassOf(window) == L"#32770" && !isMain && std::find(seen.begin(), seen.end(), window) == seen.end()) {
             seen.push_back(window);
             self->m_waiting.push_back(window);
             // Answer from the modal loop, once the window is fully up.
@@ -202,8 +202,8 @@ MainWindow::MainWindow(const Options& options) {
         RegisterClassW(&wc);
         registered = true;
     }
-    m_owner = CreateWindowExW(0, kOwnerClass, L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
+    m_owner = CreateWindowExW(0, kOwnerClass, L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
     m_dlg = std::make_unique<CPhoneBookDlg>();
     m_dlg->SetStartupOptions(CNvString(options.path.c_str()), options.fixedFile, options.readOnly);
     m_hwnd = m_dlg->Create(m_owner);
@@ -217,14 +217,18 @@ MainWindow::~MainWindow() {
     PumpMessages();
 }
 
-bool MainWindow::ownerClosed() const { return GetPropW(m_owner, L"closed") != nullptr; }
+bool MainWindow::ownerClosed() const {
+    return GetPropW(m_owner, L"closed") != nullptr;
+}
 
 bool MainWindow::MenuEnabled(UINT command) const {
     const UINT state = GetMenuState(GetMenu(m_hwnd), command, MF_BYCOMMAND);
     return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
 }
 
-std::wstring MainWindow::Title() const { return TextOf(m_hwnd); }
+std::wstring MainWindow::Title() const {
+    return TextOf(m_hwnd);
+}
 
 std::vector<std::wstring> MainWindow::Rows() const {
     HWND list = item(IDC_PHONEBOOK_LIST);
@@ -250,8 +254,7 @@ void MainWindow::SelectRows(const std::vector<int>& rows) {
     SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&lvi));
     lvi.stateMask = LVIS_SELECTED;
     lvi.state = LVIS_SELECTED;
-    for (int row : rows)
-        SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&lvi));
+    for (int row : rows) SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&lvi));
     PumpMessages();
 }
 

@@ -86,8 +86,7 @@ TEST(MenuAccessKeys, AreUniqueInEveryMenuOfEveryPack) {
 // Types X once a pop-up menu has opened, as a user reads the menu first.
 LRESULT CALLBACK TypeXIntoOpenedMenu(int code, WPARAM wParam, LPARAM lParam) {
     const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && message->message == WM_INITMENUPOPUP)
-        PostMessageW(message->hwnd, WM_KEYDOWN, 'X', 1);
+    if (code == HC_ACTION && message->message == WM_INITMENUPOPUP) PostMessageW(message->hwnd, WM_KEYDOWN, 'X', 1);
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -153,8 +152,8 @@ TEST_F(KeyboardTest, TabGoesFromTheSearchBoxToTheListAndTheButtonsAndBack) {
     MainWindow w({book});
     g_hMainDialog = w.hwnd();
     w.SelectRows({0});  // so every tool button is enabled
-    const std::vector<int> order = {IDC_SEARCH_BOX, IDC_PHONEBOOK_LIST, IDC_BTN_PROPERTIES,
-                                    IDC_BTN_NEW_ENTRY, IDC_BTN_NEW_GROUP, IDC_BTN_DELETE, IDC_SEARCH_BOX};
+    const std::vector<int> order = {IDC_SEARCH_BOX,    IDC_PHONEBOOK_LIST, IDC_BTN_PROPERTIES, IDC_BTN_NEW_ENTRY,
+                                    IDC_BTN_NEW_GROUP, IDC_BTN_DELETE,     IDC_SEARCH_BOX};
     SetFocus(w.item(IDC_SEARCH_BOX));
     for (size_t i = 1; i < order.size(); ++i) {
         Press(VK_TAB);

@@ -32,7 +32,9 @@ const std::vector<BookEntry> kEntries = {
     {L"Sales", L""},
 };
 
-std::wstring AppTitle() { return LoadText(IDS_APP_TITLE); }
+std::wstring AppTitle() {
+    return LoadText(IDS_APP_TITLE);
+}
 
 std::wstring TitleFor(const wchar_t* fileName, UINT suffix = 0) {
     return AppTitle() + L" - " + fileName + (suffix ? LoadText(suffix) : L"");
@@ -44,9 +46,13 @@ std::wstring SearchBoxText(const MainWindow& w) {
     return text;
 }
 
-bool Enabled(const MainWindow& w, int control) { return IsWindowEnabled(w.item(control)) != FALSE; }
+bool Enabled(const MainWindow& w, int control) {
+    return IsWindowEnabled(w.item(control)) != FALSE;
+}
 
-std::wstring RegistryKey() { return L"Software\\Norvo\\" + AppTitle(); }
+std::wstring RegistryKey() {
+    return L"Software\\Norvo\\" + AppTitle();
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -56,8 +62,7 @@ protected:
     }
     void TearDown() override { g_helpFilePath.Empty(); }
 
-    std::wstring Book(const wchar_t* name, bool current = true,
-                      const std::vector<BookEntry>& entries = kEntries) {
+    std::wstring Book(const wchar_t* name, bool current = true, const std::vector<BookEntry>& entries = kEntries) {
         const std::wstring path = folder.File(name);
         MakeBook(path, current, entries);
         return path;
@@ -86,7 +91,7 @@ TEST_F(MainWindowTest, MenuAndButtonsFollowTheStartupOptions) {
         {"fixed file", {book, true}, false, {false, false, false, true, true, true, true, false}, true, 1},
         {"read-only", {book, false, true}, false, {true, true, true, false, true, false, false, false}, false, 2},
     };
-    const UINT commands[8] = {IDM_FILE_NEW, IDM_FILE_OPEN, IDM_FILE_SAVE_AS, IDM_FILE_IMPORT,
+    const UINT commands[8] = {IDM_FILE_NEW,    IDM_FILE_OPEN,      IDM_FILE_SAVE_AS,   IDM_FILE_IMPORT,
                               IDM_FILE_EXPORT, IDM_EDIT_NEW_ENTRY, IDM_EDIT_NEW_GROUP, IDM_HELP_CONTENTS};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,17 +161,32 @@ TEST(IsSharedPath, DriveLettersFromGOnAndUncPathsAreShared) {
         bool shared;
     };
     const Case cases[] = {
-        {L"A:\\book.xpb", false}, {L"c:\\book.xpb", false}, {L"D:\\b.xpb", false},
-        {L"F:\\b.xpb", false},    {L"f:b.xpb", false},      {L"G:\\b.xpb", true},
-        {L"g:\\b.xpb", true},     {L"H:", true},            {L"Z:\\b.xpb", true},
-        {L"z:\\b.xpb", true},     {L"\\\\server\\share\\b.xpb", true},
-        {L"\\\\", true},          {L"\\server\\b.xpb", false}, {L"book.xpb", false},
-        {L"", false},             {L"G", false},            {L"1:\\b.xpb", false},
-        {L"[:\\b.xpb", false},    {L"{:\\b.xpb", false},    {L"`:\\b.xpb", false},
-        {L"GG:\\b.xpb", false},   {L"/G:/b.xpb", false},
+        {L"A:\\book.xpb", false},
+        {L"c:\\book.xpb", false},
+        {L"D:\\b.xpb", false},
+        {L"F:\\b.xpb", false},
+        {L"f:b.xpb", false},
+        {L"G:\\b.xpb", true},
+        {L"g:\\b.xpb", true},
+        {L"H:", true},
+        {L"Z:\\b.xpb", true},
+        {L"z:\\b.xpb", true},
+        {L"\\\\server\\share\\b.xpb", true},
+        {L"\\\\", true},
+        {L"\\server\\b.xpb", false},
+        {L"book.xpb", false},
+        {L"", false},
+        {L"G", false},
+        {L"1:\\b.xpb", false},
+        {L"[:\\b.xpb", false},
+        {L"{:\\b.xpb", false},
+        {L"`:\\b.xpb", false},
+        {L"GG:\\b.xpb", false},
+        {L"/G:/b.xpb", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.shared, CPhoneBookDlg::IsSharedPath(c.path)) << "path " << CNvString(c.path).GetAsMultiByte().data();
+        EXPECT_EQ(c.shared, CPhoneBookDlg::IsSharedPath(c.path))
+            << "path " << CNvString(c.path).GetAsMultiByte().data();
 }
 
 TEST_F(MainWindowTest, ABookOnANetworkDriveIsSharedAndNotEditable) {
@@ -584,8 +604,8 @@ TEST_F(MainWindowTest, TheRememberedSizeIsUsedOnlyWhenBothValuesExist) {
         templateSize = OuterSize(w.hwnd());
     }
     HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, RegistryKey().c_str(), 0, nullptr, 0,
-                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, RegistryKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr));
     const DWORD width = 733;
     RegSetValueExW(key, L"InitSize_X", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&width), 4);
     {
@@ -711,7 +731,8 @@ TEST_F(MainWindowTest, FileDialogsStartInTheOpenBooksFolder) {
         answers.Queue(RecordFolderAndCancel(&shown));
         w.Command(command);
         ASSERT_EQ(1u, answers.shown().size());
-        EXPECT_EQ(0, _wcsicmp(books.c_str(), shown.c_str())) << "shown: " << CNvString(shown.c_str()).GetAsMultiByte().data();
+        EXPECT_EQ(0, _wcsicmp(books.c_str(), shown.c_str()))
+            << "shown: " << CNvString(shown.c_str()).GetAsMultiByte().data();
         EXPECT_EQ(book, w.dlg().GetFilePath().str());
     }
 }
@@ -770,8 +791,8 @@ TEST_F(MainWindowTest, AFailedSaveAsShowsTheSystemsReasonAndReopensTheBook) {
 
     ASSERT_EQ(3u, answers.shown().size());
     wchar_t* reason = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, ERROR_SHARING_VIOLATION, 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   ERROR_SHARING_VIOLATION, 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
     ASSERT_NE(nullptr, reason);
     EXPECT_EQ(std::wstring(reason), answers.shown()[2].text);
     LocalFree(reason);
@@ -786,8 +807,8 @@ TEST_F(MainWindowTest, AFailedSaveAsShowsTheSystemsReasonAndReopensTheBook) {
 
 std::string FileBytes(const std::wstring& path) {
     std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return bytes;
     char buffer[4096];
     DWORD got = 0;
@@ -885,8 +906,8 @@ TEST_F(MainWindowTest, AReadOnlyStartStaysReadOnlyWhateverReopensTheBook) {
         {"a New that fails",
          [&](MainWindow& w, DialogAnswerer& answers) {
              // Another program holds the chosen file without sharing it.
-             HANDLE held = CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                                       nullptr);
+             HANDLE held =
+                 CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
              answers.Queue(DialogAnswerer::ChooseFile(locked));
              answers.Queue(DialogAnswerer::Press(IDYES));
              answers.Queue(DialogAnswerer::Press(IDYES));
@@ -1026,7 +1047,8 @@ TEST(AboutBox, ShowsItsTextsInWhiteAndEndsOnlyWithOk) {
     EXPECT_EQ(0, std::wstring(text).find(LoadText(IDS_ABOUT_VERSION) + L" "));
     GetDlgItemTextW(box, IDOK, text, 256);
     EXPECT_EQ(LoadText(IDS_CLOSE), text);
-    EXPECT_NE(nullptr, reinterpret_cast<HBITMAP>(SendDlgItemMessageW(box, IDC_ABOUT_PICTURE, STM_GETIMAGE, IMAGE_BITMAP, 0)));
+    EXPECT_NE(nullptr,
+              reinterpret_cast<HBITMAP>(SendDlgItemMessageW(box, IDC_ABOUT_PICTURE, STM_GETIMAGE, IMAGE_BITMAP, 0)));
 
     // The background picture fills the box: no area is left unpainted.
     UpdateWindow(box);

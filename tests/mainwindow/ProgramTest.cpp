@@ -62,8 +62,8 @@ TEST(Program, EveryWayOfClosingEndsTheProcessWithCodeZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PROCESS_INFORMATION process = StartProgram(ExecutableFolder() + L"NvPhoneBook.exe",
-                                                   L"-f \"" + book + L"\" -h \"" + help + L"\"");
+        PROCESS_INFORMATION process =
+            StartProgram(ExecutableFolder() + L"NvPhoneBook.exe", L"-f \"" + book + L"\" -h \"" + help + L"\"");
         ASSERT_NE(nullptr, process.hProcess);
         HWND main = WaitForWindow([&] {
             HWND w = FindMainWindow(process.dwProcessId);

@@ -76,9 +76,7 @@ protected:
     }
     void TearDown() override { model.reset(); }
 
-    void CreateBook(const std::wstring& name = L"book.xpb") {
-        ASSERT_TRUE(model->Create((folder / name).c_str()));
-    }
+    void CreateBook(const std::wstring& name = L"book.xpb") { ASSERT_TRUE(model->Create((folder / name).c_str())); }
     // A book of the old format.
     void CreateOldBook(CPhonebook& book, const std::wstring& name) {
         ASSERT_TRUE(book.GetDatabase().Create((folder / name).c_str(), false));
@@ -111,8 +109,7 @@ protected:
         for (size_t i = 0; i < column0.size(); ++i) {
             int row = list.AppendItem(static_cast<LPARAM>(i + 1), false);
             list.SetItemText(row, 0, column0[i].c_str(), false);
-            if (i < column2.size())
-                list.SetItemText(row, 2, column2[i].c_str(), false);
+            if (i < column2.size()) list.SetItemText(row, 2, column2[i].c_str(), false);
         }
     }
 
@@ -132,8 +129,8 @@ const Entry kSales = {L"Sales", L"", L"", L"", L"", L""};
 
 TEST_F(Model, AttachSetsUpSixTitledColumns) {
     ASSERT_EQ(6, mainList.GetColumnCount());
-    const UINT titles[] = {IDS_COL_NAME, IDS_COL_FAX, IDS_COL_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL,
-                           IDS_COL_MAILBOX};
+    const UINT titles[] = {IDS_COL_NAME,  IDS_COL_FAX,   IDS_COL_ORGANISATION,
+                           IDS_COL_PHONE, IDS_COL_EMAIL, IDS_COL_MAILBOX};
     for (int column = 0; column < 6; ++column) {
         wchar_t title[64] = {};
         LVCOLUMNW info = {};
@@ -144,14 +141,12 @@ TEST_F(Model, AttachSetsUpSixTitledColumns) {
         EXPECT_EQ(Text(titles[column]), title);
         EXPECT_FALSE(Text(titles[column]).empty());
     }
-    EXPECT_EQ(20 * mainList.GetBaseWidth() / 100,
-              SendMessageW(mainList.GetWindow(), LVM_GETCOLUMNWIDTH, 0, 0));
+    EXPECT_EQ(20 * mainList.GetBaseWidth() / 100, SendMessageW(mainList.GetWindow(), LVM_GETCOLUMNWIDTH, 0, 0));
 
     // Laid out again in two columns: still six, the first two at half width.
     model->SetupColumns(&mainList, CPhonebook::kTwoColumnLayout);
     EXPECT_EQ(6, mainList.GetColumnCount());
-    EXPECT_EQ(50 * mainList.GetBaseWidth() / 100,
-              SendMessageW(mainList.GetWindow(), LVM_GETCOLUMNWIDTH, 1, 0));
+    EXPECT_EQ(50 * mainList.GetBaseWidth() / 100, SendMessageW(mainList.GetWindow(), LVM_GETCOLUMNWIDTH, 1, 0));
     model->AttachMemberList(&memberList);
     EXPECT_EQ(6, memberList.GetColumnCount());
 }
@@ -331,8 +326,7 @@ TEST_F(Model, DeleteSelectedRemovesRowsFromTheLastAfterAsking) {
 
     MessageAnswerer answerer(IDOK);
     model->ClearSelection();
-    for (int row : {2, 5, 9})
-        mainList.SelectItem(row);
+    for (int row : {2, 5, 9}) mainList.SelectItem(row);
     model->DeleteSelected();
 
     ASSERT_EQ(1u, answerer.shown.size());
@@ -341,8 +335,8 @@ TEST_F(Model, DeleteSelectedRemovesRowsFromTheLastAfterAsking) {
     std::vector<std::pair<UINT_PTR, int>> expectedOrder = {{IDC_LIST_MAIN, 9}, {IDC_LIST_MAIN, 5}, {IDC_LIST_MAIN, 2}};
     EXPECT_EQ(expectedOrder, dialog.deletedRows);
     EXPECT_EQ(0, model->GetSelectedCount());
-    std::vector<std::wstring> left = {L"Entry 0", L"Entry 1", L"Entry 3", L"Entry 4", L"Entry 6", L"Entry 7",
-                                      L"Entry 8"};
+    std::vector<std::wstring> left = {L"Entry 0", L"Entry 1", L"Entry 3", L"Entry 4",
+                                      L"Entry 6", L"Entry 7", L"Entry 8"};
     EXPECT_EQ(left, Names());
     model->Refresh(true);
     EXPECT_EQ(left, Names());
@@ -380,8 +374,8 @@ TEST_F(Model, ItemEqualsComparesAllSixTextsInBothFormats) {
                                       same.phone.c_str(), same.email.c_str(), same.mailbox.c_str()));
         for (int field = 0; field < 6; ++field) {
             Entry other = same;
-            std::wstring* texts[] = {&other.name, &other.fax, &other.organisation, &other.phone, &other.email,
-                                     &other.mailbox};
+            std::wstring* texts[] = {&other.name,  &other.fax,   &other.organisation,
+                                     &other.phone, &other.email, &other.mailbox};
             *texts[field] += L"1";
             EXPECT_FALSE(model->ItemEquals(0, other.name.c_str(), other.fax.c_str(), other.organisation.c_str(),
                                            other.phone.c_str(), other.email.c_str(), other.mailbox.c_str()))
@@ -445,8 +439,7 @@ TEST_F(Model, RowNamesTellGroupsFromEntries) {
         {L"[Sales]", false, L"Sales"}, {L"[Sales", true, L"[Sales"}, {L"Sales]", true, L"Sales]"},
         {L"Anna", true, L"Anna"},      {L"[]", false, L""},          {L"[a]b]", false, L"a"},
     };
-    for (const Case& c : cases)
-        AddRows(mainList, {c.text});
+    for (const Case& c : cases) AddRows(mainList, {c.text});
     for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
         SCOPED_TRACE(std::string(cases[row].text.begin(), cases[row].text.end()));
         EXPECT_EQ(cases[row].entry, model->IsEntryItem(row));
@@ -502,8 +495,8 @@ TEST_F(Model, ABookInUseElsewhereIsToldAndTheListKept) {
     const std::vector<std::wstring> rows = {L"Anna", L"Tom"};
     ASSERT_EQ(rows, Names());
     const std::wstring path = folder / L"held.xpb";
-    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, other);
     OVERLAPPED at = {};
     at.Offset = 0x7FFFFFF0;

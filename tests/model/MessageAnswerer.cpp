@@ -9,8 +9,7 @@ MessageAnswerer* g_current = nullptr;
 constexpr int kMessageBoxText = 0xFFFF;
 
 std::wstring TextOf(HWND window) {
-    if (!window)
-        return std::wstring();
+    if (!window) return std::wstring();
     wchar_t buffer[1024] = {};
     GetWindowTextW(window, buffer, 1024);
     return buffer;
@@ -25,28 +24,24 @@ MessageAnswerer::MessageAnswerer(int answer)
 }
 
 MessageAnswerer::~MessageAnswerer() {
-    if (m_hook)
-        UnhookWindowsHookEx(m_hook);
+    if (m_hook) UnhookWindowsHookEx(m_hook);
     g_current = m_outer;
 }
 
 LRESULT CALLBACK MessageAnswerer::Hook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && g_current)
-        g_current->Answer(reinterpret_cast<HWND>(wParam));
+    if (code == HCBT_ACTIVATE && g_current) g_current->Answer(reinterpret_cast<HWND>(wParam));
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void MessageAnswerer::Answer(HWND window) {
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
-    if (lstrcmpW(className, L"#32770") != 0 || m_answered.count(window))
-        return;
+    if (lstrcmpW(className, L"#32770") != 0 || m_answered.count(window)) return;
     // Other dialogs (the test's own window coming back to the front) are
     // neither recorded nor answered.
     HWND dialogButton = GetDlgItem(window, IDC_MESSAGE_BUTTON);
     HWND text = dialogButton ? GetDlgItem(window, IDC_MESSAGE_TEXT) : GetDlgItem(window, kMessageBoxText);
-    if (!text)
-        return;
+    if (!text) return;
     m_answered.insert(window);
 
     ShownMessage message;

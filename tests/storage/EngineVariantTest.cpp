@@ -50,8 +50,8 @@ protected:
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process = {};
-        BOOL started = CreateProcessW(child.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                      folder.c_str(), &startup, &process);
+        BOOL started = CreateProcessW(child.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                                      &startup, &process);
         SetEnvironmentVariableW(kVariantVariable, nullptr);
         SetEnvironmentVariableW(kBooksVariable, nullptr);
         SetEnvironmentVariableW(L"NV_STORAGE_TEST_BIN", nullptr);
@@ -68,12 +68,24 @@ protected:
     }
 };
 
-TEST_F(EngineVariantTest, MissingOrUnloadableEngineIsLookedForAgain) { RunChild(L"none"); }
-TEST_F(EngineVariantTest, WideSetOnly) { RunChild(L"wide"); }
-TEST_F(EngineVariantTest, NarrowSetOnly) { RunChild(L"narrow"); }
-TEST_F(EngineVariantTest, EndlessSearchStopsAndUnfinishedConversionLeavesNoCopy) { RunChild(L"endless"); }
-TEST_F(EngineVariantTest, GroupInsideAGroupIsLeftOutOfMembersAndConversion) { RunChild(L"nested"); }
-TEST_F(EngineVariantTest, ASearchThatCannotReadTheBookIsNoEndOfIt) { RunChild(L"failing"); }
+TEST_F(EngineVariantTest, MissingOrUnloadableEngineIsLookedForAgain) {
+    RunChild(L"none");
+}
+TEST_F(EngineVariantTest, WideSetOnly) {
+    RunChild(L"wide");
+}
+TEST_F(EngineVariantTest, NarrowSetOnly) {
+    RunChild(L"narrow");
+}
+TEST_F(EngineVariantTest, EndlessSearchStopsAndUnfinishedConversionLeavesNoCopy) {
+    RunChild(L"endless");
+}
+TEST_F(EngineVariantTest, GroupInsideAGroupIsLeftOutOfMembersAndConversion) {
+    RunChild(L"nested");
+}
+TEST_F(EngineVariantTest, ASearchThatCannotReadTheBookIsNoEndOfIt) {
+    RunChild(L"failing");
+}
 
 // --- the child -------------------------------------------------------------------
 

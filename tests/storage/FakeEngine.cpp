@@ -38,17 +38,17 @@ F Real(const char* name) {
 
 }  // namespace
 
-#define FAKE_FORWARD(name, ret, args, call)                          \
-    extern "C" __declspec(dllexport) ret NVFPD02_CALL name args {    \
-        static PFN_##name real = Real<PFN_##name>(#name);            \
-        return real call;                                            \
+#define FAKE_FORWARD(name, ret, args, call)                       \
+    extern "C" __declspec(dllexport) ret NVFPD02_CALL name args { \
+        static PFN_##name real = Real<PFN_##name>(#name);         \
+        return real call;                                         \
     }
 
 #ifdef FAKE_NARROW_SET
-FAKE_FORWARD(PbCreatePhonebook, int, (PB* h, const char* f, int* s), (h, f, s))
-FAKE_FORWARD(PbOpenPhonebook, int, (PB* h, const char* f, int r, int* s), (h, f, r, s))
-FAKE_FORWARD(PbFreePBE, int, (PB* h, PBE* e), (h, e))
-FAKE_FORWARD(PbFindFirstOrNext, int, (PB* h, PBE* e, PbSearchPatternList p, int* c), (h, e, p, c))
+FAKE_FORWARD(PbCreatePhonebook, int, (PB * h, const char* f, int* s), (h, f, s))
+FAKE_FORWARD(PbOpenPhonebook, int, (PB * h, const char* f, int r, int* s), (h, f, r, s))
+FAKE_FORWARD(PbFreePBE, int, (PB * h, PBE* e), (h, e))
+FAKE_FORWARD(PbFindFirstOrNext, int, (PB * h, PBE* e, PbSearchPatternList p, int* c), (h, e, p, c))
 #ifdef FAKE_ENDLESS
 extern "C" __declspec(dllexport) int NVFPD02_CALL PbFindFirstOrNext2(PB*, PBE* e, PbSearchPatternList, int* c, int* d) {
     *c = *c < 0 ? 1 : *c + 1;
@@ -60,8 +60,8 @@ extern "C" __declspec(dllexport) int NVFPD02_CALL PbFindFirstOrNext2(PB*, PBE* e
     return 1;
 }
 #elif defined(FAKE_FAILING_SEARCH)
-extern "C" __declspec(dllexport) int NVFPD02_CALL PbFindFirstOrNext2(PB* h, PBE* e, PbSearchPatternList p, int* c,
-                                                                     int* d) {
+extern "C" __declspec(dllexport) int NVFPD02_CALL
+    PbFindFirstOrNext2(PB* h, PBE* e, PbSearchPatternList p, int* c, int* d) {
     static PFN_PbFindFirstOrNext2 real = Real<PFN_PbFindFirstOrNext2>("PbFindFirstOrNext2");
     if (*c <= 0) return real(h, e, p, c, d);
     h->engineWord4 = PB_STATUS_READ_FAULT;
@@ -69,12 +69,12 @@ extern "C" __declspec(dllexport) int NVFPD02_CALL PbFindFirstOrNext2(PB* h, PBE*
     return 0;
 }
 #else
-FAKE_FORWARD(PbFindFirstOrNext2, int, (PB* h, PBE* e, PbSearchPatternList p, int* c, int* d), (h, e, p, c, d))
+FAKE_FORWARD(PbFindFirstOrNext2, int, (PB * h, PBE* e, PbSearchPatternList p, int* c, int* d), (h, e, p, c, d))
 #endif
-FAKE_FORWARD(PbAddEntry, int, (PB* h, PBE* e, int* s), (h, e, s))
+FAKE_FORWARD(PbAddEntry, int, (PB * h, PBE* e, int* s), (h, e, s))
 #ifdef FAKE_NESTED_GROUPS
-extern "C" __declspec(dllexport) int NVFPD02_CALL PbGetEntry(PB* h, PBE* e, const char* n, const char* f, int i,
-                                                             int* s) {
+extern "C" __declspec(dllexport) int NVFPD02_CALL
+    PbGetEntry(PB* h, PBE* e, const char* n, const char* f, int i, int* s) {
     static PFN_PbGetEntry real = Real<PFN_PbGetEntry>("PbGetEntry");
     int result = real(h, e, n, f, i, s);
     if (*s == 0 && e->kind == PB_KIND_GROUP && strcmp(e->name, "All") == 0 && e->memberCount < PB_MAX_MEMBERS) {
@@ -93,30 +93,30 @@ extern "C" __declspec(dllexport) int NVFPD02_CALL PbGetEntry(PB* h, PBE* e, cons
     return result;
 }
 #else
-FAKE_FORWARD(PbGetEntry, int, (PB* h, PBE* e, const char* n, const char* f, int i, int* s), (h, e, n, f, i, s))
+FAKE_FORWARD(PbGetEntry, int, (PB * h, PBE* e, const char* n, const char* f, int i, int* s), (h, e, n, f, i, s))
 #endif
-FAKE_FORWARD(PbAddToGroup, int, (PB* h, int g, int m, int* s), (h, g, m, s))
-FAKE_FORWARD(PbModifyEntry, int, (PB* h, int i, PBE* e, int* s), (h, i, e, s))
-FAKE_FORWARD(PbRemoveEntry, int, (PB* h, int i, int* s), (h, i, s))
-FAKE_FORWARD(PbRemoveFromGroup, int, (PB* h, int g, int m, int* s), (h, g, m, s))
+FAKE_FORWARD(PbAddToGroup, int, (PB * h, int g, int m, int* s), (h, g, m, s))
+FAKE_FORWARD(PbModifyEntry, int, (PB * h, int i, PBE* e, int* s), (h, i, e, s))
+FAKE_FORWARD(PbRemoveEntry, int, (PB * h, int i, int* s), (h, i, s))
+FAKE_FORWARD(PbRemoveFromGroup, int, (PB * h, int g, int m, int* s), (h, g, m, s))
 #endif
 
 #ifdef FAKE_WIDE_SET
-FAKE_FORWARD(WPbCreatePhonebook, int, (WPB* h, const wchar_t* f, int* s), (h, f, s))
-FAKE_FORWARD(WPbOpenPhonebook, int, (WPB* h, const wchar_t* f, int r, int* s), (h, f, r, s))
-FAKE_FORWARD(WPbFreePBE, int, (WPB* h, WPBE* e), (h, e))
-FAKE_FORWARD(WPbFindFirstOrNext, int, (WPB* h, WPBE* e, PbSearchPatternList p, int* c), (h, e, p, c))
-FAKE_FORWARD(WPbAddEntry, int, (WPB* h, WPBE* e, int* s), (h, e, s))
-FAKE_FORWARD(WPbGetEntry, int, (WPB* h, WPBE* e, const wchar_t* n, const wchar_t* f, int i, int* s),
+FAKE_FORWARD(WPbCreatePhonebook, int, (WPB * h, const wchar_t* f, int* s), (h, f, s))
+FAKE_FORWARD(WPbOpenPhonebook, int, (WPB * h, const wchar_t* f, int r, int* s), (h, f, r, s))
+FAKE_FORWARD(WPbFreePBE, int, (WPB * h, WPBE* e), (h, e))
+FAKE_FORWARD(WPbFindFirstOrNext, int, (WPB * h, WPBE* e, PbSearchPatternList p, int* c), (h, e, p, c))
+FAKE_FORWARD(WPbAddEntry, int, (WPB * h, WPBE* e, int* s), (h, e, s))
+FAKE_FORWARD(WPbGetEntry, int, (WPB * h, WPBE* e, const wchar_t* n, const wchar_t* f, int i, int* s),
              (h, e, n, f, i, s))
-FAKE_FORWARD(WPbAddToGroup, int, (WPB* h, int g, int m, int* s), (h, g, m, s))
-FAKE_FORWARD(WPbModifyEntry, int, (WPB* h, int i, WPBE* e, int* s), (h, i, e, s))
-FAKE_FORWARD(WPbRemoveEntry, int, (WPB* h, int i, int* s), (h, i, s))
-FAKE_FORWARD(WPbRemoveFromGroup, int, (WPB* h, int g, int m, int* s), (h, g, m, s))
+FAKE_FORWARD(WPbAddToGroup, int, (WPB * h, int g, int m, int* s), (h, g, m, s))
+FAKE_FORWARD(WPbModifyEntry, int, (WPB * h, int i, WPBE* e, int* s), (h, i, e, s))
+FAKE_FORWARD(WPbRemoveEntry, int, (WPB * h, int i, int* s), (h, i, s))
+FAKE_FORWARD(WPbRemoveFromGroup, int, (WPB * h, int g, int m, int* s), (h, g, m, s))
 #ifdef FAKE_ENDLESS
 // Every call delivers one more entry and never says that there are no more.
-extern "C" __declspec(dllexport) int NVFPD02_CALL WPbFindFirstOrNext2(WPB*, WPBE* e, PbSearchPatternList, int* c,
-                                                                      int* d) {
+extern "C" __declspec(dllexport) int NVFPD02_CALL
+    WPbFindFirstOrNext2(WPB*, WPBE* e, PbSearchPatternList, int* c, int* d) {
     *c = *c < 0 ? 1 : *c + 1;
     *d = 0;
     e->id = static_cast<uint16_t>(*c);
@@ -126,8 +126,8 @@ extern "C" __declspec(dllexport) int NVFPD02_CALL WPbFindFirstOrNext2(WPB*, WPBE
     return 1;
 }
 #elif defined(FAKE_FAILING_SEARCH)
-extern "C" __declspec(dllexport) int NVFPD02_CALL WPbFindFirstOrNext2(WPB* h, WPBE* e, PbSearchPatternList p, int* c,
-                                                                      int* d) {
+extern "C" __declspec(dllexport) int NVFPD02_CALL
+    WPbFindFirstOrNext2(WPB* h, WPBE* e, PbSearchPatternList p, int* c, int* d) {
     static PFN_WPbFindFirstOrNext2 real = Real<PFN_WPbFindFirstOrNext2>("WPbFindFirstOrNext2");
     if (*c <= 0) return real(h, e, p, c, d);
     h->engineWord4 = PB_STATUS_READ_FAULT;
@@ -135,6 +135,6 @@ extern "C" __declspec(dllexport) int NVFPD02_CALL WPbFindFirstOrNext2(WPB* h, WP
     return 0;
 }
 #else
-FAKE_FORWARD(WPbFindFirstOrNext2, int, (WPB* h, WPBE* e, PbSearchPatternList p, int* c, int* d), (h, e, p, c, d))
+FAKE_FORWARD(WPbFindFirstOrNext2, int, (WPB * h, WPBE* e, PbSearchPatternList p, int* c, int* d), (h, e, p, c, d))
 #endif
 #endif

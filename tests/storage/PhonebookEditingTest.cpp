@@ -309,7 +309,7 @@ TEST_F(PhonebookEditingTest, CreateGroupWithoutNameGeneratesOneAndRetriesTakenNa
         srand(4242);
         m_answerer.Reset();
         ASSERT_TRUE(db.CreateGroup(L"[]", &id, true));  // brackets alone are no name either
-        EXPECT_TRUE(m_answerer.Shown().empty());         // a taken candidate is not reported
+        EXPECT_TRUE(m_answerer.Shown().empty());        // a taken candidate is not reported
         wchar_t expected[32];
         swprintf(expected, 32, L"[%ls%u]", Text(1278).c_str(), second);
         EXPECT_EQ(id, IdOf(db, expected)) << expected;
@@ -466,8 +466,8 @@ TEST_F(DeleteEntriesTest, SeveralRecordsAreConfirmedOnce) {
 }
 
 TEST_F(DeleteEntriesTest, CancelRemovesNothing) {
-    for (std::vector<const wchar_t*> names : {std::vector<const wchar_t*>{L"Bob"},
-                                              std::vector<const wchar_t*>{L"Anna", L"Bob", L"[Team]"}}) {
+    for (std::vector<const wchar_t*> names :
+         {std::vector<const wchar_t*>{L"Bob"}, std::vector<const wchar_t*>{L"Anna", L"Bob", L"[Team]"}}) {
         m_answerer.Reset();
         m_answerer.Answer(IDCANCEL);
         PhonebookDB db;

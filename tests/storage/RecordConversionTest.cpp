@@ -6,7 +6,9 @@
 
 namespace {
 
-std::wstring Repeat(wchar_t ch, int count) { return std::wstring(count, ch); }
+std::wstring Repeat(wchar_t ch, int count) {
+    return std::wstring(count, ch);
+}
 
 // The mailbox field as the engine record holds it, as wide text.
 template <class Record>
@@ -19,10 +21,18 @@ template <>
 std::wstring Field(const WPBE& record, unsigned index) {
     return record.fields[index];
 }
-std::wstring Name(const PBE& record) { return std::wstring(record.name, record.name + strlen(record.name)); }
-std::wstring Name(const WPBE& record) { return record.name; }
-std::wstring Fax(const PBE& record) { return std::wstring(record.fax, record.fax + strlen(record.fax)); }
-std::wstring Fax(const WPBE& record) { return record.fax; }
+std::wstring Name(const PBE& record) {
+    return std::wstring(record.name, record.name + strlen(record.name));
+}
+std::wstring Name(const WPBE& record) {
+    return record.name;
+}
+std::wstring Fax(const PBE& record) {
+    return std::wstring(record.fax, record.fax + strlen(record.fax));
+}
+std::wstring Fax(const WPBE& record) {
+    return record.fax;
+}
 
 template <class Record>
 struct Buffer;
@@ -42,8 +52,8 @@ TYPED_TEST_SUITE(RecordConversionTest, RecordTypes);
 
 TYPED_TEST(RecordConversionTest, LongTextsAreCutToTheirFields) {
     PhonebookEntry entry;
-    std::wstring name = Repeat(L'n', 31), fax = Repeat(L'1', 46), org = Repeat(L'o', 59),
-                 phone = Repeat(L'2', 46), email = Repeat(L'e', 59);
+    std::wstring name = Repeat(L'n', 31), fax = Repeat(L'1', 46), org = Repeat(L'o', 59), phone = Repeat(L'2', 46),
+                 email = Repeat(L'e', 59);
     // A record made from the longest texts the program keeps...
     entry = Entry(name.c_str(), fax.c_str(), org.c_str(), phone.c_str(), email.c_str(), 5);
     auto record = Buffer<TypeParam>().Make();
@@ -163,8 +173,8 @@ EntryTexts Texts(const wchar_t* name, const wchar_t* fax, const wchar_t* organis
 TYPED_TEST(RecordConversionTest, EntryTextsKeepTheFieldLimitsOfEachFormat) {
     const bool narrow = std::is_same<TypeParam, PBE>::value;
     const std::wstring phone = Repeat(L'2', 50), email = Repeat(L'e', 70);
-    const EntryTexts given = Texts(Repeat(L'n', 40).c_str(), Repeat(L'1', 50).c_str(), L"Org", phone.c_str(),
-                                   email.c_str(), L"7");
+    const EntryTexts given =
+        Texts(Repeat(L'n', 40).c_str(), Repeat(L'1', 50).c_str(), L"Org", phone.c_str(), email.c_str(), L"7");
     auto record = Buffer<TypeParam>().Make();
     record->kind = PB_KIND_ENTRY;
     PutTexts(record.get(), given);
@@ -213,9 +223,8 @@ TEST(EntryTexts, GroupListNamesAndTheirBareNames) {
         bool isGroup;
         const wchar_t* bare;
     } cases[] = {
-        {L"[Team]", true, L"Team"},  {L"[]", true, L""},          {L"Team", false, L"Team"},
-        {L"[Team", false, L"Team"},  {L"Team]", false, L"Team]"}, {L"a[b]c", false, L"b"},
-        {L"[a]b]", true, L"a"},      {L"[", false, L""},
+        {L"[Team]", true, L"Team"},  {L"[]", true, L""},      {L"Team", false, L"Team"}, {L"[Team", false, L"Team"},
+        {L"Team]", false, L"Team]"}, {L"a[b]c", false, L"b"}, {L"[a]b]", true, L"a"},    {L"[", false, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -161,7 +161,9 @@ const auto* const kTextEnvironment = ::testing::AddGlobalTestEnvironment(new Tex
 
 }  // namespace
 
-std::wstring Text(unsigned id) { return TextResourceLoader::LoadStringW(id).str(); }
+std::wstring Text(unsigned id) {
+    return TextResourceLoader::LoadStringW(id).str();
+}
 
 std::wstring Formatted(unsigned id, ...) {
     va_list args;
@@ -227,12 +229,14 @@ const PhonebookEntry* FindByName(const EntryList& list, const wchar_t* name) {
     return nullptr;
 }
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string ReadFileBytes(const std::wstring& path) {
     std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return bytes;
     char buffer[65536];
     DWORD read = 0;
@@ -253,7 +257,9 @@ StorageTest::StorageTest() {
                               GetModuleHandleW(nullptr), nullptr);
 }
 
-StorageTest::~StorageTest() { DestroyWindow(m_owner); }
+StorageTest::~StorageTest() {
+    DestroyWindow(m_owner);
+}
 
 void StorageTest::MakeBook(const std::wstring& path, bool unicode, const std::vector<PhonebookEntry>& entries) {
     PhonebookDB db;

@@ -15,10 +15,10 @@ struct ShownMessage {
     bool isMessageDialog = false;  // the database's own dialog, else a message box
     std::wstring caption;
     std::wstring text;
-    std::wstring button;           // the message dialog's button text
+    std::wstring button;  // the message dialog's button text
     HWND owner = nullptr;
     bool hasCancel = false;
-    bool rightToLeft = false;      // WS_EX_LAYOUTRTL
+    bool rightToLeft = false;  // WS_EX_LAYOUTRTL
 };
 
 // Answers every modal message box and message dialog of this thread through
@@ -30,7 +30,10 @@ public:
     ~MessageAnswerer();
     void Answer(int id) { m_answers.push_back(id); }
     const std::vector<ShownMessage>& Shown() const { return m_shown; }
-    void Reset() { m_shown.clear(); m_answers.clear(); }
+    void Reset() {
+        m_shown.clear();
+        m_answers.clear();
+    }
 
 private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
@@ -79,8 +82,8 @@ private:
     DWORD m_milliseconds;
 };
 
-std::wstring ProgramFolder();        // with a trailing backslash
-std::wstring TestBinFolder();        // the build's bin folder (also from a copied test exe)
+std::wstring ProgramFolder();  // with a trailing backslash
+std::wstring TestBinFolder();  // the build's bin folder (also from a copied test exe)
 void LoadTestTexts();
 std::wstring Text(unsigned id);
 std::wstring Formatted(unsigned id, ...);

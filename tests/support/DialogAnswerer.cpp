@@ -14,13 +14,11 @@ namespace {
 
 DialogAnswerer* g_current = nullptr;
 
-bool Contains(const std::vector<HWND>& windows, HWND window)
-{
+bool Contains(const std::vector<HWND>& windows, HWND window) {
     return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
-void Dismiss(HWND dialog)
-{
+void Dismiss(HWND dialog) {
     if (HWND button = GetDlgItem(dialog, IDC_MESSAGE_BUTTON)) {
         if (GetDlgItem(dialog, IDC_MESSAGE_TEXT)) {
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_MESSAGE_BUTTON, BN_CLICKED),
@@ -34,21 +32,17 @@ void Dismiss(HWND dialog)
 
 }  // namespace
 
-DialogAnswerer::DialogAnswerer() : m_outer(g_current), m_default(&Dismiss)
-{
+DialogAnswerer::DialogAnswerer() : m_outer(g_current), m_default(&Dismiss) {
     g_current = this;
     m_hook = SetWindowsHookExW(WH_CBT, &DialogAnswerer::CbtProc, nullptr, GetCurrentThreadId());
 }
 
-DialogAnswerer::~DialogAnswerer()
-{
-    if (m_hook)
-        UnhookWindowsHookEx(m_hook);
+DialogAnswerer::~DialogAnswerer() {
+    if (m_hook) UnhookWindowsHookEx(m_hook);
     g_current = m_outer;
 }
 
-LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
     DialogAnswerer* self = g_current;
     HWND window = reinterpret_cast<HWND>(wParam);
     if (self && code == HCBT_DESTROYWND) {
@@ -65,60 +59,48 @@ LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-void CALLBACK DialogAnswerer::OnTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
+void CALLBACK DialogAnswerer::OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
-    if (g_current)
-        g_current->AnswerWaiting();
+    if (g_current) g_current->AnswerWaiting();
 }
 
-void DialogAnswerer::AnswerWaiting()
-{
+void DialogAnswerer::AnswerWaiting() {
     std::vector<HWND> waiting;
     waiting.swap(m_waiting);
     for (HWND window : waiting) {
-        if (!IsWindow(window))
-            continue;
+        if (!IsWindow(window)) continue;
         Shown shown;
         shown.caption = WindowText(window);
         shown.owner = ::GetWindow(window, GW_OWNER);
         shown.rightToLeft = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
         shown.hasCancel = GetDlgItem(window, IDCANCEL) != nullptr;
         shown.isMessageDialog = GetDlgItem(window, IDC_MESSAGE_TEXT) && GetDlgItem(window, IDC_MESSAGE_BUTTON);
-        if (shown.isMessageDialog)
-            shown.button = WindowText(GetDlgItem(window, IDC_MESSAGE_BUTTON));
+        if (shown.isMessageDialog) shown.button = WindowText(GetDlgItem(window, IDC_MESSAGE_BUTTON));
         for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-            if (ClassName(child) != L"Static")
-                continue;
+            if (ClassName(child) != L"Static") continue;
             const std::wstring text = WindowText(child);
-            if (text.empty())
-                continue;
-            if (!shown.text.empty())
-                shown.text += L"\n";
+            if (text.empty()) continue;
+            if (!shown.text.empty()) shown.text += L"\n";
             shown.text += text;
         }
         m_shown.push_back(shown);
         const Answer& answer = m_next < m_answers.size() ? m_answers[m_next++] : m_default;
-        if (answer)
-            answer(window);
+        if (answer) answer(window);
     }
 }
 
-DialogAnswerer::Answer DialogAnswerer::Press(int button)
-{
+DialogAnswerer::Answer DialogAnswerer::Press(int button) {
     return [button](HWND dialog) {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
     };
 }
 
-DialogAnswerer::Answer DialogAnswerer::Close()
-{
+DialogAnswerer::Answer DialogAnswerer::Close() {
     return [](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); };
 }
 
-DialogAnswerer::Answer DialogAnswerer::ChooseFile(const std::wstring& path)
-{
+DialogAnswerer::Answer DialogAnswerer::ChooseFile(const std::wstring& path) {
     return [path](HWND dialog) {
         // The name box is an edit in older dialogs and a combo box with an
         // edit in explorer-style ones.
@@ -128,17 +110,14 @@ DialogAnswerer::Answer DialogAnswerer::ChooseFile(const std::wstring& path)
     };
 }
 
-DialogAnswerer::Answer DialogAnswerer::Inspect(std::function<void(HWND)> look, Answer then)
-{
+DialogAnswerer::Answer DialogAnswerer::Inspect(std::function<void(HWND)> look, Answer then) {
     return [look, then](HWND dialog) {
         look(dialog);
-        if (then)
-            then(dialog);
+        if (then) then(dialog);
     };
 }
 
-DialogAnswerer::Answer DialogAnswerer::Leave()
-{
+DialogAnswerer::Answer DialogAnswerer::Leave() {
     return [](HWND) {};
 }
 

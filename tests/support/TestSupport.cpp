@@ -16,20 +16,17 @@ namespace {
 
 std::atomic<int> g_beeps{0};
 
-void CountBeep(UINT)
-{
+void CountBeep(UINT) {
     ++g_beeps;
 }
 
-void RemoveTree(const std::wstring& folder)
-{
+void RemoveTree(const std::wstring& folder) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             const std::wstring name = found.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
+            if (name == L"." || name == L"..") continue;
             const std::wstring path = folder + L"\\" + name;
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -42,8 +39,7 @@ void RemoveTree(const std::wstring& folder)
     RemoveDirectoryW(folder.c_str());
 }
 
-void SetWindowsManaged(bool managed)
-{
+void SetWindowsManaged(bool managed) {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     const wchar_t* name = wcsrchr(path, L'\\');
@@ -60,8 +56,7 @@ void SetWindowsManaged(bool managed)
 
 }  // namespace
 
-void PumpMessages()
-{
+void PumpMessages() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
@@ -69,21 +64,17 @@ void PumpMessages()
     }
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds)
-{
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
     const DWORD start = GetTickCount();
     for (;;) {
         PumpMessages();
-        if (done())
-            return true;
-        if (GetTickCount() - start >= milliseconds)
-            return false;
+        if (done()) return true;
+        if (GetTickCount() - start >= milliseconds) return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
 }
 
-TempFolder::TempFolder()
-{
+TempFolder::TempFolder() {
     wchar_t base[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, base);
     static std::atomic<unsigned> counter{0};
@@ -102,19 +93,16 @@ TempFolder::TempFolder()
     }
 }
 
-TempFolder::~TempFolder()
-{
+TempFolder::~TempFolder() {
     RemoveTree(m_path);
 }
 
 Watchdog::Watchdog(DWORD milliseconds)
-    : m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_thread(nullptr), m_milliseconds(milliseconds)
-{
+    : m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_thread(nullptr), m_milliseconds(milliseconds) {
     m_thread = CreateThread(nullptr, 0, &Watchdog::Run, this, 0, nullptr);
 }
 
-Watchdog::~Watchdog()
-{
+Watchdog::~Watchdog() {
     SetEvent(m_done);
     if (m_thread) {
         WaitForSingleObject(m_thread, INFINITE);
@@ -123,8 +111,7 @@ Watchdog::~Watchdog()
     CloseHandle(m_done);
 }
 
-DWORD WINAPI Watchdog::Run(void* param)
-{
+DWORD WINAPI Watchdog::Run(void* param) {
     auto* self = static_cast<Watchdog*>(param);
     if (WaitForSingleObject(self->m_done, self->m_milliseconds) == WAIT_TIMEOUT) {
         fprintf(stderr, "watchdog: a test hung, ending the process\n");
@@ -134,46 +121,38 @@ DWORD WINAPI Watchdog::Run(void* param)
     return 0;
 }
 
-void LoadDefaultLanguage()
-{
+void LoadDefaultLanguage() {
     SetEnvironmentVariableW(kLanguageEnvironmentVariable, nullptr);
     TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
 }
 
-ScopedLanguage::ScopedLanguage(const wchar_t* language)
-{
+ScopedLanguage::ScopedLanguage(const wchar_t* language) {
     SetEnvironmentVariableW(kLanguageEnvironmentVariable, language);
     TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
 }
 
-ScopedLanguage::~ScopedLanguage()
-{
+ScopedLanguage::~ScopedLanguage() {
     LoadDefaultLanguage();
 }
 
-BeepCounter::BeepCounter()
-{
+BeepCounter::BeepCounter() {
     g_beeps = 0;
     SetBeepHookForTesting(&CountBeep);
 }
 
-BeepCounter::~BeepCounter()
-{
+BeepCounter::~BeepCounter() {
     SetBeepHookForTesting(nullptr);
 }
 
-int BeepCounter::Count() const
-{
+int BeepCounter::Count() const {
     return g_beeps.load();
 }
 
-std::wstring LoadText(UINT id)
-{
+std::wstring LoadText(UINT id) {
     return TextResourceLoader::LoadStringW(id).str();
 }
 
-std::wstring WindowText(HWND window)
-{
+std::wstring WindowText(HWND window) {
     const int length = GetWindowTextLengthW(window);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     const int copied = GetWindowTextW(window, text.data(), length + 1);
@@ -181,15 +160,13 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
-std::wstring ClassName(HWND window)
-{
+std::wstring ClassName(HWND window) {
     wchar_t buffer[256] = {};
     GetClassNameW(window, buffer, 256);
     return buffer;
 }
 
-void SetUpGuiProcess(const GuiSetup& setup)
-{
+void SetUpGuiProcess(const GuiSetup& setup) {
     SetWindowsManaged(setup.managedWindows);
     // Lives for the whole run, which it bounds.
     static Watchdog* const watchdog = new Watchdog(setup.watchdogMilliseconds);

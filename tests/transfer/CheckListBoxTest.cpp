@@ -24,8 +24,7 @@ constexpr int kListId = 1219;
 // as the dialogs do, and records the check list's notifications.
 class Host {
 public:
-    explicit Host(DWORD exStyle = 0)
-    {
+    explicit Host(DWORD exStyle = 0) {
         static const ATOM atom = [] {
             WNDCLASSW wc{};
             wc.lpfnWndProc = &Host::Proc;
@@ -35,13 +34,12 @@ public:
             return RegisterClassW(&wc);
         }();
         (void)atom;
-        m_window = CreateWindowExW(exStyle, L"NvCheckListHost", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 300,
-                                   300, nullptr, nullptr, GetModuleHandleW(nullptr), this);
-        m_list = CreateWindowExW(0, L"LISTBOX", L"",
-                                 WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY | LBS_OWNERDRAWFIXED |
-                                     LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
-                                 10, 10, 200, 150, m_window, reinterpret_cast<HMENU>(kListId),
-                                 GetModuleHandleW(nullptr), nullptr);
+        m_window = CreateWindowExW(exStyle, L"NvCheckListHost", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                                   nullptr, GetModuleHandleW(nullptr), this);
+        m_list = CreateWindowExW(
+            0, L"LISTBOX", L"",
+            WS_CHILD | WS_VISIBLE | WS_BORDER | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+            10, 10, 200, 150, m_window, reinterpret_cast<HMENU>(kListId), GetModuleHandleW(nullptr), nullptr);
     }
     ~Host() { DestroyWindow(m_window); }
 
@@ -50,8 +48,7 @@ public:
     int notifications = 0;
 
 private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_NCCREATE)
             SetWindowLongPtrW(window, GWLP_USERDATA,
                               reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
@@ -59,16 +56,14 @@ private:
         switch (message) {
         case WM_DRAWITEM:
         case WM_DELETEITEM:
-            if (wParam == kListId)
-                return SendMessageW(GetDlgItem(window, kListId), message, wParam, lParam);
+            if (wParam == kListId) return SendMessageW(GetDlgItem(window, kListId), message, wParam, lParam);
             break;
         case WM_COMMAND:
             if (self && LOWORD(wParam) == kListId && HIWORD(wParam) == CheckListBox::kCheckChanged &&
                 reinterpret_cast<HWND>(lParam) == GetDlgItem(window, kListId))
                 ++self->notifications;
             break;
-        default:
-            break;
+        default: break;
         }
         return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -77,28 +72,22 @@ private:
     HWND m_list = nullptr;
 };
 
-void Fill(HWND list, std::initializer_list<const wchar_t*> items)
-{
-    for (const wchar_t* text : items)
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+void Fill(HWND list, std::initializer_list<const wchar_t*> items) {
+    for (const wchar_t* text : items) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
 }
 
-void ClickAt(HWND list, int x, int y)
-{
+void ClickAt(HWND list, int x, int y) {
     SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
-std::vector<int> Ticks(const CheckListBox& checks, int count)
-{
+std::vector<int> Ticks(const CheckListBox& checks, int count) {
     std::vector<int> ticks;
-    for (int i = 0; i < count; ++i)
-        ticks.push_back(checks.GetCheck(i));
+    for (int i = 0; i < count; ++i) ticks.push_back(checks.GetCheck(i));
     return ticks;
 }
 
-int GlyphWidth()
-{
+int GlyphWidth() {
     HBITMAP bitmap = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_CHECK_GLYPHS));
     BITMAP info{};
     GetObjectW(bitmap, sizeof info, &info);
@@ -108,8 +97,7 @@ int GlyphWidth()
 
 }  // namespace
 
-TEST(CheckListBox, ClicksAndSpaceToggleOnlyTheBox)
-{
+TEST(CheckListBox, ClicksAndSpaceToggleOnlyTheBox) {
     Host host;
     CheckListBox checks;
     ASSERT_TRUE(checks.Attach(kListId, host.Window()));
@@ -133,13 +121,19 @@ TEST(CheckListBox, ClicksAndSpaceToggleOnlyTheBox)
         {"click on the box ticks and selects", [&] { ClickAt(host.List(), box, h + h / 2); }, {0, 0, 0}, 1, 1},
         {"second click gives the first state back", [&] { ClickAt(host.List(), box, h + h / 2); }, {0, 1, 0}, 1, 2},
         {"click below the last item", [&] { ClickAt(host.List(), box, 3 * h + 2); }, {0, 1, 0}, 1, 2},
-        {"space toggles the selected item", [&] { SendMessageW(host.List(), WM_KEYDOWN, VK_SPACE, 0); }, {0, 0, 0}, 1, 3},
+        {"space toggles the selected item",
+         [&] { SendMessageW(host.List(), WM_KEYDOWN, VK_SPACE, 0); },
+         {0, 0, 0},
+         1,
+         3},
         {"another key",
          [&] {
              SendMessageW(host.List(), LB_SETCURSEL, 2, 0);
              SendMessageW(host.List(), WM_KEYDOWN, 'A', 0);
          },
-         {0, 0, 0}, 2, 3},
+         {0, 0, 0},
+         2,
+         3},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -152,8 +146,7 @@ TEST(CheckListBox, ClicksAndSpaceToggleOnlyTheBox)
     }
 }
 
-TEST(CheckListBox, RecordsAreMadeOnDemandAndFreed)
-{
+TEST(CheckListBox, RecordsAreMadeOnDemandAndFreed) {
     const long before = CheckListBox::LiveRecords();
     {
         Host host;
@@ -185,8 +178,7 @@ TEST(CheckListBox, RecordsAreMadeOnDemandAndFreed)
 
 // The glyph comes from the bitmap when visual styles are off, and a mirrored
 // list shows it as it is in the bitmap, not as its mirror image.
-TEST(CheckListBox, BitmapGlyphUnmirroredInAMirroredList)
-{
+TEST(CheckListBox, BitmapGlyphUnmirroredInAMirroredList) {
     // The ticked glyph, column by column, from the bitmap itself.
     HBITMAP bitmap = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_CHECK_GLYPHS));
     BITMAP info{};
@@ -196,8 +188,7 @@ TEST(CheckListBox, BitmapGlyphUnmirroredInAMirroredList)
     HGDIOBJ old = SelectObject(source, bitmap);
     std::vector<std::vector<COLORREF>> glyph(gw, std::vector<COLORREF>(gh));
     for (int x = 0; x < gw; ++x)
-        for (int y = 0; y < gh; ++y)
-            glyph[x][y] = GetPixel(source, gw + x, y);
+        for (int y = 0; y < gh; ++y) glyph[x][y] = GetPixel(source, gw + x, y);
     SelectObject(source, old);
     DeleteDC(source);
     DeleteObject(bitmap);
@@ -216,8 +207,7 @@ TEST(CheckListBox, BitmapGlyphUnmirroredInAMirroredList)
         SCOPED_TRACE(mirrored ? "mirrored" : "left to right");
         const int width = 100;
         PixelCapture capture(width, h + 2, RGB(1, 2, 3));
-        if (mirrored)
-            SetLayout(capture.Dc(), LAYOUT_RTL);
+        if (mirrored) SetLayout(capture.Dc(), LAYOUT_RTL);
         DRAWITEMSTRUCT item{};
         item.CtlType = ODT_LISTBOX;
         item.CtlID = kListId;
@@ -233,8 +223,7 @@ TEST(CheckListBox, BitmapGlyphUnmirroredInAMirroredList)
         const auto matches = [&](int left, bool flipped) {
             for (int x = 0; x < gw; ++x)
                 for (int y = 0; y < gh; ++y)
-                    if (capture.At(left + x, top + y) != glyph[flipped ? gw - 1 - x : x][y])
-                        return false;
+                    if (capture.At(left + x, top + y) != glyph[flipped ? gw - 1 - x : x][y]) return false;
             return true;
         };
         bool upright = false, flipped = false;

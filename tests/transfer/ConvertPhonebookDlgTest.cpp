@@ -12,8 +12,7 @@
 
 namespace {
 
-void Click(HWND dialog, int id)
-{
+void Click(HWND dialog, int id) {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
@@ -25,12 +24,10 @@ struct Shown {
 };
 
 // Runs the question and answers it with `answer` once it is up.
-INT_PTR Ask(const std::function<void(HWND)>& answer, Shown* shown)
-{
+INT_PTR Ask(const std::function<void(HWND)>& answer, Shown* shown) {
     CConvertPhonebookDlg question(nullptr);
     DialogAnswerer answerer([&](HWND dialog) {
-        if (shown->seen)
-            return;
+        if (shown->seen) return;
         shown->seen = true;
         shown->caption = WindowText(dialog);
         shown->first = WindowText(GetDlgItem(dialog, IDC_CONVERT_FIRST_TEXT));
@@ -44,8 +41,7 @@ INT_PTR Ask(const std::function<void(HWND)>& answer, Shown* shown)
     return question.DoModal(nullptr);
 }
 
-TEST(CConvertPhonebookDlg, YesGivesSixAndNoGivesSeven)
-{
+TEST(CConvertPhonebookDlg, YesGivesSixAndNoGivesSeven) {
     Shown shown;
     EXPECT_EQ(Ask([](HWND dialog) { Click(dialog, IDC_CONVERT_YES); }, &shown), IDYES);
     EXPECT_EQ(shown.caption, TextResourceLoader::LoadStringW(IDS_CONVERT_CAPTION).str());
@@ -62,9 +58,12 @@ TEST(CConvertPhonebookDlg, YesGivesSixAndNoGivesSeven)
     EXPECT_EQ(Ask([](HWND dialog) { Click(dialog, IDC_CONVERT_NO); }, &second), IDNO);
 }
 
-TEST(CConvertPhonebookDlg, EscTheCloseBoxAndAltF4AnswerNo)
-{
-    struct Case { const char* name; UINT message; WPARAM wParam; };
+TEST(CConvertPhonebookDlg, EscTheCloseBoxAndAltF4AnswerNo) {
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    };
     const Case cases[] = {
         {"Esc", WM_COMMAND, IDCANCEL},  // what the dialog manager makes of Esc
         {"close box", WM_SYSCOMMAND, SC_CLOSE},
@@ -77,8 +76,7 @@ TEST(CConvertPhonebookDlg, EscTheCloseBoxAndAltF4AnswerNo)
     }
 }
 
-TEST(CConvertPhonebookDlg, HelpKeepsItOpen)
-{
+TEST(CConvertPhonebookDlg, HelpKeepsItOpen) {
     HelpRecorder help;
     g_helpFilePath = L"C:\\help\\phonebook.chm";
     g_helpOpened = 0;
@@ -101,8 +99,7 @@ TEST(CConvertPhonebookDlg, HelpKeepsItOpen)
     EXPECT_EQ(g_helpOpened, 1);
 }
 
-TEST(CConvertPhonebookDlg, HebrewShowsTheMirroredTwin)
-{
+TEST(CConvertPhonebookDlg, HebrewShowsTheMirroredTwin) {
     ScopedLanguage hebrew(L"HEB");
     Shown shown;
     EXPECT_EQ(Ask([](HWND dialog) { Click(dialog, IDC_CONVERT_NO); }, &shown), IDNO);

@@ -13,23 +13,20 @@
 
 namespace {
 
-std::wstring Bytes(const ByteBuffer& buffer)
-{
+std::wstring Bytes(const ByteBuffer& buffer) {
     return std::wstring(reinterpret_cast<const wchar_t*>(buffer.getLpbyte()), buffer.size() / sizeof(wchar_t));
 }
 
-std::wstring Text(UINT id)
-{
+std::wstring Text(UINT id) {
     return TextResourceLoader::LoadStringW(id).str();
 }
 
-TEST(BuildFileFilter, PairsOfTextAndPatternEndedByAnExtraNul)
-{
+TEST(BuildFileFilter, PairsOfTextAndPatternEndedByAnExtraNul) {
     using namespace std::string_literals;
     const ByteBuffer two = BuildFileFilter({{IDS_FILTER_PHONEBOOKS, L"*.xpb; *.pb"}, {IDS_FILTER_ALL, L"*.*"}});
     ASSERT_FALSE(Text(IDS_FILTER_PHONEBOOKS).empty());
-    EXPECT_EQ(Bytes(two), Text(IDS_FILTER_PHONEBOOKS) + L'\0' + L"*.xpb; *.pb"s + L'\0' + Text(IDS_FILTER_ALL) +
-                              L'\0' + L"*.*"s + L'\0' + L'\0');
+    EXPECT_EQ(Bytes(two), Text(IDS_FILTER_PHONEBOOKS) + L'\0' + L"*.xpb; *.pb"s + L'\0' + Text(IDS_FILTER_ALL) + L'\0' +
+                              L"*.*"s + L'\0' + L'\0');
 
     const ByteBuffer one = BuildFileFilter({{IDS_FILTER_CSV, L"*.csv"}});
     EXPECT_EQ(Bytes(one), Text(IDS_FILTER_CSV) + L'\0' + L"*.csv"s + L'\0' + L'\0');
@@ -38,8 +35,7 @@ TEST(BuildFileFilter, PairsOfTextAndPatternEndedByAnExtraNul)
     EXPECT_TRUE(BuildFileFilter({}).empty());
 }
 
-TEST(UIFileSelectionDialog, ExplorerFlagIsAlwaysAdded)
-{
+TEST(UIFileSelectionDialog, ExplorerFlagIsAlwaysAdded) {
     UIFileSelectionDialog dialog(UIFileSelectionDialog::kOpen, L".xpb", L"", 0x8806, ByteBuffer(), nullptr);
     EXPECT_EQ(dialog.GetFlags(), 0x8806u | OFN_EXPLORER);
     EXPECT_EQ(dialog.SetFlags(OFN_HIDEREADONLY), static_cast<DWORD>(OFN_HIDEREADONLY | OFN_EXPLORER));
@@ -52,16 +48,12 @@ TEST(UIFileSelectionDialog, ExplorerFlagIsAlwaysAdded)
 class FileDialogAnswer {
 public:
     explicit FileDialogAnswer(std::wstring name = L"")
-        : m_name(std::move(name)), m_answerer([this](HWND dialog) { Answer(dialog); })
-    {
-    }
+        : m_name(std::move(name)), m_answerer([this](HWND dialog) { Answer(dialog); }) {}
     std::wstring caption;
 
 private:
-    void Answer(HWND dialog)
-    {
-        if (m_answered)
-            return;
+    void Answer(HWND dialog) {
+        if (m_answered) return;
         m_answered = true;
         caption = WindowText(dialog);
         if (m_name.empty()) {
@@ -69,15 +61,15 @@ private:
             return;
         }
         SetDlgItemTextW(dialog, cmb13, m_name.c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     }
     std::wstring m_name;
     bool m_answered = false;
     DialogAnswerer m_answerer;
 };
 
-std::wstring TempFile(const wchar_t* name)
-{
+std::wstring TempFile(const wchar_t* name) {
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
     std::wstring path = std::wstring(folder) + name;
@@ -86,8 +78,7 @@ std::wstring TempFile(const wchar_t* name)
     return path;
 }
 
-TEST(UIFileSelectionDialog, CancelReturnsFalseWithNoErrorAndNoName)
-{
+TEST(UIFileSelectionDialog, CancelReturnsFalseWithNoErrorAndNoName) {
     const ByteBuffer filter = BuildFileFilter({{IDS_FILTER_PHONEBOOKS, L"*.xpb; *.pb"}, {IDS_FILTER_ALL, L"*.*"}});
     for (int kind : {UIFileSelectionDialog::kOpen, UIFileSelectionDialog::kSave}) {
         UIFileSelectionDialog dialog(kind, L".xpb", L"", OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, filter, nullptr);
@@ -101,11 +92,9 @@ TEST(UIFileSelectionDialog, CancelReturnsFalseWithNoErrorAndNoName)
     }
 }
 
-TEST(UIFileSelectionDialog, ChosenPathIsKeptAndSurvivesACopy)
-{
+TEST(UIFileSelectionDialog, ChosenPathIsKeptAndSurvivesACopy) {
     const std::wstring path = TempFile(L"nv-file-selection-test.xpb");
-    UIFileSelectionDialog dialog(UIFileSelectionDialog::kOpen, L".xpb", L"", OFN_FILEMUSTEXIST, ByteBuffer(),
-                                 nullptr);
+    UIFileSelectionDialog dialog(UIFileSelectionDialog::kOpen, L".xpb", L"", OFN_FILEMUSTEXIST, ByteBuffer(), nullptr);
     {
         FileDialogAnswer answer(path);
         DWORD error = 12345;
@@ -121,15 +110,13 @@ TEST(UIFileSelectionDialog, ChosenPathIsKeptAndSurvivesACopy)
 class RefusingSelection : public UIFileSelectionDialog {
 public:
     using UIFileSelectionDialog::UIFileSelectionDialog;
-    bool OnFileSelected(DWORD* error) override
-    {
+    bool OnFileSelected(DWORD* error) override {
         *error = 42;
         return false;
     }
 };
 
-TEST(UIFileSelectionDialog, TheCheckAfterTheChoiceDecidesTheResult)
-{
+TEST(UIFileSelectionDialog, TheCheckAfterTheChoiceDecidesTheResult) {
     const std::wstring path = TempFile(L"nv-file-selection-refused.csv");
     RefusingSelection dialog(UIFileSelectionDialog::kOpen, L".csv", L"", OFN_FILEMUSTEXIST, ByteBuffer(), nullptr);
     FileDialogAnswer answer(path);

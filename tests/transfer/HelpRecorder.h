@@ -15,17 +15,18 @@ struct HelpCall {
 
 class HelpRecorder {
 public:
-    HelpRecorder() { Calls().clear(); m_previous = SetHtmlHelpForTesting(&Record); }
+    HelpRecorder() {
+        Calls().clear();
+        m_previous = SetHtmlHelpForTesting(&Record);
+    }
     ~HelpRecorder() { SetHtmlHelpForTesting(m_previous); }
-    static std::vector<HelpCall>& Calls()
-    {
+    static std::vector<HelpCall>& Calls() {
         static std::vector<HelpCall> calls;
         return calls;
     }
 
 private:
-    static HWND WINAPI Record(HWND owner, LPCWSTR file, UINT command, DWORD_PTR data)
-    {
+    static HWND WINAPI Record(HWND owner, LPCWSTR file, UINT command, DWORD_PTR data) {
         Calls().push_back({owner, file ? file : L"", command, data});
         return nullptr;
     }

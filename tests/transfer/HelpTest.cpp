@@ -12,8 +12,7 @@
 
 namespace {
 
-TEST(Help, TopicsOfTheHelpFileGivenOnTheCommandLine)
-{
+TEST(Help, TopicsOfTheHelpFileGivenOnTheCommandLine) {
     wchar_t directory[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, directory, MAX_PATH);
     *wcsrchr(directory, L'\\') = 0;
@@ -29,8 +28,7 @@ TEST(Help, TopicsOfTheHelpFileGivenOnTheCommandLine)
     PumpMessages(200);
 }
 
-TEST(Help, MissingFileShowsNothingAndDoesNotFail)
-{
+TEST(Help, MissingFileShowsNothingAndDoesNotFail) {
     g_helpFilePath = L"C:\\no such folder\\none.chm";
     EXPECT_EQ(ShowHelpTopic(nullptr, kHelpMainWindow), nullptr);
     g_helpFilePath = L"";

@@ -24,26 +24,22 @@
 
 namespace {
 
-std::wstring Text(UINT id)
-{
+std::wstring Text(UINT id) {
     return TextResourceLoader::LoadStringW(id).GetLpcwstr();
 }
 
 struct Entry {
     std::wstring name, fax, organisation, phone, email, mailbox;
-    bool operator==(const Entry& o) const
-    {
+    bool operator==(const Entry& o) const {
         return name == o.name && fax == o.fax && organisation == o.organisation && phone == o.phone &&
                email == o.email && mailbox == o.mailbox;
     }
 };
 
-std::ostream& operator<<(std::ostream& os, const Entry& e)
-{
+std::ostream& operator<<(std::ostream& os, const Entry& e) {
     const auto narrow = [](const std::wstring& w) {
         std::string s;
-        for (wchar_t c : w)
-            s += c < 0x80 ? static_cast<char>(c) : '?';
+        for (wchar_t c : w) s += c < 0x80 ? static_cast<char>(c) : '?';
         return s;
     };
     return os << "{" << narrow(e.name) << "|" << narrow(e.fax) << "|" << narrow(e.organisation) << "|"
@@ -52,8 +48,7 @@ std::ostream& operator<<(std::ostream& os, const Entry& e)
 
 class TempFolder {
 public:
-    TempFolder()
-    {
+    TempFolder() {
         static int counter = 0;
         wchar_t base[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, base);
@@ -61,8 +56,7 @@ public:
                  std::to_wstring(++counter) + L"\\";
         CreateDirectoryW(m_path.c_str(), nullptr);
     }
-    ~TempFolder()
-    {
+    ~TempFolder() {
         WIN32_FIND_DATAW found;
         HANDLE search = FindFirstFileW((m_path + L"*").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
@@ -74,15 +68,13 @@ public:
         RemoveDirectoryW(m_path.c_str());
     }
     std::wstring operator/(const std::wstring& name) const { return m_path + name; }
-    int FileCount() const
-    {
+    int FileCount() const {
         int n = 0;
         WIN32_FIND_DATAW found;
         HANDLE search = FindFirstFileW((m_path + L"*").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
             do {
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                    ++n;
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
             } while (FindNextFileW(search, &found));
             FindClose(search);
         }
@@ -93,74 +85,65 @@ private:
     std::wstring m_path;
 };
 
-void WriteBytes(const std::wstring& path, const std::string& bytes)
-{
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
 }
 
-std::string ReadBytes(const std::wstring& path)
-{
+std::string ReadBytes(const std::wstring& path) {
     std::string bytes;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "<missing>";
+    if (file == INVALID_HANDLE_VALUE) return "<missing>";
     char buffer[4096];
     DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
-        bytes.append(buffer, read);
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
     CloseHandle(file);
     return bytes;
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+std::string Utf8(const std::wstring& text) {
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
     return out;
 }
 
 // The system's ANSI code page.
-std::string Ansi(const std::wstring& text)
-{
-    const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+std::string Ansi(const std::wstring& text) {
+    const int n =
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
     return out;
 }
 
 // Shown by the dialog (it may not be on the screen yet itself).
-bool Shows(HWND control)
-{
+bool Shows(HWND control) {
     return (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-void Command(HWND dialog, int id, WORD code = BN_CLICKED)
-{
+void Command(HWND dialog, int id, WORD code = BN_CLICKED) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
 // A click on the UTF-8 box: its tick changes, then the dialog hears of it.
-void ToggleUtf8(HWND dialog)
-{
+void ToggleUtf8(HWND dialog) {
     HWND box = GetDlgItem(dialog, IDC_TRANSFER_UTF8);
     const bool ticked = SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
     SendMessageW(box, BM_SETCHECK, ticked ? BST_UNCHECKED : BST_CHECKED, 0);
     Command(dialog, IDC_TRANSFER_UTF8);
 }
 
-int FieldIndex(HWND dialog, UINT text)
-{
-    return static_cast<int>(SendDlgItemMessageW(dialog, IDC_TRANSFER_FIELDS, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                reinterpret_cast<LPARAM>(Text(text).c_str())));
+int FieldIndex(HWND dialog, UINT text) {
+    return static_cast<int>(SendDlgItemMessageW(dialog, IDC_TRANSFER_FIELDS, LB_FINDSTRINGEXACT,
+                                                static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(Text(text).c_str())));
 }
 
 // Space on the item, as the user would tick or untick it.
-void ToggleField(HWND dialog, UINT text)
-{
+void ToggleField(HWND dialog, UINT text) {
     HWND list = GetDlgItem(dialog, IDC_TRANSFER_FIELDS);
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(FieldIndex(dialog, text)), 0);
     SendMessageW(list, WM_KEYDOWN, VK_SPACE, 0);
@@ -168,8 +151,7 @@ void ToggleField(HWND dialog, UINT text)
 
 // Picks item `index` of a delimiter box; the custom item also gets its text
 // typed and the focus taken away, as the user would.
-void ChooseDelimiter(HWND dialog, bool record, int index, const wchar_t* custom)
-{
+void ChooseDelimiter(HWND dialog, bool record, int index, const wchar_t* custom) {
     const int box = record ? IDC_TRANSFER_RECORD_DELIM : IDC_TRANSFER_FIELD_DELIM;
     const int edit = record ? IDC_TRANSFER_RECORD_CUSTOM : IDC_TRANSFER_FIELD_CUSTOM;
     SendDlgItemMessageW(dialog, box, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -180,13 +162,11 @@ void ChooseDelimiter(HWND dialog, bool record, int index, const wchar_t* custom)
     }
 }
 
-void ChooseRecordDelimiter(HWND dialog, int index, const wchar_t* custom = nullptr)
-{
+void ChooseRecordDelimiter(HWND dialog, int index, const wchar_t* custom = nullptr) {
     ChooseDelimiter(dialog, true, index, custom);
 }
 
-void ChooseFieldDelimiter(HWND dialog, int index, const wchar_t* custom = nullptr)
-{
+void ChooseFieldDelimiter(HWND dialog, int index, const wchar_t* custom = nullptr) {
     ChooseDelimiter(dialog, false, index, custom);
 }
 
@@ -200,8 +180,7 @@ class Transfer : public ::testing::Test {
 protected:
     Transfer() : host(IDD_LIST_TEST), mainList(IDC_LIST_MAIN) {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(host.hwnd());
         ASSERT_TRUE(mainList.Attach(host.hwnd()));
         host.Route(mainList);
@@ -211,8 +190,7 @@ protected:
     }
     void TearDown() override { model.reset(); }
 
-    void Add(const std::vector<Entry>& entries)
-    {
+    void Add(const std::vector<Entry>& entries) {
         for (const Entry& e : entries)
             ASSERT_EQ(0, model->AddEntry(e.name.c_str(), e.fax.c_str(), e.organisation.c_str(), e.phone.c_str(),
                                          e.email.c_str(), e.mailbox.c_str(), false, false));
@@ -220,8 +198,7 @@ protected:
     }
 
     // The book's rows in list order (groups in their brackets, fax empty).
-    std::vector<Entry> Rows()
-    {
+    std::vector<Entry> Rows() {
         model->Refresh(true);
         std::vector<Entry> rows;
         for (int row = 0; row < model->GetItemCount(); ++row) {
@@ -235,8 +212,7 @@ protected:
     // message is recorded and closed (a question gets `answer`), after which
     // a dialog still open is cancelled.
     Shown Run(CImportExportDlg::TransferMode mode, const std::function<void(HWND)>& setup, int answer = IDYES,
-              CImportExportDlg* keep = nullptr)
-    {
+              CImportExportDlg* keep = nullptr) {
         Shown shown;
         CImportExportDlg own;
         CImportExportDlg& dialog = keep ? *keep : own;
@@ -244,8 +220,7 @@ protected:
         dialog.SetMode(mode);
         HWND main = nullptr;
         DialogAnswerer answerer([&](HWND window) {
-            if (window == main || window == host.hwnd())
-                return;  // active again after a message or the dialog
+            if (window == main || window == host.hwnd()) return;  // active again after a message or the dialog
             if (!main) {
                 main = window;
                 setup(window);
@@ -266,17 +241,17 @@ protected:
         return shown;
     }
 
-    Shown Import(const std::string& bytes, const std::function<void(HWND)>& setup = {}, CImportExportDlg* keep = nullptr)
-    {
+    Shown Import(const std::string& bytes, const std::function<void(HWND)>& setup = {},
+                 CImportExportDlg* keep = nullptr) {
         const std::wstring path = folder / L"in.csv";
         WriteBytes(path, bytes);
-        return Run(CImportExportDlg::kImport,
-                   [&](HWND d) {
-                       SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
-                       if (setup)
-                           setup(d);
-                   },
-                   IDYES, keep);
+        return Run(
+            CImportExportDlg::kImport,
+            [&](HWND d) {
+                SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+                if (setup) setup(d);
+            },
+            IDYES, keep);
     }
 
     TempFolder folder;
@@ -286,59 +261,83 @@ protected:
 };
 
 // Leaves only name and fax number ticked (of the import's fields).
-void NameAndFaxOnly(HWND d)
-{
-    for (UINT f : {IDS_FIELD_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL, IDS_FIELD_MAILBOX})
-        ToggleField(d, f);
+void NameAndFaxOnly(HWND d) {
+    for (UINT f : {IDS_FIELD_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL, IDS_FIELD_MAILBOX}) ToggleField(d, f);
 }
 
 }  // namespace
 
-TEST_F(Transfer, ImportCases)
-{
+TEST_F(Transfer, ImportCases) {
     struct Case {
         const char* what;
         std::string file;
         std::function<void(HWND)> setup;
         std::vector<Entry> rows;  // the book afterwards, sorted by name
     } cases[] = {
-        {"default delimiters, six fields", "John,555 1234,Acme,+1 2,j@x.org,123\r\nAnna,+49 30 1\r\n", nullptr,
+        {"default delimiters, six fields",
+         "John,555 1234,Acme,+1 2,j@x.org,123\r\nAnna,+49 30 1\r\n",
+         nullptr,
          {{L"Anna", L"+49 30 1", L"", L"", L"", L""}, {L"John", L"555 1234", L"Acme", L"+1 2", L"j@x.org", L"123"}}},
-        {"tab", "John\t555\tA, B\r\n", [](HWND d) { ChooseFieldDelimiter(d, 1); },
+        {"tab",
+         "John\t555\tA, B\r\n",
+         [](HWND d) { ChooseFieldDelimiter(d, 1); },
          {{L"John", L"555", L"A, B", L"", L"", L""}}},
-        {"custom ; and CR", "John;555\rAnna;556\r", [](HWND d) {
+        {"custom ; and CR",
+         "John;555\rAnna;556\r",
+         [](HWND d) {
              ChooseFieldDelimiter(d, 2, L";");
              ChooseRecordDelimiter(d, 0);
          },
          {{L"Anna", L"556", L"", L"", L"", L""}, {L"John", L"555", L"", L"", L"", L""}}},
-        {"several characters, form feed", "John::555::Acme\x0c" "Anna::556\x0c", [](HWND d) {
+        {"several characters, form feed",
+         "John::555::Acme\x0c"
+         "Anna::556\x0c",
+         [](HWND d) {
              ChooseFieldDelimiter(d, 2, L"::");
              ChooseRecordDelimiter(d, 2);
          },
          {{L"Anna", L"556", L"", L"", L"", L""}, {L"John", L"555", L"Acme", L"", L"", L""}}},
-        {"record delimiter equal to the field delimiter", "A,1,B,2", [](HWND d) {
+        {"record delimiter equal to the field delimiter",
+         "A,1,B,2",
+         [](HWND d) {
              NameAndFaxOnly(d);
              ChooseRecordDelimiter(d, 3, L",");
          },
          {{L"A", L"1", L"", L"", L"", L""}, {L"B", L"2", L"", L"", L"", L""}}},
-        {"quoting both ways", "\"Smith, John\",555\r\n\"Smith \"\"Jr\"\", Al\",556\r\nSay \"hi\",557\r\n", nullptr,
-         {{L"Say \"hi\"", L"557", L"", L"", L"", L""}, {L"Smith \"Jr\", Al", L"556", L"", L"", L"", L""},
+        {"quoting both ways",
+         "\"Smith, John\",555\r\n\"Smith \"\"Jr\"\", Al\",556\r\nSay \"hi\",557\r\n",
+         nullptr,
+         {{L"Say \"hi\"", L"557", L"", L"", L"", L""},
+          {L"Smith \"Jr\", Al", L"556", L"", L"", L"", L""},
           {L"Smith, John", L"555", L"", L"", L"", L""}}},
-        {"first and last name", "John,Smith,555\r\n,Brown,556\r\n", [](HWND d) {
+        {"first and last name",
+         "John,Smith,555\r\n,Brown,556\r\n",
+         [](HWND d) {
              ToggleField(d, IDS_FIELD_NAME);
              ToggleField(d, IDS_FIELD_FIRST_NAME);
              ToggleField(d, IDS_FIELD_LAST_NAME);
          },
          {{L" Brown", L"556", L"", L"", L"", L""}, {L"John Smith", L"555", L"", L"", L"", L""}}},
         {"more values than fields", "John,555,x,y\r\n", NameAndFaxOnly, {{L"John", L"555", L"", L"", L"", L""}}},
-        {"empty fax makes a group, blank lines skipped", "\r\nSales,\r\n\r\nJohn,555\r\n\r\n", nullptr,
-         {{L"John", L"555", L"", L"", L"", L""}, {L"[Sales]", L"", L"", L"", L"", L""}}},
-        {"UTF-8 with a mark, non-Latin names", "\xef\xbb\xbf\xd7\xa9\xd7\xa8\xd7\x94,555\r\n\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd,556\r\n",
+        {"empty fax makes a group, blank lines skipped",
+         "\r\nSales,\r\n\r\nJohn,555\r\n\r\n",
          nullptr,
-         {{L"\u0418\u0432\u0430\u043d", L"556", L"", L"", L"", L""}, {L"\u05e9\u05e8\u05d4", L"555", L"", L"", L"", L""}}},
-        {"ANSI", Ansi(L"Ren\u00e9,555\r\n"), [](HWND d) { ToggleUtf8(d); },
+         {{L"John", L"555", L"", L"", L"", L""}, {L"[Sales]", L"", L"", L"", L"", L""}}},
+        {"UTF-8 with a mark, non-Latin names",
+         "\xef\xbb\xbf\xd7\xa9\xd7\xa8\xd7\x94,555\r\n\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd,556\r\n",
+         nullptr,
+         {{L"\u0418\u0432\u0430\u043d", L"556", L"", L"", L"", L""},
+          {L"\u05e9\u05e8\u05d4", L"555", L"", L"", L"", L""}}},
+        {"ANSI",
+         Ansi(L"Ren\u00e9,555\r\n"),
+         [](HWND d) { ToggleUtf8(d); },
          {{L"Ren\u00e9", L"555", L"", L"", L"", L""}}},
-        {"UTF-16 without a mark", std::string("J\0o\0,\0" "5\0\r\0\n\0", 12), nullptr, {{L"Jo", L"5", L"", L"", L"", L""}}},
+        {"UTF-16 without a mark",
+         std::string("J\0o\0,\0"
+                     "5\0\r\0\n\0",
+                     12),
+         nullptr,
+         {{L"Jo", L"5", L"", L"", L"", L""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,18 +346,15 @@ TEST_F(Transfer, ImportCases)
         CImportExportDlg dialog;
         const Shown shown = Import(c.file, c.setup, &dialog);
         EXPECT_EQ(IDOK, shown.result);
-        for (const std::wstring& m : shown.messages)
-            ADD_FAILURE() << "shown: " << std::string(m.begin(), m.end());
+        for (const std::wstring& m : shown.messages) ADD_FAILURE() << "shown: " << std::string(m.begin(), m.end());
         std::vector<Entry> rows = Rows();
         EXPECT_EQ(c.rows, rows);
-
     }
 }
 
 // Records that are not added are counted, and the summary says why with the
 // language texts and their arguments.
-TEST_F(Transfer, SummaryOfRecordsNotAdded)
-{
+TEST_F(Transfer, SummaryOfRecordsNotAdded) {
     Add({{L"Tom", L"1", L"", L"", L"", L""}});
     CImportExportDlg dialog;
     // A letter in a fax number (goes on), a duplicate, two good ones.
@@ -379,8 +375,7 @@ TEST_F(Transfer, SummaryOfRecordsNotAdded)
     EXPECT_EQ(3u, Rows().size());  // Tom, Anna, Ben
 }
 
-TEST_F(Transfer, RecordWithoutDelimiterStopsAndSaysWhere)
-{
+TEST_F(Transfer, RecordWithoutDelimiterStopsAndSaysWhere) {
     CImportExportDlg dialog;
     const Shown shown = Import("Anna,1\r\n\r\nJohn\r\nBen,2\r\n", nullptr, &dialog);
     EXPECT_EQ(IDOK, shown.result);
@@ -392,11 +387,9 @@ TEST_F(Transfer, RecordWithoutDelimiterStopsAndSaysWhere)
     EXPECT_EQ(1u, Rows().size());  // Ben was not read
 }
 
-TEST_F(Transfer, FullBookRefusesTheRest)
-{
+TEST_F(Transfer, FullBookRefusesTheRest) {
     std::vector<Entry> many;
-    for (int i = 0; i < 998; ++i)
-        many.push_back({L"Person " + std::to_wstring(i), L"1", L"", L"", L"", L""});
+    for (int i = 0; i < 998; ++i) many.push_back({L"Person " + std::to_wstring(i), L"1", L"", L"", L"", L""});
     Add(many);
     // Two fit, the third is refused; then, the book full, every record is.
     struct Case {
@@ -417,8 +410,7 @@ TEST_F(Transfer, FullBookRefusesTheRest)
     }
 }
 
-TEST_F(Transfer, ExportCases)
-{
+TEST_F(Transfer, ExportCases) {
     Add({{L"Smith, John", L"555 1234", L"Acme", L"", L"j@x.org", L"123"},
          {L"Anna", L"+49 30 1", L"Say \"hi\"", L"030", L"", L""},
          {L"\u05e9\u05e8\u05d4", L"1", L"", L"", L"", L""},
@@ -431,22 +423,23 @@ TEST_F(Transfer, ExportCases)
         {"defaults", nullptr,
          "Anna,+49 30 1,\"Say \"\"hi\"\"\",030,,\r\n\"Smith, John\",555 1234,Acme,,j@x.org,123\r\n" +
              Utf8(L"\u05e9\u05e8\u05d4") + ",1,,,,\r\n"},
-        {"tab, name and fax", [](HWND d) {
+        {"tab, name and fax",
+         [](HWND d) {
              ChooseFieldDelimiter(d, 1);
-             for (UINT f : {IDS_FIELD_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL, IDS_FIELD_MAILBOX})
-                 ToggleField(d, f);
+             for (UINT f : {IDS_FIELD_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL, IDS_FIELD_MAILBOX}) ToggleField(d, f);
          },
          "Anna\t+49 30 1\r\nSmith, John\t555 1234\r\n" + Utf8(L"\u05e9\u05e8\u05d4") + "\t1\r\n"},
-        {"fax first, custom delimiters", [](HWND d) {
+        {"fax first, custom delimiters",
+         [](HWND d) {
              ChooseFieldDelimiter(d, 2, L"; ");
              ChooseRecordDelimiter(d, 3, L"|");
-             for (UINT f : {IDS_FIELD_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL, IDS_FIELD_MAILBOX})
-                 ToggleField(d, f);
+             for (UINT f : {IDS_FIELD_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL, IDS_FIELD_MAILBOX}) ToggleField(d, f);
              SendDlgItemMessageW(d, IDC_TRANSFER_FIELDS, LB_SETCURSEL, 1, 0);
              Command(d, IDC_TRANSFER_UP);
          },
          "+49 30 1; Anna|555 1234; Smith, John|1; " + Utf8(L"\u05e9\u05e8\u05d4") + "|"},
-        {"no field ticked", [](HWND d) {
+        {"no field ticked",
+         [](HWND d) {
              for (UINT f : {IDS_FIELD_NAME, IDS_FIELD_FAX, IDS_FIELD_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL,
                             IDS_FIELD_MAILBOX})
                  ToggleField(d, f);
@@ -459,8 +452,7 @@ TEST_F(Transfer, ExportCases)
         DeleteFileW(path.c_str());
         const Shown shown = Run(CImportExportDlg::kExport, [&](HWND d) {
             SetDlgItemTextW(d, IDC_TRANSFER_FILE, (folder / L"out").c_str());  // the extension is added
-            if (c.setup)
-                c.setup(d);
+            if (c.setup) c.setup(d);
         });
         EXPECT_EQ(IDOK, shown.result);
         EXPECT_TRUE(shown.messages.empty());
@@ -468,8 +460,7 @@ TEST_F(Transfer, ExportCases)
     }
 }
 
-TEST_F(Transfer, ExportAsksBeforeReplacingAndKeepsTheOldFileOnFailure)
-{
+TEST_F(Transfer, ExportAsksBeforeReplacingAndKeepsTheOldFileOnFailure) {
     Add({{L"Anna", L"1", L"", L"", L"", L""}});
     const std::wstring path = folder / L"list.csv";
     WriteBytes(path, "old");
@@ -502,8 +493,7 @@ TEST_F(Transfer, ExportAsksBeforeReplacingAndKeepsTheOldFileOnFailure)
 
 // A thousand entries exported and imported into an empty book come back
 // field for field, in UTF-8 and, for what the code page holds, in ANSI.
-TEST_F(Transfer, ThousandEntriesRoundTrip)
-{
+TEST_F(Transfer, ThousandEntriesRoundTrip) {
     std::vector<Entry> entries;
     for (int i = 0; i < 1000; ++i) {
         const std::wstring n = std::to_wstring(i);
@@ -521,8 +511,7 @@ TEST_F(Transfer, ThousandEntriesRoundTrip)
         model->Refresh(true);
         Shown out = Run(CImportExportDlg::kExport, [&](HWND d) {
             SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
-            if (!utf8)
-                ToggleUtf8(d);
+            if (!utf8) ToggleUtf8(d);
         });
         ASSERT_EQ(IDOK, out.result);
 
@@ -531,8 +520,7 @@ TEST_F(Transfer, ThousandEntriesRoundTrip)
         model->Refresh(true);
         Shown in = Run(CImportExportDlg::kImport, [&](HWND d) {
             SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
-            if (!utf8)
-                ToggleUtf8(d);
+            if (!utf8) ToggleUtf8(d);
         });
         EXPECT_EQ(IDOK, in.result);
         EXPECT_TRUE(in.messages.empty());
@@ -540,8 +528,7 @@ TEST_F(Transfer, ThousandEntriesRoundTrip)
     }
 }
 
-TEST_F(Transfer, DialogBehaviour)
-{
+TEST_F(Transfer, DialogBehaviour) {
     Shown shown = Run(CImportExportDlg::kImport, [](HWND d) {
         HWND list = GetDlgItem(d, IDC_TRANSFER_FIELDS);
         EXPECT_EQ(8, SendMessageW(list, LB_GETCOUNT, 0, 0));
@@ -571,8 +558,7 @@ TEST_F(Transfer, DialogBehaviour)
         EXPECT_TRUE(Shows(edit));
         EXPECT_EQ(L"\t", WindowText(edit));
         SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-        for (wchar_t c : std::wstring(L"abcdef"))
-            SendMessageW(edit, WM_CHAR, c, 0);
+        for (wchar_t c : std::wstring(L"abcdef")) SendMessageW(edit, WM_CHAR, c, 0);
         EXPECT_EQ(L"abcd", WindowText(edit));
         SetWindowTextW(edit, L"");
         Command(d, IDC_TRANSFER_FIELD_CUSTOM, EN_KILLFOCUS);
@@ -585,8 +571,7 @@ TEST_F(Transfer, DialogBehaviour)
     EXPECT_EQ(Text(IDS_NO_FILE_NAME), shown.messages[0]);
 }
 
-TEST_F(Transfer, ImportChecksTheFieldsBeforeReading)
-{
+TEST_F(Transfer, ImportChecksTheFieldsBeforeReading) {
     struct Case {
         std::function<void(HWND)> untick;
         UINT message;
@@ -610,8 +595,7 @@ TEST_F(Transfer, ImportChecksTheFieldsBeforeReading)
     }
 }
 
-TEST_F(Transfer, OldFormatBookHidesTheUtf8Box)
-{
+TEST_F(Transfer, OldFormatBookHidesTheUtf8Box) {
     model.reset();
     model = std::make_unique<CPhonebook>(host.hwnd());
     model->AttachMainList(&mainList, CPhonebook::kFullLayout);

@@ -10,16 +10,14 @@ using namespace textcore;
 
 namespace {
 
-TextFormat Format(std::u16string field, std::u16string record)
-{
+TextFormat Format(std::u16string field, std::u16string record) {
     TextFormat f;
     f.field = std::move(field);
     f.record = std::move(record);
     return f;
 }
 
-std::vector<std::u16string> CutAll(std::u16string_view record, const TextFormat& format, int count)
-{
+std::vector<std::u16string> CutAll(std::u16string_view record, const TextFormat& format, int count) {
     std::vector<std::u16string> values;
     ValueCutter cutter(record, format);
     std::u16string v;
@@ -32,8 +30,7 @@ std::vector<std::u16string> CutAll(std::u16string_view record, const TextFormat&
 
 }  // namespace
 
-TEST(QuoteField, QuotesOnlyWhatCouldNotReadBack)
-{
+TEST(QuoteField, QuotesOnlyWhatCouldNotReadBack) {
     struct Case {
         const char16_t* value;
         const char16_t* field;
@@ -65,8 +62,7 @@ TEST(QuoteField, QuotesOnlyWhatCouldNotReadBack)
     }
 }
 
-TEST(AppendRecord, ValuesDelimitersAndRecordEnd)
-{
+TEST(AppendRecord, ValuesDelimitersAndRecordEnd) {
     const TextFormat csv = Format(u",", u"\r\n");
     std::u16string out;
     AppendRecord(out, {u"Smith, John", u"555 1234", u"Acme"}, csv);
@@ -81,8 +77,7 @@ TEST(AppendRecord, ValuesDelimitersAndRecordEnd)
     EXPECT_EQ(u"a;\"\";x;;x", out);
 }
 
-TEST(ValueCutter, QuotedAndPlainValues)
-{
+TEST(ValueCutter, QuotedAndPlainValues) {
     const TextFormat csv = Format(u",", u"\r\n");
     struct Case {
         const char16_t* record;
@@ -110,8 +105,7 @@ TEST(ValueCutter, QuotedAndPlainValues)
     }
 }
 
-TEST(ValueCutter, TellsWhetherADelimiterEndedTheValue)
-{
+TEST(ValueCutter, TellsWhetherADelimiterEndedTheValue) {
     const TextFormat f = Format(u"::", u"\r\n");
     ValueCutter cutter(u"a::\"b::c\"", f);
     std::u16string v;
@@ -123,8 +117,7 @@ TEST(ValueCutter, TellsWhetherADelimiterEndedTheValue)
     EXPECT_EQ(u"", v);
 }
 
-TEST(FindRecordEnd, Cases)
-{
+TEST(FindRecordEnd, Cases) {
     const TextFormat csv = Format(u",", u"\r\n");
     const TextFormat commas = Format(u",", u",");
     struct Case {
@@ -162,8 +155,7 @@ TEST(FindRecordEnd, Cases)
     }
 }
 
-TEST(FindRecordEnd, BoundCountsAndQuotedRunIsReopened)
-{
+TEST(FindRecordEnd, BoundCountsAndQuotedRunIsReopened) {
     const TextFormat csv = Format(u",", u"\r\n");
     // Plain text beyond the bound: too long, decided without more text.
     EXPECT_EQ(Boundary::TooLong, FindRecordEnd(u"0123456789abc", false, csv, 2, 10).kind);
@@ -175,8 +167,7 @@ TEST(FindRecordEnd, BoundCountsAndQuotedRunIsReopened)
     EXPECT_EQ(3u, e.end);
 }
 
-TEST(CutRecord, FieldsInListOrder)
-{
+TEST(CutRecord, FieldsInListOrder) {
     const TextFormat csv = Format(u",", u"\r\n");
     const std::vector<Field> nameFax = {Field::Name, Field::Fax};
     FieldValues v;
@@ -201,12 +192,10 @@ TEST(CutRecord, FieldsInListOrder)
     EXPECT_EQ(RecordCut::NoDelimiter, CutRecord(u"Acme", csv, {Field::Organisation, Field::Name, Field::Fax}, v));
 }
 
-TEST(CutRecord, NameFromFirstAndLastName)
-{
+TEST(CutRecord, NameFromFirstAndLastName) {
     const TextFormat csv = Format(u",", u"\r\n");
     FieldValues v;
-    ASSERT_EQ(RecordCut::Complete,
-              CutRecord(u"John,Smith,5", csv, {Field::FirstName, Field::LastName, Field::Fax}, v));
+    ASSERT_EQ(RecordCut::Complete, CutRecord(u"John,Smith,5", csv, {Field::FirstName, Field::LastName, Field::Fax}, v));
     EXPECT_EQ(u"John Smith", EntryName(v));
     ASSERT_EQ(RecordCut::Complete, CutRecord(u"Smith,5", csv, {Field::LastName, Field::Fax}, v));
     EXPECT_EQ(u" Smith", EntryName(v));
@@ -217,16 +206,26 @@ TEST(CutRecord, NameFromFirstAndLastName)
 
 // Writing and reading back gives the values unchanged, for the delimiters
 // where one could trip the other.
-TEST(RoundTrip, AwkwardValuesAndDelimiters)
-{
+TEST(RoundTrip, AwkwardValuesAndDelimiters) {
     const std::vector<std::u16string> values = {
-        u"Smith \"Jr\", John", u"\"", u"\"\"", u"", u"a,b;c", u"  ", u"tab\there", u"x|y", u"end\"",
-        u"aa", u"ab", u"ba", u"\u05e9\u05dc\u05d5\u05dd", u"\U0001F600",
+        u"Smith \"Jr\", John",
+        u"\"",
+        u"\"\"",
+        u"",
+        u"a,b;c",
+        u"  ",
+        u"tab\there",
+        u"x|y",
+        u"end\"",
+        u"aa",
+        u"ab",
+        u"ba",
+        u"\u05e9\u05dc\u05d5\u05dd",
+        u"\U0001F600",
     };
     const TextFormat formats[] = {
-        Format(u",", u"\r\n"), Format(u"\t", u"\r\n"), Format(u";", u"\r"), Format(u",", u","),
-        Format(u"ab", u"\x0c"), Format(u"aa", u"ba"), Format(u";", u";;"), Format(u"|", u"||"),
-        Format(u"a", u"b"),
+        Format(u",", u"\r\n"), Format(u"\t", u"\r\n"), Format(u";", u"\r"), Format(u",", u","), Format(u"ab", u"\x0c"),
+        Format(u"aa", u"ba"),  Format(u";", u";;"),    Format(u"|", u"||"), Format(u"a", u"b"),
     };
     for (const TextFormat& f : formats) {
         SCOPED_TRACE("field " + Show(f.field) + " record " + Show(f.record));

@@ -4,8 +4,7 @@
 #include <string_view>
 
 // Readable UTF-16 in failure messages: ASCII as it is, the rest as \uXXXX.
-inline std::string Show(std::u16string_view text)
-{
+inline std::string Show(std::u16string_view text) {
     std::string out = "\"";
     for (char16_t c : text) {
         if (c >= 0x20 && c < 0x7F) {
@@ -18,4 +17,3 @@ inline std::string Show(std::u16string_view text)
     }
     return out + "\"";
 }
-

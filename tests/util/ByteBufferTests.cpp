@@ -2,8 +2,7 @@
 
 #include "ByteBuffer.h"
 
-TEST(ByteBuffer, BuildsUtf16FilterLists)
-{
+TEST(ByteBuffer, BuildsUtf16FilterLists) {
     // Two pairs of zero-terminated texts and a final zero, as the file
     // dialogs want them.
     ByteBuffer b;
@@ -22,8 +21,7 @@ TEST(ByteBuffer, BuildsUtf16FilterLists)
     EXPECT_EQ(b.getAsStringValue(), L"Phone books");  // up to the first zero
 }
 
-TEST(ByteBuffer, SetCopyAndText)
-{
+TEST(ByteBuffer, SetCopyAndText) {
     const BYTE bytes[] = {'h', 0, 'i', 0, '!'};  // odd last byte
     ByteBuffer b;
     b.setWithLpbyte(bytes, sizeof bytes);

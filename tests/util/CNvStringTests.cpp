@@ -4,8 +4,7 @@
 
 #include "CNvString.h"
 
-TEST(CNvString, FormatHandlesAnyArgumentLength)
-{
+TEST(CNvString, FormatHandlesAnyArgumentLength) {
     std::wstring longText(20000, L'x');
     CNvString s;
     s.Format(L"[%s]", longText.c_str());
@@ -18,16 +17,19 @@ TEST(CNvString, FormatHandlesAnyArgumentLength)
     EXPECT_EQ(s.GetLength(), 40010);
 }
 
-TEST(CNvString, FormatConversions)
-{
-    struct Case { CNvString got; const wchar_t* want; };
+TEST(CNvString, FormatConversions) {
+    struct Case {
+        CNvString got;
+        const wchar_t* want;
+    };
     const Case cases[] = {
         {CNvString::Formatted(L"%03d", 7), L"007"},
         {CNvString::Formatted(L"%03d", 1234), L"1234"},
         {CNvString::Formatted(L"%3s|", L"a"), L"  a|"},
         {CNvString::Formatted(L"%3s|", L"abcd"), L"abcd|"},
         {CNvString::Formatted(L"%u of %d", 3000000000u, -5), L"3000000000 of -5"},
-        {CNvString::Formatted(L"[%s]", L"Gr\u00fc\u00dfe \u05e9\u05dc\u05d5\u05dd"), L"[Gr\u00fc\u00dfe \u05e9\u05dc\u05d5\u05dd]"},
+        {CNvString::Formatted(L"[%s]", L"Gr\u00fc\u00dfe \u05e9\u05dc\u05d5\u05dd"),
+         L"[Gr\u00fc\u00dfe \u05e9\u05dc\u05d5\u05dd]"},
         {CNvString::Formatted(L"%s%u", L"New group", 32767u), L"New group32767"},
         {CNvString::Formatted(L"100%%"), L"100%"},
         {CNvString::Formatted(L"%s", L""), L""},
@@ -35,8 +37,7 @@ TEST(CNvString, FormatConversions)
     for (const Case& c : cases) EXPECT_EQ(c.got, CNvString(c.want));
 }
 
-TEST(CNvString, ConstructionAndConcatenation)
-{
+TEST(CNvString, ConstructionAndConcatenation) {
     CNvString a(L"abc");
     CNvString empty(static_cast<const wchar_t*>(nullptr));
     EXPECT_TRUE(empty.IsEmpty());
@@ -51,8 +52,7 @@ TEST(CNvString, ConstructionAndConcatenation)
     EXPECT_EQ(a.GetAt(-1), L'\0');
 }
 
-TEST(CNvString, SubstringsClampToTheText)
-{
+TEST(CNvString, SubstringsClampToTheText) {
     CNvString s(L"phone book");
     EXPECT_EQ(s.Left(5), L"phone");
     EXPECT_EQ(s.Left(50), L"phone book");
@@ -65,8 +65,7 @@ TEST(CNvString, SubstringsClampToTheText)
     EXPECT_EQ(s.Mid(-3, 5), L"phone");
 }
 
-TEST(CNvString, FindAndReverseFind)
-{
+TEST(CNvString, FindAndReverseFind) {
     CNvString s(L"C:\\books\\my-notes\\team.xpb");
     EXPECT_EQ(s.Find(L'\\'), 2);
     EXPECT_EQ(s.Find(L'\\', 3), 8);
@@ -80,8 +79,7 @@ TEST(CNvString, FindAndReverseFind)
     EXPECT_EQ(CNvString().Find(L"a"), -1);
 }
 
-TEST(CNvString, TrimAndBlank)
-{
+TEST(CNvString, TrimAndBlank) {
     CNvString s(L" \t name \r\n");
     EXPECT_EQ(CNvString(s).TrimLeft(), L"name \r\n");
     EXPECT_EQ(CNvString(s).TrimRight(), L" \t name");
@@ -89,14 +87,17 @@ TEST(CNvString, TrimAndBlank)
     EXPECT_EQ(CNvString(L"[[group]]").TrimLeft(L'['), L"group]]");
     EXPECT_EQ(CNvString(L"   ").Trim(), L"");
 
-    struct Case { const wchar_t* text; bool blank; };
+    struct Case {
+        const wchar_t* text;
+        bool blank;
+    };
     const Case cases[] = {{L"", true}, {L"  \t\r\n", true}, {L" x ", false}, {L"0", false}};
     for (const Case& c : cases) EXPECT_EQ(CNvString(c.text).IsBlank() != 0, c.blank) << c.text;
 }
 
-TEST(CNvString, CaseBeyondAscii)
-{
-    EXPECT_EQ(CNvString(L"\u00c4RGER \u0416\u0418\u0417\u041d\u042c").MakeLower(), L"\u00e4rger \u0436\u0438\u0437\u043d\u044c");
+TEST(CNvString, CaseBeyondAscii) {
+    EXPECT_EQ(CNvString(L"\u00c4RGER \u0416\u0418\u0417\u041d\u042c").MakeLower(),
+              L"\u00e4rger \u0436\u0438\u0437\u043d\u044c");
     EXPECT_EQ(CNvString(L"M\u00fcller").CompareNoCase(L"M\u00dcLLER"), 0);
     EXPECT_EQ(CNvString(L"heb").CompareNoCase(L"HEB"), 0);
     EXPECT_LT(CNvString(L"apple").CompareNoCase(L"BANANA"), 0);
@@ -104,8 +105,7 @@ TEST(CNvString, CaseBeyondAscii)
     EXPECT_NE(CNvString(L"a").Compare(L"A"), 0);
 }
 
-TEST(CNvString, ReplaceAndRemoveCount)
-{
+TEST(CNvString, ReplaceAndRemoveCount) {
     CNvString s(L"a  b  c");
     EXPECT_EQ(s.Replace(L"  ", L" "), 2);
     EXPECT_EQ(s, L"a b c");
@@ -119,8 +119,7 @@ TEST(CNvString, ReplaceAndRemoveCount)
     EXPECT_EQ(group, L"team");
 }
 
-TEST(CNvString, BufferAccess)
-{
+TEST(CNvString, BufferAccess) {
     CNvString s(L"abc");
     wchar_t* p = s.GetBuffer(10);
     EXPECT_EQ(p[0], L'a');  // keeps the text
@@ -139,8 +138,7 @@ TEST(CNvString, BufferAccess)
     EXPECT_TRUE(s.IsEmpty());
 }
 
-TEST(CNvString, NarrowConversionsUseTheAnsiCodePage)
-{
+TEST(CNvString, NarrowConversionsUseTheAnsiCodePage) {
     // U+00E9 is in every Western ANSI code page; the expected bytes come
     // from the system, so the test follows the machine's code page.
     const wchar_t wide[] = L"Caf\u00e9 & Co";
@@ -169,8 +167,7 @@ TEST(CNvString, NarrowConversionsUseTheAnsiCodePage)
     EXPECT_EQ(hebrew.GetAsMultiByte(cut, sizeof cut, CP_UTF8), 2);  // never half a character
 }
 
-TEST(CNvString, WindowText)
-{
+TEST(CNvString, WindowText) {
     HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(edit, nullptr);
     std::wstring longText(5000, L'\u05d0');

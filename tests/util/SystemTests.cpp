@@ -8,8 +8,7 @@
 #include "OperatingSystem.h"
 #include "Printer.h"
 
-TEST(OperatingSystem, FileExistsOnlyForFiles)
-{
+TEST(OperatingSystem, FileExistsOnlyForFiles) {
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     wchar_t dir[MAX_PATH];
@@ -20,8 +19,7 @@ TEST(OperatingSystem, FileExistsOnlyForFiles)
     EXPECT_FALSE(OperatingSystem::FileExists(L""));
 }
 
-TEST(OperatingSystem, LoadsSystemModulesByName)
-{
+TEST(OperatingSystem, LoadsSystemModulesByName) {
     HMODULE theme = OperatingSystem::LoadModule(L"UxTheme.dll", false);
     ASSERT_NE(theme, nullptr);
     EXPECT_NE(GetProcAddress(theme, "OpenThemeData"), nullptr);
@@ -31,16 +29,14 @@ TEST(OperatingSystem, LoadsSystemModulesByName)
     OperatingSystem::UnloadModule(nullptr);  // ignored
 }
 
-TEST(Printer, UnknownPrinterGivesNoHandle)
-{
+TEST(Printer, UnknownPrinterGivesNoHandle) {
     Printer printer;
     EXPECT_FALSE(printer.CreateHandle(L"No Such Fax Printer 4711"));
     EXPECT_EQ(printer.GetPrinterHandle(false), nullptr);
     EXPECT_FALSE(printer.CreateHandle(L"  "));
 }
 
-TEST(FixedBlockSizeMemoryPool, ReusesReturnedBlocks)
-{
+TEST(FixedBlockSizeMemoryPool, ReusesReturnedBlocks) {
     void* a = FixedBlockSizeMemoryPool::AllocateFromPool(12);
     void* b = FixedBlockSizeMemoryPool::AllocateFromPool(12);
     EXPECT_NE(a, b);
@@ -56,8 +52,7 @@ TEST(FixedBlockSizeMemoryPool, ReusesReturnedBlocks)
     FixedBlockSizeMemoryPool::ReturnToPool(nullptr, 12);
 }
 
-TEST(FixedBlockSizeMemoryPool, SharedPointersAcrossThreads)
-{
+TEST(FixedBlockSizeMemoryPool, SharedPointersAcrossThreads) {
     // Records made on one thread and released on another: the block joins
     // the releasing thread's pool and nothing is freed twice.
     std::vector<std::shared_ptr<int>> made;

@@ -10,23 +10,20 @@
 
 namespace {
 
-CNvString ProgramDirectory()
-{
+CNvString ProgramDirectory() {
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     CNvString p(path);
     return p.Left(p.ReverseFind(L'\\') + 1);
 }
 
-CNvString PackPath(const wchar_t* language)
-{
+CNvString PackPath(const wchar_t* language) {
     return TextResourceLoader::BuildTextDllFilePath(ProgramDirectory(), language);
 }
 
 // Sets an environment variable for one test and restores it afterwards.
 struct ScopedEnvironment {
-    ScopedEnvironment(const wchar_t* name, const wchar_t* value) : name(name)
-    {
+    ScopedEnvironment(const wchar_t* name, const wchar_t* value) : name(name) {
         wchar_t buffer[256];
         hadOld = GetEnvironmentVariableW(name, buffer, 256) > 0;
         if (hadOld) old = buffer;
@@ -39,8 +36,7 @@ struct ScopedEnvironment {
 };
 
 // The conversions of a printf format, e.g. "%d of %d" -> "dd".
-std::string Conversions(const CNvString& format)
-{
+std::string Conversions(const CNvString& format) {
     std::string out;
     for (int i = 0; i < format.GetLength(); ++i) {
         if (format[i] != L'%') continue;
@@ -53,8 +49,7 @@ std::string Conversions(const CNvString& format)
 
 }  // namespace
 
-TEST(LanguagePath, BuiltBelowTheProgramDirectory)
-{
+TEST(LanguagePath, BuiltBelowTheProgramDirectory) {
     EXPECT_EQ(TextResourceLoader::BuildTextDllFilePath(L"C:\\Program Files\\Norvo\\", L"ENU"),
               L"C:\\Program Files\\Norvo\\Norvo\\Language Data\\V5.0\\ENU\\nvtxtGT.dll");
     EXPECT_EQ(TextResourceLoader::BuildTextDllFilePath(L"", L"HEB"), L"Norvo\\Language Data\\V5.0\\HEB\\nvtxtGT.dll");
@@ -62,23 +57,22 @@ TEST(LanguagePath, BuiltBelowTheProgramDirectory)
     EXPECT_TRUE(OperatingSystem::FileExists(PackPath(L"HEB")));
 }
 
-TEST(LanguagePath, FallsBackToEnglishWithoutAPack)
-{
+TEST(LanguagePath, FallsBackToEnglishWithoutAPack) {
     CNvString root = ProgramDirectory() + L"Norvo\\Language Data\\V5.0\\";
-    struct Case { const wchar_t* preferred; const wchar_t* chosen; };
+    struct Case {
+        const wchar_t* preferred;
+        const wchar_t* chosen;
+    };
     const Case cases[] = {
-        {L"HEB", L"HEB"}, {L"ENU", L"ENU"},
-        {L"DEU", L"ENU"},              // no German pack installed
-        {L"", L"ENU"},
-        {L"..\\..\\ENU", L"ENU"},      // never a path
+        {L"HEB", L"HEB"}, {L"ENU", L"ENU"},         {L"DEU", L"ENU"},  // no German pack installed
+        {L"", L"ENU"},    {L"..\\..\\ENU", L"ENU"},                    // never a path
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextResourceLoader::ChooseLanguage(root, c.preferred), c.chosen) << c.preferred;
     EXPECT_EQ(TextResourceLoader::ChooseLanguage(L"C:\\nowhere\\", L"HEB"), L"ENU");
 }
 
-TEST(LanguagePath, EnvironmentSelectsAnInstalledPack)
-{
+TEST(LanguagePath, EnvironmentSelectsAnInstalledPack) {
     {
         ScopedEnvironment env(L"NV_UI_LANGUAGE", L"heb");
         EXPECT_EQ(TextResourceLoader::GetCurrentUserUILanguage(), L"HEB");
@@ -97,26 +91,23 @@ TEST(LanguagePath, EnvironmentSelectsAnInstalledPack)
     EXPECT_EQ(TextResourceLoader::GetCurrentUserUILanguage(), expected);
 }
 
-TEST(LanguagePath, PrinterWithoutPackUsesTheProgramPack)
-{
+TEST(LanguagePath, PrinterWithoutPackUsesTheProgramPack) {
     ScopedEnvironment env(L"NV_UI_LANGUAGE", nullptr);
     EXPECT_EQ(TextResourceLoader::GenerateTextDllFilePath(nullptr), TextResourceLoader::GetProgramTextDllFilePath());
 }
 
-TEST(Texts, LoadedByNumberFromTheEnglishPack)
-{
+TEST(Texts, LoadedByNumberFromTheEnglishPack) {
     ASSERT_TRUE(TextResourceLoader::Initialize(PackPath(L"ENU"), false));
     EXPECT_EQ(TextResourceLoader::LoadStringW(IDS_APP_TITLE), L"Phone Book");
     EXPECT_EQ(TextResourceLoader::LoadStringW(IDS_LANGUAGE_LAYOUT), L"ENU");
     EXPECT_EQ(TextResourceLoader::LoadStringW(IDS_SEARCH_INITIAL), L"");
-    EXPECT_EQ(TextResourceLoader::LoadStringW(12345), L"");  // no such text
+    EXPECT_EQ(TextResourceLoader::LoadStringW(12345), L"");                   // no such text
     EXPECT_EQ(TextResourceLoader::LoadStringW(IDS_TITLE_READONLY)[0], L' ');  // a suffix
     TextResourceLoader::Uninitialize();
     EXPECT_EQ(TextResourceLoader::LoadStringW(IDS_APP_TITLE), L"");
 }
 
-TEST(Texts, RightToLeftPackSaysHebrew)
-{
+TEST(Texts, RightToLeftPackSaysHebrew) {
     ResourceLoader pack;
     ASSERT_TRUE(pack.LoadDll(PackPath(L"HEB")));
     EXPECT_EQ(pack.LoadStringW(IDS_LANGUAGE_LAYOUT), L"HEB");
@@ -124,8 +115,7 @@ TEST(Texts, RightToLeftPackSaysHebrew)
     EXPECT_FALSE(pack.LoadStringW(IDS_MENU_NEW).IsEmpty());  // untranslated texts are there too
 }
 
-TEST(Texts, MissingPackGivesEmptyTexts)
-{
+TEST(Texts, MissingPackGivesEmptyTexts) {
     ResourceLoader pack;
     EXPECT_FALSE(pack.LoadDll(L"C:\\nowhere\\nvtxtGT.dll"));
     EXPECT_FALSE(pack.LoadDll(L""));
@@ -134,20 +124,33 @@ TEST(Texts, MissingPackGivesEmptyTexts)
     EXPECT_EQ(TextResourceLoader::LoadStringW(IDS_APP_TITLE), L"");
 }
 
-TEST(Texts, FormattedTextsTakeTheirArguments)
-{
+TEST(Texts, FormattedTextsTakeTheirArguments) {
     // A text with the wrong conversions would read the wrong arguments at
     // run time, so every formatted text is checked in both packs.
-    struct Case { UINT id; const char* conversions; };
+    struct Case {
+        UINT id;
+        const char* conversions;
+    };
     const Case cases[] = {
-        {IDS_ABOUT_COPYRIGHT, "s"}, {IDS_OPEN_FAILED, "s"}, {IDS_BOOK_FULL, "d"},
-        {IDS_ENTRY_EXISTS, "ss"}, {IDS_GROUP_EXISTS, "s"}, {IDS_DELETE_GROUP, "s"},
-        {IDS_DELETE_ENTRY, "ss"}, {IDS_DELETE_MANY, "d"}, {IDS_IMPORT_SUMMARY, "dd"},
-        {IDS_IMPORT_INVALID, "dd"}, {IDS_IMPORT_INVALID_AND_DUP, "dd"},
-        {IDS_IMPORT_DUPLICATES, "dd"}, {IDS_IMPORT_REFUSED, "ddd"},
+        {IDS_ABOUT_COPYRIGHT, "s"},
+        {IDS_OPEN_FAILED, "s"},
+        {IDS_BOOK_FULL, "d"},
+        {IDS_ENTRY_EXISTS, "ss"},
+        {IDS_GROUP_EXISTS, "s"},
+        {IDS_DELETE_GROUP, "s"},
+        {IDS_DELETE_ENTRY, "ss"},
+        {IDS_DELETE_MANY, "d"},
+        {IDS_IMPORT_SUMMARY, "dd"},
+        {IDS_IMPORT_INVALID, "dd"},
+        {IDS_IMPORT_INVALID_AND_DUP, "dd"},
+        {IDS_IMPORT_DUPLICATES, "dd"},
+        {IDS_IMPORT_REFUSED, "ddd"},
         // Texts that are shown as they are hold no conversions at all.
-        {IDS_APP_TITLE, ""}, {IDS_TITLE_READONLY, ""}, {IDS_MISSING_NAME, ""},
-        {IDS_TARGET_EXISTS, ""}, {IDS_CONVERT_DETAILS, ""},
+        {IDS_APP_TITLE, ""},
+        {IDS_TITLE_READONLY, ""},
+        {IDS_MISSING_NAME, ""},
+        {IDS_TARGET_EXISTS, ""},
+        {IDS_CONVERT_DETAILS, ""},
     };
     for (const wchar_t* language : {L"ENU", L"HEB"}) {
         ResourceLoader pack;
@@ -160,8 +163,7 @@ TEST(Texts, FormattedTextsTakeTheirArguments)
     }
 }
 
-TEST(Texts, AllowedCharactersReadTheSameAsListAndFilter)
-{
+TEST(Texts, AllowedCharactersReadTheSameAsListAndFilter) {
     // Read as a filter, "a-b" is a range and "\" escapes; read as a list,
     // every character stands for itself. Both readings agree only when no
     // hyphen stands between two characters and there is no backslash.

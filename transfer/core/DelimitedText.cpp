@@ -10,39 +10,31 @@ constexpr char16_t kQuote = u'"';
 
 // 1: d stands at text[pos]; 0: it does not; -1: the text ends inside what
 // could still become d, and more text may follow.
-int MatchAt(std::u16string_view text, std::size_t pos, std::u16string_view d, bool atEnd)
-{
-    if (pos >= text.size())
-        return atEnd ? 0 : -1;
-    if (text[pos] != d[0])
-        return 0;
+int MatchAt(std::u16string_view text, std::size_t pos, std::u16string_view d, bool atEnd) {
+    if (pos >= text.size()) return atEnd ? 0 : -1;
+    if (text[pos] != d[0]) return 0;
     const std::size_t available = text.size() - pos;
-    if (available >= d.size())
-        return text.compare(pos, d.size(), d) == 0 ? 1 : 0;
-    if (atEnd)
-        return 0;
+    if (available >= d.size()) return text.compare(pos, d.size(), d) == 0 ? 1 : 0;
+    if (atEnd) return 0;
     return text.compare(pos, available, d.substr(0, available)) == 0 ? -1 : 0;
 }
 
 // A match of d in text that starts before `limit`.
-bool OccursBefore(std::u16string_view text, std::u16string_view d, std::size_t limit)
-{
+bool OccursBefore(std::u16string_view text, std::u16string_view d, std::size_t limit) {
     const std::size_t at = text.find(d);
     return at != std::u16string_view::npos && at < limit;
 }
 
 // Fields are one line each: a line break inside a value (CR LF, CR or LF)
 // becomes one blank.
-void AppendFlattened(std::u16string& out, std::u16string_view text)
-{
+void AppendFlattened(std::u16string& out, std::u16string_view text) {
     std::size_t at = out.size();
     out.resize(at + text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == u'\r') {
             out[at++] = u' ';
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
         } else {
             out[at++] = c == u'\n' ? u' ' : c;
         }
@@ -50,15 +42,13 @@ void AppendFlattened(std::u16string& out, std::u16string_view text)
     out.resize(at);
 }
 
-std::u16string Quoted(std::u16string_view value)
-{
+std::u16string Quoted(std::u16string_view value) {
     std::u16string out;
     out.reserve(value.size() + 4);
     out += kQuote;
     for (char16_t c : value) {
         out += c;
-        if (c == kQuote)
-            out += kQuote;
+        if (c == kQuote) out += kQuote;
     }
     out += kQuote;
     return out;
@@ -71,8 +61,7 @@ std::u16string Quoted(std::u16string_view value)
 // one behind it. A delimiter can run across several short values, so the
 // text after is what is really written there.
 bool ReadsBackPlain(std::u16string_view lead, std::u16string_view value, std::u16string_view after, bool last,
-                    const TextFormat& format)
-{
+                    const TextFormat& format) {
     const std::u16string_view field = format.field;
     const std::u16string_view record = format.record;
     const bool same = field == record;
@@ -80,34 +69,27 @@ bool ReadsBackPlain(std::u16string_view lead, std::u16string_view value, std::u1
     text.append(value).append(after);
     if (lead.empty() && !text.empty() && text[0] == 0xFEFF)
         return false;  // would read as a byte-order mark at the file's start
-    if (!same && !lead.empty() && MatchAt(text, 0, record, true) > 0)
-        return false;
+    if (!same && !lead.empty() && MatchAt(text, 0, record, true) > 0) return false;
     const std::size_t end = lead.size() + value.size();
     for (std::size_t p = lead.size(); p < end; ++p) {
-        if ((!same && MatchAt(text, p, record, true) > 0) || MatchAt(text, p, field, true) > 0)
-            return false;
+        if ((!same && MatchAt(text, p, record, true) > 0) || MatchAt(text, p, field, true) > 0) return false;
     }
     return last || same || MatchAt(text, end, record, true) == 0;
 }
 
 }  // namespace
 
-bool TextFormat::QuotingOn() const
-{
+bool TextFormat::QuotingOn() const {
     return field.find(kQuote) == std::u16string::npos && record.find(kQuote) == std::u16string::npos;
 }
 
-bool NeedsQuotes(std::u16string_view value, const TextFormat& format)
-{
-    if (!format.QuotingOn())
-        return false;
+bool NeedsQuotes(std::u16string_view value, const TextFormat& format) {
+    if (!format.QuotingOn()) return false;
     // At the start of a file U+FEFF would read as a byte-order mark and
     // vanish, be it the value's or, behind an empty value, the delimiter's.
-    if ((value.empty() ? format.field[0] : value[0]) == 0xFEFF)
-        return true;
+    if ((value.empty() ? format.field[0] : value[0]) == 0xFEFF) return true;
     for (char16_t c : value) {
-        if (c == kQuote || c == u'\r' || c == u'\n')
-            return true;
+        if (c == kQuote || c == u'\r' || c == u'\n') return true;
     }
     const std::u16string_view field = format.field;
     const std::u16string_view record = format.record;
@@ -115,32 +97,25 @@ bool NeedsQuotes(std::u16string_view value, const TextFormat& format)
     // as its end, whichever delimiter the writer puts behind it.
     std::u16string probe(value);
     probe += field;
-    if (OccursBefore(probe, field, value.size()))
-        return true;
+    if (OccursBefore(probe, field, value.size())) return true;
     probe.assign(value).append(record);
-    if (OccursBefore(probe, field, value.size()))
-        return true;
-    if (field == record)
-        return false;
+    if (OccursBefore(probe, field, value.size())) return true;
+    if (field == record) return false;
     // The reader looks for the record delimiter first, also where a field
     // delimiter stands before the value.
     const std::size_t limit = field.size() + value.size();
     probe.assign(field).append(value).append(field);
-    if (OccursBefore(probe, record, limit))
-        return true;
+    if (OccursBefore(probe, record, limit)) return true;
     probe.assign(field).append(value).append(record);
     return OccursBefore(probe, record, limit);
 }
 
-std::u16string QuoteField(std::u16string_view value, const TextFormat& format)
-{
-    if (!NeedsQuotes(value, format))
-        return std::u16string(value);
+std::u16string QuoteField(std::u16string_view value, const TextFormat& format) {
+    if (!NeedsQuotes(value, format)) return std::u16string(value);
     return Quoted(value);
 }
 
-void AppendRecord(std::u16string& out, const std::vector<std::u16string_view>& values, const TextFormat& format)
-{
+void AppendRecord(std::u16string& out, const std::vector<std::u16string_view>& values, const TextFormat& format) {
     // From the last value to the first, so that each value is judged with
     // the text that really follows it.
     const std::size_t n = values.size();
@@ -155,16 +130,14 @@ void AppendRecord(std::u16string& out, const std::vector<std::u16string_view>& v
         after = (std::u16string(lead) + written[i] + after).substr(0, keep);
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0)
-            out += format.field;
+        if (i > 0) out += format.field;
         out += written[i];
     }
     out += format.record;
 }
 
 RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& format, int fieldCount,
-                        std::size_t maxUnits)
-{
+                        std::size_t maxUnits) {
     const std::u16string_view field = format.field;
     const std::u16string_view record = format.record;
     const bool same = field == record;
@@ -211,8 +184,7 @@ RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& 
             return result;
         }
         if (pos >= text.size()) {
-            if (!atEnd)
-                return needMore();
+            if (!atEnd) return needMore();
             if (inQuote) {
                 reopenAsPlain();
                 continue;
@@ -222,13 +194,11 @@ RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& 
         if (inQuote) {
             if (text[pos] != kQuote) {
                 const std::size_t limit = std::min(text.size(), maxUnits + 1);
-                while (pos < limit && text[pos] != kQuote)
-                    ++pos;
+                while (pos < limit && text[pos] != kQuote) ++pos;
                 continue;
             }
             if (pos + 1 >= text.size()) {
-                if (!atEnd)
-                    return needMore();
+                if (!atEnd) return needMore();
                 inQuote = false;  // the closing quote ends the data
                 ++pos;
                 continue;
@@ -250,10 +220,8 @@ RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& 
             // Most characters start no delimiter: pass them in a tight loop.
             const char16_t f0 = field[0], r0 = record[0];
             const std::size_t limit = std::min(text.size(), maxUnits + 1);
-            while (pos < limit && text[pos] != f0 && text[pos] != r0)
-                ++pos;
-            if (pos >= limit)
-                continue;
+            while (pos < limit && text[pos] != f0 && text[pos] != r0) ++pos;
+            if (pos >= limit) continue;
         } else {
             valueStart = false;
             if (text[pos] == kQuote && !quotesOff) {
@@ -266,17 +234,13 @@ RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& 
         }
         if (!same) {
             const int m = MatchAt(text, pos, record, atEnd);
-            if (m < 0)
-                return needMore();
-            if (m > 0)
-                return found(pos, pos + record.size());
+            if (m < 0) return needMore();
+            if (m > 0) return found(pos, pos + record.size());
         }
         const int m = MatchAt(text, pos, field, atEnd);
-        if (m < 0)
-            return needMore();
+        if (m < 0) return needMore();
         if (m > 0) {
-            if (same && ++seen == needed)
-                return found(pos, pos + field.size());
+            if (same && ++seen == needed) return found(pos, pos + field.size());
             pos += field.size();
             valueStart = true;
             continue;
@@ -286,12 +250,9 @@ RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& 
 }
 
 ValueCutter::ValueCutter(std::u16string_view record, const TextFormat& format)
-    : m_rest(record), m_format(format), m_quotesOff(!format.QuotingOn())
-{
-}
+    : m_rest(record), m_format(format), m_quotesOff(!format.QuotingOn()) {}
 
-bool ValueCutter::Next(std::u16string& value)
-{
+bool ValueCutter::Next(std::u16string& value) {
     value.clear();
     const std::u16string_view field = m_format.field;
     if (!m_quotesOff && !m_rest.empty() && m_rest[0] == kQuote) {
@@ -331,10 +292,8 @@ bool ValueCutter::Next(std::u16string& value)
         const char16_t c = m_rest[at];
         if (c == first) {
             std::size_t k = 1;
-            while (k < field.size() && at + k < size && m_rest[at + k] == field[k])
-                ++k;
-            if (k == field.size())
-                break;
+            while (k < field.size() && at + k < size && m_rest[at + k] == field[k]) ++k;
+            if (k == field.size()) break;
         }
         lineBreak |= c == u'\r' || c == u'\n';
     }
@@ -352,10 +311,8 @@ bool ValueCutter::Next(std::u16string& value)
 }
 
 RecordCut CutRecord(std::u16string_view record, const TextFormat& format, const std::vector<Field>& ticked,
-                    FieldValues& values)
-{
-    for (auto& v : values)
-        v.clear();
+                    FieldValues& values) {
+    for (auto& v : values) v.clear();
     const auto at = [&](Field f) -> std::u16string& { return values[static_cast<int>(f)]; };
     ValueCutter cutter(record, format);
     bool ranOut = false;
@@ -368,17 +325,14 @@ RecordCut CutRecord(std::u16string_view record, const TextFormat& format, const 
                 return RecordCut::NoDelimiter;
             ranOut = true;
         }
-        if (f != Field::Unknown)
-            at(f).swap(value);
+        if (f != Field::Unknown) at(f).swap(value);
     }
     return RecordCut::Complete;
 }
 
-std::u16string EntryName(const FieldValues& values)
-{
+std::u16string EntryName(const FieldValues& values) {
     const std::u16string& name = values[static_cast<int>(Field::Name)];
-    if (!name.empty())
-        return name;
+    if (!name.empty()) return name;
     return values[static_cast<int>(Field::FirstName)] + u" " + values[static_cast<int>(Field::LastName)];
 }
 

@@ -56,8 +56,7 @@ std::u16string QuoteField(std::u16string_view value, const TextFormat& format);
 // when a delimiter would form across its edges with what is written around
 // it (short delimiters such as ";" against ";;x" can span an empty value
 // and the start of the next).
-void AppendRecord(std::u16string& out, const std::vector<std::u16string_view>& values,
-                  const TextFormat& format);
+void AppendRecord(std::u16string& out, const std::vector<std::u16string_view>& values, const TextFormat& format);
 
 // --- Finding the end of a record ---------------------------------------------
 
@@ -84,8 +83,8 @@ struct RecordEnd {
 // delimiters the record ends at the first record delimiter outside quotes;
 // with equal delimiters at the fieldCount-th one. atEnd says that no more
 // text follows; then the record without a delimiter ends with the text.
-RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& format,
-                        int fieldCount, std::size_t maxUnits = kMaxRecordUnits);
+RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& format, int fieldCount,
+                        std::size_t maxUnits = kMaxRecordUnits);
 
 // --- Cutting a record into values --------------------------------------------
 
@@ -122,8 +121,8 @@ enum class RecordCut {
 // Gives each ticked field, in order, its value from the record. A field
 // without a value of its own (the record ran out) is empty; an Unknown field
 // takes its value and drops it.
-RecordCut CutRecord(std::u16string_view record, const TextFormat& format,
-                    const std::vector<Field>& ticked, FieldValues& values);
+RecordCut CutRecord(std::u16string_view record, const TextFormat& format, const std::vector<Field>& ticked,
+                    FieldValues& values);
 
 // The entry name of cut values: the name, or when it is empty the first
 // name, a blank and the last name (the blank also when one is missing).

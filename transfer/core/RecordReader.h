@@ -35,8 +35,8 @@ private:
 class RecordReader {
 public:
     enum class Step {
-        Record,      // Record() holds the next record (never an empty one)
-        TooLong,     // a record longer than the bound was skipped
+        Record,   // Record() holds the next record (never an empty one)
+        TooLong,  // a record longer than the bound was skipped
         End,
         ReadFailed,  // the source reported an error
     };

@@ -6,30 +6,23 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 }
 
-EncodingChoice DetectEncoding(const unsigned char* data, std::size_t size, bool utf8Chosen)
-{
-    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
-        return {Encoding::Utf8, 3};
-    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE)
-        return {Encoding::Utf16Le, 2};
-    if (size >= 2 && data[1] == 0)
-        return {Encoding::Utf16Le, 0};
+EncodingChoice DetectEncoding(const unsigned char* data, std::size_t size, bool utf8Chosen) {
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) return {Encoding::Utf8, 3};
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return {Encoding::Utf16Le, 2};
+    if (size >= 2 && data[1] == 0) return {Encoding::Utf16Le, 0};
     return {utf8Chosen ? Encoding::Utf8 : Encoding::Ansi, 0};
 }
 
-std::size_t Utf8Decoder::Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out)
-{
+std::size_t Utf8Decoder::Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) {
     std::size_t i = 0;
     while (i < size) {
         // Runs of ASCII, the bulk of most files, go in one step.
         std::size_t ascii = i;
-        while (ascii < size && data[ascii] < 0x80)
-            ++ascii;
+        while (ascii < size && data[ascii] < 0x80) ++ascii;
         if (ascii > i) {
             const std::size_t at = out.size();
             out.resize(at + (ascii - i));
-            for (std::size_t k = i; k < ascii; ++k)
-                out[at + (k - i)] = static_cast<char16_t>(data[k]);
+            for (std::size_t k = i; k < ascii; ++k) out[at + (k - i)] = static_cast<char16_t>(data[k]);
             i = ascii;
             continue;
         }
@@ -43,17 +36,13 @@ std::size_t Utf8Decoder::Decode(const unsigned char* data, std::size_t size, boo
         } else if (b >= 0xE0 && b <= 0xEF) {
             length = 3;
             code = b & 0x0F;
-            if (b == 0xE0)
-                low = 0xA0;  // no overlong forms
-            if (b == 0xED)
-                high = 0x9F;  // no surrogates
+            if (b == 0xE0) low = 0xA0;   // no overlong forms
+            if (b == 0xED) high = 0x9F;  // no surrogates
         } else if (b >= 0xF0 && b <= 0xF4) {
             length = 4;
             code = b & 0x07;
-            if (b == 0xF0)
-                low = 0x90;
-            if (b == 0xF4)
-                high = 0x8F;  // nothing above U+10FFFF
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
         } else {
             out += kReplacement;
             ++i;
@@ -62,8 +51,7 @@ std::size_t Utf8Decoder::Decode(const unsigned char* data, std::size_t size, boo
         std::size_t j = 1;
         for (; j < length && i + j < size; ++j) {
             const unsigned char c = data[i + j];
-            if (c < (j == 1 ? low : 0x80) || c > (j == 1 ? high : 0xBF))
-                break;
+            if (c < (j == 1 ? low : 0x80) || c > (j == 1 ? high : 0xBF)) break;
             code = (code << 6) | (c & 0x3F);
         }
         if (j == length) {
@@ -77,28 +65,23 @@ std::size_t Utf8Decoder::Decode(const unsigned char* data, std::size_t size, boo
             i += length;
             continue;
         }
-        if (i + j >= size && !final)
-            return i;  // the character continues in the next block
+        if (i + j >= size && !final) return i;  // the character continues in the next block
         out += kReplacement;
         i += j;
     }
     return i;
 }
 
-std::size_t Utf16LeDecoder::Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out)
-{
+std::size_t Utf16LeDecoder::Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) {
     const std::size_t whole = size & ~static_cast<std::size_t>(1);
     out.reserve(out.size() + whole / 2);
-    for (std::size_t i = 0; i < whole; i += 2)
-        out += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-    if (whole == size || !final)
-        return whole;
+    for (std::size_t i = 0; i < whole; i += 2) out += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (whole == size || !final) return whole;
     out += kReplacement;
     return size;
 }
 
-std::size_t Latin1Decoder::Decode(const unsigned char* data, std::size_t size, bool, std::u16string& out)
-{
+std::size_t Latin1Decoder::Decode(const unsigned char* data, std::size_t size, bool, std::u16string& out) {
     out.append(data, data + size);
     return size;
 }
