@@ -8,6 +8,7 @@
 #include "controls/ListViewUIControl.h"
 #include "util/MirroredLayout.h"
 #include "controls/Tooltip.h"
+#include "util/Dpi.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
 #include "transfer/CConvertPhonebookDlg.h"
@@ -21,11 +22,26 @@
 
 namespace {
 
+// The layout, in pixels at 96 DPI (scaled by the window's DPI). The list
+// fills the window below a band that holds the search box on the left and
+// the tool buttons on the right, ending where the list ends.
+const int kMargin = 12;
+const int kListTop = 44;
+const int kSearchTop = 9;
+const int kSearchWidth = 270;
+const int kSearchHeight = 21;
+const int kButtonTop = 8;
+const int kButtonGap = 1;
+// The tool buttons: 23 pixels square, picture box 10 by 9 dialog units.
+const BitmapButtonSize kMainToolButton = {23, 23, 14, 13};
 // Smallest list the layout keeps, and smallest window the user can size to.
 const int kMinimumListWidth = 549;
 const int kMinimumListHeight = 239;
-const LONG kMinimumTrackWidth = 580;
-const LONG kMinimumTrackHeight = 362;
+const int kMinimumTrackWidth = 580;
+const int kMinimumTrackHeight = 362;
+
+const int kToolButtons[CPhoneBookDlg::kToolButtonCount] = {IDC_BTN_PROPERTIES, IDC_BTN_NEW_ENTRY, IDC_BTN_NEW_GROUP,
+                                                           IDC_BTN_DELETE};
 
 CNvString Text(UINT id) {
     return TextResourceLoader::LoadStringW(id);
@@ -94,13 +110,16 @@ INT_PTR CPhoneBookDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
 
 INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_SIZE: OnSize(LOWORD(lParam), HIWORD(lParam)); break;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) Layout();
+        break;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize.x = kMinimumTrackWidth;
-        info->ptMinTrackSize.y = kMinimumTrackHeight;
+        info->ptMinTrackSize.x = ScaleForDpi(kMinimumTrackWidth, m_dpi);
+        info->ptMinTrackSize.y = ScaleForDpi(kMinimumTrackHeight, m_dpi);
         break;
     }
+    case WM_DPICHANGED: OnDpiChanged(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam)); break;
     case WM_TIMER:
         if (wParam == kSearchTimer && !IsTypingAhead()) RunPendingSearch();
         break;
@@ -124,24 +143,13 @@ INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 INT_PTR CPhoneBookDlg::OnInitDialog() {
     SendDlgItemMessageW(GetWindow(), IDC_SEARCH_BOX, EM_LIMITTEXT, 100, 0);
 
-    struct ButtonSetup {
-        BitmapButtonUIControl* button;
-        int control;
-        UINT normalBitmap;
-        UINT disabledBitmap;
-    };
-    const ButtonSetup buttons[] = {
-        {&m_propertiesButton, IDC_BTN_PROPERTIES, IDB_BTN_PROPERTIES, IDB_BTN_PROPERTIES_DISABLED},
-        {&m_newEntryButton, IDC_BTN_NEW_ENTRY, IDB_BTN_ADD, IDB_BTN_ADD_DISABLED},
-        {&m_newGroupButton, IDC_BTN_NEW_GROUP, IDB_BTN_NEW_GROUP, IDB_BTN_NEW_GROUP_DISABLED},
-        {&m_deleteButton, IDC_BTN_DELETE, IDB_BTN_DELETE, IDB_BTN_DELETE_DISABLED},
-    };
-    for (const ButtonSetup& b : buttons) {
-        b.button->LoadBitmaps(g_hInstance, b.normalBitmap, b.disabledBitmap);
-        b.button->SetSizes(21, 22, 14, 13);
-        b.button->Attach(GetWindow(), GetDlgItem(GetWindow(), b.control));
-        AddOwnerDrawControl(b.control, b.button);
-    }
+    m_dpi = WindowDpi(GetWindow());
+    AddBitmapButtons({
+        {&m_propertiesButton, IDC_BTN_PROPERTIES, IDB_BTN_PROPERTIES, IDB_BTN_PROPERTIES_DISABLED, kMainToolButton},
+        {&m_newEntryButton, IDC_BTN_NEW_ENTRY, IDB_BTN_ADD, IDB_BTN_ADD_DISABLED, kMainToolButton},
+        {&m_newGroupButton, IDC_BTN_NEW_GROUP, IDB_BTN_NEW_GROUP, IDB_BTN_NEW_GROUP_DISABLED, kMainToolButton},
+        {&m_deleteButton, IDC_BTN_DELETE, IDB_BTN_DELETE, IDB_BTN_DELETE_DISABLED, kMainToolButton},
+    });
 
     if (HMENU systemMenu = GetSystemMenu(GetWindow(), FALSE)) {
         const CNvString about = Text(IDS_SYSMENU_ABOUT);
@@ -184,6 +192,10 @@ INT_PTR CPhoneBookDlg::OnInitDialog() {
         }
     }
     ShowBookState(KindOfBook(m_filePath));
+    // The template's positions are only a sketch: the window is laid out
+    // now as it will be on every later size, so the first resize moves
+    // nothing.
+    Layout();
     return TRUE;
 }
 
@@ -318,23 +330,69 @@ bool CPhoneBookDlg::IsSharedPath(const CNvString& path) {
     return (first >= L'G' && first <= L'Z') || (first >= L'g' && first <= L'z');
 }
 
-void CPhoneBookDlg::OnSize(int width, int height) {
-    const int listWidth = std::max(width - 24, kMinimumListWidth);
-    const int listHeight = std::max(height - 56, kMinimumListHeight);
-    MoveWindow(GetDlgItem(GetWindow(), IDC_PHONEBOOK_LIST), 12, 44, listWidth, listHeight, TRUE);
+CPhoneBookDlg::MainLayout CPhoneBookDlg::ComputeLayout(int width, int height, UINT dpi) {
+    auto px = [dpi](int value) { return ScaleForDpi(value, dpi); };
+    MainLayout layout{};
+    const int listWidth = std::max(width - 2 * px(kMargin), px(kMinimumListWidth));
+    const int listHeight = std::max(height - px(kListTop) - px(kMargin), px(kMinimumListHeight));
+    layout.list = RECT{px(kMargin), px(kListTop), px(kMargin) + listWidth, px(kListTop) + listHeight};
+
+    // The buttons end where the list ends.
+    const int buttonWidth = px(kMainToolButton.width);
+    const int buttonHeight = px(kMainToolButton.height);
+    const int step = buttonWidth + px(kButtonGap);
+    int x = layout.list.right - kToolButtonCount * step + px(kButtonGap);
+    for (RECT& button : layout.buttons) {
+        button = RECT{x, px(kButtonTop), x + buttonWidth, px(kButtonTop) + buttonHeight};
+        x += step;
+    }
+
+    // The search box keeps its width unless the buttons need the room.
+    const int searchRight = std::min(static_cast<int>(layout.list.left) + px(kSearchWidth),
+                                     static_cast<int>(layout.buttons[0].left) - px(kMargin));
+    layout.search = RECT{layout.list.left, px(kSearchTop), std::max(searchRight, static_cast<int>(layout.list.left)),
+                         px(kSearchTop) + px(kSearchHeight)};
+    return layout;
+}
+
+void CPhoneBookDlg::Layout() {
+    HWND window = GetWindow();
+    if (!window) return;
+    RECT client{};
+    GetClientRect(window, &client);
+    const MainLayout layout = ComputeLayout(client.right, client.bottom, m_dpi);
+    auto place = [window](int control, const RECT& r) {
+        SetWindowPos(GetDlgItem(window, control), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    place(IDC_SEARCH_BOX, layout.search);
+    place(IDC_PHONEBOOK_LIST, layout.list);
+    for (int i = 0; i < kToolButtonCount; ++i) place(kToolButtons[i], layout.buttons[i]);
     if (m_list) {
         int row = m_list->GetNextSelected(0);
         if (row < 0) row = 0;
-        m_list->SetEqualColumnWidths(listWidth);
+        m_list->FitColumnsToClient();
         m_list->EnsureVisible(row, false);
     }
-    const int buttons[] = {IDC_BTN_PROPERTIES, IDC_BTN_NEW_ENTRY, IDC_BTN_NEW_GROUP, IDC_BTN_DELETE};
-    int x = width - 119;
-    for (int control : buttons) {
-        MoveWindow(GetDlgItem(GetWindow(), control), x, 8, 23, 23, TRUE);
-        x += 24;
-    }
-    InvalidateRect(GetWindow(), nullptr, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+const BitmapButtonUIControl& CPhoneBookDlg::GetToolButton(int index) const {
+    const BitmapButtonUIControl* buttons[kToolButtonCount] = {&m_propertiesButton, &m_newEntryButton, &m_newGroupButton,
+                                                              &m_deleteButton};
+    return *buttons[std::clamp(index, 0, kToolButtonCount - 1)];
+}
+
+void CPhoneBookDlg::OnDpiChanged(UINT dpi, const RECT* suggested) {
+    if (dpi == 0) return;
+    m_dpi = dpi;
+    // The suggested rectangle keeps the window where it was on the
+    // monitor it left, at the size it had there in the new DPI's pixels.
+    if (suggested)
+        SetWindowPos(GetWindow(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The size may be unchanged while the DPI is not.
+    Layout();
 }
 
 void CPhoneBookDlg::HandleListNotify(const NMHDR* header, UINT message, WPARAM wParam) {

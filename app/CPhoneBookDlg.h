@@ -25,6 +25,17 @@ public:
     // the personal phone book only for a shared one.
     enum PhonebookKind { kNoPhonebook = 0, kPersonal = 1, kShared = 2 };
 
+    // Properties, New entry, New group, Delete.
+    static constexpr int kToolButtonCount = 4;
+    // Where the controls go in a client area of `width` by `height` pixels
+    // at `dpi`: the one layout of the window, at start and on every size.
+    struct MainLayout {
+        RECT search;
+        RECT list;
+        RECT buttons[kToolButtonCount];
+    };
+    static MainLayout ComputeLayout(int width, int height, UINT dpi);
+
     CPhoneBookDlg();
     ~CPhoneBookDlg() override;
 
@@ -68,6 +79,9 @@ public:
     const CNvString& GetFilePath() const { return m_filePath; }
     CPhonebook* GetPhonebook() const { return m_phonebook.get(); }
     ListViewUIControl* GetListControl() const { return m_list.get(); }
+    UINT GetDpi() const { return m_dpi; }
+    // Tool button `index` in the order of kToolButtonCount.
+    const BitmapButtonUIControl& GetToolButton(int index) const;
 
 protected:
     // Made modeless by Create(owner), owned by the invisible window; the
@@ -78,7 +92,9 @@ protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void OnSize(int width, int height);
+    // Places every control for the client area and the DPI.
+    void Layout();
+    void OnDpiChanged(UINT dpi, const RECT* suggested);
     void HandleListNotify(const NMHDR* header, UINT message, WPARAM wParam);
     void OnCommand(WORD command, WORD code);
     void OnDropFiles(HDROP drop);
@@ -132,6 +148,7 @@ private:
     MenuState m_menuState;
     bool m_editable = true;
     bool m_mirrored = false;
+    UINT m_dpi = 96;
     BitmapButtonUIControl m_propertiesButton;
     BitmapButtonUIControl m_newEntryButton;
     BitmapButtonUIControl m_newGroupButton;

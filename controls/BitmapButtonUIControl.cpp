@@ -1,6 +1,8 @@
 #include "BitmapButtonUIControl.h"
 
 #include "controls/ThemeFunctions.h"
+#include "util/Dpi.h"
+#include "util/Handles.h"
 #include "util/OperatingSystem.h"
 
 #include <commctrl.h>
@@ -38,44 +40,40 @@ void Line(HDC dc, int x1, int y1, int x2, int y2) {
 
 // Classic raised frame of a released button.
 void DrawRaisedFrame(HDC dc, RECT r, bool focused) {
-    HPEN highlight = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-    HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ previousPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    // The pens are deleted after the selections that hold them end.
+    GdiObject<HPEN> highlight(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT)));
+    GdiObject<HPEN> shadow(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+    DcSelection blackPen(dc, GetStockObject(BLACK_PEN));
     RoundRect(dc, r.left, r.top, r.right, r.bottom, 2, 2);
     if (focused) {
         InflateRect(&r, -1, -1);
         Rectangle(dc, r.left, r.top, r.right, r.bottom);
     }
     const int l = r.left, t = r.top, rt = r.right, b = r.bottom;
-    SelectObject(dc, highlight);
-    Line(dc, l + 1, t + 1, rt - 2, t + 1);
-    Line(dc, l + 1, t + 2, rt - 3, t + 2);
-    Line(dc, l + 1, t + 1, l + 1, b - 2);
-    Line(dc, l + 2, t + 1, l + 2, b - 3);
-    SelectObject(dc, shadow);
+    {
+        DcSelection pen(dc, highlight.get());
+        Line(dc, l + 1, t + 1, rt - 2, t + 1);
+        Line(dc, l + 1, t + 2, rt - 3, t + 2);
+        Line(dc, l + 1, t + 1, l + 1, b - 2);
+        Line(dc, l + 2, t + 1, l + 2, b - 3);
+    }
+    DcSelection pen(dc, shadow.get());
     Line(dc, l + 1, b - 2, rt - 1, b - 2);
     Line(dc, l + 2, b - 3, rt - 1, b - 3);
     Line(dc, rt - 2, t + 1, rt - 2, b - 1);
     Line(dc, rt - 3, t + 2, rt - 3, b - 1);
-    SelectObject(dc, previousPen);
-    DeleteObject(highlight);
-    DeleteObject(shadow);
 }
 
 // Classic frame of a pressed button: flat face, shadow along top and left.
 void DrawPressedFrame(HDC dc, const RECT& r) {
-    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-    HGDIOBJ previousBrush = SelectObject(dc, face);
-    HGDIOBJ previousPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    UniqueBrush face(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
+    GdiObject<HPEN> shadow(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+    DcSelection brush(dc, face.get());
+    DcSelection blackPen(dc, GetStockObject(BLACK_PEN));
     RoundRect(dc, r.left, r.top, r.right, r.bottom, 2, 2);
-    SelectObject(dc, shadow);
+    DcSelection pen(dc, shadow.get());
     Line(dc, r.left + 1, r.top + 1, r.right - 1, r.top + 1);
     Line(dc, r.left + 1, r.top + 1, r.left + 1, r.bottom - 1);
-    SelectObject(dc, previousBrush);
-    SelectObject(dc, previousPen);
-    DeleteObject(face);
-    DeleteObject(shadow);
 }
 
 }  // namespace
@@ -86,32 +84,28 @@ void DrawMaskedBitmap(HDC target, int x, int y, int width, int height, HBITMAP b
     if (!GetObjectW(bitmap, sizeof(info), &info)) return;
     // The mask has the picture's own size: a mask of the (possibly smaller)
     // target size would cut off the picture's last rows and columns.
-    HBITMAP mask = CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr);
-    HDC imageDc = CreateCompatibleDC(target);
-    HDC maskDc = CreateCompatibleDC(target);
-    if (mask && imageDc && maskDc) {
-        const COLORREF previousBack = SetBkColor(target, combine);
-        const COLORREF previousText = SetTextColor(target, RGB(0, 0, 0));
-        // Dropping whole rows and columns keeps picture and mask in step
-        // when the image is shrunk; blending them would smear the mask.
-        const int previousMode = SetStretchBltMode(target, COLORONCOLOR);
-        HGDIOBJ previousImage = SelectObject(imageDc, bitmap);
-        HGDIOBJ previousMask = SelectObject(maskDc, mask);
+    UniqueBitmap mask(CreateBitmap(info.bmWidth, info.bmHeight, 1, 1, nullptr));
+    MemoryDc imageDc(target);
+    MemoryDc maskDc(target);
+    if (!mask || !imageDc || !maskDc) return;
+    const COLORREF previousBack = SetBkColor(target, combine);
+    const COLORREF previousText = SetTextColor(target, RGB(0, 0, 0));
+    // Dropping whole rows and columns keeps picture and mask in step when
+    // the image is shrunk; blending them would smear the mask.
+    const int previousMode = SetStretchBltMode(target, COLORONCOLOR);
+    {
+        DcSelection image(imageDc.get(), bitmap);
+        DcSelection maskSelection(maskDc.get(), mask.get());
         // Key-coloured pixels become 1 in the mask, all others 0.
-        SetBkColor(imageDc, kTransparentKeyColor);
-        BitBlt(maskDc, 0, 0, info.bmWidth, info.bmHeight, imageDc, 0, 0, SRCCOPY);
-        StretchBlt(target, x, y, width, height, imageDc, 0, 0, info.bmWidth, info.bmHeight, SRCINVERT);
-        StretchBlt(target, x, y, width, height, maskDc, 0, 0, info.bmWidth, info.bmHeight, SRCAND);
-        StretchBlt(target, x, y, width, height, imageDc, 0, 0, info.bmWidth, info.bmHeight, SRCINVERT);
-        SelectObject(imageDc, previousImage);
-        SelectObject(maskDc, previousMask);
-        SetStretchBltMode(target, previousMode);
-        SetBkColor(target, previousBack);
-        SetTextColor(target, previousText);
+        SetBkColor(imageDc.get(), kTransparentKeyColor);
+        BitBlt(maskDc.get(), 0, 0, info.bmWidth, info.bmHeight, imageDc.get(), 0, 0, SRCCOPY);
+        StretchBlt(target, x, y, width, height, imageDc.get(), 0, 0, info.bmWidth, info.bmHeight, SRCINVERT);
+        StretchBlt(target, x, y, width, height, maskDc.get(), 0, 0, info.bmWidth, info.bmHeight, SRCAND);
+        StretchBlt(target, x, y, width, height, imageDc.get(), 0, 0, info.bmWidth, info.bmHeight, SRCINVERT);
     }
-    if (maskDc) DeleteDC(maskDc);
-    if (imageDc) DeleteDC(imageDc);
-    if (mask) DeleteObject(mask);
+    SetStretchBltMode(target, previousMode);
+    SetBkColor(target, previousBack);
+    SetTextColor(target, previousText);
 }
 
 BitmapButtonUIControl::BitmapButtonUIControl()
@@ -121,6 +115,9 @@ BitmapButtonUIControl::BitmapButtonUIControl()
       m_buttonHeight(22),
       m_imageBoxWidth(14),
       m_imageBoxHeight(13),
+      m_attachedImageWidth(0),
+      m_attachedImageHeight(0),
+      m_attachedDpi(kDefaultDpi),
       m_imageWidth(0),
       m_imageHeight(0),
       m_imageLeft(0),
@@ -154,12 +151,21 @@ void BitmapButtonUIControl::Attach(HWND parent, HWND button) {
 
     RECT image{0, 0, m_imageBoxWidth - 4, m_imageBoxHeight - 4};
     MapDialogRect(parent, &image);
-    m_imageWidth = image.right;
-    m_imageHeight = image.bottom;
-    m_imageLeft = (m_buttonWidth - m_imageWidth) / 2;
-    m_imageTop = (m_buttonHeight - m_imageHeight) / 2;
+    m_attachedImageWidth = image.right;
+    m_attachedImageHeight = image.bottom;
+    m_attachedDpi = WindowDpi(parent);
+    SetDpi(m_attachedDpi);
+}
 
-    SetWindowPos(button, nullptr, 0, 0, m_buttonWidth, m_buttonHeight,
+void BitmapButtonUIControl::SetDpi(UINT dpi) {
+    if (!m_button || dpi == 0) return;
+    const int buttonWidth = ScaleForDpi(m_buttonWidth, dpi);
+    const int buttonHeight = ScaleForDpi(m_buttonHeight, dpi);
+    m_imageWidth = MulDiv(m_attachedImageWidth, static_cast<int>(dpi), static_cast<int>(m_attachedDpi));
+    m_imageHeight = MulDiv(m_attachedImageHeight, static_cast<int>(dpi), static_cast<int>(m_attachedDpi));
+    m_imageLeft = (buttonWidth - m_imageWidth) / 2;
+    m_imageTop = (buttonHeight - m_imageHeight) / 2;
+    SetWindowPos(m_button, nullptr, 0, 0, buttonWidth, buttonHeight,
                  SWP_NOMOVE | SWP_NOREDRAW | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -8,7 +8,7 @@
 // An owner-drawn push button that shows a bitmap instead of a caption: with
 // the visual style of the theme when themes are on (lit while the pointer is
 // over it), with a drawn classic frame otherwise.
-class BitmapButtonUIControl : public OwnerDrawControl, private WindowSubclasser {
+class BitmapButtonUIControl : public ImageButton, private WindowSubclasser {
 public:
     BitmapButtonUIControl();
     ~BitmapButtonUIControl() override;
@@ -19,11 +19,18 @@ public:
     // Loads the normal image and, when `disabledId` is not 0, the disabled
     // one. False when the normal image is missing (nothing more is loaded),
     // else whether the disabled image loaded.
-    bool LoadBitmaps(HINSTANCE instance, UINT normalId, UINT disabledId);
-    // Button size in pixels; image box in dialog units plus 4 each way.
-    void SetSizes(int buttonWidth, int buttonHeight, int imageBoxWidth, int imageBoxHeight);
-    // Subclasses `button` of `parent` and gives it its size.
-    void Attach(HWND parent, HWND button);
+    bool LoadBitmaps(HINSTANCE instance, UINT normalId, UINT disabledId) override;
+    // Button size in pixels at 96 DPI; image box in dialog units plus 4 each
+    // way.
+    void SetSizes(int buttonWidth, int buttonHeight, int imageBoxWidth, int imageBoxHeight) override;
+    // Subclasses `button` of `parent` and gives it its size at the parent's
+    // DPI.
+    void Attach(HWND parent, HWND button) override;
+    // Resizes the button and its image area for `dpi`. The image area keeps
+    // its share of the button: it was measured in dialog units when the
+    // button was attached and grows with the DPI from there, whether or not
+    // the system rescales the dialog's font.
+    void SetDpi(UINT dpi) override;
     // Paints the button for the parent's WM_DRAWITEM.
     void DrawItem(const DRAWITEMSTRUCT* item) override;
 
@@ -51,6 +58,10 @@ private:
     int m_buttonHeight;
     int m_imageBoxWidth;
     int m_imageBoxHeight;
+    // The image area in pixels when attached, and the DPI it was measured at.
+    int m_attachedImageWidth;
+    int m_attachedImageHeight;
+    UINT m_attachedDpi;
     int m_imageWidth;
     int m_imageHeight;
     int m_imageLeft;

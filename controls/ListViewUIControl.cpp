@@ -90,6 +90,7 @@ void ListViewUIControl::SyncCount() const {
     if (!m_ownerData || !m_hwndList || m_shownCount == static_cast<int>(m_rows.size())) return;
     m_shownCount = static_cast<int>(m_rows.size());
     Send(LVM_SETITEMCOUNT, static_cast<WPARAM>(m_shownCount), LVSICF_NOSCROLL);
+    RefitColumns();
 }
 
 std::vector<LPARAM> ListViewUIControl::SelectedData() const {
@@ -359,6 +360,33 @@ void ListViewUIControl::SetEqualColumnWidths(int totalWidth) {
     for (int column = 0; column < count; ++column) Send(LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width & 0xFFFF, 0));
 }
 
+void ListViewUIControl::FitColumnsToClient() {
+    m_fitColumns = true;
+    RefitColumns();
+}
+
+void ListViewUIControl::RefitColumns() const {
+    if (!m_fitColumns || !m_hwndList) return;
+    HWND header = reinterpret_cast<HWND>(Send(LVM_GETHEADER));
+    const int count = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    if (count <= 0) return;
+    // Hiding the horizontal scroll bar gives the rows its height, which can
+    // hide the vertical one and widen the client again: a few rounds settle.
+    for (int round = 0; round < 3; ++round) {
+        RECT client{};
+        GetClientRect(m_hwndList, &client);
+        const int width = client.right;
+        int total = 0;
+        for (int column = 0; column < count; ++column) total += static_cast<int>(Send(LVM_GETCOLUMNWIDTH, column));
+        if (total == width || width <= 0) return;
+        const int share = width / count;
+        for (int column = 0; column < count; ++column) {
+            const int columnWidth = column == count - 1 ? width - share * (count - 1) : share;
+            Send(LVM_SETCOLUMNWIDTH, column, MAKELPARAM(columnWidth & 0xFFFF, 0));
+        }
+    }
+}
+
 void ListViewUIControl::ReserveItems(int count) {
     if (m_ownerData) {
         m_rows.reserve(static_cast<size_t>(std::max(count, 0)));
@@ -401,6 +429,7 @@ void ListViewUIControl::DeleteAllItems() {
     m_shownCount = 0;
     Send(LVM_DELETEALLITEMS);
     EnableWindow(m_hwndList, TRUE);
+    RefitColumns();
 }
 
 void ListViewUIControl::DeleteSelectedItems() {

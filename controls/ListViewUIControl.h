@@ -83,6 +83,12 @@ public:
     // Columns present, -1 without a list window.
     int GetColumnCount() const;
     void SetEqualColumnWidths(int totalWidth);
+    // Shares the list's client width among its columns, now and whenever
+    // the number of rows shows or hides the vertical scroll bar: equal
+    // widths, the last column taking what the division leaves. The columns
+    // end exactly at the client's right edge, so there is nothing to
+    // scroll sideways and no empty header piece after the last column.
+    void FitColumnsToClient();
 
     // Tells the list how many rows a bulk fill will bring, so it allocates
     // once instead of growing row by row.
@@ -121,6 +127,9 @@ private:
     // Owner data: gives the control the number of rows held, when it
     // differs; before any message that names a row.
     void SyncCount() const;
+    // Refits the columns after a change that may have shown or hidden the
+    // vertical scroll bar (FitColumnsToClient).
+    void RefitColumns() const;
     bool IsRow(int row) const { return row >= 0 && row < static_cast<int>(m_rows.size()); }
     std::vector<LPARAM> SelectedData() const;
     void SelectData(const std::vector<LPARAM>& data);
@@ -141,5 +150,6 @@ private:
     std::vector<Row> m_rows;
     mutable int m_shownCount = 0;
     bool m_redrawOff = false;
+    bool m_fitColumns = false;
     LRESULT m_notifyResult = 0;
 };

@@ -2,25 +2,15 @@
 
 #include "util/MirroredLayout.h"
 
-TransparentBitmap::TransparentBitmap() : m_bitmap(nullptr), m_transparentColor(kTransparentKeyColor) {}
-
-TransparentBitmap::~TransparentBitmap() {
-    if (m_bitmap) DeleteObject(m_bitmap);
-}
+TransparentBitmap::TransparentBitmap() : m_transparentColor(kTransparentKeyColor) {}
 
 bool TransparentBitmap::Load(HINSTANCE instance, UINT id) {
-    if (m_bitmap) {
-        DeleteObject(m_bitmap);
-        m_bitmap = nullptr;
-    }
-    m_bitmap = LoadBitmapW(instance, MAKEINTRESOURCEW(id));
-    return m_bitmap != nullptr;
+    m_bitmap.reset(LoadBitmapW(instance, MAKEINTRESOURCEW(id)));
+    return static_cast<bool>(m_bitmap);
 }
 
 HBITMAP TransparentBitmap::Detach() {
-    HBITMAP bitmap = m_bitmap;
-    m_bitmap = nullptr;
-    return bitmap;
+    return m_bitmap.release();
 }
 
 void TransparentBitmap::DrawAtControl(HWND window, HWND placeholder) const {
@@ -35,7 +25,7 @@ void TransparentBitmap::DrawAtControl(HWND window, HWND placeholder) const {
     const int topOffset = windowRect.bottom - client.bottom;
 
     BITMAP info{};
-    GetObjectW(m_bitmap, sizeof(info), &info);
+    GetObjectW(m_bitmap.get(), sizeof(info), &info);
 
     // A mirrored window's client coordinates run leftwards from its right
     // edge, so there the distance is taken from the right edges (screen
@@ -44,15 +34,11 @@ void TransparentBitmap::DrawAtControl(HWND window, HWND placeholder) const {
     const int left = IsMirroredLayout() ? windowRect.right - placeRect.right + 20 : placeRect.left - windowRect.left;
     const int top = placeRect.top - topOffset;
 
-    HDC target = GetDC(window);
+    WindowDc target(window);
     if (!target) return;
-    HDC memory = CreateCompatibleDC(target);
-    if (memory) {
-        HGDIOBJ previous = SelectObject(memory, m_bitmap);
-        TransparentBlt(target, left, top, info.bmWidth, info.bmHeight, memory, 0, 0, info.bmWidth, info.bmHeight,
-                       m_transparentColor);
-        SelectObject(memory, previous);
-        DeleteDC(memory);
-    }
-    ReleaseDC(window, target);
+    MemoryDc memory(target.get());
+    if (!memory) return;
+    DcSelection selected(memory.get(), m_bitmap.get());
+    TransparentBlt(target.get(), left, top, info.bmWidth, info.bmHeight, memory.get(), 0, 0, info.bmWidth,
+                   info.bmHeight, m_transparentColor);
 }

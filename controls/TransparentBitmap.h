@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include "util/Handles.h"
+
 // The key colour of every picture of the program: pixels of this colour are
 // left out when a picture is drawn.
 constexpr COLORREF kTransparentKeyColor = RGB(0, 128, 0);
@@ -10,7 +12,6 @@ constexpr COLORREF kTransparentKeyColor = RGB(0, 128, 0);
 class TransparentBitmap {
 public:
     TransparentBitmap();
-    ~TransparentBitmap();
 
     TransparentBitmap(const TransparentBitmap&) = delete;
     TransparentBitmap& operator=(const TransparentBitmap&) = delete;
@@ -20,7 +21,7 @@ public:
     void SetTransparentColor(COLORREF color) { m_transparentColor = color; }
     COLORREF GetTransparentColor() const { return m_transparentColor; }
 
-    HBITMAP GetHandle() const { return m_bitmap; }
+    HBITMAP GetHandle() const { return m_bitmap.get(); }
     // Hands the bitmap over to the caller and leaves this object empty.
     HBITMAP Detach();
 
@@ -30,6 +31,6 @@ public:
     void DrawAtControl(HWND window, HWND placeholder) const;
 
 private:
-    HBITMAP m_bitmap;
+    UniqueBitmap m_bitmap;
     COLORREF m_transparentColor;
 };

@@ -102,25 +102,13 @@ INT_PTR CAddGroupMemberDlg::OnInitDialog() {
     m_model->AttachMemberList(m_members.get());
     m_model->CopyItems(m_groupDialog->GetMemberList(), m_members.get());
 
-    struct ButtonSetup {
-        BitmapButtonUIControl* button;
-        int control;
-        UINT normalBitmap;
-        UINT disabledBitmap;
-    };
-    const ButtonSetup buttons[] = {
+    AddBitmapButtons({
         {&m_candidatePropertiesButton, IDC_CANDIDATE_PROPERTIES, IDB_BTN_PROPERTIES, IDB_BTN_PROPERTIES_DISABLED},
         {&m_addButton, IDC_BTN_ADD_MEMBER, IDB_BTN_ADD_MEMBER, IDB_BTN_ADD_MEMBER_DISABLED},
         {&m_memberPropertiesButton, IDC_MEMBER_PROPERTIES, IDB_BTN_PROPERTIES, IDB_BTN_PROPERTIES_DISABLED},
         {&m_removeButton, IDC_BTN_REMOVE_MEMBER, IDB_BTN_REMOVE, IDB_BTN_REMOVE_DISABLED},
         {&m_helpButton, IDC_HELP_BUTTON, IDB_BTN_HELP, 0},
-    };
-    for (const ButtonSetup& b : buttons) {
-        b.button->LoadBitmaps(ProgramInstance(), b.normalBitmap, b.disabledBitmap);
-        b.button->SetSizes(21, 22, 14, 13);
-        b.button->Attach(GetWindow(), GetDlgItem(GetWindow(), b.control));
-        AddOwnerDrawControl(b.control, b.button);
-    }
+    });
     UpdateCandidateButtons();
     UpdateMemberButtons();
 

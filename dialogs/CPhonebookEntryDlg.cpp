@@ -49,9 +49,6 @@ CPhonebookEntryDlg::CPhonebookEntryDlg(const EntryDialogOwner* owner)
     : DialogBase(IDD_ENTRY, IDD_ENTRY_RTL), m_owner(owner) {
     // The language decides the direction once, when the dialog is made.
     FixLayout(IsMirroredLayout());
-    m_previousButton.LoadBitmaps(ProgramInstance(), IDB_BTN_PREVIOUS, 0);
-    m_nextButton.LoadBitmaps(ProgramInstance(), IDB_BTN_NEXT, 0);
-    m_helpButton.LoadBitmaps(ProgramInstance(), IDB_BTN_HELP, 0);
     m_picture.Load(ProgramInstance(), IDB_ENTRY_PICTURE);
     m_picture.SetTransparentColor(kTransparentKeyColor);
 }
@@ -95,15 +92,13 @@ INT_PTR CPhonebookEntryDlg::OnInitDialog() {
     for (int label : {IDC_ENTRY_NAME_LABEL, IDC_ENTRY_NAME_REQUIRED, IDC_ENTRY_FAX_LABEL, IDC_ENTRY_FAX_REQUIRED})
         m_boldFont.ApplyTo(GetDlgItem(GetWindow(), label));
 
-    m_previousButton.SetSizes(24, 23, 14, 11);
-    m_nextButton.SetSizes(24, 23, 14, 11);
-    m_helpButton.SetSizes(21, 22, 14, 13);
-    m_previousButton.Attach(GetWindow(), GetDlgItem(GetWindow(), IDC_BTN_PREVIOUS_ENTRY));
-    m_nextButton.Attach(GetWindow(), GetDlgItem(GetWindow(), IDC_BTN_NEXT_ENTRY));
-    m_helpButton.Attach(GetWindow(), GetDlgItem(GetWindow(), IDC_HELP_BUTTON));
-    AddOwnerDrawControl(IDC_BTN_PREVIOUS_ENTRY, &m_previousButton);
-    AddOwnerDrawControl(IDC_BTN_NEXT_ENTRY, &m_nextButton);
-    AddOwnerDrawControl(IDC_HELP_BUTTON, &m_helpButton);
+    // The stepping arrows are wider and lower than the tool buttons.
+    const BitmapButtonSize stepSize = {24, 23, 14, 11};
+    AddBitmapButtons({
+        {&m_previousButton, IDC_BTN_PREVIOUS_ENTRY, IDB_BTN_PREVIOUS, 0, stepSize},
+        {&m_nextButton, IDC_BTN_NEXT_ENTRY, IDB_BTN_NEXT, 0, stepSize},
+        {&m_helpButton, IDC_HELP_BUTTON, IDB_BTN_HELP, 0},
+    });
 
     if (m_readOnly) {
         for (const FieldRule& rule : kFieldRules) SendDlgItemMessageW(GetWindow(), rule.edit, EM_SETREADONLY, TRUE, 0);

@@ -112,24 +112,12 @@ INT_PTR CPhonebookGroupDlg::OnInitDialog() {
     m_members->Attach(GetWindow());
     m_members->AddObserver(this);
 
-    struct ButtonSetup {
-        BitmapButtonUIControl* button;
-        int control;
-        UINT normalBitmap;
-        UINT disabledBitmap;
-    };
-    const ButtonSetup buttons[] = {
+    AddBitmapButtons({
         {&m_propertiesButton, IDC_GROUP_PROPERTIES, IDB_BTN_PROPERTIES, IDB_BTN_PROPERTIES_DISABLED},
         {&m_addButton, IDC_BTN_ADD_MEMBER, IDB_BTN_ADD, IDB_BTN_ADD_DISABLED},
         {&m_removeButton, IDC_BTN_REMOVE_MEMBER, IDB_BTN_REMOVE, IDB_BTN_REMOVE_DISABLED},
         {&m_helpButton, IDC_HELP_BUTTON, IDB_BTN_HELP, 0},
-    };
-    for (const ButtonSetup& b : buttons) {
-        b.button->LoadBitmaps(ProgramInstance(), b.normalBitmap, b.disabledBitmap);
-        b.button->SetSizes(21, 22, 14, 13);
-        b.button->Attach(GetWindow(), GetDlgItem(GetWindow(), b.control));
-        AddOwnerDrawControl(b.control, b.button);
-    }
+    });
 
     Fill();
     UpdateButtons();

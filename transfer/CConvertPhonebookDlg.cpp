@@ -33,10 +33,7 @@ INT_PTR CConvertPhonebookDlg::OnInitDialog() {
     SetDlgItemTextW(dialog, IDC_CONVERT_YES, TextResourceLoader::LoadStringW(IDS_YES));
     SetDlgItemTextW(dialog, IDC_CONVERT_NO, TextResourceLoader::LoadStringW(IDS_NO));
 
-    m_helpButton.LoadBitmaps(ProgramInstance(), IDB_BTN_HELP, 0);
-    m_helpButton.SetSizes(21, 22, 14, 13);
-    m_helpButton.Attach(dialog, GetDlgItem(dialog, IDC_HELP_BUTTON));
-    AddOwnerDrawControl(IDC_HELP_BUTTON, &m_helpButton);
+    AddBitmapButton(&m_helpButton, IDC_HELP_BUTTON, IDB_BTN_HELP, 0);
     return FALSE;
 }
 

@@ -248,19 +248,14 @@ INT_PTR CImportExportDlg::OnInitDialog() {
     SendDlgItemMessageW(dialog, IDC_TRANSFER_RECORD_CUSTOM, EM_LIMITTEXT, 4, 0);
     SendDlgItemMessageW(dialog, IDC_TRANSFER_FIELD_CUSTOM, EM_LIMITTEXT, 4, 0);
 
-    m_browseButton.LoadBitmaps(ProgramInstance(), IDB_BTN_BROWSE, IDB_BTN_BROWSE_DISABLED);
-    m_upButton.LoadBitmaps(ProgramInstance(), IDB_BTN_UP, IDB_BTN_UP_DISABLED);
-    m_downButton.LoadBitmaps(ProgramInstance(), IDB_BTN_DOWN, IDB_BTN_DOWN_DISABLED);
-    const struct {
-        BitmapButtonUIControl* button;
-        int control;
-    } buttons[] = {
-        {&m_browseButton, IDC_TRANSFER_BROWSE}, {&m_upButton, IDC_TRANSFER_UP}, {&m_downButton, IDC_TRANSFER_DOWN}};
-    for (const auto& b : buttons) {
-        b.button->SetSizes(24, 25, 14, 13);
-        b.button->Attach(dialog, GetDlgItem(dialog, b.control));
-        AddOwnerDrawControl(b.control, b.button);
-    }
+    // Larger than the tool buttons of the other dialogs: they stand beside
+    // an edit box and a list of the template's sizes.
+    const BitmapButtonSize size = {24, 25, 14, 13};
+    AddBitmapButtons({
+        {&m_browseButton, IDC_TRANSFER_BROWSE, IDB_BTN_BROWSE, IDB_BTN_BROWSE_DISABLED, size},
+        {&m_upButton, IDC_TRANSFER_UP, IDB_BTN_UP, IDB_BTN_UP_DISABLED, size},
+        {&m_downButton, IDC_TRANSFER_DOWN, IDB_BTN_DOWN, IDB_BTN_DOWN_DISABLED, size},
+    });
     EnableMoveButtons();
 
     HWND utf8 = GetDlgItem(dialog, IDC_TRANSFER_UTF8);

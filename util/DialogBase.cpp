@@ -1,6 +1,7 @@
 #include "util/DialogBase.h"
 
 #include "util/DialogThunk.h"
+#include "util/Dpi.h"
 #include "util/Help.h"
 #include "util/MirroredLayout.h"
 #include "util/OwnerDrawControl.h"
@@ -54,6 +55,21 @@ void DialogBase::AddOwnerDrawControl(int controlId, OwnerDrawControl* control) {
     m_ownerDraw.push_back({controlId, control});
 }
 
+void DialogBase::AddBitmapButton(ImageButton* button, int controlId, UINT normalBitmap, UINT disabledBitmap,
+                                 const BitmapButtonSize& size) {
+    if (!button) return;
+    button->LoadBitmaps(ProgramInstance(), normalBitmap, disabledBitmap);
+    button->SetSizes(size.width, size.height, size.imageBoxWidth, size.imageBoxHeight);
+    button->Attach(m_window, GetDlgItem(m_window, controlId));
+    AddOwnerDrawControl(controlId, button);
+    m_bitmapButtons.push_back(button);
+}
+
+void DialogBase::AddBitmapButtons(std::initializer_list<BitmapButtonSetup> buttons) {
+    for (const BitmapButtonSetup& b : buttons)
+        AddBitmapButton(b.button, b.controlId, b.normalBitmap, b.disabledBitmap, b.size);
+}
+
 void DialogBase::ShowHelp() {
     const DWORD context = GetHelpContext();
     if (context == 0) return;
@@ -94,6 +110,11 @@ INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         }
         return OnMessage(message, wParam, lParam);
     }
+    case WM_DPICHANGED:
+        // The buttons first, so that a layout of the dialog's own finds
+        // them at their new size.
+        for (ImageButton* button : m_bitmapButtons) button->SetDpi(LOWORD(wParam));
+        return OnMessage(message, wParam, lParam);
     case WM_NCDESTROY: {
         const INT_PTR result = OnMessage(message, wParam, lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);

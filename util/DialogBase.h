@@ -20,9 +20,12 @@
 //    the template could not be shown). The main window alone is modeless:
 //    Create(owner) makes it, and the object's destructor destroys a window
 //    that is still up.
-//  - Bitmap buttons (any OwnerDrawControl) are registered once with
-//    AddOwnerDrawControl(controlId, &button), usually in OnInitDialog; the
-//    base hands them their WM_DRAWITEM.
+//  - Bitmap buttons are set up from a table in OnInitDialog with
+//    AddBitmapButtons({{&button, controlId, normal, disabled[, size]}, ...}):
+//    the
+//    base loads their pictures, sizes them for the window's DPI, attaches
+//    them, hands them their WM_DRAWITEM and rescales them on WM_DPICHANGED.
+//    Other owner-drawn controls register with AddOwnerDrawControl.
 //  - GetWindow() is the dialog from WM_INITDIALOG until the window is gone.
 //  - No exception leaves a handler: the one dialog procedure (DialogThunk)
 //    catches it and answers the message as not handled.
@@ -30,9 +33,31 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <vector>
 
+class ImageButton;
 class OwnerDrawControl;
+
+// Size of a bitmap button: the button in pixels at 96 DPI, the image box in
+// dialog units plus 4 each way.
+struct BitmapButtonSize {
+    int width;
+    int height;
+    int imageBoxWidth;
+    int imageBoxHeight;
+};
+// The tool and help buttons of the dialogs.
+constexpr BitmapButtonSize kToolButtonSize = {21, 22, 14, 13};
+
+// One row of a dialog's table of bitmap buttons (DialogBase::AddBitmapButtons).
+struct BitmapButtonSetup {
+    ImageButton* button;
+    int controlId;
+    UINT normalBitmap;
+    UINT disabledBitmap;  // 0: none
+    BitmapButtonSize size = kToolButtonSize;
+};
 
 class DialogBase {
 public:
@@ -72,6 +97,14 @@ protected:
     // WM_DRAWITEM of control `controlId` goes to `control`, which must live
     // as long as the dialog.
     void AddOwnerDrawControl(int controlId, OwnerDrawControl* control);
+    // Loads the pictures of `button` (the program's bitmaps `normalBitmap`
+    // and, unless 0, `disabledBitmap`), sizes it for the window's DPI,
+    // attaches it to control `controlId` and routes its drawing to it. The
+    // button must live as long as the dialog.
+    void AddBitmapButton(ImageButton* button, int controlId, UINT normalBitmap, UINT disabledBitmap,
+                         const BitmapButtonSize& size = kToolButtonSize);
+    // AddBitmapButton for every row of a dialog's table.
+    void AddBitmapButtons(std::initializer_list<BitmapButtonSetup> buttons);
     // Opens the dialog's help topic (owned by no window, so it stays usable
     // beside a modal dialog) and records that help was opened.
     void ShowHelp();
@@ -102,4 +135,5 @@ private:
     bool m_mirrored = false;
     bool m_layoutFixed = false;
     std::vector<OwnerDrawEntry> m_ownerDraw;
+    std::vector<ImageButton*> m_bitmapButtons;
 };

@@ -514,34 +514,200 @@ TEST_F(MainWindowTest, ColumnClicksSortAscendingThenDescending) {
 
 // ---- Layout and size ----------------------------------------------------
 
+// Rectangle of a control in its parent's client coordinates.
+RECT Placed(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::wstring Show(const RECT& r) {
+    return L"(" + std::to_wstring(r.left) + L"," + std::to_wstring(r.top) + L")-(" + std::to_wstring(r.right) + L"," +
+           std::to_wstring(r.bottom) + L")";
+}
+
+// Every direct child of the window: search box, list and tool buttons.
+std::vector<HWND> Children(HWND window) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+std::vector<RECT> ChildRects(HWND window) {
+    std::vector<RECT> rects;
+    for (HWND child : Children(window)) rects.push_back(Placed(child));
+    return rects;
+}
+
+void ExpectSameRects(const std::vector<RECT>& expected, const std::vector<RECT>& actual) {
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(EqualRect(&expected[i], &actual[i]))
+            << "child " << i << ": " << Show(expected[i]) << " became " << Show(actual[i]);
+}
+
+// No two children overlap, and the band of search box and buttons stands
+// above the list.
+void ExpectNothingOverlaps(const MainWindow& w) {
+    const std::vector<HWND> children = Children(w.hwnd());
+    for (size_t i = 0; i < children.size(); ++i) {
+        for (size_t j = i + 1; j < children.size(); ++j) {
+            const RECT a = Placed(children[i]), b = Placed(children[j]);
+            RECT both;
+            EXPECT_FALSE(IntersectRect(&both, &a, &b)) << GetDlgCtrlID(children[i]) << " " << Show(a) << " overlaps "
+                                                       << GetDlgCtrlID(children[j]) << " " << Show(b);
+        }
+    }
+    const RECT list = Placed(w.item(IDC_PHONEBOOK_LIST));
+    for (int control : {IDC_SEARCH_BOX, IDC_BTN_PROPERTIES, IDC_BTN_DELETE})
+        EXPECT_LE(Placed(w.item(control)).bottom, list.top) << control;
+}
+
 TEST_F(MainWindowTest, LayoutPlacesTheListAndButtonsFromTheClientSize) {
     MainWindow w({Book(L"book.xpb")});
     SetWindowPos(w.hwnd(), nullptr, 0, 0, 900, 600, SWP_NOMOVE | SWP_NOZORDER);
     PumpMessages();
     RECT client;
     GetClientRect(w.hwnd(), &client);
-    auto placed = [&](int control) {
-        RECT r;
-        GetWindowRect(w.item(control), &r);
-        MapWindowPoints(nullptr, w.hwnd(), reinterpret_cast<POINT*>(&r), 2);
-        return r;
-    };
-    const RECT list = placed(IDC_PHONEBOOK_LIST);
+    const RECT list = Placed(w.item(IDC_PHONEBOOK_LIST));
     EXPECT_EQ(12, list.left);
     EXPECT_EQ(44, list.top);
     EXPECT_EQ(client.right - 24, list.right - list.left);
     EXPECT_EQ(client.bottom - 56, list.bottom - list.top);
+    // The buttons, a pixel apart, end where the list ends.
     const int buttons[] = {IDC_BTN_PROPERTIES, IDC_BTN_NEW_ENTRY, IDC_BTN_NEW_GROUP, IDC_BTN_DELETE};
     for (int i = 0; i < 4; ++i) {
-        const RECT b = placed(buttons[i]);
-        EXPECT_EQ(client.right - 119 + 24 * i, b.left) << i;
+        const RECT b = Placed(w.item(buttons[i]));
+        EXPECT_EQ(list.right - 95 + 24 * i, b.left) << i;
         EXPECT_EQ(8, b.top);
         EXPECT_EQ(23, b.right - b.left);
+        EXPECT_EQ(23, b.bottom - b.top);
     }
+    EXPECT_EQ(list.right, Placed(w.item(IDC_BTN_DELETE)).right);
+    ExpectNothingOverlaps(w);
     MINMAXINFO info = {};
     SendMessageW(w.hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
     EXPECT_EQ(580, info.ptMinTrackSize.x);
     EXPECT_EQ(362, info.ptMinTrackSize.y);
+}
+
+TEST_F(MainWindowTest, NeitherShowingNorTheFirstResizeMovesWhatTheStartPlaced) {
+    // Once with the template's size and once with a remembered one.
+    for (bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "remembered size" : "template size");
+        if (remembered) WriteWindowSize(RegistryKey().c_str(), 760, 480);
+        // Made as WinMain makes it, and looked at before it is shown: the
+        // system may send a size when the window first shows, which would
+        // hide a start that skipped the layout.
+        CPhoneBookDlg dlg;
+        dlg.SetStartupOptions(CNvString(Book(remembered ? L"second.xpb" : L"first.xpb").c_str()), false, false);
+        HWND window = dlg.Create(nullptr);
+        ASSERT_NE(nullptr, window);
+        const std::vector<RECT> atStart = ChildRects(window);
+        ShowWindow(window, SW_SHOW);
+        PumpMessages();
+        ExpectSameRects(atStart, ChildRects(window));
+        RECT outer;
+        GetWindowRect(window, &outer);
+        const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+        SetWindowPos(window, nullptr, 0, 0, width + 120, height + 80, SWP_NOMOVE | SWP_NOZORDER);
+        PumpMessages();
+        SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+        PumpMessages();
+        ExpectSameRects(atStart, ChildRects(window));
+    }
+}
+
+TEST_F(MainWindowTest, TheLayoutScalesWithTheDpi) {
+    MainWindow w({Book(L"book.xpb")});
+    PumpMessages();
+    ASSERT_EQ(96u, w.dlg().GetDpi()) << "the tests expect a 96 DPI screen";
+    const std::vector<RECT> at96 = ChildRects(w.hwnd());
+    const RECT image96 = w.dlg().GetToolButton(0).GetImageRect();
+    RECT window;
+    GetWindowRect(w.hwnd(), &window);
+
+    const int buttons[] = {IDC_BTN_PROPERTIES, IDC_BTN_NEW_ENTRY, IDC_BTN_NEW_GROUP, IDC_BTN_DELETE};
+    for (UINT dpi : {144u, 192u, 96u}) {
+        SCOPED_TRACE(dpi);
+        auto scaled = [dpi](int value) { return MulDiv(value, static_cast<int>(dpi), 96); };
+        // Where the system would put the window on a monitor of this DPI.
+        RECT suggested = {window.left, window.top, window.left + scaled(600), window.top + scaled(400)};
+        SendMessageW(w.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        PumpMessages();
+        EXPECT_EQ(dpi, w.dlg().GetDpi());
+        RECT now;
+        GetWindowRect(w.hwnd(), &now);
+        EXPECT_EQ(scaled(600), now.right - now.left);
+
+        ExpectNothingOverlaps(w);
+        const RECT list = Placed(w.item(IDC_PHONEBOOK_LIST));
+        EXPECT_EQ(scaled(12), list.left);
+        EXPECT_EQ(scaled(44), list.top);
+        for (int i = 0; i < 4; ++i) {
+            const RECT b = Placed(w.item(buttons[i]));
+            EXPECT_EQ(scaled(23), b.right - b.left) << i;
+            EXPECT_EQ(scaled(23), b.bottom - b.top) << i;
+            // The picture grows with its button and stays inside it.
+            const RECT image = w.dlg().GetToolButton(i).GetImageRect();
+            const RECT inside = {0, 0, b.right - b.left, b.bottom - b.top};
+            RECT common;
+            IntersectRect(&common, &image, &inside);
+            EXPECT_TRUE(EqualRect(&common, &image)) << i << ": picture " << Show(image) << " in " << Show(inside);
+            EXPECT_NEAR(scaled(image96.right - image96.left), image.right - image.left, 1) << i;
+            EXPECT_NEAR(scaled(image96.bottom - image96.top), image.bottom - image.top, 1) << i;
+        }
+        MINMAXINFO info = {};
+        SendMessageW(w.hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(scaled(580), info.ptMinTrackSize.x);
+        EXPECT_EQ(scaled(362), info.ptMinTrackSize.y);
+    }
+    // Back at 96 DPI and its size, the window is as it started.
+    SetWindowPos(w.hwnd(), nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    PumpMessages();
+    ExpectSameRects(at96, ChildRects(w.hwnd()));
+}
+
+TEST_F(MainWindowTest, TheColumnsFillTheListWithNothingToScrollSideways) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 1000; ++i) names.push_back(L"Entry " + std::to_wstring(1000 + i));
+    std::vector<BookEntry> entries;
+    for (const std::wstring& name : names) entries.push_back({name.c_str(), L"123"});
+    MainWindow w({Book(L"full.xpb", true, entries)});
+    PumpMessages();
+    HWND list = w.item(IDC_PHONEBOOK_LIST);
+
+    auto expectFitted = [&](const char* when, bool rowsOverflow) {
+        SCOPED_TRACE(when);
+        UpdateWindow(w.hwnd());
+        const LONG_PTR style = GetWindowLongPtrW(list, GWL_STYLE);
+        EXPECT_EQ(rowsOverflow, (style & WS_VSCROLL) != 0);
+        EXPECT_EQ(0, style & WS_HSCROLL) << "a horizontal scroll bar is shown";
+        SCROLLINFO info = {sizeof(info), SIF_ALL};
+        if (GetScrollInfo(list, SB_HORZ, &info))
+            EXPECT_LE(info.nMax - info.nMin + 1, static_cast<int>(info.nPage)) << "there is something to scroll";
+        // The columns end at the client's right edge: no gap after the last
+        // one, where the header would draw an empty piece.
+        RECT client;
+        GetClientRect(list, &client);
+        int total = 0;
+        for (int column = 0; column < 6; ++column)
+            total += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+        EXPECT_EQ(client.right, total);
+    };
+    ASSERT_EQ(1000, ListView_GetItemCount(list));
+    expectFitted("1000 rows", true);
+    SetWindowPos(w.hwnd(), nullptr, 0, 0, 853, 517, SWP_NOMOVE | SWP_NOZORDER);
+    PumpMessages();
+    expectFitted("1000 rows, resized", true);
+    w.TypeSearch(L"entry 1999");
+    ASSERT_EQ(1, ListView_GetItemCount(list));
+    expectFitted("one row", false);
+    w.TypeSearch(L"");
+    expectFitted("all rows again", true);
 }
 
 TEST_F(MainWindowTest, AMaximisedWindowFillsTheWorkAreaWithItsCaptionShown) {
