@@ -4,6 +4,7 @@
 #include "util/Handles.h"
 #include "resources/resource.h"
 #include "util/CNvString.h"
+#include "util/Dpi.h"
 #include "util/TextResourceLoader.h"
 
 namespace {
@@ -12,9 +13,11 @@ namespace {
 const wchar_t kBuildVersion[] = L"5.0.0";
 const wchar_t kYearRange[] = L"2003-2026";
 
-HFONT CreateArialFont(HDC dc, int points, int weight) {
+// Sizes in points at the window's DPI, so the texts keep their size on a
+// monitor of another scale.
+HFONT CreateArialFont(HWND window, int points, int weight) {
     LOGFONTW font = {};
-    font.lfHeight = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    font.lfHeight = -MulDiv(points, static_cast<int>(WindowDpi(window)), 72);
     font.lfWeight = weight;
     lstrcpynW(font.lfFaceName, L"Arial", LF_FACESIZE);
     return CreateFontIndirectW(&font);
@@ -25,8 +28,8 @@ void SetControlText(HWND dialog, int control, const CNvString& text) {
 }
 
 // The product name may wrap; the control keeps its width and bottom edge and
-// grows or shrinks upwards to the height the text needs in the large font.
-void FitProductName(HWND dialog, const CNvString& name) {
+// grows or shrinks upwards to the height the text needs in its font.
+void FitProductName(HWND dialog, const CNvString& name, HFONT font) {
     HWND control = GetDlgItem(dialog, IDC_ABOUT_PRODUCT);
     if (!control) return;
     RECT client;
@@ -34,8 +37,7 @@ void FitProductName(HWND dialog, const CNvString& name) {
     RECT measured = client;
     {
         WindowDc dc(dialog);
-        UniqueFont font(CreateArialFont(dc.get(), 24, FW_BOLD));
-        DcSelection selected(dc.get(), font.get());
+        DcSelection selected(dc.get(), font);
         DrawTextW(dc.get(), name.GetLpcwstr(), -1, &measured, DT_CALCRECT | DT_WORDBREAK);
     }
 
@@ -62,10 +64,28 @@ INT_PTR AboutBox::OnInitDialog() {
     SendDlgItemMessageW(dialog, IDC_ABOUT_PICTURE, STM_SETIMAGE, IMAGE_BITMAP,
                         reinterpret_cast<LPARAM>(m_background.get()));
 
+    // Each text gets its font from the control itself: a font selected
+    // into the DC while the colours are chosen would be replaced by the
+    // control's own before it draws.
+    m_productFont.reset(CreateArialFont(dialog, 24, FW_BOLD));
+    m_versionFont.reset(CreateArialFont(dialog, 10, FW_BOLD));
+    m_textFont.reset(CreateArialFont(dialog, 9, FW_NORMAL));
+    const struct {
+        int control;
+        HFONT font;
+    } fonts[] = {
+        {IDC_ABOUT_PRODUCT, m_productFont.get()},
+        {IDC_ABOUT_VERSION, m_versionFont.get()},
+        {IDC_ABOUT_LEGAL, m_textFont.get()},
+        {IDC_ABOUT_TRADEMARK, m_textFont.get()},
+    };
+    for (const auto& f : fonts)
+        if (f.font) SendDlgItemMessageW(dialog, f.control, WM_SETFONT, reinterpret_cast<WPARAM>(f.font), FALSE);
+
     SetWindowTextW(dialog, TextResourceLoader::LoadStringW(IDS_ABOUT_CAPTION).GetLpcwstr());
     const CNvString product = TextResourceLoader::LoadStringW(IDS_ABOUT_PRODUCT);
     SetControlText(dialog, IDC_ABOUT_PRODUCT, product);
-    FitProductName(dialog, product);
+    if (m_productFont) FitProductName(dialog, product, m_productFont.get());
 
     SetControlText(dialog, IDC_ABOUT_VERSION,
                    TextResourceLoader::LoadStringW(IDS_ABOUT_VERSION) + L" " + kBuildVersion);
@@ -77,24 +97,7 @@ INT_PTR AboutBox::OnInitDialog() {
     return TRUE;
 }
 
-HBRUSH AboutBox::OnCtlColorStatic(HDC dc, HWND control) {
-    UniqueFont* slot = &m_textFont;
-    int points = 9, weight = FW_NORMAL;
-    switch (GetDlgCtrlID(control)) {
-    case IDC_ABOUT_PRODUCT:
-        slot = &m_productFont;
-        points = 24;
-        weight = FW_BOLD;
-        break;
-    case IDC_ABOUT_VERSION:
-        slot = &m_versionFont;
-        points = 10;
-        weight = FW_BOLD;
-        break;
-    default: break;
-    }
-    if (!*slot) slot->reset(CreateArialFont(dc, points, weight));
-    SelectObject(dc, slot->get());
+HBRUSH AboutBox::OnCtlColorStatic(HDC dc) {
     SetTextColor(dc, RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);
     return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
@@ -113,11 +116,9 @@ INT_PTR AboutBox::OnCommand(WORD id, WORD /*code*/, HWND /*control*/) {
     return TRUE;
 }
 
-INT_PTR AboutBox::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR AboutBox::OnMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/) {
     switch (message) {
-    case WM_CTLCOLORSTATIC:
-        return reinterpret_cast<INT_PTR>(
-            OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)));
+    case WM_CTLCOLORSTATIC: return reinterpret_cast<INT_PTR>(OnCtlColorStatic(reinterpret_cast<HDC>(wParam)));
     case WM_CLOSE: EndBox(); return TRUE;
     default: return FALSE;
     }

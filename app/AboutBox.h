@@ -18,11 +18,12 @@ protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HBRUSH OnCtlColorStatic(HDC dc, HWND control);
+    HBRUSH OnCtlColorStatic(HDC dc);
     void EndBox();
 
-    // Deleted after the window is gone (the destructor destroys one still
-    // up), so no control shows or draws with a deleted object.
+    // Made when the box opens and deleted after the window is gone (the
+    // destructor destroys one still up), so no control shows or draws with
+    // a deleted object.
     UniqueBitmap m_background;
     UniqueFont m_productFont;
     UniqueFont m_versionFont;

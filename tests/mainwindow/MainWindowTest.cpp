@@ -17,7 +17,10 @@
 #include <commdlg.h>
 #include <htmlhelp.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -638,14 +641,16 @@ TEST_F(MainWindowTest, TheLayoutScalesWithTheDpi) {
         SendMessageW(w.hwnd(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
         PumpMessages();
         EXPECT_EQ(dpi, w.dlg().GetDpi());
-        RECT now;
-        GetWindowRect(w.hwnd(), &now);
-        EXPECT_EQ(scaled(600), now.right - now.left);
 
+        // The window's final size is the system's (under Wine it may end at
+        // the smallest size this DPI allows); the layout follows it.
         ExpectNothingOverlaps(w);
+        RECT client;
+        GetClientRect(w.hwnd(), &client);
         const RECT list = Placed(w.item(IDC_PHONEBOOK_LIST));
         EXPECT_EQ(scaled(12), list.left);
         EXPECT_EQ(scaled(44), list.top);
+        EXPECT_EQ(std::max(static_cast<int>(client.right) - scaled(24), scaled(549)), list.right - list.left);
         for (int i = 0; i < 4; ++i) {
             const RECT b = Placed(w.item(buttons[i]));
             EXPECT_EQ(scaled(23), b.right - b.left) << i;
@@ -1228,7 +1233,8 @@ TEST(AboutBox, ShowsItsTextsInWhiteAndEndsOnlyWithOk) {
         EXPECT_GT(GetBValue(c), GetRValue(c)) << p.x << "," << p.y;
     }
 
-    // Each static gets its own font, white text and no background.
+    // White text and no background; each static draws with its own font,
+    // read back from the control.
     struct Case {
         int control;
         int points;
@@ -1241,11 +1247,12 @@ TEST(AboutBox, ShowsItsTextsInWhiteAndEndsOnlyWithOk) {
         EXPECT_EQ(reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH)), brush);
         EXPECT_EQ(RGB(255, 255, 255), GetTextColor(dc));
         EXPECT_EQ(TRANSPARENT, GetBkMode(dc));
-        LOGFONTW font = {};
-        GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof(font), &font);
-        EXPECT_EQ(-MulDiv(c.points, GetDeviceCaps(dc, LOGPIXELSY), 72), font.lfHeight) << c.control;
-        EXPECT_EQ(c.weight, font.lfWeight) << c.control;
-        EXPECT_STREQ(L"Arial", font.lfFaceName);
+        const auto font = reinterpret_cast<HFONT>(SendDlgItemMessageW(box, c.control, WM_GETFONT, 0, 0));
+        LOGFONTW info = {};
+        ASSERT_NE(0, GetObjectW(font, sizeof(info), &info)) << c.control;
+        EXPECT_EQ(-MulDiv(c.points, GetDeviceCaps(dc, LOGPIXELSY), 72), info.lfHeight) << c.control;
+        EXPECT_EQ(c.weight, info.lfWeight) << c.control;
+        EXPECT_STREQ(L"Arial", info.lfFaceName);
     }
     ReleaseDC(box, dc);
 
@@ -1255,6 +1262,88 @@ TEST(AboutBox, ShowsItsTextsInWhiteAndEndsOnlyWithOk) {
     SendMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_FALSE(IsWindowVisible(box));
     DestroyWindow(box);
+}
+
+// Where the book lies in the About box's background picture: the box
+// around the pixels of its outline colour.
+RECT BookInAboutPicture(SIZE* pictureSize) {
+    RECT book = {LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+    HBITMAP picture = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_ABOUT_BACKGROUND),
+                                                      IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    DIBSECTION dib = {};
+    if (!picture || !GetObjectW(picture, sizeof(dib), &dib) || dib.dsBm.bmBitsPixel != 24) {
+        ADD_FAILURE() << "the About picture is not a 24-bit bitmap";
+        return RECT{};
+    }
+    *pictureSize = SIZE{dib.dsBm.bmWidth, dib.dsBm.bmHeight};
+    const auto* bits = static_cast<const BYTE*>(dib.dsBm.bmBits);
+    for (int row = 0; row < dib.dsBm.bmHeight; ++row) {
+        // Bottom-up rows of blue, green, red.
+        const BYTE* line = bits + static_cast<size_t>(dib.dsBm.bmHeight - 1 - row) * dib.dsBm.bmWidthBytes;
+        for (int x = 0; x < dib.dsBm.bmWidth; ++x) {
+            if (line[3 * x] == 0xb8 && line[3 * x + 1] == 0x6c && line[3 * x + 2] == 0x3a) {
+                book.left = std::min<LONG>(book.left, x);
+                book.top = std::min<LONG>(book.top, row);
+                book.right = std::max<LONG>(book.right, x + 1);
+                book.bottom = std::max<LONG>(book.bottom, row + 1);
+            }
+        }
+    }
+    DeleteObject(picture);
+    return book;
+}
+
+TEST(AboutBox, NoTextNorOkLiesOnTheBookOrOnAnotherInBothDirections) {
+    SIZE pictureSize = {};
+    const RECT bookInPicture = BookInAboutPicture(&pictureSize);
+    ASSERT_LT(bookInPicture.left, bookInPicture.right) << "no book found in the picture";
+    for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "right to left" : "left to right");
+        AboutBox about;
+        about.FixLayout(mirrored);
+        HWND box = about.Create(nullptr);
+        ASSERT_NE(nullptr, box);
+        // The picture is stretched over its control, and mirrored with the
+        // box: in the box's own coordinates the book is where it is in
+        // the picture, scaled.
+        const RECT picture = Placed(GetDlgItem(box, IDC_ABOUT_PICTURE));
+        const int width = picture.right - picture.left, height = picture.bottom - picture.top;
+        const RECT book = {picture.left + MulDiv(bookInPicture.left, width, pictureSize.cx),
+                           picture.top + MulDiv(bookInPicture.top, height, pictureSize.cy),
+                           picture.left + MulDiv(bookInPicture.right, width, pictureSize.cx),
+                           picture.top + MulDiv(bookInPicture.bottom, height, pictureSize.cy)};
+        RECT client;
+        GetClientRect(box, &client);
+        const int controls[] = {IDC_ABOUT_PRODUCT, IDC_ABOUT_VERSION, IDC_ABOUT_LEGAL, IDC_ABOUT_TRADEMARK, IDOK};
+        for (size_t i = 0; i < std::size(controls); ++i) {
+            const RECT r = Placed(GetDlgItem(box, controls[i]));
+            RECT common;
+            EXPECT_FALSE(IntersectRect(&common, &r, &book))
+                << controls[i] << " " << Show(r) << " lies on the book " << Show(book);
+            EXPECT_TRUE(IntersectRect(&common, &r, &client) && EqualRect(&common, &r)) << controls[i] << " " << Show(r);
+            for (size_t j = i + 1; j < std::size(controls); ++j) {
+                const RECT other = Placed(GetDlgItem(box, controls[j]));
+                EXPECT_FALSE(IntersectRect(&common, &r, &other)) << controls[i] << " overlaps " << controls[j];
+            }
+        }
+        // Each text fits its control in its own font: nothing is cut.
+        for (int control : {IDC_ABOUT_PRODUCT, IDC_ABOUT_VERSION, IDC_ABOUT_LEGAL, IDC_ABOUT_TRADEMARK}) {
+            HWND text = GetDlgItem(box, control);
+            wchar_t buffer[512] = {};
+            GetWindowTextW(text, buffer, 512);
+            RECT area;
+            GetClientRect(text, &area);
+            RECT needed = area;
+            HDC dc = GetDC(text);
+            HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
+            DrawTextW(dc, buffer, -1, &needed, DT_CALCRECT | DT_WORDBREAK);
+            SelectObject(dc, previous);
+            ReleaseDC(text, dc);
+            EXPECT_LE(needed.bottom, area.bottom) << control << " needs " << needed.bottom << " rows of pixels";
+            EXPECT_LE(needed.right, area.right) << control;
+        }
+        DestroyWindow(box);
+    }
 }
 
 }  // namespace
