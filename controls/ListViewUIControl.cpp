@@ -89,8 +89,22 @@ bool ListViewUIControl::Attach(HWND parent) {
 void ListViewUIControl::SyncCount() const {
     if (!m_ownerData || !m_hwndList || m_shownCount == static_cast<int>(m_rows.size())) return;
     m_shownCount = static_cast<int>(m_rows.size());
-    Send(LVM_SETITEMCOUNT, static_cast<WPARAM>(m_shownCount), LVSICF_NOSCROLL);
+    // Only the rows that came or went are invalidated: whoever changed the
+    // texts of the others invalidates them (a fill all at once, an edit its
+    // row).
+    Send(LVM_SETITEMCOUNT, static_cast<WPARAM>(m_shownCount), LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL);
     RefitColumns();
+}
+
+void ListViewUIControl::InvalidateRows() {
+    const int top = static_cast<int>(Send(LVM_GETTOPINDEX));
+    RECT row = {};
+    row.left = LVIR_BOUNDS;
+    if (!Send(LVM_GETITEMRECT, static_cast<WPARAM>(top), reinterpret_cast<LPARAM>(&row))) return;
+    RECT rows = {};
+    GetClientRect(m_hwndList, &rows);
+    rows.top = std::max(rows.top, row.top);
+    InvalidateRect(m_hwndList, &rows, TRUE);
 }
 
 std::vector<LPARAM> ListViewUIControl::SelectedData() const {
@@ -119,12 +133,24 @@ void ListViewUIControl::SetRedraw(bool on) {
         // are kept.
         if (on) {
             SyncCount();
+            ShowFirstRowsIfRefilled();
             InvalidateRect(m_hwndList, nullptr, TRUE);
         }
         return;
     }
     Send(WM_SETREDRAW, on ? TRUE : FALSE);
-    if (on) InvalidateRect(m_hwndList, nullptr, TRUE);
+    if (on) {
+        ShowFirstRowsIfRefilled();
+        InvalidateRect(m_hwndList, nullptr, TRUE);
+    }
+}
+
+void ListViewUIControl::ShowFirstRowsIfRefilled() {
+    // A list filled anew shows its first rows, wherever the old ones were
+    // scrolled to (a control emptied while it does not redraw keeps its
+    // scroll position).
+    if (m_refilled && Send(LVM_GETTOPINDEX) > 0) Send(LVM_ENSUREVISIBLE, 0, FALSE);
+    m_refilled = false;
 }
 
 void ListViewUIControl::Enable(bool on) {
@@ -172,6 +198,9 @@ bool ListViewUIControl::HandleNotify(UINT message, WPARAM /*controlId*/, const N
             return false;
         }
         if (header->code == LVN_ODCACHEHINT) return false;
+        // Emptying clears the selection without telling the observers, as
+        // the control's own emptying does.
+        if (m_emptying && header->code == LVN_ITEMCHANGED) return false;
     }
     m_doubleClicked = false;
     m_selectionChanged = false;
@@ -254,7 +283,8 @@ int ListViewUIControl::GetNextSelected(int startRow) const {
     if (!m_hwndList) return -1;
     if (startRow < 0) startRow = 0;
     if (startRow >= GetItemCount()) return -1;
-    SyncCount();
+    // An owner-data control that has not yet been told of new rows has none
+    // of them selected: asking needs no count.
     // The list finds the next selected row itself, without a message per row.
     return static_cast<int>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(startRow - 1), LVNI_SELECTED));
 }
@@ -278,7 +308,6 @@ void ListViewUIControl::ClearSelection() {
     // Only selected rows and the focused one have anything to clear; they
     // are cleared from the first to the last, each with its own change
     // notification.
-    SyncCount();
     std::vector<int> rows;
     for (int row = GetNextSelected(0); row >= 0; row = GetNextSelected(row + 1)) rows.push_back(row);
     int focused = static_cast<int>(Send(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
@@ -424,12 +453,42 @@ bool ListViewUIControl::DeleteItem(int row) {
 
 void ListViewUIControl::DeleteAllItems() {
     if (!m_hwndList) return;
+    if (m_ownerData && m_redrawOff) {
+        EmptyForFill();
+        return;
+    }
+    m_refilled = m_redrawOff;
     EnableWindow(m_hwndList, FALSE);
     m_rows.clear();
     m_shownCount = 0;
     Send(LVM_DELETEALLITEMS);
     EnableWindow(m_hwndList, TRUE);
     RefitColumns();
+}
+
+void ListViewUIControl::EmptyForFill() {
+    // The rows go, the control's count stays until the fill is over: told
+    // "none", then "n", the control lays itself out twice (scroll bars
+    // hidden and shown again), which costs more than a whole small fill.
+    // Nothing of it is seen, since nothing paints before redrawing is back.
+    // What the control would forget with its rows goes now: selection,
+    // focus and the anchor of a range selection, without a word per row.
+    LVITEMW none = {};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    m_emptying = true;
+    Send(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    m_emptying = false;
+    Send(LVM_SETSELECTIONMARK, 0, -1);
+    m_rows.clear();
+    m_refilled = true;
+    // The notice the control sends when it is emptied, for the window that
+    // keeps state per selection.
+    NMLISTVIEW notice = {};
+    notice.hdr.hwndFrom = m_hwndList;
+    notice.hdr.idFrom = m_controlId;
+    notice.hdr.code = LVN_DELETEALLITEMS;
+    notice.iItem = -1;
+    SendMessageW(m_hwndParent, WM_NOTIFY, m_controlId, reinterpret_cast<LPARAM>(&notice));
 }
 
 void ListViewUIControl::DeleteSelectedItems() {
@@ -445,7 +504,6 @@ int ListViewUIControl::GetItemCount() const {
 }
 
 int ListViewUIControl::GetSelectedCount() const {
-    SyncCount();
     return static_cast<int>(Send(LVM_GETSELECTEDCOUNT));
 }
 
@@ -519,9 +577,8 @@ int ListViewUIControl::InsertItem(const LVITEMW* item) {
         // at the end, or when a row of it is asked for.
         if (!m_redrawOff) SyncCount();
         if (moves) {
-            SyncCount();
             SelectData(selected);
-            Send(LVM_REDRAWITEMS, static_cast<WPARAM>(row), static_cast<LPARAM>(m_rows.size()) - 1);
+            if (!m_redrawOff) InvalidateRows();
         }
         return row;
     }
@@ -575,9 +632,10 @@ bool ListViewUIControl::SortByColumn(int column, bool descending) {
         sorted.reserve(m_rows.size());
         for (const auto& key : keys) sorted.push_back(std::move(m_rows[key.second]));
         m_rows.swap(sorted);
-        SyncCount();
         SelectData(selected);
-        if (!m_rows.empty()) Send(LVM_REDRAWITEMS, 0, static_cast<LPARAM>(m_rows.size()) - 1);
+        // Only the rows on view show the new order; a fill being made shows
+        // it when redrawing comes back.
+        if (!m_redrawOff) InvalidateRows();
         return true;
     }
     SortKeys keys;

@@ -130,6 +130,12 @@ private:
     // Refits the columns after a change that may have shown or hidden the
     // vertical scroll bar (FitColumnsToClient).
     void RefitColumns() const;
+    // Owner data: invalidates the rows on view (their texts changed, not
+    // their number).
+    void InvalidateRows();
+    // Owner data, redrawing off: empties the rows for a fill.
+    void EmptyForFill();
+    void ShowFirstRowsIfRefilled();
     bool IsRow(int row) const { return row >= 0 && row < static_cast<int>(m_rows.size()); }
     std::vector<LPARAM> SelectedData() const;
     void SelectData(const std::vector<LPARAM>& data);
@@ -151,5 +157,8 @@ private:
     mutable int m_shownCount = 0;
     bool m_redrawOff = false;
     bool m_fitColumns = false;
+    bool m_emptying = false;
+    // Emptied for a fill since redrawing went off.
+    bool m_refilled = false;
     LRESULT m_notifyResult = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,101 @@ TEST_P(ListView, SortTakesCaseAndTailsBeyond49CharactersAsEqual) {
             EXPECT_EQ(expectedFirst, list.GetItemData(0));
         }
     }
+}
+
+// Messages a list window received, counted by kind.
+class ListMessages {
+public:
+    explicit ListMessages(HWND list) : m_hook(SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId())) {
+        s_list = list;
+        s_counts.clear();
+    }
+    ~ListMessages() { UnhookWindowsHookEx(m_hook); }
+    int count(UINT message) const { return s_counts.count(message) ? s_counts.at(message) : 0; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->hwnd == s_list) ++s_counts[call->message];
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static HWND s_list;
+    static std::map<UINT, int> s_counts;
+    HHOOK m_hook;
+};
+HWND ListMessages::s_list = nullptr;
+std::map<UINT, int> ListMessages::s_counts;
+
+// A refill as the phone book model makes it: redrawing off, emptied, rows
+// added, sorted, the first row selected, redrawing on.
+TEST_P(ListView, ARefillForgetsTheOldSelectionAndShowsItsFirstRows) {
+    AddColumns(list, 1);
+    for (int i = 0; i < 100; ++i) AddRow(list, 1000 + i, {L"old " + std::to_wstring(i)});
+    list.SelectItem(3);
+    list.SelectItem(60);
+    LVITEMW focus = {};
+    focus.stateMask = LVIS_FOCUSED;
+    focus.state = LVIS_FOCUSED;
+    SendMessageW(list.GetWindow(), LVM_SETITEMSTATE, 60, reinterpret_cast<LPARAM>(&focus));
+    ASSERT_TRUE(list.EnsureVisible(95, false));
+    ASSERT_GT(SendMessageW(list.GetWindow(), LVM_GETTOPINDEX, 0, 0), 0);
+    observer.seen.clear();
+    dialog.emptiedLists.clear();
+
+    {
+        ListMessages messages(list.GetWindow());
+        list.SetRedraw(false);
+        list.DeleteAllItems();
+        EXPECT_EQ(0, list.GetSelectedCount());
+        for (int i = 79; i >= 0; --i) AddRow(list, i, {L"new " + std::to_wstring(100 + i)});
+        ASSERT_TRUE(list.SortByColumn(0, false));
+        list.ClearSelection();
+        list.SelectItem(0);
+        list.SetRedraw(true);
+        if (list.HoldsRows()) {
+            // Told its count once, never emptied: each costs the control a
+            // new layout.
+            EXPECT_EQ(0, messages.count(LVM_DELETEALLITEMS));
+            EXPECT_EQ(1, messages.count(LVM_SETITEMCOUNT));
+        }
+    }
+    PumpMessages();
+
+    EXPECT_EQ(80, static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETITEMCOUNT, 0, 0)));
+    EXPECT_EQ(L"new 100", Text(list, 0, 0));
+    EXPECT_EQ(1, list.GetSelectedCount());
+    EXPECT_EQ(0, list.GetNextSelected(0));
+    EXPECT_EQ(-1,
+              static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
+    EXPECT_EQ(-1, static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETSELECTIONMARK, 0, 0)));
+    EXPECT_EQ(0, SendMessageW(list.GetWindow(), LVM_GETTOPINDEX, 0, 0));
+    EXPECT_EQ(std::vector<UINT_PTR>{IDC_LIST_MAIN}, dialog.emptiedLists);
+    // The old selection leaves with the rows unannounced; the new first row
+    // is announced.
+    ASSERT_EQ(1u, observer.seen.size());
+    EXPECT_TRUE(observer.seen[0].selectionChanged);
+}
+
+// A sort changes what every row on view shows.
+TEST_P(ListView, ASortLeavesTheRowsOnViewToBePainted) {
+    ShowWindow(dialog.hwnd(), SW_SHOWNA);
+    AddColumns(list, 1);
+    for (int i = 0; i < 40; ++i) AddRow(list, i, {L"row " + std::to_wstring(100 + i)});
+    UpdateWindow(dialog.hwnd());
+    PumpMessages();
+    RECT rows = {};
+    rows.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageW(list.GetWindow(), LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&rows)));
+    ASSERT_FALSE(GetUpdateRect(list.GetWindow(), nullptr, FALSE));
+
+    ASSERT_TRUE(list.SortByColumn(0, true));
+    RECT dirty = {};
+    ASSERT_TRUE(GetUpdateRect(list.GetWindow(), &dirty, FALSE));
+    EXPECT_LE(dirty.top, rows.top);
+    RECT client = {};
+    GetClientRect(list.GetWindow(), &client);
+    EXPECT_GE(dirty.bottom, client.bottom - 1);
+    EXPECT_EQ(L"row 139", Text(list, 0, 0));
 }
 
 TEST_P(ListView, GetItemTextCutsToTheLimitAndEmptiesOnFailure) {

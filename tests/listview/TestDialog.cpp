@@ -50,6 +50,7 @@ INT_PTR CALLBACK TestDialog::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (header->code == static_cast<UINT>(LVN_DELETEITEM))
             self->deletedRows.push_back({header->idFrom, reinterpret_cast<NMLISTVIEW*>(header)->iItem});
+        if (header->code == static_cast<UINT>(LVN_DELETEALLITEMS)) self->emptiedLists.push_back(header->idFrom);
         auto found = self->m_lists.find(header->idFrom);
         if (found != self->m_lists.end())
             self->m_lastNotifyResult = found->second->HandleNotify(message, wParam, header);

@@ -25,6 +25,9 @@ public:
     // Rows the lists reported deleted (LVN_DELETEITEM), in order, with the
     // control number.
     std::vector<std::pair<UINT_PTR, int>> deletedRows;
+    // Control numbers of the lists that reported being emptied
+    // (LVN_DELETEALLITEMS), in order.
+    std::vector<UINT_PTR> emptiedLists;
 
 private:
     static INT_PTR CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -379,7 +379,7 @@ TEST_F(MainWindowTest, TheListFollowsTheSearchBoxButNotItsReset) {
     EXPECT_EQ(4u, w.Rows().size());
 }
 
-// Refills of one list, counted where the control is emptied.
+// Refills of one list, counted by the notice that the list was emptied.
 class RefillCounter {
 public:
     explicit RefillCounter(HWND list) {
@@ -393,7 +393,10 @@ public:
 private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
         const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && call->hwnd == s_list && call->message == LVM_DELETEALLITEMS) ++s_count;
+        if (code == HC_ACTION && call->message == WM_NOTIFY) {
+            const auto* header = reinterpret_cast<const NMHDR*>(call->lParam);
+            if (header->hwndFrom == s_list && header->code == LVN_DELETEALLITEMS) ++s_count;
+        }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
     static HWND s_list;
