@@ -473,10 +473,16 @@ void ListViewUIControl::EmptyForFill() {
     // Nothing of it is seen, since nothing paints before redrawing is back.
     // What the control would forget with its rows goes now: selection,
     // focus and the anchor of a range selection, without a word per row.
-    LVITEMW none = {};
-    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    // One message for all rows walks every row in the control; one per
+    // row is cheaper for the usual one selected row.
     m_emptying = true;
-    Send(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    if (GetSelectedCount() > 1) {
+        LVITEMW none = {};
+        none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        Send(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    } else {
+        ClearSelection();
+    }
     m_emptying = false;
     Send(LVM_SETSELECTIONMARK, 0, -1);
     m_rows.clear();

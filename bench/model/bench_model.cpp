@@ -1,5 +1,6 @@
 // Times what the user waits for in the main window: filling the list from a
-// search of a full book (1000 records) and of a narrow search (50 records),
+// search of a full book (1000 records) and of a narrow search (50 records,
+// from a list of 50 and, as when typing, from a list of 1000),
 // and sorting 1000 rows by a column. A refresh of 50 rows is also taken
 // apart step by step, each step done by itself on the same list, to show
 // where the time of a small refresh goes.
@@ -70,14 +71,19 @@ struct Step {
     Samples samples;
 };
 
-std::vector<Step> BreakDownRefresh(CPhonebook& model, ListViewUIControl& list, const wchar_t* searchText) {
+// Before each round the model fills the list with what `before` finds.
+std::vector<Step> BreakDownRefresh(CPhonebook& model, ListViewUIControl& list, const wchar_t* searchText,
+                                   const wchar_t* before) {
     std::vector<Step> steps;
     for (const char* name : {"wait cursor", "search", "redraw off", "empty", "reserve", "columns", "rows", "sort",
-                             "selection", "redraw on"})
+                             "count+select", "redraw on"})
         steps.push_back(Step{name, Samples()});
     PhonebookDB& db = model.GetDatabase();
     EntryList found;
     for (int round = 0; round < kRounds; ++round) {
+        model.SetSearchText(before);
+        model.Refresh(true);
+        Pump();
         size_t step = 0;
         double last = Now();
         auto lap = [&] {
@@ -115,6 +121,20 @@ std::vector<Step> BreakDownRefresh(CPhonebook& model, ListViewUIControl& list, c
         Pump();
     }
     return steps;
+}
+
+void PrintBreakdown(const char* name, const std::vector<Step>& steps) {
+    printf("%s breakdown (medians, ms):", name);
+    double sum = 0;
+    for (const Step& step : steps) {
+        printf(" %s %.2f;", step.name, step.samples.Median());
+        sum += step.samples.Median();
+    }
+    printf(" sum %.2f\n", sum);
+    for (const Step& step : steps) {
+        printf("  %s step %-13s %.2f ms (spread %.2f-%.2f)\n", name, step.name, step.samples.Median(),
+               step.samples.Min(), step.samples.Max());
+    }
 }
 
 std::wstring TempBookPath() {
@@ -202,7 +222,27 @@ int main() {
             status = 1;
         }
 
-        const std::vector<Step> steps = BreakDownRefresh(model, list, L"miller");
+        // The common case while typing: the count changes with the refill.
+        Timing refresh50From1000;
+        for (int round = 0; round < kRounds; ++round) {
+            model.SetSearchText(L"");
+            model.Refresh(true);
+            Pump();
+            model.SetSearchText(L"miller");
+            const double start = Now();
+            model.Refresh(true);
+            const double called = Now();
+            Pump();
+            refresh50From1000.call.Add(called - start);
+            refresh50From1000.total.Add(Now() - start);
+        }
+        if (model.GetItemCount() != kMatching) {
+            fprintf(stderr, "bench_model: narrow search after a full one shows %d rows\n", model.GetItemCount());
+            status = 1;
+        }
+
+        const std::vector<Step> steps = BreakDownRefresh(model, list, L"miller", L"miller");
+        const std::vector<Step> stepsAfter1000 = BreakDownRefresh(model, list, L"miller", L"");
         if (list.GetItemCount() != kMatching) {
             fprintf(stderr, "bench_model: the step-by-step refresh shows %d rows\n", list.GetItemCount());
             status = 1;
@@ -214,20 +254,13 @@ int main() {
         sort1000.total.Print("model.sort_1000");
         refresh1000.call.Print("model.refresh_1000 without painting");
         refresh50.call.Print("model.refresh_50 without painting");
+        refresh50From1000.total.Print("model.refresh_50_after_1000");
+        refresh50From1000.call.Print("model.refresh_50_after_1000 without painting");
         sort1000.call.Print("model.sort_1000 without painting");
         find1000.Print("model.find_1000 (search only)");
         find50.Print("model.find_50 (search only)");
-        printf("model.refresh_50 breakdown (medians, ms):");
-        double sum = 0;
-        for (const Step& step : steps) {
-            printf(" %s %.2f;", step.name, step.samples.Median());
-            sum += step.samples.Median();
-        }
-        printf(" sum %.2f\n", sum);
-        for (const Step& step : steps) {
-            printf("  model.refresh_50 step %-12s %.2f ms (spread %.2f-%.2f)\n", step.name, step.samples.Median(),
-                   step.samples.Min(), step.samples.Max());
-        }
+        PrintBreakdown("model.refresh_50", steps);
+        PrintBreakdown("model.refresh_50_after_1000", stepsAfter1000);
         fflush(stdout);
         model.Close();
     }

@@ -150,9 +150,12 @@ public:
     ~FloorList() { DestroyWindow(m_parent); }
     HWND list() const { return m_list; }
 
-    void SetCount(int count) {
+    // Returns the time at which the count was set, before painting.
+    double SetCount(int count) {
         SendMessageW(m_list, LVM_SETITEMCOUNT, count, 0);
+        const double counted = Now();
         UpdateWindow(m_list);
+        return counted;
     }
 
 private:
@@ -185,8 +188,12 @@ int SearchCount(PhonebookDB& db, const std::wstring& text) {
 
 struct KeystrokeFigures {
     Samples ours;
+    Samples oursKey;    // the key handled: box, search and refill of the list
+    Samples oursPaint;  // then everything painted
     Samples floor;
-    Samples narrowing;  // one letter typed, the list narrowed and painted
+    Samples floorCount;  // the count set
+    Samples floorPaint;  // then painted
+    Samples narrowing;   // one letter typed, the list narrowed and painted
     bool ok = false;
 };
 
@@ -246,8 +253,15 @@ KeystrokeFigures MeasureKeystroke(const std::wstring& book) {
             }
             for (size_t i = wcslen(kTyped); i > 1; --i) type(L'\b');
             const double start = Now();
-            type(L'\b');
-            figures.ours.Add(Now() - start);
+            SendMessageW(search, WM_CHAR, L'\b', 1);
+            const double keyed = Now();
+            Pump();
+            UpdateWindow(list);
+            GdiFlush();
+            const double end = Now();
+            figures.ours.Add(end - start);
+            figures.oursKey.Add(keyed - start);
+            figures.oursPaint.Add(end - keyed);
             if (ListRowCount(window) != kRecords) {
                 fprintf(stderr, "bench_ui: the list holds %d rows, not %d\n", ListRowCount(window), kRecords);
                 return figures;
@@ -256,9 +270,12 @@ KeystrokeFigures MeasureKeystroke(const std::wstring& book) {
             floor.SetCount(expected[0]);
             Pump();
             const double floorStart = Now();
-            floor.SetCount(kRecords);
+            const double counted = floor.SetCount(kRecords);
             GdiFlush();
-            figures.floor.Add(Now() - floorStart);
+            const double floorEnd = Now();
+            figures.floor.Add(floorEnd - floorStart);
+            figures.floorCount.Add(counted - floorStart);
+            figures.floorPaint.Add(floorEnd - counted);
             Pump();
         }
         DestroyWindow(window);
@@ -304,5 +321,11 @@ int main() {
     keystroke.floor.Print("ui.keystroke_floor_1000");
     if (keystroke.ok) printf("ui.keystroke ratio: %.2f\n", keystroke.ours.Median() / keystroke.floor.Median());
     keystroke.narrowing.Print("ui.keystroke_narrowing (one letter)");
+    if (keystroke.ok)
+        printf(
+            "ui.keystroke_1000 breakdown (medians, ms): key and refill %.1f; painting %.1f | floor: count %.1f; "
+            "painting %.1f\n",
+            keystroke.oursKey.Median(), keystroke.oursPaint.Median(), keystroke.floorCount.Median(),
+            keystroke.floorPaint.Median());
     return start.Count() && empty.Count() && keystroke.ok ? 0 : 1;
 }

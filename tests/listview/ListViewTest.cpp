@@ -344,50 +344,55 @@ std::map<UINT, int> ListMessages::s_counts;
 // added, sorted, the first row selected, redrawing on.
 TEST_P(ListView, ARefillForgetsTheOldSelectionAndShowsItsFirstRows) {
     AddColumns(list, 1);
-    for (int i = 0; i < 100; ++i) AddRow(list, 1000 + i, {L"old " + std::to_wstring(i)});
-    list.SelectItem(3);
-    list.SelectItem(60);
-    LVITEMW focus = {};
-    focus.stateMask = LVIS_FOCUSED;
-    focus.state = LVIS_FOCUSED;
-    SendMessageW(list.GetWindow(), LVM_SETITEMSTATE, 60, reinterpret_cast<LPARAM>(&focus));
-    ASSERT_TRUE(list.EnsureVisible(95, false));
-    ASSERT_GT(SendMessageW(list.GetWindow(), LVM_GETTOPINDEX, 0, 0), 0);
-    observer.seen.clear();
-    dialog.emptiedLists.clear();
-
-    {
-        ListMessages messages(list.GetWindow());
-        list.SetRedraw(false);
+    const std::vector<int> selections[] = {{60}, {3, 60}};
+    for (const std::vector<int>& selected : selections) {
+        SCOPED_TRACE(testing::Message() << selected.size() << " rows selected");
         list.DeleteAllItems();
-        EXPECT_EQ(0, list.GetSelectedCount());
-        for (int i = 79; i >= 0; --i) AddRow(list, i, {L"new " + std::to_wstring(100 + i)});
-        ASSERT_TRUE(list.SortByColumn(0, false));
-        list.ClearSelection();
-        list.SelectItem(0);
-        list.SetRedraw(true);
-        if (list.HoldsRows()) {
-            // Told its count once, never emptied: each costs the control a
-            // new layout.
-            EXPECT_EQ(0, messages.count(LVM_DELETEALLITEMS));
-            EXPECT_EQ(1, messages.count(LVM_SETITEMCOUNT));
-        }
-    }
-    PumpMessages();
+        for (int i = 0; i < 100; ++i) AddRow(list, 1000 + i, {L"old " + std::to_wstring(i)});
+        for (int row : selected) list.SelectItem(row);
+        LVITEMW focus = {};
+        focus.stateMask = LVIS_FOCUSED;
+        focus.state = LVIS_FOCUSED;
+        SendMessageW(list.GetWindow(), LVM_SETITEMSTATE, 60, reinterpret_cast<LPARAM>(&focus));
+        ASSERT_TRUE(list.EnsureVisible(95, false));
+        ASSERT_GT(SendMessageW(list.GetWindow(), LVM_GETTOPINDEX, 0, 0), 0);
+        PumpMessages();
+        observer.seen.clear();
+        dialog.emptiedLists.clear();
 
-    EXPECT_EQ(80, static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETITEMCOUNT, 0, 0)));
-    EXPECT_EQ(L"new 100", Text(list, 0, 0));
-    EXPECT_EQ(1, list.GetSelectedCount());
-    EXPECT_EQ(0, list.GetNextSelected(0));
-    EXPECT_EQ(-1,
-              static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
-    EXPECT_EQ(-1, static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETSELECTIONMARK, 0, 0)));
-    EXPECT_EQ(0, SendMessageW(list.GetWindow(), LVM_GETTOPINDEX, 0, 0));
-    EXPECT_EQ(std::vector<UINT_PTR>{IDC_LIST_MAIN}, dialog.emptiedLists);
-    // The old selection leaves with the rows unannounced; the new first row
-    // is announced.
-    ASSERT_EQ(1u, observer.seen.size());
-    EXPECT_TRUE(observer.seen[0].selectionChanged);
+        {
+            ListMessages messages(list.GetWindow());
+            list.SetRedraw(false);
+            list.DeleteAllItems();
+            EXPECT_EQ(0, list.GetSelectedCount());
+            for (int i = 79; i >= 0; --i) AddRow(list, i, {L"new " + std::to_wstring(100 + i)});
+            ASSERT_TRUE(list.SortByColumn(0, false));
+            list.ClearSelection();
+            list.SelectItem(0);
+            list.SetRedraw(true);
+            if (list.HoldsRows()) {
+                // Told its count once, never emptied: each costs the control
+                // a new layout.
+                EXPECT_EQ(0, messages.count(LVM_DELETEALLITEMS));
+                EXPECT_EQ(1, messages.count(LVM_SETITEMCOUNT));
+            }
+        }
+        PumpMessages();
+
+        EXPECT_EQ(80, static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETITEMCOUNT, 0, 0)));
+        EXPECT_EQ(L"new 100", Text(list, 0, 0));
+        EXPECT_EQ(1, list.GetSelectedCount());
+        EXPECT_EQ(0, list.GetNextSelected(0));
+        EXPECT_EQ(-1, static_cast<int>(
+                          SendMessageW(list.GetWindow(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)));
+        EXPECT_EQ(-1, static_cast<int>(SendMessageW(list.GetWindow(), LVM_GETSELECTIONMARK, 0, 0)));
+        EXPECT_EQ(0, SendMessageW(list.GetWindow(), LVM_GETTOPINDEX, 0, 0));
+        EXPECT_EQ(std::vector<UINT_PTR>{IDC_LIST_MAIN}, dialog.emptiedLists);
+        // The old selection leaves with the rows unannounced; the new first
+        // row is announced.
+        ASSERT_EQ(1u, observer.seen.size());
+        EXPECT_TRUE(observer.seen[0].selectionChanged);
+    }
 }
 
 // A sort changes what every row on view shows.
