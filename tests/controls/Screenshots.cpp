@@ -1,7 +1,10 @@
-// Shows the controls' windows one after the other for scripts/screenshots-controls.
-// For each scene it writes NAME.ready into the folder given on the command
-// line and keeps the scene up until the script has taken its picture and
-// deleted the file.
+// Shows the controls' windows one after the other for
+// scripts/screenshots-controls and writes a picture of each, as a user sees
+// it, into the folder given on the command line:
+//   controls_screenshots OUTDIR themed|classic
+#include "DialogAnswerer.h"
+#include "TestSupport.h"
+#include "WindowPicture.h"
 #include "app/AppState.h"
 #include "app/CActivityDlg.h"
 #include "controls/BitmapButtonUIControl.h"
@@ -13,6 +16,7 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,66 +25,33 @@
 namespace {
 
 std::wstring g_folder;
-std::wstring g_scene;
-bool g_sceneDone = false;
+int g_failures = 0;
 
-std::wstring ReadyFile() {
-    return g_folder + L"\\" + g_scene + L".ready";
-}
-
-void CALLBACK PollReady(HWND, UINT, UINT_PTR, DWORD) {
-    if (GetFileAttributesW(ReadyFile().c_str()) == INVALID_FILE_ATTRIBUTES) g_sceneDone = true;
-}
-
-// Announces the scene and pumps messages until its picture was taken.
-void HoldScene(const wchar_t* name) {
-    g_scene = name;
-    g_sceneDone = false;
-    Sleep(300);
-    HANDLE file = CreateFileW(ReadyFile().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    CloseHandle(file);
-    const UINT_PTR timer = SetTimer(nullptr, 0, 100, &PollReady);
-    MSG msg;
-    while (!g_sceneDone && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+// Lets the windows draw, then writes FOLDER\NAME.bmp of them.
+void Shoot(const wchar_t* name, const std::vector<HWND>& windows) {
+    const DWORD start = GetTickCount();
+    nvtest::PumpUntil([&] { return GetTickCount() - start >= 400; });
+    const std::wstring path = g_folder + L"\\" + name + L".bmp";
+    if (!nvtest::SaveWindows(windows, path)) {
+        fwprintf(stderr, L"no picture %ls\n", path.c_str());
+        ++g_failures;
     }
-    KillTimer(nullptr, timer);
 }
 
-// Holds the scene of a modal dialog from inside its own loop, then answers it.
-struct ModalScene {
-    const wchar_t* name;
-    std::function<void(HWND)> answer;
-};
-ModalScene* g_modal = nullptr;
-ModalScene* g_heldScene = nullptr;
-HWND g_heldDialog = nullptr;
-HHOOK g_hook = nullptr;
-
-void CALLBACK HoldModalScene(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    HoldScene(g_heldScene->name);
-    g_heldScene->answer(g_heldDialog);
-}
-
-LRESULT CALLBACK OnActivate(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE && g_modal) {
-        g_heldScene = g_modal;
-        g_heldDialog = reinterpret_cast<HWND>(wParam);
-        g_modal = nullptr;
-        // Let the dialog paint before the picture is taken.
-        SetTimer(nullptr, 0, 300, &HoldModalScene);
-    }
-    return CallNextHookEx(g_hook, code, wParam, lParam);
-}
-
+// Shoots the modal dialog `run` shows, from inside its own loop, then
+// answers it.
 void RunModal(const wchar_t* name, std::function<void(HWND)> answer, const std::function<void()>& run) {
-    ModalScene scene{name, std::move(answer)};
-    g_modal = &scene;
-    g_hook = SetWindowsHookExW(WH_CBT, &OnActivate, nullptr, GetCurrentThreadId());
+    nvtest::DialogAnswerer answerer;
+    answerer.Queue([&](HWND dialog) {
+        nvtest::PumpUntil([&] { return IsWindowVisible(dialog) != FALSE; });
+        Shoot(name, {dialog});
+        answer(dialog);
+    });
     run();
-    UnhookWindowsHookEx(g_hook);
+    if (answerer.pending() > 0) {
+        fwprintf(stderr, L"%ls did not open\n", name);
+        ++g_failures;
+    }
 }
 
 // A sheet of tool buttons: one column per picture, one row per state.
@@ -168,8 +139,14 @@ void ShowButtons(const wchar_t* name) {
     GetWindowRect(hovered, &rect);
     SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     SendMessageW(hovered, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
-    UpdateWindow(sheet.dialog);
-    HoldScene(name);
+    // Under Wine the first paint of the buttons disabled while the sheet is
+    // being built does not reach the window (the row stays blank) and
+    // nothing paints them again; a repaint once the sheet is up shows every
+    // button as it draws itself.
+    const DWORD start = GetTickCount();
+    nvtest::PumpUntil([&] { return GetTickCount() - start >= 300; });
+    RedrawWindow(sheet.dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Shoot(name, {sheet.dialog});
     DestroyWindow(sheet.dialog);
     sheet.buttons.clear();
 }
@@ -186,7 +163,7 @@ void ShowActivity(const wchar_t* name, const wchar_t* message) {
     activity.Start(TextResourceLoader::LoadStringW(IDS_CONVERTING), message, 100, 200);
     for (int i = 0; i < 300 && !activity.GetDialogWindow(); ++i) Sleep(10);
     Sleep(800);  // let the bar move
-    HoldScene(name);
+    Shoot(name, {activity.GetDialogWindow()});
     activity.Stop();
 }
 
@@ -210,18 +187,21 @@ void UseLanguage(const wchar_t* language) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3) return 2;
+    if (argc < 3) {
+        fprintf(stderr, "usage: controls_screenshots OUTDIR themed|classic\n");
+        return 2;
+    }
     g_folder = argv[1];
     // "themed" or "classic": the look this program was built for.
     const std::wstring suffix = std::wstring(argv[2]) == L"classic" ? L"-classic" : L"";
-    g_hInstance = GetModuleHandleW(nullptr);
-    INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&init);
+    nvtest::GuiSetup setup;
+    setup.watchdogMilliseconds = 120 * 1000;
+    nvtest::SetUpGuiProcess(setup);
     UseLanguage(L"ENU");
 
     if (suffix != L"") {
         ShowButtons((L"buttons" + suffix).c_str());
-        return 0;
+        return g_failures ? 1 : 0;
     }
     ShowConvert(L"convert");
     ShowActivity(L"busy-message", L"Converting the phone book to the current format...");
@@ -230,10 +210,7 @@ int wmain(int argc, wchar_t** argv) {
     UseLanguage(L"HEB");
     ShowConvert(L"convert-heb");
     ShowActivity(L"busy-heb", L"");
-    // Last: under Wine, disabled owner-drawn buttons in the themed look stay
-    // blank on the screen, and the dialog shown after them paints only in
-    // part (the same buttons enabled leave no trace), so nothing follows.
     UseLanguage(L"ENU");
     ShowButtons(L"buttons");
-    return 0;
+    return g_failures ? 1 : 0;
 }

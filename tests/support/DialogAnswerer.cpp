@@ -89,6 +89,11 @@ void DialogAnswerer::AnswerWaiting() {
     }
 }
 
+void DialogAnswerer::Ignore(HWND window) {
+    m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), window), m_waiting.end());
+    if (!Contains(m_seen, window)) m_seen.push_back(window);
+}
+
 DialogAnswerer::Answer DialogAnswerer::Press(int button) {
     return [button](HWND dialog) {
         PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),

@@ -44,6 +44,9 @@ public:
     // Shorthand for Queue(Press(button)).
     void Queue(int button) { Queue(Press(button)); }
     void SetDefault(Answer answer) { m_default = std::move(answer); }
+    // Leaves `window` (a modeless dialog such as the main window) out: it
+    // is neither recorded nor answered, however often it is activated.
+    void Ignore(HWND window);
 
     const std::vector<Shown>& shown() const { return m_shown; }
     size_t pending() const { return m_answers.size() - m_next; }

@@ -1,0 +1,148 @@
+// Export and import of 1000 entries under Wine through the writer and reader
+// behind the import/export dialog's OK (ExportToFile, ImportFromFile): the
+// real engine, a book opened by the main window as the program opens it, the
+// dialog's own field list and a real file. The import goes each time into a
+// new, empty current-format book, every entry written through to the disk
+// as the engine always writes.
+#include "../BenchClock.h"
+#include "../Samples.h"
+#include "Rows.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/AppState.h"
+#include "app/CPhoneBookDlg.h"
+#include "model/CPhonebook.h"
+#include "resources/resource.h"
+#include "transfer/CImportExportDlg.h"
+#include "util/TextResourceLoader.h"
+
+namespace {
+
+constexpr int kRows = 1000;
+constexpr int kExportSamples = 11;
+constexpr int kImportSamples = 5;
+
+CNvString Text(const std::u16string& text) {
+    return CNvString(reinterpret_cast<const wchar_t*>(text.c_str()));
+}
+
+std::wstring MakeFolder() {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    const std::wstring folder = std::wstring(base) + L"nvbench_transfer_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder + L"\\";
+}
+
+bool MakeBook(HWND owner, const std::wstring& path) {
+    CPhonebook model(owner);
+    if (!model.Create(CNvString(path.c_str()))) return false;
+    for (const BenchRow& r : MakeBenchRows(kRows))
+        if (model.AddEntry(Text(r.name), Text(r.fax), Text(r.organisation), Text(r.phone), Text(r.email),
+                           Text(r.mailbox), false, false) != 0)
+            return false;
+    return true;
+}
+
+long long FileSize(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+}  // namespace
+
+int main() {
+    g_hInstance = GetModuleHandleW(nullptr);
+    INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&init);
+    TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
+    g_appTitle = TextResourceLoader::LoadStringW(IDS_APP_TITLE);
+
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = g_hInstance;
+    wc.lpszClassName = L"BenchOwner";
+    RegisterClassW(&wc);
+    HWND owner = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                                 g_hInstance, nullptr);
+    const std::wstring folder = MakeFolder();
+    const std::wstring book = folder + L"book.xpb";
+    const std::wstring file = folder + L"entries.csv";
+    if (!MakeBook(owner, book)) {
+        fprintf(stderr, "bench_transfer: cannot make the book of %d entries\n", kRows);
+        return 1;
+    }
+
+    Samples exported, imported;
+    int status = 0;
+    {
+        CPhoneBookDlg main;
+        main.SetStartupOptions(CNvString(book.c_str()), false, false);
+        HWND window = main.Create(owner);
+        CPhonebook* model = main.GetPhonebook();
+        if (!window || !model || model->GetItemCount() != kRows) {
+            fprintf(stderr, "bench_transfer: the main window did not show the book\n");
+            return 1;
+        }
+
+        CImportExportDlg exportDialog;
+        exportDialog.SetPhonebook(model);
+        exportDialog.SetMode(CImportExportDlg::kExport);
+        if (!exportDialog.Create(window)) return 1;
+        for (int i = 0; i < kExportSamples && status == 0; ++i) {
+            DeleteFileW(file.c_str());  // an existing target would be asked about
+            const double start = Now();
+            const bool done = exportDialog.ExportToFile(CNvString(file.c_str()));
+            exported.Add(Now() - start);
+            if (!done || FileSize(file) <= 0) status = 1;
+        }
+        if (status) fprintf(stderr, "bench_transfer: the export failed\n");
+
+        CImportExportDlg importDialog;
+        importDialog.SetPhonebook(model);
+        importDialog.SetMode(CImportExportDlg::kImport);
+        if (!importDialog.Create(window)) return 1;
+        for (int i = 0; i < kImportSamples && status == 0; ++i) {
+            const std::wstring target = folder + L"import" + std::to_wstring(i) + L".xpb";
+            if (!model->Create(CNvString(target.c_str()))) {
+                fprintf(stderr, "bench_transfer: cannot create an empty book\n");
+                status = 1;
+                break;
+            }
+            model->Refresh(true);
+            const double start = Now();
+            const bool done = importDialog.ImportFromFile(CNvString(file.c_str()));
+            imported.Add(Now() - start);
+            model->Refresh(true);
+            if (!done || importDialog.GetCounters().added != kRows || model->GetItemCount() != kRows) {
+                fprintf(stderr, "bench_transfer: the import added %d of %d entries\n", importDialog.GetCounters().added,
+                        kRows);
+                status = 1;
+            }
+        }
+        model->Close();
+    }
+    DestroyWindow(owner);
+
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            DeleteFileW((folder + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+
+    if (status) return status;
+    exported.Print("transfer.export_1000");
+    imported.Print("transfer.import_1000");
+    return 0;
+}
