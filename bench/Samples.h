@@ -15,9 +15,10 @@ public:
     double Min() const { return At(0); }
     double Max() const { return m_values.empty() ? -1 : At(m_values.size() - 1); }
 
-    // "NAME: 1.2 ms (median of 11, spread 1.0-1.5)"
-    void Print(const char* name) const {
-        printf("%s: %.1f ms (median of %zu, spread %.1f-%.1f)\n", name, Median(), Count(), Min(), Max());
+    // "NAME: 1.2 ms (median of 11, spread 1.0-1.5)", with `digits` decimals.
+    void Print(const char* name, int digits = 1) const {
+        printf("%s: %.*f ms (median of %zu, spread %.*f-%.*f)\n", name, digits, Median(), Count(), digits, Min(),
+               digits, Max());
     }
 
 private:

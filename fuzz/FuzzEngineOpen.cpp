@@ -8,45 +8,19 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "BookQuery.h"
 #include "BookStore.h"
+#include "FuzzChecks.h"
 #include "MemoryFileIo.h"
 #include "TextMatch.h"
 
 using namespace pbcore;
+using fuzzcheck::Dump;
 
 namespace {
-
-// Says which expectation failed before ending the run, so a finding names its
-// check and not only the fuzzer's entry point.
-void CheckAt(bool ok, const char* what, int line) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-    std::abort();
-}
-
-#define Check(expr) CheckAt((expr), #expr, __LINE__)
-
-// Every record with every text and member, and the next id.
-std::u16string Dump(const Book& book) {
-    std::u16string out(1, char16_t(book.nextId));
-    for (const auto& r : book.records) {
-        out += char16_t(r->id);
-        out += char16_t(r->kind);
-        for (unsigned f = 0; f < kTextFieldCount; ++f) {
-            out += r->Text(f);
-            out += u'\xFFFF';
-        }
-        for (uint16_t m : r->members) out += char16_t(m);
-        out += u'\xFFFE';
-    }
-    return out;
-}
 
 // Every text read stays within its limit: UTF-16 units in the current
 // format, bytes of the code page in the old one.

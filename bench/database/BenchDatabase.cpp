@@ -2,9 +2,9 @@
 // pattern that selects 5 % of them) and the conversion of an old book of 1000
 // records (980 entries, 20 groups of 5 members) into the current format.
 #include "../BenchClock.h"
+#include "../Samples.h"
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -78,17 +78,16 @@ bool MakeOldBook(const std::wstring& path) {
     return true;
 }
 
-// Median of the runs, in milliseconds.
+// Every run's time; a run that fails makes the samples empty.
 template <class F>
-double Median(int runs, F run) {
-    std::vector<double> times;
+Samples Runs(int runs, F run) {
+    Samples samples;
     for (int i = 0; i < runs; ++i) {
         double start = Now();
-        if (!run()) return -1;
-        times.push_back(Now() - start);
+        if (!run()) return Samples();
+        samples.Add(Now() - start);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return samples;
 }
 
 }  // namespace
@@ -105,19 +104,19 @@ int main() {
     db.Initialize(nullptr, false);
     if (!db.Open(searchBook.c_str(), false)) return 1;
     EntryList list;
-    double all = Median(21, [&] {
+    Samples all = Runs(21, [&] {
         db.SetSearchText(L"");
         db.FindEntries(list, true);
         return list.size() == 1000;
     });
-    double selective = Median(21, [&] {
+    Samples selective = Runs(21, [&] {
         db.SetSearchText(L"zeta");
         db.FindEntries(list, true);
         return list.size() == 50;
     });
     db.Close();
 
-    double convert = Median(5, [&] {
+    Samples convert = Runs(5, [&] {
         DeleteFileW(newBook.c_str());
         PhonebookDB target;
         target.Initialize(nullptr, false);
@@ -125,13 +124,13 @@ int main() {
         return target.ConvertToCurrentFormat();
     });
 
-    printf("database.search_all_1000: %.2f ms\n", all);
-    printf("database.search_5pct_1000: %.2f ms\n", selective);
-    printf("database.convert_1000: %.1f ms\n", convert);
+    all.Print("database.search_all_1000", 2);
+    selective.Print("database.search_5pct_1000", 2);
+    convert.Print("database.convert_1000");
 
     DeleteFileW(searchBook.c_str());
     DeleteFileW(oldBook.c_str());
     DeleteFileW(newBook.c_str());
     RemoveDirectoryW(folder.c_str());
-    return all < 0 || selective < 0 || convert < 0 ? 1 : 0;
+    return all.Count() == 0 || selective.Count() == 0 || convert.Count() == 0 ? 1 : 0;
 }

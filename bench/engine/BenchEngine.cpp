@@ -2,15 +2,19 @@
 // durable mode (WAL, synchronous=FULL), on the same 1000 records of realistic
 // field lengths, on the same disk, the two timed in turn sample by sample:
 //   add        1000 entries, one durable change each (SQLite: one transaction each)
-//   enumerate  open the book afresh, then all 1000 records into entry buffers
-//              one record per call (SQLite: open, one prepared SELECT, with its
-//              text stored as UTF-8 and as UTF-16, read as UTF-16)
+//   enumerate  open the book afresh through the engine library's wide export
+//              and take all 1000 records into the caller's entry buffers, one
+//              FindFirstOrNext2 call per record, as the program does (the
+//              library's export layer built natively on POSIX files; beside
+//              it the same loop on the storage core without the exports);
+//              SQLite: open, one prepared SELECT, with its text stored as
+//              UTF-8 and as UTF-16, read as UTF-16
 //   search     one pattern matching about 5% (SQLite: LIKE over the same fields)
 //   open       open a 1000-record book and read its first record, in a process
 //              that has opened it before (warm) and as the first open of a
 //              fresh process (cold; the file itself is in the system's cache)
-// and the peak heap use of opening and enumerating 1000 records, measured in
-// a fresh process so the process-wide read buffer counts.
+// and the peak heap use of opening and enumerating 1000 records through the
+// exports, measured in a fresh process so the process-wide read buffer counts.
 // Every figure prints its median, its sample count and its spread.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +35,7 @@
 #include "BookStore.h"
 #include "PosixFileIo.h"
 #include "TextMatch.h"
+#include "nvfpd02.h"
 
 using namespace pbcore;
 
@@ -314,6 +319,38 @@ size_t OurEnumerateFresh(const std::string& path, std::vector<EntryBuffer>& out)
     return out.size();
 }
 
+// The program's path: the wide open export on the file, then one
+// FindFirstOrNext2 call per record into an entry record with the caller's
+// field and member buffers.
+size_t ExportEnumerateFresh(const std::string& path, std::vector<EntryBuffer>& out) {
+    std::u16string name(path.begin(), path.end());
+    WPB header;
+    int status = -1;
+    WPbOpenPhonebook(&header, name.c_str(), 0, &status);
+    if (status != 0) Die("export open failed");
+    PbWChar fieldBuffers[PB_USER_FIELDS][PB_FIELD_UNITS];
+    PbWChar* fields[PB_USER_FIELDS];
+    for (unsigned f = 0; f < PB_USER_FIELDS; ++f) fields[f] = fieldBuffers[f];
+    static uint16_t members[PB_MAX_MEMBERS];
+    WPBE entry = {};
+    entry.fields = fields;
+    entry.members = members;
+    out.clear();
+    EntryBuffer e;
+    int cursor = -1, done = 0;
+    while (WPbFindFirstOrNext2(&header, &entry, nullptr, &cursor, &done)) {
+        e.id = entry.id;
+        e.kind = entry.kind;
+        std::memcpy(e.name, entry.name, sizeof e.name);
+        std::memcpy(e.fax, entry.fax, sizeof e.fax);
+        std::memcpy(e.fields, fieldBuffers, sizeof e.fields);
+        out.push_back(e);
+    }
+    if (header.engineWord4 != 0) Die("export enumeration failed");
+    close(header.hFile);
+    return out.size();
+}
+
 size_t SqliteEnumerateFresh(const std::string& path, std::vector<EntryBuffer>& out) {
     sqlite3* db = OpenSqlite(path);
     sqlite3_stmt* all = nullptr;
@@ -342,7 +379,7 @@ int FreshProcess(const std::string& path) {
     double cold = Ms(Clock::now() - t0);
     // The read buffer the first open made stays with the process and counts.
     g_heapPeak = g_heapNow.load();
-    OurEnumerateFresh(path, buffers);
+    ExportEnumerateFresh(path, buffers);
     std::printf("%.6f %zu\n", cold, g_heapPeak.load() - base);
     return 0;
 }
@@ -379,11 +416,14 @@ int main(int argc, char** argv) {
     FillSqlite(theirs16, "UTF-16le", people);
     std::vector<EntryBuffer> out;
     out.reserve(1001);
-    Samples enumOurs, enum8, enum16;
+    Samples enumOurs, enumCore, enum8, enum16;
     for (int run = 0; run < 51; ++run) {
         auto t0 = Clock::now();
-        if (OurEnumerateFresh(ours, out) != 1000) Die("enumeration lost records");
+        if (ExportEnumerateFresh(ours, out) != 1000) Die("enumeration lost records");
         enumOurs.Add(Ms(Clock::now() - t0));
+        t0 = Clock::now();
+        if (OurEnumerateFresh(ours, out) != 1000) Die("enumeration lost records");
+        enumCore.Add(Ms(Clock::now() - t0));
         t0 = Clock::now();
         if (SqliteEnumerateFresh(theirs8, out) != 1000) Die("sqlite enumeration lost records");
         enum8.Add(Ms(Clock::now() - t0));
@@ -394,6 +434,7 @@ int main(int argc, char** argv) {
     Print("enumerate", enumOurs, enum8, "sqlite utf-8");
     PrintOne("enumerate sqlite utf-16", enum16);
     std::printf("engine.enumerate ratio utf-16: %.2f\n", enumOurs.Median() / enum16.Median());
+    PrintOne("enumerate core without the exports", enumCore);
 
     OpenBook book(ours, O_RDWR);
     sqlite3* db = OpenSqlite(theirs);

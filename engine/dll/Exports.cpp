@@ -7,13 +7,13 @@
 // signature, the format marker and, in the engine's part of the header, the
 // format and read-only flag of the open. There is no close call: the caller
 // closes the handle itself.
+//
+// The system is reached only through FileHost.h, so this layer also builds
+// natively, where the fuzzer and the benchmark call it as the program does.
 #define NVFPD02_BUILDING
 #include "nvfpd02.h"
 
-#include <windows.h>
-
 #include <cstring>
-#include <cwchar>
 #include <new>
 #include <string>
 #include <system_error>
@@ -24,7 +24,7 @@
 #include "../core/TextMatch.h"
 #include "AcpCodec.h"
 #include "BookCache.h"
-#include "Win32FileIo.h"
+#include "FileHost.h"
 
 using pbcore::BookPtr;
 using pbcore::BookStore;
@@ -41,10 +41,6 @@ static_assert(PB_STATUS_OK == int(Status::Ok) && PB_STATUS_FULL == int(Status::F
                   PB_STATUS_OUT_OF_MEMORY == int(Status::OutOfMemory) &&
                   PB_STATUS_INTERNAL_ERROR == int(Status::InternalError),
               "status values shared with the core");
-
-#define NVFPD02_DECLARE(name, ret, args) NVFPD02_API ret NVFPD02_CALL name args;
-NVFPD02_EXPORTS(NVFPD02_DECLARE)
-#undef NVFPD02_DECLARE
 
 namespace {
 
@@ -66,7 +62,6 @@ struct NarrowSet {
     using Char = char;
     static constexpr uint16_t kSignature = PB_SIGNATURE_NARROW;
     static constexpr Format kFormat = Format::Narrow;
-    static constexpr uint32_t kMarker = 0;
 
     static std::u16string In(const char* s, size_t size) {
         if (s == nullptr) return {};
@@ -77,33 +72,25 @@ struct NarrowSet {
         std::memset(buf, 0, size);
         std::memcpy(buf, bytes.data(), bytes.size());
     }
-    static HANDLE OpenFile(const char* name, DWORD access, DWORD disposition) {
-        return CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
 };
 
 struct WideSet {
     using Header = WPB;
     using Entry = WPBE;
-    using Char = wchar_t;
+    using Char = PbWChar;
     static constexpr uint16_t kSignature = PB_SIGNATURE_WIDE;
     static constexpr Format kFormat = Format::Wide;
-    static constexpr uint32_t kMarker = 1;
 
-    static std::u16string In(const wchar_t* s, size_t size) {
+    static std::u16string In(const PbWChar* s, size_t size) {
         if (s == nullptr) return {};
-        size_t n = wcsnlen(s, size);
+        size_t n = 0;
+        while (n < size && s[n] != 0) ++n;
         return std::u16string(s, s + n);
     }
-    static void Out(std::u16string_view text, wchar_t* buf, size_t size) {
-        std::memset(buf, 0, size * sizeof(wchar_t));
+    static void Out(std::u16string_view text, PbWChar* buf, size_t size) {
+        std::memset(buf, 0, size * sizeof(PbWChar));
         size_t n = text.size() < size ? text.size() : size - 1;
-        for (size_t i = 0; i < n; ++i) buf[i] = static_cast<wchar_t>(text[i]);
-    }
-    static HANDLE OpenFile(const wchar_t* name, DWORD access, DWORD disposition) {
-        return CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        for (size_t i = 0; i < n; ++i) buf[i] = static_cast<PbWChar>(text[i]);
     }
 };
 
@@ -138,45 +125,26 @@ int Guarded(int* status, Fn fn) noexcept {
     }
 }
 
-// Closes a file handle unless the header took it over.
+// Closes a file unless the header took it over.
 class FileHolder {
 public:
-    explicit FileHolder(HANDLE h) : h_(h) {}
+    FileHolder() = default;
     ~FileHolder() {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+        if (file_ != host::kNoFile) host::CloseFile(file_);
     }
     FileHolder(const FileHolder&) = delete;
     FileHolder& operator=(const FileHolder&) = delete;
-    HANDLE get() const { return h_; }
-    HANDLE release() {
-        HANDLE h = h_;
-        h_ = INVALID_HANDLE_VALUE;
-        return h;
+    int32_t* put() { return &file_; }
+    int32_t get() const { return file_; }
+    int32_t release() {
+        int32_t f = file_;
+        file_ = host::kNoFile;
+        return f;
     }
 
 private:
-    HANDLE h_;
+    int32_t file_ = host::kNoFile;
 };
-
-Status FromLastError() {
-    switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME: return Status::NotFound;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: return Status::ReadOnly;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return Status::Busy;
-    default: return Status::ReadFault;
-    }
-}
-
-HANDLE HandleOf(int32_t value) {
-    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(value));
-}
-int32_t ValueOf(HANDLE h) {
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(h));
-}
 
 template <class S>
 OpenState StateOf(const typename S::Header* h) {
@@ -188,15 +156,15 @@ OpenState StateOf(const typename S::Header* h) {
 template <class S>
 void MarkClosed(typename S::Header* h) {
     h->signature = 0;
-    h->hFile = -1;
+    h->hFile = host::kNoFile;
     std::memset(h->engineData, 0, sizeof(OpenState));
 }
 
 template <class S>
-void MarkOpen(typename S::Header* h, HANDLE file, Format format, bool readOnly) {
+void MarkOpen(typename S::Header* h, int32_t file, Format format, bool readOnly) {
     h->signature = S::kSignature;
     h->userFieldCount = pbcore::kUserFieldCount;
-    h->hFile = ValueOf(file);
+    h->hFile = file;
     h->formatMarker = format == Format::Wide ? 1 : 0;
     OpenState st = {kOpenTag, static_cast<uint8_t>(format), static_cast<uint8_t>(readOnly ? 1 : 0), 0};
     std::memcpy(h->engineData, &st, sizeof st);
@@ -207,7 +175,7 @@ template <class S>
 Status CheckHeader(const typename S::Header* h, bool change) {
     if (h == nullptr) return Status::InvalidArgument;
     OpenState st = StateOf<S>(h);
-    if (h->signature != S::kSignature || h->hFile == -1 || st.tag != kOpenTag) return Status::BadHandle;
+    if (h->signature != S::kSignature || h->hFile == host::kNoFile || st.tag != kOpenTag) return Status::BadHandle;
     if (st.format != static_cast<uint8_t>(S::kFormat)) return Status::WrongFormat;
     if (change && st.readOnly) return Status::ReadOnly;
     return Status::Ok;
@@ -219,7 +187,7 @@ template <class S, class Fn>
 Status WithBook(typename S::Header* h, bool change, Fn fn) {
     Status s = CheckHeader<S>(h, change);
     if (s != Status::Ok) return s;
-    Win32FileIo io(HandleOf(h->hFile));
+    auto io = host::FileIoOf(h->hFile);
     BookStore store(io, SystemAnsiCodec(), StateOf<S>(h).readOnly != 0);
     BookPtr book = BookCache::Current(h->hFile);
     s = fn(store, book);
@@ -268,9 +236,10 @@ template <class S>
 int Create(typename S::Header* h, const typename S::Char* name, int* status) {
     if (h == nullptr || name == nullptr) return Report(status, Status::InvalidArgument);
     MarkClosed<S>(h);
-    FileHolder file(S::OpenFile(name, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS));
-    if (file.get() == INVALID_HANDLE_VALUE) return Report(status, FromLastError());
-    Win32FileIo io(file.get());
+    FileHolder file;
+    Status opened = host::OpenFile(name, true, true, file.put());
+    if (opened != Status::Ok) return Report(status, opened);
+    auto io = host::FileIoOf(file.get());
     BookStore store(io, SystemAnsiCodec(), false);
     BookPtr book;
     Status s = store.Create(S::kFormat, &book);
@@ -285,10 +254,10 @@ template <class S>
 int Open(typename S::Header* h, const typename S::Char* name, int readOnly, int* status) {
     if (h == nullptr || name == nullptr) return Report(status, Status::InvalidArgument);
     MarkClosed<S>(h);
-    DWORD access = GENERIC_READ | (readOnly ? 0 : GENERIC_WRITE);
-    FileHolder file(S::OpenFile(name, access, OPEN_EXISTING));
-    if (file.get() == INVALID_HANDLE_VALUE) return Report(status, FromLastError());
-    Win32FileIo io(file.get());
+    FileHolder file;
+    Status opened = host::OpenFile(name, readOnly == 0, false, file.put());
+    if (opened != Status::Ok) return Report(status, opened);
+    auto io = host::FileIoOf(file.get());
     BookStore store(io, SystemAnsiCodec(), readOnly != 0);
     BookPtr book;
     Status s = store.Load(&book);
@@ -465,10 +434,10 @@ int PbRemoveFromGroup(PB* h, int group, int member, int* status) {
     return Guarded(status, [&] { return RemoveFromGroup<NarrowSet>(h, group, member, status); });
 }
 
-int WPbCreatePhonebook(WPB* h, const wchar_t* name, int* status) {
+int WPbCreatePhonebook(WPB* h, const PbWChar* name, int* status) {
     return Guarded(status, [&] { return Create<WideSet>(h, name, status); });
 }
-int WPbOpenPhonebook(WPB* h, const wchar_t* name, int readOnly, int* status) {
+int WPbOpenPhonebook(WPB* h, const PbWChar* name, int readOnly, int* status) {
     return Guarded(status, [&] { return Open<WideSet>(h, name, readOnly, status); });
 }
 int WPbFreePBE(WPB*, WPBE*) {
@@ -483,7 +452,7 @@ int WPbFindFirstOrNext2(WPB* h, WPBE* e, PbSearchPatternList p, int* cursor, int
 int WPbAddEntry(WPB* h, WPBE* e, int* status) {
     return Guarded(status, [&] { return AddEntry<WideSet>(h, e, status); });
 }
-int WPbGetEntry(WPB* h, WPBE* e, const wchar_t* name, const wchar_t* fax, int id, int* status) {
+int WPbGetEntry(WPB* h, WPBE* e, const PbWChar* name, const PbWChar* fax, int id, int* status) {
     return Guarded(status, [&] { return GetEntry<WideSet>(h, e, name, fax, id, status); });
 }
 int WPbAddToGroup(WPB* h, int group, int member, int* status) {

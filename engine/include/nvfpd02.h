@@ -21,6 +21,15 @@
 #define NVFPD02_CALL
 #endif
 
+// The wide set's character: wchar_t on Windows (UTF-16); a native build of the
+// export layer, for fuzzing and benchmarks, uses char16_t so every record
+// keeps its Windows layout.
+#ifdef _WIN32
+typedef wchar_t PbWChar;
+#else
+typedef char16_t PbWChar;
+#endif
+
 // Status codes written through the last argument of every call.
 enum : int {
     PB_STATUS_OK = 0,
@@ -128,17 +137,17 @@ struct WPBE {
     uint8_t unused4[2];           // 4
     uint8_t kind;                 // 6
     uint8_t unused7;              // 7
-    wchar_t name[PB_NAME_UNITS];  // 8
-    wchar_t fax[PB_FAX_UNITS];    // 72
+    PbWChar name[PB_NAME_UNITS];  // 8
+    PbWChar fax[PB_FAX_UNITS];    // 72
     uint8_t pad166[2];            // 166
-    wchar_t** fields;             // 168: pointers to 60-unit buffers
+    PbWChar** fields;             // 168: pointers to 60-unit buffers
     uint16_t* members;            // 172
 };
 
 // One search pattern as handed to FindFirstOrNext2: an array of pointers to
 // these holders, ended by a holder whose text is null.
 struct SearchPatternHolder {
-    void* text;  // char[32] or wchar_t[32], zero-filled
+    void* text;  // char[32] or PbWChar[32], zero-filled
     int32_t refCount;
     uint8_t owner;  // 1
     uint8_t pad[3];
@@ -195,17 +204,26 @@ typedef void* PbSearchPatternList;  // SearchPatternHolder** (first element)
     X(PbModifyEntry, int, (PB * header, int id, PBE* entry, int* status))                                           \
     X(PbRemoveEntry, int, (PB * header, int id, int* status))                                                       \
     X(PbRemoveFromGroup, int, (PB * header, int groupId, int memberId, int* status))                                \
-    X(WPbCreatePhonebook, int, (WPB * header, const wchar_t* fileName, int* status))                                \
-    X(WPbOpenPhonebook, int, (WPB * header, const wchar_t* fileName, int readOnly, int* status))                    \
+    X(WPbCreatePhonebook, int, (WPB * header, const PbWChar* fileName, int* status))                                \
+    X(WPbOpenPhonebook, int, (WPB * header, const PbWChar* fileName, int readOnly, int* status))                    \
     X(WPbFreePBE, int, (WPB * header, WPBE * entry))                                                                \
     X(WPbFindFirstOrNext, int, (WPB * header, WPBE * entry, PbSearchPatternList patterns, int* cursor))             \
     X(WPbFindFirstOrNext2, int, (WPB * header, WPBE * entry, PbSearchPatternList patterns, int* cursor, int* done)) \
     X(WPbAddEntry, int, (WPB * header, WPBE * entry, int* status))                                                  \
-    X(WPbGetEntry, int, (WPB * header, WPBE * entry, const wchar_t* name, const wchar_t* fax, int id, int* status)) \
+    X(WPbGetEntry, int, (WPB * header, WPBE * entry, const PbWChar* name, const PbWChar* fax, int id, int* status)) \
     X(WPbAddToGroup, int, (WPB * header, int groupId, int memberId, int* status))                                   \
     X(WPbModifyEntry, int, (WPB * header, int id, WPBE* entry, int* status))                                        \
     X(WPbRemoveEntry, int, (WPB * header, int id, int* status))                                                     \
     X(WPbRemoveFromGroup, int, (WPB * header, int groupId, int memberId, int* status))
+
+// The functions themselves, for code linked with the library: its own source
+// and, natively, the fuzzer and the benchmark. The program loads the library
+// and takes them by name through the pointer types below.
+#if defined(NVFPD02_BUILDING) || !defined(_WIN32)
+#define NVFPD02_DECLARE(name, ret, args) NVFPD02_API ret NVFPD02_CALL name args;
+NVFPD02_EXPORTS(NVFPD02_DECLARE)
+#undef NVFPD02_DECLARE
+#endif
 
 // Function pointer types, e.g. PFN_WPbOpenPhonebook.
 #define NVFPD02_DECLARE_PFN(name, ret, args) typedef ret(NVFPD02_CALL* PFN_##name) args;
