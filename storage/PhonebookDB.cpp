@@ -4,7 +4,7 @@
 
 #include "resources/resource.h"
 #include "storage/PhonebookModes.h"
-#include "util/DialogBase.h"
+#include "util/MessageDialog.h"
 #include "util/MirroredLayout.h"
 #include "util/TextResourceLoader.h"
 
@@ -399,45 +399,8 @@ bool PhonebookDB::ReportFailure(int status) {
     return true;
 }
 
-namespace {
-
-// The database's own message: a warning icon, the text and one button, which
-// ends it as the close box does.
-class MessageDialog : public DialogBase {
-public:
-    MessageDialog(bool mirrored, const CNvString& caption, const CNvString& text, const CNvString& button)
-        : DialogBase(IDD_MESSAGE_DIALOG, IDD_MESSAGE_DIALOG_RTL), m_caption(caption), m_text(text), m_button(button) {
-        FixLayout(mirrored);
-    }
-
-protected:
-    INT_PTR OnInitDialog() override {
-        HWND dialog = GetWindow();
-        SendDlgItemMessageW(dialog, IDC_MESSAGE_ICON, STM_SETICON,
-                            reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
-        SetWindowTextW(dialog, m_caption);
-        SetDlgItemTextW(dialog, IDC_MESSAGE_TEXT, m_text);
-        SetDlgItemTextW(dialog, IDC_MESSAGE_BUTTON, m_button);
-        return FALSE;
-    }
-    INT_PTR OnCommand(WORD id, WORD, HWND) override {
-        if (id == IDC_MESSAGE_BUTTON) End(IDOK);
-        return FALSE;
-    }
-    INT_PTR OnMessage(UINT message, WPARAM, LPARAM) override {
-        if (message == WM_CLOSE) End(IDOK);
-        return FALSE;
-    }
-
-private:
-    CNvString m_caption;
-    CNvString m_text;
-    CNvString m_button;
-};
-
-}  // namespace
-
 INT_PTR PhonebookDB::ShowMessage(const CNvString& caption, const CNvString& text, const CNvString& button) {
-    MessageDialog dialog(m_mirroredLayout != 0, caption, text, button);
+    MessageDialog dialog(caption, text, button, MessageDialog::CloseBox::Ends);
+    dialog.SetMirrored(m_mirroredLayout != 0);
     return dialog.DoModal(m_owner);
 }

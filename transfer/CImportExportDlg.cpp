@@ -10,6 +10,7 @@
 #include "transfer/core/RecordReader.h"
 #include "util/Beep.h"
 #include "util/Help.h"
+#include "util/MessageDialog.h"
 #include "util/ProgramInstance.h"
 #include "util/TextResourceLoader.h"
 #include "util/WaitCursor.h"
@@ -420,41 +421,12 @@ DWORD CImportExportDlg::GetHelpContext() const {
     return m_mode == kImport ? kHelpImport : kHelpExport;
 }
 
-namespace {
-
-// The message dialog (templates 187 and 32803): a warning icon, the text and
-// one Close button, the only way to close it.
-class MessageDialog : public DialogBase {
-public:
-    MessageDialog(const CNvString& caption, const CNvString& text, const CNvString& button)
-        : DialogBase(IDD_MESSAGE_DIALOG, IDD_MESSAGE_DIALOG_RTL), m_caption(caption), m_text(text), m_button(button) {}
-
-protected:
-    INT_PTR OnInitDialog() override {
-        HWND dialog = GetWindow();
-        SendDlgItemMessageW(dialog, IDC_MESSAGE_ICON, STM_SETICON,
-                            reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
-        SetWindowTextW(dialog, m_caption);
-        SetDlgItemTextW(dialog, IDC_MESSAGE_TEXT, m_text);
-        SetDlgItemTextW(dialog, IDC_MESSAGE_BUTTON, m_button);
-        return TRUE;
-    }
-    INT_PTR OnCommand(WORD id, WORD, HWND) override {
-        if (id == IDC_MESSAGE_BUTTON) End(0);
-        return TRUE;  // Esc and the close box do not end it
-    }
-
-private:
-    CNvString m_caption, m_text, m_button;
-};
-
-}  // namespace
-
 void CImportExportDlg::ShowMessage(UINT caption, const CNvString& text) {
     m_messageCaption = Text(caption);
     m_messageText = text;
     m_messageButtonText = Text(IDS_CLOSE);
-    MessageDialog(m_messageCaption, m_messageText, m_messageButtonText).DoModal(GetWindow());
+    MessageDialog(m_messageCaption, m_messageText, m_messageButtonText, MessageDialog::CloseBox::Ignored)
+        .DoModal(GetWindow());
 }
 
 INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {

@@ -1,6 +1,6 @@
 #include "app/CActivityDlg.h"
 
-#include "GuiTestSupport.h"
+#include "TestSupport.h"
 #include "app/AppState.h"
 #include "resource.h"
 
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+using nvtest::WindowText;
 
 // The dialog once it is set up and on the screen.
 HWND WaitForDialog(const CActivityDlg& activity) {
@@ -230,7 +232,7 @@ TEST(CActivityDlg, DialogComingUpAfterStopGaveUpClosesItselfAndStopDoesNotHang) 
 }
 
 TEST(CActivityDlg, HebrewUsesTheMirroredTemplates) {
-    ScopedLanguage hebrew(L"HEB");
+    nvtest::ScopedLanguage hebrew(L"HEB");
     CActivityDlg activity(nullptr, 0);
     for (const wchar_t* message : {L"", L"Message"}) {
         activity.Start(L"Converting", message, 0, 200);

@@ -2,9 +2,9 @@
 #include "controls/ThemeFunctions.h"
 #include "controls/Tooltip.h"
 
-#include "GuiTestSupport.h"
 #include "HostDialog.h"
 #include "PixelCapture.h"
+#include "TestSupport.h"
 #include "controls_test_resources.h"
 #include "resource.h"
 
@@ -174,7 +174,7 @@ TEST(Tooltip, ButtonTooltipCutsLongTextsAt259Characters) {
         HWND buttonWindow = host.Item(IDC_HOST_BUTTON_1);
         HWND tooltip = AddButtonTooltip(buttonWindow, toolId, c.text.c_str());
         ASSERT_NE(tooltip, nullptr);
-        EXPECT_EQ(ClassName(tooltip), L"tooltips_class32");
+        EXPECT_EQ(nvtest::ClassName(tooltip), L"tooltips_class32");
         EXPECT_TRUE(GetWindowLongW(tooltip, GWL_EXSTYLE) & WS_EX_TOPMOST);
         EXPECT_EQ(GetWindowLongW(tooltip, GWL_STYLE) & (TTS_NOPREFIX | TTS_ALWAYSTIP), TTS_NOPREFIX | TTS_ALWAYSTIP);
 

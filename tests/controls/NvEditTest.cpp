@@ -1,7 +1,7 @@
 #include "controls/NvEdit.h"
 
-#include "GuiTestSupport.h"
 #include "HostDialog.h"
+#include "TestSupport.h"
 #include "controls_test_resources.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <string>
 
 namespace {
+
+using nvtest::BeepCounter;
+using nvtest::WindowText;
 
 // Codes that IsAllowed decides by itself, whatever the set holds.
 bool IsFixedCode(unsigned code) {

@@ -1,9 +1,9 @@
 #include "controls/TransparentBitmap.h"
 #include "util/MirroredLayout.h"
 
-#include "GuiTestSupport.h"
 #include "HostDialog.h"
 #include "PixelCapture.h"
+#include "TestSupport.h"
 #include "controls_test_resources.h"
 #include "resource.h"
 
@@ -48,7 +48,8 @@ struct Placement {
 };
 
 Placement DrawAndCompare(HostDialog& host, TransparentBitmap& picture) {
-    PumpMessages(100);
+    UpdateWindow(host.Window());
+    nvtest::PumpMessages();
     auto before = CaptureClient(host.Window());
     picture.DrawAtControl(host.Window(), host.Item(IDC_HOST_PLACE));
     GdiFlush();
@@ -113,7 +114,7 @@ TEST(TransparentBitmap, DrawAtControlPaintsOnlyThePictureAtThePlaceholdersCorner
 }
 
 TEST(TransparentBitmap, MirroredInterfacePlacesThePictureFromTheRightWith20PixelsAdded) {
-    ScopedLanguage hebrew(L"HEB");
+    nvtest::ScopedLanguage hebrew(L"HEB");
     HostDialog host(true);
     ASSERT_TRUE(GetWindowLongW(host.Window(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
     TransparentBitmap picture;

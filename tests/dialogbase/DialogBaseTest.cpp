@@ -1,13 +1,16 @@
 // The dialog base against real windows from a small template pair: the
 // mirrored twin chosen from the language pack, the result of a modal run,
-// owner-drawn controls, help, and exceptions stopped at the dialog procedure.
+// owner-drawn controls, help, and exceptions stopped at the dialog procedure;
+// the program's message dialog built on it.
 #include "util/DialogBase.h"
 #include "util/Help.h"
+#include "util/MessageDialog.h"
 #include "util/OwnerDrawControl.h"
 
 #include "DialogAnswerer.h"
 #include "TestSupport.h"
 #include "dialogbase_test_resources.h"
+#include "resource.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,37 @@ TEST(DialogBase, HelpOpensTheDialogsTopicOwnedByNoWindow) {
     EXPECT_EQ(nullptr, g_helpCalls[0].owner);
     EXPECT_EQ(14999u, g_helpCalls[0].data);
     EXPECT_EQ(1, g_helpOpened);
+}
+
+// Its button ends the message; the close box too, or nothing, as the caller
+// chose; Esc never. An ended dialog is hidden at once, before its modal loop
+// returns.
+TEST(MessageDialog, TheButtonEndsItAndTheCloseBoxOnlyWhenAsked) {
+    struct Case {
+        MessageDialog::CloseBox closeBox;
+        bool closeBoxEnds;
+    };
+    for (const Case& c : {Case{MessageDialog::CloseBox::Ends, true}, Case{MessageDialog::CloseBox::Ignored, false}}) {
+        SCOPED_TRACE(c.closeBoxEnds ? "close box ends it" : "close box ignored");
+        bool upAfterEsc = false, upAfterCloseBox = false;
+        DialogAnswerer answers;
+        answers.Queue([&](HWND dialog) {
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            upAfterEsc = IsWindowVisible(dialog) != FALSE;
+            SendMessageW(dialog, WM_CLOSE, 0, 0);
+            upAfterCloseBox = IsWindowVisible(dialog) != FALSE;
+            if (upAfterCloseBox) DialogAnswerer::Press(IDC_MESSAGE_BUTTON)(dialog);
+        });
+        MessageDialog message(L"The caption", L"The message", L"Close", c.closeBox);
+        EXPECT_EQ(IDOK, message.DoModal(nullptr));
+        ASSERT_EQ(1u, answers.shown().size());
+        EXPECT_TRUE(answers.shown()[0].isMessageDialog);
+        EXPECT_EQ(L"The caption", answers.shown()[0].caption);
+        EXPECT_EQ(L"The message", answers.shown()[0].text);
+        EXPECT_EQ(L"Close", answers.shown()[0].button);
+        EXPECT_TRUE(upAfterEsc);
+        EXPECT_EQ(!c.closeBoxEnds, upAfterCloseBox);
+    }
 }
 
 }  // namespace

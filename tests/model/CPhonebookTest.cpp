@@ -4,8 +4,9 @@
 #include "resources/texts.h"
 #include "util/TextResourceLoader.h"
 
-#include "MessageAnswerer.h"
+#include "DialogAnswerer.h"
 #include "TestDialog.h"
+#include "TestSupport.h"
 #include "listview_test_resources.h"
 
 #include <gtest/gtest.h>
@@ -33,32 +34,15 @@ struct Entry {
     std::wstring name, fax, organisation, phone, email, mailbox;
 };
 
-// A folder of its own for every test's books.
-class TempFolder {
+// Message boxes answered with `button`, the database's message dialog with
+// its one button; the test's own dialog, active again after each, is left
+// alone.
+class MessageAnswerer : public nvtest::DialogAnswerer {
 public:
-    TempFolder() {
-        static int counter = 0;
-        wchar_t base[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, base);
-        m_path = std::wstring(base) + L"nvmodel_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                 std::to_wstring(++counter) + L"\\";
-        CreateDirectoryW(m_path.c_str(), nullptr);
+    MessageAnswerer(int button, HWND own) {
+        Ignore(own);
+        SetDefault(Reply(button));
     }
-    ~TempFolder() {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((m_path + L"*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                DeleteFileW((m_path + found.cFileName).c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(m_path.c_str());
-    }
-    std::wstring operator/(const std::wstring& name) const { return m_path + name; }
-
-private:
-    std::wstring m_path;
 };
 
 class Model : public ::testing::Test {
@@ -76,10 +60,12 @@ protected:
     }
     void TearDown() override { model.reset(); }
 
-    void CreateBook(const std::wstring& name = L"book.xpb") { ASSERT_TRUE(model->Create((folder / name).c_str())); }
+    void CreateBook(const std::wstring& name = L"book.xpb") {
+        ASSERT_TRUE(model->Create(folder.File(name.c_str()).c_str()));
+    }
     // A book of the old format.
     void CreateOldBook(CPhonebook& book, const std::wstring& name) {
-        ASSERT_TRUE(book.GetDatabase().Create((folder / name).c_str(), false));
+        ASSERT_TRUE(book.GetDatabase().Create(folder.File(name.c_str()).c_str(), false));
         ASSERT_FALSE(book.IsUnicode());
     }
     static void Add(CPhonebook& book, const std::vector<Entry>& entries) {
@@ -113,7 +99,7 @@ protected:
         }
     }
 
-    TempFolder folder;
+    nvtest::TempFolder folder;
     TestDialog dialog;
     ListViewUIControl mainList;
     ListViewUIControl memberList;
@@ -260,13 +246,13 @@ TEST_F(Model, AddEntryWithoutListsOnlyAdds) {
     AddRows(mainList, {L"untouched"});
     {
         CPhonebook personal(dialog.hwnd());
-        ASSERT_TRUE(personal.Create((folder / L"personal.xpb").c_str()));
+        ASSERT_TRUE(personal.Create(folder.File(L"personal.xpb").c_str()));
         EXPECT_EQ(0, personal.AddEntry(L"Anna", L"123", L"", L"", L"", L"", true, true));
         EXPECT_EQ(0, personal.GetItemCount());
     }
     EXPECT_EQ((std::vector<std::wstring>{L"untouched"}), Names());
 
-    ASSERT_TRUE(model->Open((folder / L"personal.xpb").c_str(), false));
+    ASSERT_TRUE(model->Open(folder.File(L"personal.xpb").c_str(), false));
     model->Refresh(true);
     EXPECT_EQ((std::vector<std::wstring>{L"Anna"}), Names());
 }
@@ -291,11 +277,11 @@ TEST_F(Model, ModifySelectedEntryStoresTheTextsInBookAndRow) {
 
     // Another entry's name: the database reports it, nothing changes.
     {
-        MessageAnswerer answerer(IDOK);
+        MessageAnswerer answerer(IDOK, dialog.hwnd());
         model->SelectOnly(0);
         EXPECT_FALSE(model->ModifySelectedEntry(L"Tom", L"555 1", L"", L"", L"", L""));
-        ASSERT_EQ(1u, answerer.shown.size());
-        EXPECT_EQ(Text(1270), answerer.shown[0].caption);
+        ASSERT_EQ(1u, answerer.shown().size());
+        EXPECT_EQ(Text(IDS_ENTRY_EXISTS_CAPTION), answerer.shown()[0].caption);
     }
     EXPECT_EQ(L"Anna", std::wstring(model->GetItemText(0, 0)));
 
@@ -314,24 +300,24 @@ TEST_F(Model, DeleteSelectedRemovesRowsFromTheLastAfterAsking) {
 
     // Cancelled: nothing goes.
     {
-        MessageAnswerer answerer(IDCANCEL);
+        MessageAnswerer answerer(IDCANCEL, dialog.hwnd());
         model->ClearSelection();
         mainList.SelectItem(1);
         mainList.SelectItem(3);
         model->DeleteSelected();
-        EXPECT_EQ(1u, answerer.shown.size());
+        EXPECT_EQ(1u, answerer.shown().size());
     }
     EXPECT_TRUE(dialog.deletedRows.empty());
     EXPECT_EQ(10, model->GetItemCount());
 
-    MessageAnswerer answerer(IDOK);
+    MessageAnswerer answerer(IDOK, dialog.hwnd());
     model->ClearSelection();
     for (int row : {2, 5, 9}) mainList.SelectItem(row);
     model->DeleteSelected();
 
-    ASSERT_EQ(1u, answerer.shown.size());
-    EXPECT_EQ(Text(IDS_DELETE_MANY_CAPTION), answerer.shown[0].caption);
-    EXPECT_EQ(std::wstring(CNvString::Formatted(Text(IDS_DELETE_MANY).c_str(), 3)), answerer.shown[0].text);
+    ASSERT_EQ(1u, answerer.shown().size());
+    EXPECT_EQ(Text(IDS_DELETE_MANY_CAPTION), answerer.shown()[0].caption);
+    EXPECT_EQ(std::wstring(CNvString::Formatted(Text(IDS_DELETE_MANY).c_str(), 3)), answerer.shown()[0].text);
     std::vector<std::pair<UINT_PTR, int>> expectedOrder = {{IDC_LIST_MAIN, 9}, {IDC_LIST_MAIN, 5}, {IDC_LIST_MAIN, 2}};
     EXPECT_EQ(expectedOrder, dialog.deletedRows);
     EXPECT_EQ(0, model->GetSelectedCount());
@@ -346,12 +332,12 @@ TEST_F(Model, DeletingOneGroupAsksWithItsBareName) {
     CreateBook();
     Add(*model, {kAnna, kSales});
     model->Refresh(true);
-    MessageAnswerer answerer(IDOK);
+    MessageAnswerer answerer(IDOK, dialog.hwnd());
     model->SelectOnly(1);
     model->DeleteSelected();
-    ASSERT_EQ(1u, answerer.shown.size());
-    EXPECT_EQ(Text(IDS_DELETE_ONE_CAPTION), answerer.shown[0].caption);
-    EXPECT_EQ(std::wstring(CNvString::Formatted(Text(IDS_DELETE_GROUP).c_str(), L"Sales")), answerer.shown[0].text);
+    ASSERT_EQ(1u, answerer.shown().size());
+    EXPECT_EQ(Text(IDS_DELETE_ONE_CAPTION), answerer.shown()[0].caption);
+    EXPECT_EQ(std::wstring(CNvString::Formatted(Text(IDS_DELETE_GROUP).c_str(), L"Sales")), answerer.shown()[0].text);
     EXPECT_EQ((std::vector<std::wstring>{L"Anna"}), Names());
     model->Refresh(true);
     EXPECT_EQ((std::vector<std::wstring>{L"Anna"}), Names());
@@ -392,12 +378,12 @@ TEST_F(Model, BookIsFullAtExactly1000Rows) {
     EXPECT_FALSE(model->IsBookFull(true));
     AddRows(mainList, {L"y"});
     {
-        MessageAnswerer answerer(IDOK);
+        MessageAnswerer answerer(IDOK, dialog.hwnd());
         EXPECT_TRUE(model->IsBookFull(true));
-        ASSERT_EQ(1u, answerer.shown.size());
-        EXPECT_EQ(Text(IDS_BOOK_FULL_CAPTION), answerer.shown[0].caption);
+        ASSERT_EQ(1u, answerer.shown().size());
+        EXPECT_EQ(Text(IDS_BOOK_FULL_CAPTION), answerer.shown()[0].caption);
         EXPECT_TRUE(model->IsBookFull(false));
-        EXPECT_EQ(1u, answerer.shown.size());
+        EXPECT_EQ(1u, answerer.shown().size());
     }
     AddRows(mainList, {L"z"});
     EXPECT_FALSE(model->IsBookFull(true));
@@ -475,7 +461,7 @@ TEST_F(Model, GroupsWithTheLongestNamesStayGroupsAfterARefresh) {
             EXPECT_TRUE(model->LoadCurrentGroup(at));
             EXPECT_EQ(name, std::wstring(model->GetDatabase().GetCurrentEntryName()));
 
-            MessageAnswerer answerer(IDOK);
+            MessageAnswerer answerer(IDOK, dialog.hwnd());
             model->SelectOnly(at);
             model->DeleteSelected();
             model->Refresh(true);
@@ -494,7 +480,7 @@ TEST_F(Model, ABookInUseElsewhereIsToldAndTheListKept) {
     model->Refresh(true);
     const std::vector<std::wstring> rows = {L"Anna", L"Tom"};
     ASSERT_EQ(rows, Names());
-    const std::wstring path = folder / L"held.xpb";
+    const std::wstring path = folder.File(L"held.xpb");
     HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, other);
@@ -502,7 +488,7 @@ TEST_F(Model, ABookInUseElsewhereIsToldAndTheListKept) {
     at.Offset = 0x7FFFFFF0;
     ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at));
     {
-        MessageAnswerer answerer(IDOK);
+        MessageAnswerer answerer(IDOK, dialog.hwnd());
         model->SetSearchText(L"nobody");
         model->Refresh(true);
         EXPECT_EQ(rows, Names());
@@ -510,8 +496,8 @@ TEST_F(Model, ABookInUseElsewhereIsToldAndTheListKept) {
         model->DeleteSelected();
         EXPECT_EQ(rows, Names());
         const std::wstring told = CNvString::Formatted(Text(IDS_BOOK_BUSY).c_str(), path.c_str()).GetLpcwstr();
-        ASSERT_EQ(2u, answerer.shown.size());
-        for (const ShownMessage& shown : answerer.shown) {
+        ASSERT_EQ(2u, answerer.shown().size());
+        for (const nvtest::DialogAnswerer::Shown& shown : answerer.shown()) {
             EXPECT_EQ(Text(IDS_BOOK_PROBLEM_CAPTION), shown.caption);
             EXPECT_EQ(told, shown.text);
         }
@@ -620,10 +606,10 @@ TEST_F(Model, ConvertOldFormatOpensTheConvertedCopy) {
         CreateOldBook(old, L"my.pb");
         Add(old, {kAnna, kTom});
     }
-    ASSERT_TRUE(model->ConvertOldFormat((folder / L"my.pb").c_str(), false));
+    ASSERT_TRUE(model->ConvertOldFormat(folder.File(L"my.pb").c_str(), false));
     EXPECT_TRUE(model->IsOpen());
     EXPECT_TRUE(model->IsUnicode());
-    EXPECT_EQ(folder / L"my.xpb", std::wstring(model->GetDatabase().GetFileName()));
+    EXPECT_EQ(folder.File(L"my.xpb"), std::wstring(model->GetDatabase().GetFileName()));
     model->Refresh(true);
     EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Tom"}), Names());
 

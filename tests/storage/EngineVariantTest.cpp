@@ -21,8 +21,8 @@ std::wstring Environment(const wchar_t* name) {
 class EngineVariantTest : public StorageTest {
 protected:
     void SetUp() override {
-        MakeBook(m_folder.Path(L"current.xpb"), true, {Entry(L"Anna", L"1")});
-        MakeBook(m_folder.Path(L"old.pb"), false, {Entry(L"Bob", L"2")});
+        MakeBook(m_folder.File(L"current.xpb"), true, {Entry(L"Anna", L"1")});
+        MakeBook(m_folder.File(L"old.pb"), false, {Entry(L"Bob", L"2")});
     }
 
     // Runs the variant's checks in a copy of this program beside its engine.
@@ -41,10 +41,10 @@ protected:
             ASSERT_TRUE(FileExists(folder + L"nvfpd02.dll")) << "test engine not built";
             ASSERT_TRUE(CopyFileW((bin + L"nvfpd02.dll").c_str(), (folder + L"nvfpd02_real.dll").c_str(), FALSE));
         }
-        const std::wstring marker = m_folder.Path(variant) + L".passed";
+        const std::wstring marker = m_folder.File(variant) + L".passed";
 
         SetEnvironmentVariableW(kVariantVariable, variant);
-        SetEnvironmentVariableW(kBooksVariable, m_folder.Get().c_str());
+        SetEnvironmentVariableW(kBooksVariable, (m_folder.Path() + L"\\").c_str());
         SetEnvironmentVariableW(L"NV_STORAGE_TEST_BIN", bin.c_str());
         std::wstring command = L"\"" + child + L"\" --gtest_brief=1 --gtest_filter=EngineVariantChild.*";
         STARTUPINFOW startup = {};
@@ -108,7 +108,7 @@ protected:
         EXPECT_FALSE(db.IsEngineReady());
         EXPECT_FALSE(db.Open(Book(L"current.xpb").c_str(), false));
         ExpectOpenError(Book(L"current.xpb"));
-        EXPECT_FALSE(db.Create(m_folder.Path(L"new.xpb").c_str(), true));
+        EXPECT_FALSE(db.Create(m_folder.File(L"new.xpb").c_str(), true));
         EXPECT_TRUE(m_answerer.Shown().empty());
 
         // A file that is no library: present, but not ready.
@@ -144,9 +144,9 @@ protected:
         EXPECT_FALSE(db.IsOpen());
         EXPECT_TRUE(db.GetFileName().IsEmpty());
 
-        EXPECT_FALSE(db.Create(m_folder.Path(L"other").c_str(), !wide));
+        EXPECT_FALSE(db.Create(m_folder.File(L"other").c_str(), !wide));
         EXPECT_FALSE(db.IsOpen());
-        EXPECT_TRUE(db.Create(m_folder.Path(L"own").c_str(), wide));
+        EXPECT_TRUE(db.Create(m_folder.File(L"own").c_str(), wide));
         EXPECT_TRUE(db.IsOpen());
         EXPECT_EQ(0, AddRecord(db, Entry(L"Carl", L"3")));
         EXPECT_TRUE(m_answerer.Shown().empty());
@@ -182,7 +182,7 @@ protected:
     // Anna): its members are the entries only, in the book and after the
     // conversion.
     void Nested() {
-        const std::wstring old = m_folder.Path(L"nested.pb");
+        const std::wstring old = m_folder.File(L"nested.pb");
         {
             PhonebookDB db;
             Init(db);
@@ -206,7 +206,7 @@ protected:
         ASSERT_TRUE(target.ConvertToCurrentFormat());
         PhonebookDB converted;
         Init(converted);
-        ASSERT_TRUE(converted.Open(m_folder.Path(L"nested.xpb").c_str(), false));
+        ASSERT_TRUE(converted.Open(m_folder.File(L"nested.xpb").c_str(), false));
         EntryList all = AllRecords(converted);
         EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Carl", L"[All]", L"[Sales]"}), Names(all));
         for (const wchar_t* group : {L"[All]", L"[Sales]"}) {
@@ -232,7 +232,7 @@ protected:
         EXPECT_EQ(1u, list.size());
         db.Close();
 
-        const std::wstring old = m_folder.Path(L"two.pb");
+        const std::wstring old = m_folder.File(L"two.pb");
         {
             PhonebookDB narrow;
             Init(narrow);
@@ -245,7 +245,7 @@ protected:
         Init(target);
         target.SetFileName(old.c_str());
         EXPECT_FALSE(target.ConvertToCurrentFormat());
-        EXPECT_FALSE(FileExists(m_folder.Path(L"two.xpb")));
+        EXPECT_FALSE(FileExists(m_folder.File(L"two.xpb")));
         ASSERT_EQ(1u, m_answerer.Shown().size());
         EXPECT_EQ(Formatted(45305, old.c_str()), m_answerer.Shown()[0].text);
     }

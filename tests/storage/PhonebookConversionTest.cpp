@@ -56,8 +56,8 @@ protected:
         return db.ConvertToCurrentFormat();
     }
 
-    std::wstring m_old = m_folder.Path(L"team.pb");
-    std::wstring m_new = m_folder.Path(L"team.xpb");
+    std::wstring m_old = m_folder.File(L"team.pb");
+    std::wstring m_new = m_folder.File(L"team.xpb");
 };
 
 TEST_F(PhonebookConversionTest, CarriesEntriesGroupsAndMembers) {
@@ -173,7 +173,7 @@ TEST_F(PhonebookConversionTest, UnsuitableSourcesCreateNothing) {
 
     // An old-format book that already carries the new extension is not
     // converted onto itself.
-    std::wstring misnamed = m_folder.Path(L"odd.xpb");
+    std::wstring misnamed = m_folder.File(L"odd.xpb");
     MakeBook(misnamed, false, {Entry(L"Anna", L"1")});
     std::string bytes = ReadFileBytes(misnamed);
     PhonebookDB self;

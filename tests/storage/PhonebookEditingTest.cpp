@@ -13,7 +13,7 @@ protected:
     // A new book in the mode, open in db.
     void Start(PhonebookDB& db, bool unicode) {
         Init(db);
-        ASSERT_TRUE(db.Create(m_folder.Path(unicode ? L"edit.xpb" : L"edit.pb").c_str(), unicode));
+        ASSERT_TRUE(db.Create(m_folder.File(unicode ? L"edit.xpb" : L"edit.pb").c_str(), unicode));
     }
     int IdOf(PhonebookDB& db, const wchar_t* name) {
         EntryList list = AllRecords(db);
@@ -180,7 +180,7 @@ TEST_F(PhonebookEditingTest, RenamingAndGeneratedNamesStopAtABookThatCannotBeCha
     for (bool unicode : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (unicode ? " current" : " old"));
-            const std::wstring path = m_folder.Path(unicode ? L"fixed.xpb" : L"fixed.pb");
+            const std::wstring path = m_folder.File(unicode ? L"fixed.xpb" : L"fixed.pb");
             uint16_t team = 0;
             {
                 PhonebookDB maker;

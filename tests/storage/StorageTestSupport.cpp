@@ -9,69 +9,15 @@
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
 
-MessageAnswerer* MessageAnswerer::s_current = nullptr;
-
 MessageAnswerer::MessageAnswerer() {
-    s_current = this;
-    m_hook = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
-}
-
-MessageAnswerer::~MessageAnswerer() {
-    UnhookWindowsHookEx(m_hook);
-    s_current = nullptr;
-}
-
-namespace {
-
-std::wstring WindowText(HWND window) {
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, 1024);
-    return text;
-}
-
-}  // namespace
-
-LRESULT CALLBACK MessageAnswerer::Hook(int code, WPARAM wParam, LPARAM lParam) {
-    MessageAnswerer* self = s_current;
-    if (code == HCBT_DESTROYWND && self) {
-        auto& answered = self->m_answered;
-        answered.erase(std::remove(answered.begin(), answered.end(), reinterpret_cast<HWND>(wParam)), answered.end());
-    }
-    if (code == HCBT_ACTIVATE && self) {
-        HWND window = reinterpret_cast<HWND>(wParam);
-        wchar_t className[32] = {};
-        GetClassNameW(window, className, 32);
-        auto& answered = self->m_answered;
-        // Only this thread's windows: other programs share the Wine desktop.
-        bool ours = GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
-        if (ours && lstrcmpW(className, L"#32770") == 0 &&
-            std::find(answered.begin(), answered.end(), window) == answered.end()) {
-            answered.push_back(window);
-            ShownMessage shown;
-            shown.caption = WindowText(window);
-            shown.owner = GetWindow(window, GW_OWNER);
-            shown.rightToLeft = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
-            HWND messageText = GetDlgItem(window, IDC_MESSAGE_TEXT);
-            shown.isMessageDialog = messageText && GetDlgItem(window, IDC_MESSAGE_BUTTON);
-            if (shown.isMessageDialog) {
-                shown.text = WindowText(messageText);
-                shown.button = WindowText(GetDlgItem(window, IDC_MESSAGE_BUTTON));
-                PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_MESSAGE_BUTTON, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_MESSAGE_BUTTON)));
-            } else {
-                shown.text = WindowText(GetDlgItem(window, 0xFFFF));  // the message box's text
-                shown.hasCancel = GetDlgItem(window, IDCANCEL) != nullptr;
-                int answer = IDOK;
-                if (!self->m_answers.empty()) {
-                    answer = self->m_answers.front();
-                    self->m_answers.pop_front();
-                }
-                PostMessageW(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
-            }
-            self->m_shown.push_back(shown);
+    m_answerer.SetDefault([this](HWND window) {
+        int box = IDOK;
+        if (!m_boxAnswers.empty() && !m_answerer.shown().back().isMessageDialog) {
+            box = m_boxAnswers.front();
+            m_boxAnswers.pop_front();
         }
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
+        nvtest::DialogAnswerer::Reply(box)(window);
+    });
 }
 
 WriteLock::WriteLock(const std::wstring& path)
@@ -79,57 +25,6 @@ WriteLock::WriteLock(const std::wstring& path)
 
 WriteLock::~WriteLock() {
     if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
-}
-
-TempFolder::TempFolder() {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    static unsigned counter = 0;
-    for (;;) {
-        wchar_t name[MAX_PATH];
-        swprintf(name, MAX_PATH, L"%lsnvstorage_%lu_%u\\", base, GetCurrentProcessId(), ++counter);
-        if (CreateDirectoryW(name, nullptr)) {
-            m_path = name;
-            break;
-        }
-    }
-}
-
-TempFolder::~TempFolder() {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((m_path + L"*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-            std::wstring file = m_path + found.cFileName;
-            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(file.c_str());
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(m_path.c_str());
-}
-
-Watchdog::Watchdog(DWORD milliseconds)
-    : m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_milliseconds(milliseconds) {
-    m_thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-}
-
-Watchdog::~Watchdog() {
-    SetEvent(m_done);
-    WaitForSingleObject(m_thread, INFINITE);
-    CloseHandle(m_thread);
-    CloseHandle(m_done);
-}
-
-DWORD WINAPI Watchdog::Run(LPVOID param) {
-    auto* self = static_cast<Watchdog*>(param);
-    if (WaitForSingleObject(self->m_done, self->m_milliseconds) == WAIT_TIMEOUT) {
-        fprintf(stderr, "watchdog: test hung, ending the process\n");
-        fflush(stderr);
-        TerminateProcess(GetCurrentProcess(), 3);
-    }
-    return 0;
 }
 
 std::wstring ProgramFolder() {

@@ -1,5 +1,5 @@
-// Shared pieces of the storage tests: the answering hook for message boxes
-// and the message dialog, temporary folders, a watchdog and record helpers.
+// Shared pieces of the storage tests: the answers to message boxes and the
+// message dialog, the test fixture and record helpers.
 #pragma once
 
 #include <windows.h>
@@ -8,42 +8,29 @@
 #include <string>
 #include <vector>
 
+#include "DialogAnswerer.h"
+#include "TestSupport.h"
 #include "storage/PhonebookDB.h"
 
 // What the user was shown.
-struct ShownMessage {
-    bool isMessageDialog = false;  // the database's own dialog, else a message box
-    std::wstring caption;
-    std::wstring text;
-    std::wstring button;  // the message dialog's button text
-    HWND owner = nullptr;
-    bool hasCancel = false;
-    bool rightToLeft = false;  // WS_EX_LAYOUTRTL
-};
+using ShownMessage = nvtest::DialogAnswerer::Shown;
 
-// Answers every modal message box and message dialog of this thread through
-// a WH_CBT hook, recording what it showed. Answers are taken from the queue
-// (IDOK when it is empty); the message dialog is answered with its button.
+// The database's answers, on the shared answerer: each message box gets the
+// next queued button (IDOK when none is queued), the message dialog its one
+// button; everything shown is recorded.
 class MessageAnswerer {
 public:
     MessageAnswerer();
-    ~MessageAnswerer();
-    void Answer(int id) { m_answers.push_back(id); }
-    const std::vector<ShownMessage>& Shown() const { return m_shown; }
+    void Answer(int id) { m_boxAnswers.push_back(id); }
+    const std::vector<ShownMessage>& Shown() const { return m_answerer.shown(); }
     void Reset() {
-        m_shown.clear();
-        m_answers.clear();
+        m_answerer.Clear();
+        m_boxAnswers.clear();
     }
 
 private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
-    static MessageAnswerer* s_current;
-    HHOOK m_hook;
-    std::deque<int> m_answers;
-    std::vector<ShownMessage> m_shown;
-    // Windows already answered: a box without an owner can be activated
-    // more than once before it closes.
-    std::vector<HWND> m_answered;
+    std::deque<int> m_boxAnswers;
+    nvtest::DialogAnswerer m_answerer;
 };
 
 // Holds a file open for reading and lets nobody else write it, as another
@@ -55,31 +42,6 @@ public:
 
 private:
     HANDLE m_file;
-};
-
-// A fresh folder below the temporary folder, removed with its files.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    std::wstring Path(const wchar_t* name) const { return m_path + name; }
-    const std::wstring& Get() const { return m_path; }
-
-private:
-    std::wstring m_path;  // ends with a backslash
-};
-
-// Ends the process when a test hangs (a dialog that nobody answers).
-class Watchdog {
-public:
-    explicit Watchdog(DWORD milliseconds);
-    ~Watchdog();
-
-private:
-    static DWORD WINAPI Run(LPVOID self);
-    HANDLE m_done;
-    HANDLE m_thread;
-    DWORD m_milliseconds;
 };
 
 std::wstring ProgramFolder();  // with a trailing backslash
@@ -115,8 +77,8 @@ protected:
     // A new book at path (current format when unicode) holding the entries.
     void MakeBook(const std::wstring& path, bool unicode, const std::vector<PhonebookEntry>& entries);
 
-    Watchdog m_watchdog{180000};
+    nvtest::Watchdog m_watchdog{180000};
     MessageAnswerer m_answerer;
-    TempFolder m_folder;
+    nvtest::TempFolder m_folder;
     HWND m_owner = nullptr;
 };

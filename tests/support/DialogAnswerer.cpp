@@ -101,6 +101,13 @@ DialogAnswerer::Answer DialogAnswerer::Press(int button) {
     };
 }
 
+DialogAnswerer::Answer DialogAnswerer::Reply(int button) {
+    return [button](HWND dialog) {
+        const bool messageDialog = GetDlgItem(dialog, IDC_MESSAGE_TEXT) && GetDlgItem(dialog, IDC_MESSAGE_BUTTON);
+        Press(messageDialog ? IDC_MESSAGE_BUTTON : button)(dialog);
+    };
+}
+
 DialogAnswerer::Answer DialogAnswerer::Close() {
     return [](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); };
 }

@@ -47,6 +47,12 @@ public:
     // Leaves `window` (a modeless dialog such as the main window) out: it
     // is neither recorded nor answered, however often it is activated.
     void Ignore(HWND window);
+    // Forgets what was shown and what is still queued.
+    void Clear() {
+        m_shown.clear();
+        m_answers.clear();
+        m_next = 0;
+    }
 
     const std::vector<Shown>& shown() const { return m_shown; }
     size_t pending() const { return m_answers.size() - m_next; }
@@ -55,6 +61,9 @@ public:
     static Answer Press(int button);
     // Closes the window as its close box would.
     static Answer Close();
+    // The one button of the database's message dialog, else `button` (of a
+    // message box).
+    static Answer Reply(int button);
     // Types a path into a file dialog's name box and presses OK.
     static Answer ChooseFile(const std::wstring& path);
     // Runs `look` on the window (to inspect it), then `then`.

@@ -5,6 +5,7 @@
 #include "util/TextResourceLoader.h"
 
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
@@ -175,6 +176,19 @@ void SetUpGuiProcess(const GuiSetup& setup) {
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&init);
     LoadDefaultLanguage();
+}
+
+bool RegisterGuiEnvironment(const GuiSetup& setup) {
+    class Environment : public ::testing::Environment {
+    public:
+        explicit Environment(const GuiSetup& setup) : m_setup(setup) {}
+        void SetUp() override { SetUpGuiProcess(m_setup); }
+
+    private:
+        GuiSetup m_setup;
+    };
+    ::testing::AddGlobalTestEnvironment(new Environment(setup));
+    return true;
 }
 
 }  // namespace nvtest

@@ -89,5 +89,8 @@ struct GuiSetup {
     DWORD watchdogMilliseconds = 300 * 1000;
 };
 void SetUpGuiProcess(const GuiSetup& setup = GuiSetup());
+// Makes SetUpGuiProcess(setup) the test program's global GoogleTest
+// environment; called once per program, from a namespace-scope initialiser.
+bool RegisterGuiEnvironment(const GuiSetup& setup = GuiSetup());
 
 }  // namespace nvtest

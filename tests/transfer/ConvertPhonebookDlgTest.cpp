@@ -1,7 +1,8 @@
 #include "transfer/CConvertPhonebookDlg.h"
 
-#include "GuiTestSupport.h"
+#include "DialogAnswerer.h"
 #include "HelpRecorder.h"
+#include "TestSupport.h"
 #include "app/AppState.h"
 #include "resource.h"
 #include "util/TextResourceLoader.h"
@@ -12,6 +13,9 @@
 
 namespace {
 
+using nvtest::DialogAnswerer;
+using nvtest::WindowText;
+
 void Click(HWND dialog, int id) {
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
@@ -20,15 +24,13 @@ struct Shown {
     std::wstring caption, first, second, yes, no;
     RECT helpButton{};
     LONG exStyle = 0;
-    bool seen = false;
 };
 
 // Runs the question and answers it with `answer` once it is up.
 INT_PTR Ask(const std::function<void(HWND)>& answer, Shown* shown) {
     CConvertPhonebookDlg question(nullptr);
-    DialogAnswerer answerer([&](HWND dialog) {
-        if (shown->seen) return;
-        shown->seen = true;
+    DialogAnswerer answerer;
+    answerer.Queue([&](HWND dialog) {
         shown->caption = WindowText(dialog);
         shown->first = WindowText(GetDlgItem(dialog, IDC_CONVERT_FIRST_TEXT));
         shown->second = WindowText(GetDlgItem(dialog, IDC_CONVERT_SECOND_TEXT));
@@ -95,12 +97,12 @@ TEST(CConvertPhonebookDlg, HelpKeepsItOpen) {
     EXPECT_EQ(call.owner, nullptr);
     EXPECT_EQ(call.file, L"C:\\help\\phonebook.chm");
     EXPECT_EQ(call.command, static_cast<UINT>(HH_HELP_CONTEXT));
-    EXPECT_EQ(call.data, 14300u);
+    EXPECT_EQ(call.data, static_cast<DWORD_PTR>(kHelpConversion));
     EXPECT_EQ(g_helpOpened, 1);
 }
 
 TEST(CConvertPhonebookDlg, HebrewShowsTheMirroredTwin) {
-    ScopedLanguage hebrew(L"HEB");
+    nvtest::ScopedLanguage hebrew(L"HEB");
     Shown shown;
     EXPECT_EQ(Ask([](HWND dialog) { Click(dialog, IDC_CONVERT_NO); }, &shown), IDNO);
     EXPECT_TRUE(shown.exStyle & WS_EX_LAYOUTRTL);

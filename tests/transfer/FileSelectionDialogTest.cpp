@@ -1,12 +1,10 @@
 #include "transfer/UIFileSelectionDialog.h"
 
-#include "GuiTestSupport.h"
+#include "DialogAnswerer.h"
 #include "resource.h"
 #include "util/TextResourceLoader.h"
 
 #include <gtest/gtest.h>
-
-#include <dlgs.h>
 
 #include <cstring>
 #include <string>
@@ -43,30 +41,18 @@ TEST(UIFileSelectionDialog, ExplorerFlagIsAlwaysAdded) {
     EXPECT_TRUE(dialog.GetFileName().IsEmpty());
 }
 
-// Answers the system's file dialog: records its caption, then types `name`
-// (when given) and presses OK, or cancels.
+// Answers the system's file dialog: types `name` (when given) and presses
+// OK, or cancels; Caption() is what the dialog was titled.
 class FileDialogAnswer {
 public:
-    explicit FileDialogAnswer(std::wstring name = L"")
-        : m_name(std::move(name)), m_answerer([this](HWND dialog) { Answer(dialog); }) {}
-    std::wstring caption;
+    explicit FileDialogAnswer(const std::wstring& name = L"") {
+        m_answerer.Queue(name.empty() ? nvtest::DialogAnswerer::Press(IDCANCEL)
+                                      : nvtest::DialogAnswerer::ChooseFile(name));
+    }
+    std::wstring Caption() const { return m_answerer.shown().empty() ? L"" : m_answerer.shown()[0].caption; }
 
 private:
-    void Answer(HWND dialog) {
-        if (m_answered) return;
-        m_answered = true;
-        caption = WindowText(dialog);
-        if (m_name.empty()) {
-            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-            return;
-        }
-        SetDlgItemTextW(dialog, cmb13, m_name.c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    }
-    std::wstring m_name;
-    bool m_answered = false;
-    DialogAnswerer m_answerer;
+    nvtest::DialogAnswerer m_answerer;
 };
 
 std::wstring TempFile(const wchar_t* name) {
@@ -88,7 +74,7 @@ TEST(UIFileSelectionDialog, CancelReturnsFalseWithNoErrorAndNoName) {
         EXPECT_FALSE(dialog.DoModal(&error));
         EXPECT_EQ(error, 0u);
         EXPECT_TRUE(dialog.GetFileName().IsEmpty());
-        EXPECT_EQ(answer.caption, kind ? L"Save the phone book as" : L"Open a phone book");
+        EXPECT_EQ(answer.Caption(), kind ? L"Save the phone book as" : L"Open a phone book");
     }
 }
 

@@ -1,7 +1,7 @@
 #include "util/Help.h"
 
 #include "app/AppState.h"
-#include "GuiTestSupport.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(Help, TopicsOfTheHelpFileGivenOnTheCommandLine) {
     EXPECT_EQ(ShowHelpTopic(nullptr, 99999), nullptr);  // no such topic
     CloseAllHelp();
     EXPECT_FALSE(IsWindow(topic));
-    PumpMessages(200);
+    nvtest::PumpMessages();
 }
 
 TEST(Help, MissingFileShowsNothingAndDoesNotFail) {

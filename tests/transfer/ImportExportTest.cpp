@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "GuiTestSupport.h"
+#include "DialogAnswerer.h"
 #include "TestDialog.h"
+#include "TestSupport.h"
 #include "controls/ListViewUIControl.h"
 #include "listview_test_resources.h"
 #include "model/CPhonebook.h"
@@ -23,6 +24,9 @@
 #include "util/TextResourceLoader.h"
 
 namespace {
+
+// The static text of a system message box.
+constexpr int kMessageBoxText = 0xFFFF;
 
 std::wstring Text(UINT id) {
     return TextResourceLoader::LoadStringW(id).GetLpcwstr();
@@ -46,44 +50,19 @@ std::ostream& operator<<(std::ostream& os, const Entry& e) {
               << narrow(e.phone) << "|" << narrow(e.email) << "|" << narrow(e.mailbox) << "}";
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        static int counter = 0;
-        wchar_t base[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, base);
-        m_path = std::wstring(base) + L"nvtransfer_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                 std::to_wstring(++counter) + L"\\";
-        CreateDirectoryW(m_path.c_str(), nullptr);
+// Files (not folders) in `folder`.
+int FileCount(const nvtest::TempFolder& folder) {
+    int n = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(folder.File(L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
     }
-    ~TempFolder() {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((m_path + L"*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                DeleteFileW((m_path + found.cFileName).c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(m_path.c_str());
-    }
-    std::wstring operator/(const std::wstring& name) const { return m_path + name; }
-    int FileCount() const {
-        int n = 0;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((m_path + L"*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        return n;
-    }
-
-private:
-    std::wstring m_path;
-};
+    return n;
+}
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -186,7 +165,7 @@ protected:
         host.Route(mainList);
         model = std::make_unique<CPhonebook>(host.hwnd());
         model->AttachMainList(&mainList, CPhonebook::kFullLayout);
-        ASSERT_TRUE(model->Create((folder / L"book.xpb").c_str()));
+        ASSERT_TRUE(model->Create(folder.File(L"book.xpb").c_str()));
     }
     void TearDown() override { model.reset(); }
 
@@ -219,7 +198,11 @@ protected:
         dialog.SetPhonebook(model.get());
         dialog.SetMode(mode);
         HWND main = nullptr;
-        DialogAnswerer answerer([&](HWND window) {
+        // Every window once, from its own modal loop: first the dialog, then
+        // its messages; the host and the dialog itself are active again after
+        // each.
+        nvtest::DialogAnswerer answerer;
+        answerer.SetDefault([&](HWND window) {
             if (window == main || window == host.hwnd()) return;  // active again after a message or the dialog
             if (!main) {
                 main = window;
@@ -228,11 +211,11 @@ protected:
                 return;
             }
             if (HWND button = GetDlgItem(window, IDC_MESSAGE_BUTTON)) {
-                shown.messages.push_back(WindowText(GetDlgItem(window, IDC_MESSAGE_TEXT)));
+                shown.messages.push_back(nvtest::WindowText(GetDlgItem(window, IDC_MESSAGE_TEXT)));
                 PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_MESSAGE_BUTTON, BN_CLICKED),
                              reinterpret_cast<LPARAM>(button));
             } else {
-                shown.messages.push_back(WindowText(GetDlgItem(window, 0xFFFF)));
+                shown.messages.push_back(nvtest::WindowText(GetDlgItem(window, kMessageBoxText)));
                 PostMessageW(window, WM_COMMAND, GetDlgItem(window, answer) ? answer : IDOK, 0);
             }
             PostMessageW(main, WM_COMMAND, IDCANCEL, 0);
@@ -243,7 +226,7 @@ protected:
 
     Shown Import(const std::string& bytes, const std::function<void(HWND)>& setup = {},
                  CImportExportDlg* keep = nullptr) {
-        const std::wstring path = folder / L"in.csv";
+        const std::wstring path = folder.File(L"in.csv");
         WriteBytes(path, bytes);
         return Run(
             CImportExportDlg::kImport,
@@ -254,7 +237,7 @@ protected:
             IDYES, keep);
     }
 
-    TempFolder folder;
+    nvtest::TempFolder folder;
     TestDialog host;
     ListViewUIControl mainList;
     std::unique_ptr<CPhonebook> model;
@@ -448,10 +431,10 @@ TEST_F(Transfer, ExportCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring path = folder / L"out.csv";
+        const std::wstring path = folder.File(L"out.csv");
         DeleteFileW(path.c_str());
         const Shown shown = Run(CImportExportDlg::kExport, [&](HWND d) {
-            SetDlgItemTextW(d, IDC_TRANSFER_FILE, (folder / L"out").c_str());  // the extension is added
+            SetDlgItemTextW(d, IDC_TRANSFER_FILE, folder.File(L"out").c_str());  // the extension is added
             if (c.setup) c.setup(d);
         });
         EXPECT_EQ(IDOK, shown.result);
@@ -462,7 +445,7 @@ TEST_F(Transfer, ExportCases) {
 
 TEST_F(Transfer, ExportAsksBeforeReplacingAndKeepsTheOldFileOnFailure) {
     Add({{L"Anna", L"1", L"", L"", L"", L""}});
-    const std::wstring path = folder / L"list.csv";
+    const std::wstring path = folder.File(L"list.csv");
     WriteBytes(path, "old");
     const auto setup = [&](HWND d) { SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str()); };
 
@@ -483,7 +466,7 @@ TEST_F(Transfer, ExportAsksBeforeReplacingAndKeepsTheOldFileOnFailure) {
         ASSERT_EQ(1u, failed.messages.size());
         EXPECT_NE(std::wstring::npos, failed.messages[0].find(path));
         EXPECT_EQ("old", ReadBytes(path));
-        EXPECT_EQ(2, folder.FileCount());  // the book and the old file: no temporary left
+        EXPECT_EQ(2, FileCount(folder));  // the book and the old file: no temporary left
     }
 
     Shown yes = Run(CImportExportDlg::kExport, setup, IDYES);
@@ -505,9 +488,9 @@ TEST_F(Transfer, ThousandEntriesRoundTrip) {
     ASSERT_EQ(1000u, before.size());
     for (bool utf8 : {true, false}) {
         SCOPED_TRACE(utf8 ? "UTF-8" : "ANSI");
-        const std::wstring path = folder / L"all.csv";
+        const std::wstring path = folder.File(L"all.csv");
         DeleteFileW(path.c_str());
-        model->Open((folder / L"book.xpb").c_str(), false);
+        model->Open(folder.File(L"book.xpb").c_str(), false);
         model->Refresh(true);
         Shown out = Run(CImportExportDlg::kExport, [&](HWND d) {
             SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
@@ -515,7 +498,7 @@ TEST_F(Transfer, ThousandEntriesRoundTrip) {
         });
         ASSERT_EQ(IDOK, out.result);
 
-        const std::wstring copy = folder / (utf8 ? L"copy8.xpb" : L"copyA.xpb");
+        const std::wstring copy = folder.File(utf8 ? L"copy8.xpb" : L"copyA.xpb");
         ASSERT_TRUE(model->Create(copy.c_str()));
         model->Refresh(true);
         Shown in = Run(CImportExportDlg::kImport, [&](HWND d) {
@@ -556,10 +539,10 @@ TEST_F(Transfer, DialogBehaviour) {
         ChooseFieldDelimiter(d, 2);
         HWND edit = GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM);
         EXPECT_TRUE(Shows(edit));
-        EXPECT_EQ(L"\t", WindowText(edit));
+        EXPECT_EQ(L"\t", nvtest::WindowText(edit));
         SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
         for (wchar_t c : std::wstring(L"abcdef")) SendMessageW(edit, WM_CHAR, c, 0);
-        EXPECT_EQ(L"abcd", WindowText(edit));
+        EXPECT_EQ(L"abcd", nvtest::WindowText(edit));
         SetWindowTextW(edit, L"");
         Command(d, IDC_TRANSFER_FIELD_CUSTOM, EN_KILLFOCUS);
         EXPECT_FALSE(Shows(edit));
@@ -584,7 +567,7 @@ TEST_F(Transfer, ImportChecksTheFieldsBeforeReading) {
         Shown shown = Run(
             CImportExportDlg::kImport,
             [&](HWND d) {
-                SetDlgItemTextW(d, IDC_TRANSFER_FILE, (folder / L"none.csv").c_str());
+                SetDlgItemTextW(d, IDC_TRANSFER_FILE, folder.File(L"none.csv").c_str());
                 c.untick(d);
             },
             IDYES, &kept);
@@ -599,7 +582,7 @@ TEST_F(Transfer, OldFormatBookHidesTheUtf8Box) {
     model.reset();
     model = std::make_unique<CPhonebook>(host.hwnd());
     model->AttachMainList(&mainList, CPhonebook::kFullLayout);
-    ASSERT_TRUE(model->GetDatabase().Create((folder / L"old.pb").c_str(), false));
+    ASSERT_TRUE(model->GetDatabase().Create(folder.File(L"old.pb").c_str(), false));
     ASSERT_FALSE(model->IsUnicode());
     Run(CImportExportDlg::kExport, [](HWND d) {
         EXPECT_FALSE(Shows(GetDlgItem(d, IDC_TRANSFER_UTF8)));
