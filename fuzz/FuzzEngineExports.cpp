@@ -138,7 +138,9 @@ struct NarrowSet {
     static int Find(PB* h, PBE* e, PbSearchPatternList p, int* c, int* d) {
         return d ? PbFindFirstOrNext2(h, e, p, c, d) : PbFindFirstOrNext(h, e, p, c);
     }
-    static int Get(PB* h, PBE* e, const char* n, const char* f, int id, int* s) { return PbGetEntry(h, e, n, f, id, s); }
+    static int Get(PB* h, PBE* e, const char* n, const char* f, int id, int* s) {
+        return PbGetEntry(h, e, n, f, id, s);
+    }
     static int Add(PB* h, PBE* e, int* s) { return PbAddEntry(h, e, s); }
     static int Modify(PB* h, int id, PBE* e, int* s) { return PbModifyEntry(h, id, e, s); }
     static int Remove(PB* h, int id, int* s) { return PbRemoveEntry(h, id, s); }
@@ -228,7 +230,7 @@ struct CallerEntry {
     // fields only as far as the header's count and the buffers that exist.
     Record Fill(FuzzedDataProvider& in, unsigned fieldCount) {
         entry->kind = in.ConsumeIntegralInRange<uint8_t>(0, 3) == 0 ? in.ConsumeIntegral<uint8_t>()
-                                                                      : in.ConsumeIntegralInRange<uint8_t>(1, 2);
+                                                                    : in.ConsumeIntegralInRange<uint8_t>(1, 2);
         std::u16string texts[kTextFieldCount];
         texts[kName] = FillText(in, entry->name, PB_NAME_UNITS);
         texts[kFax] = FillText(in, entry->fax, PB_FAX_UNITS);
@@ -310,9 +312,13 @@ struct CallerPatterns {
             if (fromBook)
                 source = book->records[in.ConsumeIntegralInRange<size_t>(0, book->records.size() - 1)]->Text(kName);
             for (size_t i = 0; i < n && in.remaining_bytes() > 0; ++i) {
-                if (fromBook && i < source.size()) t[i] = static_cast<C>(source[i]);
-                else if (fromBook) t[i] = static_cast<C>('*');
-                else t[i] = static_cast<C>(sizeof(C) == 1 ? in.ConsumeIntegral<uint8_t>() : in.ConsumeIntegral<uint16_t>());
+                if (fromBook && i < source.size())
+                    t[i] = static_cast<C>(source[i]);
+                else if (fromBook)
+                    t[i] = static_cast<C>('*');
+                else
+                    t[i] =
+                        static_cast<C>(sizeof(C) == 1 ? in.ConsumeIntegral<uint8_t>() : in.ConsumeIntegral<uint16_t>());
             }
             holders.emplace_back(new SearchPatternHolder{t, 1, 1, {}});
             list.push_back(holders.back().get());
@@ -480,8 +486,8 @@ private:
             id = in_.ConsumeBool() ? -1 : 0xFFFF;  // by name and fax number, possibly sign-extended
             if (!book->records.empty() && in_.ConsumeBool()) {
                 const Record& r = *book->records[in_.ConsumeIntegralInRange<size_t>(0, book->records.size() - 1)];
-                auto n = S::Expected(in_.ConsumeBool() ? Fold(r.Text(kName)) : std::u16string(r.Text(kName)),
-                                     PB_NAME_UNITS);
+                auto n =
+                    S::Expected(in_.ConsumeBool() ? Fold(r.Text(kName)) : std::u16string(r.Text(kName)), PB_NAME_UNITS);
                 auto f = S::Expected(r.Text(kFax), PB_FAX_UNITS);
                 std::copy(n.begin(), n.end(), name);
                 std::copy(f.begin(), f.end(), fax);
@@ -563,8 +569,9 @@ private:
         int group = AnyId(*book, kKindGroup);
         int member = AnyId(*book, kKindEntry);
         if (in_.ConsumeBool()) {
-            Change([&](int* s) { return S::AddMember(&h_, group, member, s); },
-                   [&](BookStore& store, BookPtr& b) { return store.AddMember(&b, uint16_t(group), uint16_t(member)); });
+            Change(
+                [&](int* s) { return S::AddMember(&h_, group, member, s); },
+                [&](BookStore& store, BookPtr& b) { return store.AddMember(&b, uint16_t(group), uint16_t(member)); });
         } else {
             Change([&](int* s) { return S::RemoveMember(&h_, group, member, s); },
                    [&](BookStore& store, BookPtr& b) {
@@ -601,7 +608,9 @@ void RunSession(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    if (in.ConsumeBool()) RunSession<WideSet>(in);
-    else RunSession<NarrowSet>(in);
+    if (in.ConsumeBool())
+        RunSession<WideSet>(in);
+    else
+        RunSession<NarrowSet>(in);
     return 0;
 }

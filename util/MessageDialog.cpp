@@ -12,8 +12,8 @@ MessageDialog::MessageDialog(const CNvString& caption, const CNvString& text, co
 
 INT_PTR MessageDialog::OnInitDialog() {
     HWND dialog = GetWindow();
-    SendDlgItemMessageW(dialog, IDC_MESSAGE_ICON, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)),
-                        0);
+    SendDlgItemMessageW(dialog, IDC_MESSAGE_ICON, STM_SETICON,
+                        reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_WARNING)), 0);
     SetWindowTextW(dialog, m_caption);
     SetDlgItemTextW(dialog, IDC_MESSAGE_TEXT, m_text);
     SetDlgItemTextW(dialog, IDC_MESSAGE_BUTTON, m_button);

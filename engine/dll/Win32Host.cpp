@@ -43,8 +43,8 @@ pbcore::Status OpenFile(const char* ansiName, bool write, bool create, int32_t* 
 }
 
 pbcore::Status OpenFile(const PbWChar* name, bool write, bool create, int32_t* file) {
-    return Opened(CreateFileW(name, AccessOf(write), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              DispositionOf(create), FILE_ATTRIBUTE_NORMAL, nullptr),
+    return Opened(CreateFileW(name, AccessOf(write), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, DispositionOf(create),
+                              FILE_ATTRIBUTE_NORMAL, nullptr),
                   file);
 }
 

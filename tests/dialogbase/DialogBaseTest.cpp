@@ -149,6 +149,36 @@ TEST(DialogBase, HelpOpensTheDialogsTopicOwnedByNoWindow) {
     EXPECT_EQ(1, g_helpOpened);
 }
 
+// The answerer waits until a dialog is on the screen: one whose set-up is
+// slow (here it takes the focus, which activates it, and then keeps its
+// thread busy) has an answer due before its modal loop first shows it.
+TEST(DialogAnswerer, AnswersADialogOnlyOnceItIsShown) {
+    class SlowDialog : public DialogBase {
+    public:
+        SlowDialog() : DialogBase(IDD_BASE_TEST, IDD_BASE_TEST_RTL) {}
+
+    protected:
+        INT_PTR OnInitDialog() override {
+            SetFocus(GetDlgItem(GetWindow(), IDC_BASE_END));
+            Sleep(200);
+            return FALSE;
+        }
+        INT_PTR OnCommand(WORD id, WORD, HWND) override {
+            if (id == IDC_BASE_END) End(42);
+            return TRUE;
+        }
+    };
+    bool visible = false;
+    DialogAnswerer answers;
+    answers.Queue([&](HWND dialog) {
+        visible = IsWindowVisible(dialog) != FALSE;
+        DialogAnswerer::Press(IDC_BASE_END)(dialog);
+    });
+    SlowDialog dialog;
+    EXPECT_EQ(42, dialog.DoModal(nullptr));
+    EXPECT_TRUE(visible);
+}
+
 // Its button ends the message; the close box too, or nothing, as the caller
 // chose; Esc never. An ended dialog is hidden at once, before its modal loop
 // returns.

@@ -171,15 +171,3 @@ std::vector<std::wstring> EntryInBook(const std::wstring& path, const std::wstri
     if (!e) return {};
     return {e->name, e->fax, e->organisation, e->phone, e->email, e->mailbox ? std::to_wstring(e->mailbox) : L""};
 }
-
-std::string FileBytes(const std::wstring& path) {
-    std::string bytes;
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
-}

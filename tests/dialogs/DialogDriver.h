@@ -42,5 +42,3 @@ std::vector<std::wstring> MembersInBook(const std::wstring& path, const std::wst
 void AddMembersInBook(const std::wstring& path, const std::wstring& group, const std::vector<std::wstring>& names);
 // One entry's six texts as the book holds them; empty when it is missing.
 std::vector<std::wstring> EntryInBook(const std::wstring& path, const std::wstring& name);
-// A file's bytes: equal before and after means nothing was written.
-std::string FileBytes(const std::wstring& path);

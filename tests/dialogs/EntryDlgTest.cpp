@@ -244,18 +244,18 @@ TEST_F(EntryDlgTest, ArrowsStepOverGroupsWrapAndSaveOnlyAChangedEntry) {
     Texts shown;
     std::string before, afterSteps, afterChange;
     Properties(*w, L"Bob", [&](HWND dialog) {
-        before = FileBytes(book);
+        before = nvtest::ReadFileBytes(book);
         shown.push_back(ControlText(dialog, IDC_ENTRY_NAME));
         for (int step : {IDC_BTN_NEXT_ENTRY, IDC_BTN_NEXT_ENTRY, IDC_BTN_PREVIOUS_ENTRY, IDC_BTN_PREVIOUS_ENTRY}) {
             Click(dialog, step);
             shown.push_back(ControlText(dialog, IDC_ENTRY_NAME));
         }
-        afterSteps = FileBytes(book);
+        afterSteps = nvtest::ReadFileBytes(book);
         // Now on Bob: a changed organisation is saved by the step.
         SetDlgItemTextW(dialog, IDC_ENTRY_ORGANISATION, L"Acme");
         Click(dialog, IDC_BTN_NEXT_ENTRY);
         shown.push_back(ControlText(dialog, IDC_ENTRY_NAME));
-        afterChange = FileBytes(book);
+        afterChange = nvtest::ReadFileBytes(book);
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     });
     EXPECT_EQ((Texts{L"Bob", L"Cy", L"Ann", L"Cy", L"Bob", L"Cy"}), shown);
@@ -288,7 +288,7 @@ TEST_F(EntryDlgTest, ReadOnlyBookShowsTheEntryStepsAndWritesNothing) {
         std::wstring caption, afterNext;
         bool copyOffered = false;
     } seen;
-    const std::string before = FileBytes(book);
+    const std::string before = nvtest::ReadFileBytes(book);
     Properties(*w, L"Ann", [&](HWND dialog) {
         seen.fields = Fields(dialog);
         for (int edit : kFieldEdits)
@@ -308,7 +308,7 @@ TEST_F(EntryDlgTest, ReadOnlyBookShowsTheEntryStepsAndWritesNothing) {
     EXPECT_EQ(LoadText(IDS_ENTRY_CAPTION), seen.caption);
     EXPECT_TRUE(seen.copyOffered) << "the book is shared";
     EXPECT_EQ(L"Bob", seen.afterNext);
-    EXPECT_TRUE(before == FileBytes(book)) << "nothing written";
+    EXPECT_TRUE(before == nvtest::ReadFileBytes(book)) << "nothing written";
     EXPECT_EQ((Texts{L"Ann", L"1", L"", L"", L"", L""}), EntryInBook(book, L"Ann"));
 }
 

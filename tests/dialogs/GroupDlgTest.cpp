@@ -180,7 +180,7 @@ TEST_F(GroupDlgTest, OkAndCancelOnAnExistingGroup) {
         SCOPED_TRACE(c.name);
         MakeBook(book, true, kTeamBook);
         AddMembersInBook(book, L"Team", {L"Ann", L"Bob", L"Cy"});
-        const std::string before = FileBytes(book);
+        const std::string before = nvtest::ReadFileBytes(book);
         const size_t shownBefore = answerer.shown().size();
         auto w = Reopen();
         Texts shownMembers, left;
@@ -205,7 +205,7 @@ TEST_F(GroupDlgTest, OkAndCancelOnAnExistingGroup) {
         EXPECT_EQ(c.members, MembersInBook(book, L"Team"));
         EXPECT_EQ((Texts{L"Ann", L"Bob", L"Cy", L"Dan", L"[Other]", L"[Team]"}), NamesInBook(book));
         if (c.bookUnchanged) {
-            EXPECT_TRUE(before == FileBytes(book)) << "Cancel writes nothing";
+            EXPECT_TRUE(before == nvtest::ReadFileBytes(book)) << "Cancel writes nothing";
         }
     }
 }

@@ -2,17 +2,14 @@
 // this executable, the language pack and the engine are the ones built beside
 // it. A watchdog ends the process when one test runs too long, so a dialog
 // that never closes fails the run instead of hanging it.
+#include "TestSupport.h"
 #include "app/AppState.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
 
 #include <gtest/gtest.h>
 
-#include <commctrl.h>
-
-#include <atomic>
-#include <cstdio>
-#include <string>
+#include <memory>
 
 namespace {
 
@@ -20,38 +17,22 @@ namespace {
 // hides waits for the X server); this is far beyond any of them.
 constexpr DWORD kLongestTestMs = 120 * 1000;
 
-std::atomic<DWORD> g_testStarted{0};
-std::string g_testName;
-
-DWORD WINAPI Watchdog(void*) {
-    for (;;) {
-        Sleep(1000);
-        const DWORD started = g_testStarted.load();
-        if (started && GetTickCount() - started > kLongestTestMs) {
-            fprintf(stderr, "watchdog: %s hung, terminating\n", g_testName.c_str());
-            fflush(stderr);
-            TerminateProcess(GetCurrentProcess(), 3);
-        }
+// A watchdog for each test, so the one that hangs is the one that fails.
+class TestWatchdog : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        m_watchdog = std::make_unique<nvtest::Watchdog>(kLongestTestMs);
     }
-}
-
-class TestClock : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo& info) override {
-        g_testName = std::string(info.test_suite_name()) + "." + info.name();
-        g_testStarted = GetTickCount() | 1;
-    }
-    void OnTestEnd(const ::testing::TestInfo&) override { g_testStarted = 0; }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_watchdog.reset(); }
+    std::unique_ptr<nvtest::Watchdog> m_watchdog;
 };
 
 class DialogsEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        ::testing::UnitTest::GetInstance()->listeners().Append(new TestClock);
-        CloseHandle(CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr));
-        g_hInstance = GetModuleHandleW(nullptr);
-        INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&init);
-        TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TestWatchdog);
+        nvtest::GuiSetup setup;
+        setup.watchdogMilliseconds = 0;
+        nvtest::SetUpGuiProcess(setup);
         g_appTitle = TextResourceLoader::LoadStringW(IDS_APP_TITLE);
     }
 };

@@ -9,7 +9,6 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <dlgs.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -20,20 +19,6 @@ namespace {
 
 const wchar_t kOwnerClass[] = L"NvTestOwner";
 
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-std::wstring TextOf(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(length + 1, L'\0');
-    GetWindowTextW(window, text.data(), length + 1);
-    text.resize(length);
-    return text;
-}
-
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) {
         SetPropW(window, L"closed", reinterpret_cast<HANDLE>(1));
@@ -42,43 +27,7 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-DialogAnswerer* g_answerer = nullptr;
-
 }  // namespace
-
-void PumpMessages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-std::wstring LoadText(UINT id) {
-    return TextResourceLoader::LoadStringW(id).str();
-}
-
-// ---- TempFolder ---------------------------------------------------------
-
-TempFolder::TempFolder() {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    static int counter = 0;
-    wchar_t name[MAX_PATH];
-    swprintf(name, MAX_PATH, L"%lsnvmain-%lu-%d", base, GetCurrentProcessId(), ++counter);
-    m_path = name;
-    CreateDirectoryW(m_path.c_str(), nullptr);
-}
-
-TempFolder::~TempFolder() {
-    std::wstring from = m_path;
-    from.push_back(L'\0');  // the list of paths ends with two zeros
-    SHFILEOPSTRUCTW op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-    SHFileOperationW(&op);
-}
 
 // ---- Books --------------------------------------------------------------
 
@@ -116,78 +65,10 @@ std::vector<std::wstring> NamesInBook(const std::wstring& path) {
 // ---- DialogAnswerer -----------------------------------------------------
 
 DialogAnswerer::DialogAnswerer() {
-    g_answerer = this;
-    m_hook = SetWindowsHookExW(WH_CBT, &DialogAnswerer::CbtProc, nullptr, GetCurrentThreadId());
-}
-
-DialogAnswerer::~DialogAnswerer() {
-    UnhookWindowsHookEx(m_hook);
-    g_answerer = nullptr;
-}
-
-LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
-    DialogAnswerer* self = g_answerer;
-    if (code == HCBT_ACTIVATE && self) {
-        HWND window = reinterpret_cast<HWND>(wParam);
+    IgnoreWhere([](HWND window) {
         HWND owner = GetWindow(window, GW_OWNER);
-        static std::vector<HWND> seen;
-        const bool isMain = owner && ClassOf(owner) == kOwnerClass;
-        if (ClassOf(window) == L"#32770" && !isMain && std::find(seen.begin(), seen.end(), window) == seen.end()) {
-            seen.push_back(window);
-            self->m_waiting.push_back(window);
-            // Answer from the modal loop, once the window is fully up.
-            SetTimer(nullptr, 0, 30, &DialogAnswerer::OnTimer);
-        }
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-void CALLBACK DialogAnswerer::OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    DialogAnswerer* self = g_answerer;
-    if (!self) return;
-    std::vector<HWND> waiting;
-    waiting.swap(self->m_waiting);
-    for (HWND window : waiting) {
-        if (!IsWindow(window)) continue;
-        Shown shown;
-        shown.caption = TextOf(window);
-        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            if (ClassOf(child) != L"Static") continue;
-            const std::wstring text = TextOf(child);
-            if (text.empty()) continue;
-            if (!shown.text.empty()) shown.text += L"\n";
-            shown.text += text;
-        }
-        self->m_shown.push_back(shown);
-        if (self->m_next < self->m_answers.size()) {
-            Answer answer = self->m_answers[self->m_next++];
-            answer(window);
-        } else {
-            // Not expected by the test: close it so the test goes on and
-            // fails on what it finds.
-            PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-            PostMessageW(window, WM_CLOSE, 0, 0);
-        }
-    }
-}
-
-DialogAnswerer::Answer DialogAnswerer::Press(int button) {
-    return [button](HWND dialog) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); };
-}
-
-DialogAnswerer::Answer DialogAnswerer::Close() {
-    return [](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); };
-}
-
-DialogAnswerer::Answer DialogAnswerer::ChooseFile(const std::wstring& path) {
-    return [path](HWND dialog) {
-        // The name box is an edit in older dialogs and a combo box with an
-        // edit in explorer-style ones.
-        SetDlgItemTextW(dialog, cmb13, path.c_str());
-        SetDlgItemTextW(dialog, edt1, path.c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    };
+        return owner && nvtest::ClassName(owner) == kOwnerClass;
+    });
 }
 
 // ---- MainWindow ---------------------------------------------------------
@@ -227,7 +108,7 @@ bool MainWindow::MenuEnabled(UINT command) const {
 }
 
 std::wstring MainWindow::Title() const {
-    return TextOf(m_hwnd);
+    return nvtest::WindowText(m_hwnd);
 }
 
 std::vector<std::wstring> MainWindow::Rows() const {

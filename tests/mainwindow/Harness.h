@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include "DialogAnswerer.h"
+#include "TestSupport.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,20 +15,9 @@
 
 class CPhoneBookDlg;
 
-// Dispatches whatever is queued for this thread.
-void PumpMessages();
-
-// A temporary folder, removed with everything in it when the object dies.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::wstring& path() const { return m_path; }
-    std::wstring File(const wchar_t* name) const { return m_path + L"\\" + name; }
-
-private:
-    std::wstring m_path;
-};
+using nvtest::LoadText;
+using nvtest::PumpMessages;
+using nvtest::TempFolder;
 
 struct BookEntry {
     const wchar_t* name;
@@ -38,40 +30,12 @@ void MakeBook(const std::wstring& path, bool currentFormat, const std::vector<Bo
 // Names stored in a book, sorted, read through the storage layer.
 std::vector<std::wstring> NamesInBook(const std::wstring& path);
 
-// Modal windows (message boxes, file dialogs, the convert question) shown by
-// this thread while the object lives are answered from a queue, one answer
-// per window, in order. Each window's caption and texts are recorded.
-class DialogAnswerer {
+// The shared answerer (modal windows answered from a queue, one answer per
+// window, each recorded), leaving the main window alone: it is active again
+// after every window it owns.
+class DialogAnswerer : public nvtest::DialogAnswerer {
 public:
-    using Answer = std::function<void(HWND dialog)>;
-    struct Shown {
-        std::wstring caption;
-        std::wstring text;  // every static text of the window, joined by '\n'
-    };
-
     DialogAnswerer();
-    ~DialogAnswerer();
-
-    void Queue(Answer answer) { m_answers.push_back(std::move(answer)); }
-    const std::vector<Shown>& shown() const { return m_shown; }
-    size_t pending() const { return m_answers.size() - m_next; }
-
-    // Ready-made answers.
-    static Answer Press(int button);
-    // Closes the window as its close box would.
-    static Answer Close();
-    // Types a path into a file dialog's name box and presses OK.
-    static Answer ChooseFile(const std::wstring& path);
-
-private:
-    static LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam);
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
-
-    HHOOK m_hook = nullptr;
-    std::vector<Answer> m_answers;
-    size_t m_next = 0;
-    std::vector<Shown> m_shown;
-    std::vector<HWND> m_waiting;
 };
 
 // The main window as WinMain makes it, owned by a stand-in for the invisible
@@ -108,6 +72,3 @@ private:
     HWND m_owner = nullptr;
     HWND m_hwnd = nullptr;
 };
-
-// Language text by number, as the program shows it.
-std::wstring LoadText(UINT id);

@@ -979,28 +979,9 @@ TEST_F(MainWindowTest, AFailedSaveAsShowsTheSystemsReasonAndReopensTheBook) {
 
 // ---- Books replaced, converted and reopened -----------------------------
 
-std::string FileBytes(const std::wstring& path) {
-    std::string bytes;
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
-void WriteFileBytesForTest(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 TEST_F(MainWindowTest, NewAsksBeforeItReplacesAnExistingBook) {
     const std::wstring book = Book(L"book.xpb");
-    const std::string before = FileBytes(book);
+    const std::string before = nvtest::ReadFileBytes(book);
     ASSERT_FALSE(before.empty());
     MainWindow w({book});
     DialogAnswerer answers;
@@ -1011,7 +992,7 @@ TEST_F(MainWindowTest, NewAsksBeforeItReplacesAnExistingBook) {
     ASSERT_EQ(3u, answers.shown().size());
     EXPECT_EQ(LoadText(IDS_TITLE_NEW_PHONEBOOK), answers.shown()[2].caption);
     EXPECT_NE(std::wstring::npos, answers.shown()[2].text.find(book));
-    EXPECT_EQ(before, FileBytes(book));
+    EXPECT_EQ(before, nvtest::ReadFileBytes(book));
     EXPECT_EQ(book, w.dlg().GetFilePath().str());
     EXPECT_EQ(4u, w.Rows().size());
 
@@ -1068,7 +1049,7 @@ TEST_F(MainWindowTest, AReadOnlyStartStaysReadOnlyWhateverReopensTheBook) {
         const wchar_t* shownFile;
     };
     const std::wstring junk = folder.File(L"notes.xpb");
-    WriteFileBytesForTest(junk, "this is not a phone book");
+    nvtest::WriteFileBytes(junk, "this is not a phone book");
     const std::wstring locked = folder.File(L"locked.xpb");
     const Case cases[] = {
         {"a drop that fails",
@@ -1162,7 +1143,7 @@ TEST_F(MainWindowTest, HelpShowsTheMainWindowTopicAndClosingClosesHelp) {
         ASSERT_EQ(1u, g_helpCalls.size());
         EXPECT_EQ(L"C:\\NvPhoneBook.chm", g_helpCalls[0].file);
         EXPECT_EQ(static_cast<UINT>(HH_HELP_CONTEXT), g_helpCalls[0].command);
-        EXPECT_EQ(14130u, g_helpCalls[0].data);
+        EXPECT_EQ(static_cast<DWORD_PTR>(kHelpMainWindow), g_helpCalls[0].data);
         EXPECT_EQ(1, g_helpOpened);
         w.Command(IDM_FILE_EXIT);
         ASSERT_EQ(2u, g_helpCalls.size());

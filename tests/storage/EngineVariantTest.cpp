@@ -96,8 +96,8 @@ protected:
     // The open error for the file, and nothing else, was shown.
     void ExpectOpenError(const std::wstring& file) {
         ASSERT_EQ(1u, m_answerer.Shown().size());
-        EXPECT_EQ(Text(1393), m_answerer.Shown()[0].caption);
-        EXPECT_EQ(Formatted(1392, file.c_str()), m_answerer.Shown()[0].text);
+        EXPECT_EQ(Text(IDS_OPEN_FAILED_CAPTION), m_answerer.Shown()[0].caption);
+        EXPECT_EQ(Formatted(IDS_OPEN_FAILED, file.c_str()), m_answerer.Shown()[0].text);
         m_answerer.Reset();
     }
 
@@ -247,7 +247,7 @@ protected:
         EXPECT_FALSE(target.ConvertToCurrentFormat());
         EXPECT_FALSE(FileExists(m_folder.File(L"two.xpb")));
         ASSERT_EQ(1u, m_answerer.Shown().size());
-        EXPECT_EQ(Formatted(45305, old.c_str()), m_answerer.Shown()[0].text);
+        EXPECT_EQ(Formatted(IDS_BOOK_NOT_READ, old.c_str()), m_answerer.Shown()[0].text);
     }
 
     std::wstring m_books = Environment(kBooksVariable);

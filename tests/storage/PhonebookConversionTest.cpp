@@ -93,7 +93,7 @@ TEST_F(PhonebookConversionTest, CarriesEntriesGroupsAndMembers) {
     groups.erase(L"[All]");
     ASSERT_EQ(1u, groups.size());
     const std::wstring generated = groups.begin()->first;
-    EXPECT_EQ(0u, generated.find(L"[" + Text(1278))) << generated;  // the unnamed group got a name
+    EXPECT_EQ(0u, generated.find(L"[" + Text(IDS_TIP_NEW_GROUP))) << generated;  // the unnamed group got a name
     EXPECT_EQ(std::vector<std::wstring>{L"Dora"}, groups.begin()->second);
 }
 
@@ -106,8 +106,8 @@ TEST_F(PhonebookConversionTest, ExistingReadOnlyTargetIsLeftAlone) {
     ASSERT_EQ(1u, m_answerer.Shown().size());
     const ShownMessage& shown = m_answerer.Shown()[0];
     EXPECT_FALSE(shown.isMessageDialog);
-    EXPECT_EQ(Text(1631), shown.caption);
-    EXPECT_EQ(Text(41029), shown.text);
+    EXPECT_EQ(Text(IDS_CONVERT_CAPTION), shown.caption);
+    EXPECT_EQ(Text(IDS_TARGET_READONLY), shown.text);
     EXPECT_FALSE(shown.hasCancel);
     EXPECT_EQ(nullptr, shown.owner);
     EXPECT_EQ("keep me", ReadFileBytes(m_new));
@@ -128,8 +128,8 @@ TEST_F(PhonebookConversionTest, ExistingWritableTargetIsReplacedOnlyWithOk) {
         PhonebookDB db;
         EXPECT_EQ(c.converted, Convert(db));
         ASSERT_EQ(1u, m_answerer.Shown().size());
-        EXPECT_EQ(Text(1631), m_answerer.Shown()[0].caption);
-        EXPECT_EQ(Text(41030), m_answerer.Shown()[0].text);
+        EXPECT_EQ(Text(IDS_CONVERT_CAPTION), m_answerer.Shown()[0].caption);
+        EXPECT_EQ(Text(IDS_TARGET_EXISTS), m_answerer.Shown()[0].text);
         EXPECT_TRUE(m_answerer.Shown()[0].hasCancel);
         EXPECT_EQ(nullptr, m_answerer.Shown()[0].owner);
         if (!c.converted) {
@@ -168,7 +168,7 @@ TEST_F(PhonebookConversionTest, UnsuitableSourcesCreateNothing) {
     EXPECT_FALSE(Convert(missing));
     EXPECT_FALSE(FileExists(m_new));
     ASSERT_EQ(1u, m_answerer.Shown().size());
-    EXPECT_EQ(Text(1393), m_answerer.Shown()[0].caption);
+    EXPECT_EQ(Text(IDS_OPEN_FAILED_CAPTION), m_answerer.Shown()[0].caption);
     EXPECT_TRUE(missing.GetFileName().IsEmpty());
 
     // An old-format book that already carries the new extension is not

@@ -49,12 +49,12 @@ TEST_F(PhonebookEditingTest, DuplicateNamesAreReportedWithTheirMode) {
         const ShownMessage& entry = m_answerer.Shown()[0];
         EXPECT_TRUE(entry.isMessageDialog);
         EXPECT_EQ(Text(c.entryCaption), entry.caption);
-        EXPECT_EQ(Formatted(1271, L"Anna", L"123"), entry.text);
-        EXPECT_EQ(Text(207), entry.button);
+        EXPECT_EQ(Formatted(IDS_ENTRY_EXISTS, L"Anna", L"123"), entry.text);
+        EXPECT_EQ(Text(IDS_CLOSE), entry.button);
         const ShownMessage& group = m_answerer.Shown()[1];
         EXPECT_TRUE(group.isMessageDialog);
-        EXPECT_EQ(Text(1623), group.caption);
-        EXPECT_EQ(Formatted(1272, L"Team"), group.text);
+        EXPECT_EQ(Text(IDS_GROUP_EXISTS_CAPTION), group.caption);
+        EXPECT_EQ(Formatted(IDS_GROUP_EXISTS, L"Team"), group.text);
         EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"[Team]"}), Names(AllRecords(db)));
     }
 }
@@ -72,8 +72,8 @@ TEST_F(PhonebookEditingTest, FullBookRefusesTheNextRecord) {
     ASSERT_EQ(2u, m_answerer.Shown().size());
     for (const ShownMessage& shown : m_answerer.Shown()) {
         EXPECT_TRUE(shown.isMessageDialog);
-        EXPECT_EQ(Text(1046), shown.caption);
-        EXPECT_EQ(Formatted(1048, 1000), shown.text);
+        EXPECT_EQ(Text(IDS_BOOK_FULL_CAPTION), shown.caption);
+        EXPECT_EQ(Formatted(IDS_BOOK_FULL, 1000), shown.text);
     }
     EXPECT_EQ(1000u, AllRecords(db).size());
 }
@@ -88,8 +88,8 @@ TEST_F(PhonebookEditingTest, CheckBookFullAtExactlyOneThousand) {
     EXPECT_TRUE(m_answerer.Shown().empty());
     EXPECT_TRUE(db.CheckBookFull(1000, true));
     ASSERT_EQ(1u, m_answerer.Shown().size());
-    EXPECT_EQ(Text(1046), m_answerer.Shown()[0].caption);
-    EXPECT_EQ(Formatted(1048, 1000), m_answerer.Shown()[0].text);
+    EXPECT_EQ(Text(IDS_BOOK_FULL_CAPTION), m_answerer.Shown()[0].caption);
+    EXPECT_EQ(Formatted(IDS_BOOK_FULL, 1000), m_answerer.Shown()[0].text);
 }
 
 TEST_F(PhonebookEditingTest, ModifyToAnExistingNameIsRefusedWithAWarningBox) {
@@ -107,8 +107,8 @@ TEST_F(PhonebookEditingTest, ModifyToAnExistingNameIsRefusedWithAWarningBox) {
         EXPECT_EQ(PB_STATUS_NAME_EXISTS, status);
         ASSERT_EQ(1u, m_answerer.Shown().size());
         EXPECT_FALSE(m_answerer.Shown()[0].isMessageDialog);
-        EXPECT_EQ(Text(1270), m_answerer.Shown()[0].caption);
-        EXPECT_EQ(Formatted(1271, L"Anna", L"1"), m_answerer.Shown()[0].text);
+        EXPECT_EQ(Text(IDS_ENTRY_EXISTS_CAPTION), m_answerer.Shown()[0].caption);
+        EXPECT_EQ(Formatted(IDS_ENTRY_EXISTS, L"Anna", L"1"), m_answerer.Shown()[0].text);
         EXPECT_EQ(m_owner, m_answerer.Shown()[0].owner);
         EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Bob"}), Names(AllRecords(db)));
 
@@ -134,8 +134,8 @@ TEST_F(PhonebookEditingTest, RenameGroup) {
         EXPECT_FALSE(db.RenameGroup(L"[Sales]"));
         ASSERT_EQ(1u, m_answerer.Shown().size());
         EXPECT_FALSE(m_answerer.Shown()[0].isMessageDialog);
-        EXPECT_EQ(Text(1623), m_answerer.Shown()[0].caption);
-        EXPECT_EQ(Formatted(1272, L"Sales"), m_answerer.Shown()[0].text);
+        EXPECT_EQ(Text(IDS_GROUP_EXISTS_CAPTION), m_answerer.Shown()[0].caption);
+        EXPECT_EQ(Formatted(IDS_GROUP_EXISTS, L"Sales"), m_answerer.Shown()[0].text);
         EXPECT_EQ((std::vector<std::wstring>{L"[Sales]", L"[Team]"}), Names(AllRecords(db)));
 
         EXPECT_TRUE(db.RenameGroup(L""));  // nothing to do
@@ -204,7 +204,7 @@ TEST_F(PhonebookEditingTest, RenamingAndGeneratedNamesStopAtABookThatCannotBeCha
             }
             ASSERT_EQ(2u, m_answerer.Shown().size());
             for (const ShownMessage& shown : m_answerer.Shown()) {
-                EXPECT_EQ(Text(45302), shown.caption);
+                EXPECT_EQ(Text(IDS_BOOK_PROBLEM_CAPTION), shown.caption);
                 EXPECT_EQ(Formatted(c.text, path.c_str()), shown.text);
             }
             EXPECT_EQ(std::vector<std::wstring>{L"[Team]"}, Names(AllRecords(db)));
@@ -248,10 +248,10 @@ TEST_F(PhonebookEditingTest, AHeldBookIsToldOncePerActionAndKeepsEverything) {
         // Add, modify, membership and the delete of three: one message each.
         ASSERT_EQ(5u, m_answerer.Shown().size());
         for (size_t i : {0u, 1u, 2u, 4u}) {
-            EXPECT_EQ(Text(45302), m_answerer.Shown()[i].caption) << i;
-            EXPECT_EQ(Formatted(45303, path.c_str()), m_answerer.Shown()[i].text) << i;
+            EXPECT_EQ(Text(IDS_BOOK_PROBLEM_CAPTION), m_answerer.Shown()[i].caption) << i;
+            EXPECT_EQ(Formatted(IDS_BOOK_BUSY, path.c_str()), m_answerer.Shown()[i].text) << i;
         }
-        EXPECT_EQ(Formatted(1269, 3), m_answerer.Shown()[3].text);
+        EXPECT_EQ(Formatted(IDS_DELETE_MANY, 3), m_answerer.Shown()[3].text);
         EXPECT_EQ(before, ReadFileBytes(path));
         EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Bob", L"[Team]"}), Names(AllRecords(db)));
         db.Close();
@@ -277,7 +277,7 @@ TEST_F(PhonebookEditingTest, CreateGroupDropsBrackets) {
 
 // "t1278-" followed by a number.
 bool IsGeneratedName(const std::wstring& name, std::wstring* number = nullptr) {
-    const std::wstring prefix = L"[" + Text(1278);
+    const std::wstring prefix = L"[" + Text(IDS_TIP_NEW_GROUP);
     if (name.compare(0, prefix.size(), prefix) != 0 || name.back() != L']') return false;
     std::wstring digits = name.substr(prefix.size(), name.size() - prefix.size() - 1);
     if (digits.empty()) return false;
@@ -304,14 +304,14 @@ TEST_F(PhonebookEditingTest, CreateGroupWithoutNameGeneratesOneAndRetriesTakenNa
         unsigned first = rand();
         unsigned second = rand();
         wchar_t taken[32];
-        swprintf(taken, 32, L"%ls%u", Text(1278).c_str(), first);
+        swprintf(taken, 32, L"%ls%u", Text(IDS_TIP_NEW_GROUP).c_str(), first);
         ASSERT_TRUE(db.CreateGroup(taken, nullptr, false));
         srand(4242);
         m_answerer.Reset();
         ASSERT_TRUE(db.CreateGroup(L"[]", &id, true));  // brackets alone are no name either
         EXPECT_TRUE(m_answerer.Shown().empty());        // a taken candidate is not reported
         wchar_t expected[32];
-        swprintf(expected, 32, L"[%ls%u]", Text(1278).c_str(), second);
+        swprintf(expected, 32, L"[%ls%u]", Text(IDS_TIP_NEW_GROUP).c_str(), second);
         EXPECT_EQ(id, IdOf(db, expected)) << expected;
         EXPECT_EQ(3u, AllRecords(db).size());
     }
@@ -416,7 +416,8 @@ TEST_F(DeleteEntriesTest, OneRecordIsConfirmedByName) {
     struct Case {
         const wchar_t* name;
         std::wstring question;
-    } cases[] = {{L"Bob", Formatted(1268, L"Bob", L"42")}, {L"[Team]", Formatted(1267, L"Team")}};
+    } cases[] = {{L"Bob", Formatted(IDS_DELETE_ENTRY, L"Bob", L"42")},
+                 {L"[Team]", Formatted(IDS_DELETE_GROUP, L"Team")}};
     for (bool unicode : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -429,7 +430,7 @@ TEST_F(DeleteEntriesTest, OneRecordIsConfirmedByName) {
             EXPECT_TRUE(records.empty());
             ASSERT_EQ(1u, m_answerer.Shown().size());
             const ShownMessage& shown = m_answerer.Shown()[0];
-            EXPECT_EQ(Text(1265), shown.caption);
+            EXPECT_EQ(Text(IDS_DELETE_ONE_CAPTION), shown.caption);
             EXPECT_EQ(c.question, shown.text);
             EXPECT_TRUE(shown.hasCancel);
             EXPECT_EQ(m_owner, shown.owner);
@@ -453,8 +454,8 @@ TEST_F(DeleteEntriesTest, SeveralRecordsAreConfirmedOnce) {
         db.DeleteEntries(records, pairs);
         ASSERT_EQ(1u, m_answerer.Shown().size());
         const ShownMessage& shown = m_answerer.Shown()[0];
-        EXPECT_EQ(Text(1266), shown.caption);
-        EXPECT_EQ(Formatted(1269, 3), shown.text);
+        EXPECT_EQ(Text(IDS_DELETE_MANY_CAPTION), shown.caption);
+        EXPECT_EQ(Formatted(IDS_DELETE_MANY, 3), shown.text);
         EXPECT_TRUE(shown.hasCancel);
         // Owned in both formats, so the owner stays disabled while it is up.
         EXPECT_EQ(m_owner, shown.owner);

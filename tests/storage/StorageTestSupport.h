@@ -10,7 +10,12 @@
 
 #include "DialogAnswerer.h"
 #include "TestSupport.h"
+#include "resources/texts.h"
 #include "storage/PhonebookDB.h"
+
+using nvtest::FileExists;
+using nvtest::ReadFileBytes;
+using nvtest::WriteFileBytes;
 
 // What the user was shown.
 using ShownMessage = nvtest::DialogAnswerer::Shown;
@@ -60,9 +65,6 @@ std::vector<std::wstring> Names(const EntryList& list);  // sorted
 // Every record of the open book (groups included) by an empty search.
 EntryList AllRecords(PhonebookDB& db);
 const PhonebookEntry* FindByName(const EntryList& list, const wchar_t* name);
-bool FileExists(const std::wstring& path);
-std::string ReadFileBytes(const std::wstring& path);
-void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 
 #include <gtest/gtest.h>
 

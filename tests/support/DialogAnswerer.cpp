@@ -50,7 +50,8 @@ LRESULT CALLBACK DialogAnswerer::CbtProc(int code, WPARAM wParam, LPARAM lParam)
         seen.erase(std::remove(seen.begin(), seen.end(), window), seen.end());
     }
     if (self && code == HCBT_ACTIVATE && ClassName(window) == L"#32770" &&
-        GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() && !Contains(self->m_seen, window)) {
+        GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() && !Contains(self->m_seen, window) &&
+        !(self->m_ignoredWhere && self->m_ignoredWhere(window))) {
         self->m_seen.push_back(window);
         self->m_waiting.push_back(window);
         // Answered from the window's own modal loop, once it is fully up.
@@ -67,8 +68,17 @@ void CALLBACK DialogAnswerer::OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
 void DialogAnswerer::AnswerWaiting() {
     std::vector<HWND> waiting;
     waiting.swap(m_waiting);
+    bool later = false;
     for (HWND window : waiting) {
         if (!IsWindow(window)) continue;
+        // A modal dialog's loop shows it only once its queue is empty, and a
+        // timer already due (a slow WM_INITDIALOG on a loaded machine) comes
+        // before that: wait until the window is on the screen.
+        if (!IsWindowVisible(window)) {
+            m_waiting.push_back(window);
+            later = true;
+            continue;
+        }
         Shown shown;
         shown.caption = WindowText(window);
         shown.owner = ::GetWindow(window, GW_OWNER);
@@ -87,6 +97,7 @@ void DialogAnswerer::AnswerWaiting() {
         const Answer& answer = m_next < m_answers.size() ? m_answers[m_next++] : m_default;
         if (answer) answer(window);
     }
+    if (later) SetTimer(nullptr, 0, 20, &DialogAnswerer::OnTimer);
 }
 
 void DialogAnswerer::Ignore(HWND window) {

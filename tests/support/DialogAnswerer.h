@@ -47,6 +47,9 @@ public:
     // Leaves `window` (a modeless dialog such as the main window) out: it
     // is neither recorded nor answered, however often it is activated.
     void Ignore(HWND window);
+    // The same for every window `test` picks (a window made later, such as
+    // a main window known by its owner).
+    void IgnoreWhere(std::function<bool(HWND)> test) { m_ignoredWhere = std::move(test); }
     // Forgets what was shown and what is still queued.
     void Clear() {
         m_shown.clear();
@@ -83,6 +86,7 @@ private:
     Answer m_default;
     std::vector<Shown> m_shown;
     std::vector<HWND> m_waiting;
+    std::function<bool(HWND)> m_ignoredWhere;
     // Windows already recorded: a window can be activated more than once
     // before it closes.
     std::vector<HWND> m_seen;

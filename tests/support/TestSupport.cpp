@@ -149,6 +149,29 @@ int BeepCounter::Count() const {
     return g_beeps.load();
 }
 
+std::string ReadFileBytes(const std::wstring& path) {
+    std::string bytes;
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    if (!bytes.empty()) WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::wstring LoadText(UINT id) {
     return TextResourceLoader::LoadStringW(id).str();
 }
@@ -170,8 +193,10 @@ std::wstring ClassName(HWND window) {
 void SetUpGuiProcess(const GuiSetup& setup) {
     SetWindowsManaged(setup.managedWindows);
     // Lives for the whole run, which it bounds.
-    static Watchdog* const watchdog = new Watchdog(setup.watchdogMilliseconds);
-    (void)watchdog;
+    if (setup.watchdogMilliseconds != 0) {
+        static Watchdog* const watchdog = new Watchdog(setup.watchdogMilliseconds);
+        (void)watchdog;
+    }
     g_hInstance = GetModuleHandleW(nullptr);
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&init);

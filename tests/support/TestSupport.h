@@ -72,6 +72,13 @@ public:
     int Count() const;
 };
 
+// The file's bytes, read while other programs may write it; empty when it
+// cannot be read.
+std::string ReadFileBytes(const std::wstring& path);
+// Makes the file hold exactly `bytes`.
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);
+
 // The language text by number, as the program shows it.
 std::wstring LoadText(UINT id);
 std::wstring WindowText(HWND window);
@@ -86,6 +93,7 @@ std::wstring ClassName(HWND window);
 // The HTML Help viewer needs managed windows.
 struct GuiSetup {
     bool managedWindows = false;
+    // 0: none over the whole run (the program keeps one per test instead).
     DWORD watchdogMilliseconds = 300 * 1000;
 };
 void SetUpGuiProcess(const GuiSetup& setup = GuiSetup());

@@ -64,22 +64,9 @@ int FileCount(const nvtest::TempFolder& folder) {
     return n;
 }
 
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
+// The file's bytes, or "<missing>".
 std::string ReadBytes(const std::wstring& path) {
-    std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<missing>";
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
-    return bytes;
+    return nvtest::FileExists(path) ? nvtest::ReadFileBytes(path) : "<missing>";
 }
 
 std::string Utf8(const std::wstring& text) {
@@ -227,7 +214,7 @@ protected:
     Shown Import(const std::string& bytes, const std::function<void(HWND)>& setup = {},
                  CImportExportDlg* keep = nullptr) {
         const std::wstring path = folder.File(L"in.csv");
-        WriteBytes(path, bytes);
+        nvtest::WriteFileBytes(path, bytes);
         return Run(
             CImportExportDlg::kImport,
             [&](HWND d) {
@@ -446,7 +433,7 @@ TEST_F(Transfer, ExportCases) {
 TEST_F(Transfer, ExportAsksBeforeReplacingAndKeepsTheOldFileOnFailure) {
     Add({{L"Anna", L"1", L"", L"", L"", L""}});
     const std::wstring path = folder.File(L"list.csv");
-    WriteBytes(path, "old");
+    nvtest::WriteFileBytes(path, "old");
     const auto setup = [&](HWND d) { SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str()); };
 
     Shown no = Run(CImportExportDlg::kExport, setup, IDNO);
