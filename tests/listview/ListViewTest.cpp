@@ -3,6 +3,7 @@
 #include "util/CNvString.h"
 
 #include "TestDialog.h"
+#include "TestSupport.h"
 #include "listview_test_resources.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,11 @@
 #include <vector>
 
 namespace {
+
+using nvtest::PumpMessages;
+
+// A watchdog over the run, the common controls and the program instance.
+const bool g_environment = nvtest::RegisterGuiEnvironment();
 
 // What an observer saw at the moment it was told.
 struct Seen {

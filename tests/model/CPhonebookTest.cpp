@@ -21,6 +21,7 @@ namespace {
 class LanguageEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        nvtest::SetUpGuiProcess();
         ASSERT_TRUE(TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false));
     }
 };

@@ -1,4 +1,4 @@
-// Dialog and control numbers of the list view tests' own template.
+// Dialog and control numbers of the tests' own template with two lists.
 #pragma once
 
 #define IDD_LIST_TEST            30001

@@ -36,6 +36,3 @@ private:
     std::map<UINT_PTR, ListViewUIControl*> m_lists;
     bool m_lastNotifyResult = false;
 };
-
-// Dispatches whatever is queued for this thread.
-void PumpMessages();

@@ -1,39 +1,22 @@
 #include "TestDialog.h"
 
+#include "TestSupport.h"
+
 #include "controls/ListViewUIControl.h"
 
 #include <commctrl.h>
-#include <cstdio>
-
-namespace {
-
-// A GUI test that waits for a window that never comes would hang the whole
-// run; this ends the process instead.
-struct Watchdog {
-    Watchdog() { CloseHandle(CreateThread(nullptr, 0, &Watchdog::Run, nullptr, 0, nullptr)); }
-    static DWORD WINAPI Run(void*) {
-        Sleep(240 * 1000);
-        fprintf(stderr, "watchdog: test process hung, terminating\n");
-        fflush(stderr);
-        TerminateProcess(GetCurrentProcess(), 3);
-        return 0;
-    }
-};
-Watchdog g_watchdog;
-
-}  // namespace
 
 TestDialog::TestDialog(int templateId) {
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&init);
     m_hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), nullptr, &TestDialog::Proc,
                                 reinterpret_cast<LPARAM>(this));
-    PumpMessages();
+    nvtest::PumpMessages();
 }
 
 TestDialog::~TestDialog() {
     if (m_hwnd) DestroyWindow(m_hwnd);
-    PumpMessages();
+    nvtest::PumpMessages();
 }
 
 void TestDialog::Route(ListViewUIControl& list) {
@@ -56,12 +39,4 @@ INT_PTR CALLBACK TestDialog::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             self->m_lastNotifyResult = found->second->HandleNotify(message, wParam, header);
     }
     return FALSE;
-}
-
-void PumpMessages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
 }
