@@ -5,6 +5,7 @@
 #include "util/TextResourceLoader.h"
 
 #include "DialogAnswerer.h"
+#include "ModelHost.h"
 #include "TestDialog.h"
 #include "TestSupport.h"
 #include "listview_test_resources.h"
@@ -48,16 +49,12 @@ public:
 
 class Model : public ::testing::Test {
 protected:
-    Model() : dialog(IDD_LIST_TEST), mainList(IDC_LIST_MAIN), memberList(IDC_LIST_OTHER) {}
+    Model() : memberList(IDC_LIST_OTHER) {}
 
     void SetUp() override {
-        ASSERT_TRUE(dialog.hwnd());
-        ASSERT_TRUE(mainList.Attach(dialog.hwnd()));
+        ASSERT_TRUE(host.MakeModel());
         ASSERT_TRUE(memberList.Attach(dialog.hwnd()));
-        dialog.Route(mainList);
         dialog.Route(memberList);
-        model = std::make_unique<CPhonebook>(dialog.hwnd());
-        model->AttachMainList(&mainList, CPhonebook::kFullLayout);
     }
     void TearDown() override { model.reset(); }
 
@@ -101,10 +98,11 @@ protected:
     }
 
     nvtest::TempFolder folder;
-    TestDialog dialog;
-    ListViewUIControl mainList;
+    nvtest::ModelHost host;
+    TestDialog& dialog = host.dialog;
+    ListViewUIControl& mainList = host.mainList;
+    std::unique_ptr<CPhonebook>& model = host.model;
     ListViewUIControl memberList;
-    std::unique_ptr<CPhonebook> model;
 };
 
 const Entry kTom = {L"Tom", L"555 1", L"Tom & Co", L"+1 555", L"tom@example.com", L"7"};

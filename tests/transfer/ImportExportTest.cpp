@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DialogAnswerer.h"
+#include "ModelHost.h"
 #include "TestDialog.h"
 #include "TestSupport.h"
 #include "controls/ListViewUIControl.h"
@@ -144,14 +145,8 @@ struct Shown {
 
 class Transfer : public ::testing::Test {
 protected:
-    Transfer() : host(IDD_LIST_TEST), mainList(IDC_LIST_MAIN) {}
-
     void SetUp() override {
-        ASSERT_TRUE(host.hwnd());
-        ASSERT_TRUE(mainList.Attach(host.hwnd()));
-        host.Route(mainList);
-        model = std::make_unique<CPhonebook>(host.hwnd());
-        model->AttachMainList(&mainList, CPhonebook::kFullLayout);
+        ASSERT_TRUE(books.MakeModel());
         ASSERT_TRUE(model->Create(folder.File(L"book.xpb").c_str()));
     }
     void TearDown() override { model.reset(); }
@@ -225,9 +220,10 @@ protected:
     }
 
     nvtest::TempFolder folder;
-    TestDialog host;
-    ListViewUIControl mainList;
-    std::unique_ptr<CPhonebook> model;
+    nvtest::ModelHost books;
+    TestDialog& host = books.dialog;
+    ListViewUIControl& mainList = books.mainList;
+    std::unique_ptr<CPhonebook>& model = books.model;
 };
 
 // Leaves only name and fax number ticked (of the import's fields).
@@ -566,9 +562,7 @@ TEST_F(Transfer, ImportChecksTheFieldsBeforeReading) {
 }
 
 TEST_F(Transfer, OldFormatBookHidesTheUtf8Box) {
-    model.reset();
-    model = std::make_unique<CPhonebook>(host.hwnd());
-    model->AttachMainList(&mainList, CPhonebook::kFullLayout);
+    ASSERT_TRUE(books.MakeModel());
     ASSERT_TRUE(model->GetDatabase().Create(folder.File(L"old.pb").c_str(), false));
     ASSERT_FALSE(model->IsUnicode());
     Run(CImportExportDlg::kExport, [](HWND d) {
