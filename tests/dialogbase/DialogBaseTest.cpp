@@ -8,6 +8,7 @@
 #include "util/OwnerDrawControl.h"
 
 #include "DialogAnswerer.h"
+#include "HelpRecorder.h"
 #include "TestSupport.h"
 #include "dialogbase_test_resources.h"
 #include "resource.h"
@@ -124,28 +125,18 @@ TEST(DialogBase, AModelessWindowDiesWithItsObject) {
     EXPECT_FALSE(IsWindow(window));
 }
 
-struct HelpCall {
-    HWND owner;
-    UINT command;
-    DWORD_PTR data;
-};
-std::vector<HelpCall> g_helpCalls;
-HWND WINAPI RecordHelp(HWND owner, LPCWSTR, UINT command, DWORD_PTR data) {
-    g_helpCalls.push_back({owner, command, data});
-    return nullptr;
-}
-
 TEST(DialogBase, HelpOpensTheDialogsTopicOwnedByNoWindow) {
-    g_helpCalls.clear();
     g_helpOpened = 0;
-    const HtmlHelpFunction previous = SetHtmlHelpForTesting(&RecordHelp);
     TestDialog dialog;
     HWND window = dialog.Create(nullptr);
-    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_BASE_HELP, BN_CLICKED), 0);
-    SetHtmlHelpForTesting(previous);
-    ASSERT_EQ(1u, g_helpCalls.size());
-    EXPECT_EQ(nullptr, g_helpCalls[0].owner);
-    EXPECT_EQ(14999u, g_helpCalls[0].data);
+    {
+        HelpRecorder help;
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_BASE_HELP, BN_CLICKED), 0);
+    }
+    const std::vector<HelpCall>& calls = HelpRecorder::Calls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(nullptr, calls[0].owner);
+    EXPECT_EQ(14999u, calls[0].data);
     EXPECT_EQ(1, g_helpOpened);
 }
 

@@ -1,6 +1,7 @@
 // The main window, created from its real template in this process and driven
 // with the messages the user's actions send.
 #include "Harness.h"
+#include "HelpRecorder.h"
 
 #include "app/AboutBox.h"
 #include "app/AppState.h"
@@ -1121,41 +1122,28 @@ TEST_F(MainWindowTest, TheQuestionBeforeDeletingManyRowsIsModalInBothFormats) {
 
 // ---- Help, About, system menu -------------------------------------------
 
-struct HelpCall {
-    std::wstring file;
-    UINT command;
-    DWORD_PTR data;
-};
-std::vector<HelpCall> g_helpCalls;
-
-HWND WINAPI RecordHelp(HWND, LPCWSTR file, UINT command, DWORD_PTR data) {
-    g_helpCalls.push_back({file ? file : L"", command, data});
-    return nullptr;
-}
-
 TEST_F(MainWindowTest, HelpShowsTheMainWindowTopicAndClosingClosesHelp) {
-    g_helpCalls.clear();
-    const HtmlHelpFunction previous = SetHtmlHelpForTesting(&RecordHelp);
+    HelpRecorder help;
+    const std::vector<HelpCall>& calls = HelpRecorder::Calls();
     g_helpFilePath = L"C:\\NvPhoneBook.chm";
     {
         MainWindow w({});
         w.Command(IDM_HELP_CONTENTS, 1);  // F1
-        ASSERT_EQ(1u, g_helpCalls.size());
-        EXPECT_EQ(L"C:\\NvPhoneBook.chm", g_helpCalls[0].file);
-        EXPECT_EQ(static_cast<UINT>(HH_HELP_CONTEXT), g_helpCalls[0].command);
-        EXPECT_EQ(static_cast<DWORD_PTR>(kHelpMainWindow), g_helpCalls[0].data);
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_EQ(L"C:\\NvPhoneBook.chm", calls[0].file);
+        EXPECT_EQ(static_cast<UINT>(HH_HELP_CONTEXT), calls[0].command);
+        EXPECT_EQ(static_cast<DWORD_PTR>(kHelpMainWindow), calls[0].data);
         EXPECT_EQ(1, g_helpOpened);
         w.Command(IDM_FILE_EXIT);
-        ASSERT_EQ(2u, g_helpCalls.size());
-        EXPECT_EQ(static_cast<UINT>(HH_CLOSE_ALL), g_helpCalls[1].command);
+        ASSERT_EQ(2u, calls.size());
+        EXPECT_EQ(static_cast<UINT>(HH_CLOSE_ALL), calls[1].command);
     }
     {
         // Without help shown, closing leaves the viewer alone.
         MainWindow w({});
         w.Command(IDM_FILE_EXIT);
-        EXPECT_EQ(2u, g_helpCalls.size());
+        EXPECT_EQ(2u, calls.size());
     }
-    SetHtmlHelpForTesting(previous);
 }
 
 TEST_F(MainWindowTest, HelpOpensTheMainWindowTopicInTheViewer) {
