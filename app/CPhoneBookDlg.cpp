@@ -120,6 +120,15 @@ INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     case WM_DPICHANGED: OnDpiChanged(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam)); break;
+    case WM_NCACTIVATE:
+        // At the start, when another program started this one, the window
+        // is still told to draw its caption inactive after it came to the
+        // front (so Wine), and the caption would stay grey until the
+        // activation moved away and back. The window in front draws its
+        // caption active.
+        if (!wParam && ::GetForegroundWindow() == GetWindow())
+            return SetResult(DefWindowProcW(GetWindow(), WM_NCACTIVATE, TRUE, lParam));
+        break;
     case WM_TIMER:
         if (wParam == kSearchTimer && !IsTypingAhead()) RunPendingSearch();
         break;

@@ -153,6 +153,18 @@ void ProcessMessage(MSG& msg, HACCEL accelerators) {
     DispatchMessageW(&msg);
 }
 
+void BringToFront(HWND window) {
+    ShowWindow(window, SW_SHOW);
+    // Started by another program (a shell, a launcher), the window is shown
+    // while that program is in front: it is active only within this
+    // program, its caption is grey and no key reaches it until the user
+    // clicks it. The user just started it, so it comes to the front.
+    SetForegroundWindow(window);
+    // Already this program's active window, it is not told again that it
+    // is active once it is in front (so Wine): its caption is lit here.
+    if (GetForegroundWindow() == window) SendMessageW(window, WM_NCACTIVATE, TRUE, 0);
+}
+
 int RunMainWindow(const std::function<HWND()>& createMainWindow, HACCEL accelerators) {
     g_hMainDialog = createMainWindow();
     if (!g_hMainDialog) {
@@ -166,7 +178,7 @@ int RunMainWindow(const std::function<HWND()>& createMainWindow, HACCEL accelera
         MessageBoxW(nullptr, text, g_appTitle, MB_OK | MB_ICONERROR);
         return 1;
     }
-    ShowWindow(g_hMainDialog, SW_SHOW);
+    BringToFront(g_hMainDialog);
     RunMessageLoop(accelerators);
     return 0;
 }

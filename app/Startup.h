@@ -59,6 +59,10 @@ void ProcessMessage(MSG& msg, HACCEL accelerators);
 // GetMessageW fails).
 void RunMessageLoop(HACCEL accelerators);
 
+// Shows the main window and brings it to the front, active, with the keys
+// in the control its dialog gave the focus.
+void BringToFront(HWND window);
+
 // Creates the main window with createMainWindow (which also stores it in
 // g_hMainDialog's place), shows it and runs the message loop; returns the
 // exit code. Without a main window nothing could ever end the loop: the

@@ -4,6 +4,7 @@
 #include "Harness.h"
 
 #include "app/AppState.h"
+#include "app/CPhoneBookDlg.h"
 #include "app/Startup.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -210,6 +212,113 @@ TEST_F(KeyboardTest, EnterOnARowRunsProperties) {
     UnhookWindowsHookEx(hook);
     EXPECT_EQ(1, std::count(g_commands.begin(), g_commands.end(), IDM_EDIT_PROPERTIES));
     EXPECT_EQ(1u, answers.shown().size());
+}
+
+// What the user met once the loop had started: which window was active and
+// in front, which control had the keys, how the caption was drawn.
+struct StartState {
+    HWND active = nullptr;
+    HWND foreground = nullptr;
+    HWND focus = nullptr;
+    // The caption's colour is that of an active caption.
+    bool captionActive = false;
+};
+StartState g_start;
+
+// The caption as the user sees it, painted afresh: near its top edge,
+// right of the title and left of the buttons, is it closer to the colours
+// of an active caption or of an inactive one?
+bool CaptionLooksActive(HWND main) {
+    RedrawWindow(main, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    TITLEBARINFO title = {sizeof(title)};
+    GetTitleBarInfo(main, &title);
+    RECT window;
+    GetWindowRect(main, &window);
+    HDC dc = GetWindowDC(main);
+    const COLORREF pixel =
+        GetPixel(dc, (title.rcTitleBar.right - window.left) * 3 / 4, title.rcTitleBar.top - window.top + 2);
+    ReleaseDC(main, dc);
+    auto distance = [pixel](int colourIndex) {
+        const COLORREF c = GetSysColor(colourIndex);
+        return abs(GetRValue(c) - GetRValue(pixel)) + abs(GetGValue(c) - GetGValue(pixel)) +
+               abs(GetBValue(c) - GetBValue(pixel));
+    };
+    return std::min(distance(COLOR_ACTIVECAPTION), distance(COLOR_GRADIENTACTIVECAPTION)) <
+           std::min(distance(COLOR_INACTIVECAPTION), distance(COLOR_GRADIENTINACTIVECAPTION));
+}
+
+void CALLBACK ProbeAndClose(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    g_start.active = GetActiveWindow();
+    g_start.foreground = GetForegroundWindow();
+    g_start.focus = GetFocus();
+    HWND main = g_hMainDialog;
+    g_start.captionActive = CaptionLooksActive(main);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK QuitOnClose(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The program starts behind the program that started it (here the desktop
+// stands in): that one is in front while the window is shown.
+LRESULT CALLBACK StartBehindAnotherProgram(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_SHOWWINDOW && message->wParam && g_hMainDialog &&
+        message->hwnd == g_hMainDialog)
+        SetForegroundWindow(GetDesktopWindow());
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Started as WinMain starts it (an invisible owner, the window shown, the
+// loop running) by another program, the window comes to the front active,
+// its caption lit, and the user can type a search at once.
+TEST_F(KeyboardTest, AtStartTheWindowIsInFrontActiveWithTheKeysInTheSearchBox) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = QuitOnClose;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"StartOwner";
+    RegisterClassW(&wc);
+    HWND owner = CreateWindowExW(0, L"StartOwner", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(owner, SW_HIDE);
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, StartBehindAnotherProgram, nullptr, GetCurrentThreadId());
+    g_start = StartState();
+    CPhoneBookDlg dlg;
+    dlg.SetStartupOptions(CNvString(book.c_str()), false, false);
+    SetTimer(nullptr, 0, 300, ProbeAndClose);
+    EXPECT_EQ(0, RunMainWindow([&] { return dlg.Create(owner); }, accelerators));
+    UnhookWindowsHookEx(hook);
+    HWND main = dlg.GetWindow();
+    ASSERT_NE(nullptr, main);
+    EXPECT_EQ(main, g_start.foreground);
+    EXPECT_EQ(main, g_start.active);
+    EXPECT_TRUE(g_start.captionActive) << "the caption is drawn inactive";
+    EXPECT_EQ(GetDlgItem(main, IDC_SEARCH_BOX), g_start.focus);
+    DestroyWindow(owner);
+}
+
+// Told to draw its caption inactive while it is the window in front (as
+// Wine tells a program's active window that came to the front at start),
+// the window still draws it active; behind another window it draws it
+// inactive.
+TEST_F(KeyboardTest, TheWindowInFrontKeepsItsCaptionLit) {
+    MainWindow w({book});
+    SetForegroundWindow(w.hwnd());
+    PumpMessages();
+    ASSERT_EQ(w.hwnd(), GetForegroundWindow());
+    SendMessageW(w.hwnd(), WM_NCACTIVATE, FALSE, 0);
+    EXPECT_TRUE(CaptionLooksActive(w.hwnd()));
+    SetForegroundWindow(GetDesktopWindow());
+    PumpMessages();
+    ASSERT_NE(w.hwnd(), GetForegroundWindow());
+    SendMessageW(w.hwnd(), WM_NCACTIVATE, FALSE, 0);
+    EXPECT_FALSE(CaptionLooksActive(w.hwnd()));
 }
 
 }  // namespace
