@@ -224,6 +224,10 @@ void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item) {
     // start at the DC's origin.
     const int imageX = whole.left + m_imageLeft;
     const int imageY = whole.top + m_imageTop;
+    // A mirrored DC would also mirror the picture.
+    const DWORD layout = GetLayout(dc);
+    const bool keepOrientation = (layout & LAYOUT_RTL) && !m_pictureFollowsReading;
+    if (keepOrientation) SetLayout(dc, layout | LAYOUT_BITMAPORIENTATIONPRESERVED);
     if (disabled)
         DrawMaskedBitmap(dc, imageX, imageY, m_imageWidth, m_imageHeight, m_disabled.GetHandle(), RGB(255, 255, 255));
     else if (pressed)
@@ -231,6 +235,7 @@ void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item) {
                          GetSysColor(COLOR_BTNHIGHLIGHT));
     else
         DrawMaskedBitmap(dc, imageX, imageY, m_imageWidth, m_imageHeight, m_normal.GetHandle(), RGB(255, 255, 255));
+    if (keepOrientation) SetLayout(dc, layout);
 
     if (focused) DrawFocusRect(dc, &focus);
     RestoreDC(dc, savedState);

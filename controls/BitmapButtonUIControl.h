@@ -34,6 +34,12 @@ public:
     // Paints the button for the parent's WM_DRAWITEM.
     void DrawItem(const DRAWITEMSTRUCT* item) override;
 
+    // In a right-to-left window the picture keeps its orientation (a
+    // question mark, a folder, an up arrow mean the same both ways), unless
+    // it points along the reading direction (previous, next) and is to turn
+    // with it.
+    void SetPictureFollowsReading(bool follows) { m_pictureFollowsReading = follows; }
+
     HWND GetWindow() const { return m_button; }
     bool IsThemed() const { return m_themed; }
     bool IsHovered() const { return m_hovered; }
@@ -68,6 +74,7 @@ private:
     int m_imageTop;
     bool m_hovered;
     bool m_themed;
+    bool m_pictureFollowsReading = false;
 };
 
 // Draws `bitmap` stretched to the area x, y, width × height of `target`,

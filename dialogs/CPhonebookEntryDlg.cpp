@@ -99,6 +99,9 @@ INT_PTR CPhonebookEntryDlg::OnInitDialog() {
         {&m_nextButton, IDC_BTN_NEXT_ENTRY, IDB_BTN_NEXT, 0, stepSize},
         {&m_helpButton, IDC_HELP_BUTTON, IDB_BTN_HELP, 0},
     });
+    // Previous points against the reading direction, next along it.
+    m_previousButton.SetPictureFollowsReading(true);
+    m_nextButton.SetPictureFollowsReading(true);
 
     if (m_readOnly) {
         for (const FieldRule& rule : kFieldRules) SendDlgItemMessageW(GetWindow(), rule.edit, EM_SETREADONLY, TRUE, 0);

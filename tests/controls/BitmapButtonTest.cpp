@@ -12,6 +12,7 @@
 
 #include <vssym32.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,56 @@ TEST(BitmapButtonUIControl, DisabledButtonShowsItsDisabledPicture) {
     EXPECT_NE(enabled.FirstRowWith(kOutline, image.left, image.right), -1);
     EXPECT_EQ(disabled.FirstRowWith(kOutline, image.left, image.right), -1);
     EXPECT_NE(disabled.FirstRowWith(RGB(0x70, 0x70, 0x70), image.left, image.right), -1);
+}
+
+// In a right-to-left window a picture keeps its orientation (the help
+// button's question mark must not turn into a backwards one), unless it is
+// told to follow the reading direction, as the previous and next arrows are.
+TEST(BitmapButtonUIControl, InAMirroredWindowOnlyReadingArrowsTurn) {
+    struct Case {
+        UINT bitmap;
+        bool followsReading;
+    };
+    for (const Case& c : {Case{IDB_BTN_HELP, false}, Case{IDB_BTN_NEXT, true}}) {
+        SCOPED_TRACE(c.bitmap);
+        HostDialog host;
+        BitmapButtonUIControl button, empty;
+        ASSERT_TRUE(button.LoadBitmaps(GetModuleHandleW(nullptr), c.bitmap, 0));
+        button.SetPictureFollowsReading(c.followsReading);
+        button.Attach(host.Window(), host.Item(IDC_HOST_BUTTON_1));
+        empty.Attach(host.Window(), host.Item(IDC_HOST_BUTTON_2));
+        const RECT image = button.GetImageRect();
+        PixelCapture plain(21, 22, kMagenta), mirrored(21, 22, kMagenta), background(21, 22, kMagenta);
+        SetLayout(mirrored.Dc(), LAYOUT_RTL);
+        RenderButton(button, host.Item(IDC_HOST_BUTTON_1), 0, plain);
+        RenderButton(button, host.Item(IDC_HOST_BUTTON_1), 0, mirrored);
+        RenderButton(empty, host.Item(IDC_HOST_BUTTON_2), 0, background);
+        // The picture's pixels: those the picture changed. In the mirrored
+        // DC the image area lies at the mirror of its place (give or take the
+        // pixel by which mirrored blits are known to differ); its columns run
+        // left to right when the picture keeps its orientation, right to
+        // left when it turns.
+        const int width = image.right - image.left;
+        const int mirroredLeft = 21 - image.right;
+        int picture = 0, best[2] = {0, 0};  // kept, turned
+        for (int y = image.top; y < image.bottom; ++y)
+            for (int i = 0; i < width; ++i) picture += plain.At(image.left + i, y) != background.At(image.left + i, y);
+        for (int shift = -1; shift <= 1; ++shift) {
+            int kept = 0, turned = 0;
+            for (int y = image.top; y < image.bottom; ++y)
+                for (int i = 0; i < width; ++i) {
+                    const COLORREF original = plain.At(image.left + i, y);
+                    if (original == background.At(image.left + i, y)) continue;
+                    kept += mirrored.At(mirroredLeft + i + shift, y) == original;
+                    turned += mirrored.At(mirroredLeft + width - 1 - i + shift, y) == original;
+                }
+            best[0] = std::max(best[0], kept);
+            best[1] = std::max(best[1], turned);
+        }
+        ASSERT_GT(picture, 0) << "no picture drawn";
+        EXPECT_EQ(picture, best[c.followsReading ? 1 : 0]) << "kept " << best[0] << " turned " << best[1];
+        EXPECT_LT(best[c.followsReading ? 0 : 1], picture) << "a picture that looks the same both ways shows nothing";
+    }
 }
 
 TEST(DrawMaskedBitmap, KeyColouredPixelsKeepTheBackground) {
