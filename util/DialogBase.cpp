@@ -7,6 +7,37 @@
 #include "util/OwnerDrawControl.h"
 #include "util/ProgramInstance.h"
 
+namespace {
+
+bool RepaintsTheCaption(UINT message) {
+    return message == WM_NCPAINT || message == WM_NCACTIVATE || message == WM_SETTEXT;
+}
+
+// Wine paints a right-to-left window's caption one column short of the
+// frame on the right, leaving a dark line where the caption ends: that
+// column gets the colour of its neighbour.
+void FillMirroredCaptionEdge(HWND window) {
+    TITLEBARINFO title = {};
+    title.cbSize = sizeof(title);
+    if (!GetTitleBarInfo(window, &title) || (title.rgstate[0] & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_OFFSCREEN)))
+        return;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const int inner = title.rcTitleBar.right - frame.left - 1;
+    const int top = title.rcTitleBar.top - frame.top;
+    const int height = title.rcTitleBar.bottom - title.rcTitleBar.top;
+    if (inner < 1 || height <= 0) return;
+    HDC dc = GetWindowDC(window);
+    if (!dc) return;
+    // Screen order, so that right is the frame on the right.
+    const DWORD layout = SetLayout(dc, 0);
+    BitBlt(dc, inner, top, 1, height, dc, inner - 1, top, SRCCOPY);
+    if (layout != GDI_ERROR) SetLayout(dc, layout);
+    ReleaseDC(window, dc);
+}
+
+}  // namespace
+
 DialogBase::DialogBase(UINT templateId, UINT mirroredTemplateId, BOOL answerBeforeInit)
     : m_templateId(templateId), m_mirroredTemplateId(mirroredTemplateId), m_answerBeforeInit(answerBeforeInit) {}
 
@@ -121,6 +152,14 @@ INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         m_window = nullptr;
         return result;
     }
-    default: return OnMessage(message, wParam, lParam);
+    default: {
+        const INT_PTR handled = OnMessage(message, wParam, lParam);
+        if (handled || !RepaintsTheCaption(message) || !(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYOUTRTL))
+            return handled;
+        // The system's painting first, then the mend.
+        const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+        FillMirroredCaptionEdge(window);
+        return SetResult(result);
+    }
     }
 }

@@ -243,4 +243,30 @@ TEST(CActivityDlg, HebrewUsesTheMirroredTemplates) {
     }
 }
 
+// The caption of a right-to-left dialog is painted up to its frame: the
+// last column by the frame is not left dark.
+TEST(CActivityDlg, TheMirroredCaptionReachesTheFrame) {
+    nvtest::ScopedLanguage hebrew(L"HEB");
+    CActivityDlg activity(nullptr, 0);
+    activity.Start(L"Converting", L"", 0, 200);
+    HWND dialog = WaitForDialog(activity);
+    ASSERT_NE(dialog, nullptr);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    TITLEBARINFO title = {sizeof(title)};
+    ASSERT_TRUE(GetTitleBarInfo(dialog, &title));
+    RECT window;
+    GetWindowRect(dialog, &window);
+    HDC dc = GetWindowDC(dialog);
+    SetLayout(dc, 0);  // screen order: the frame on the right is the right one
+    const int inner = title.rcTitleBar.right - window.left - 1;
+    int dark = 0;
+    for (int y = title.rcTitleBar.top - window.top; y < title.rcTitleBar.bottom - window.top; ++y) {
+        const COLORREF edge = GetPixel(dc, inner, y), next = GetPixel(dc, inner - 1, y);
+        if (edge != next && edge == RGB(0, 0, 0)) ++dark;
+    }
+    ReleaseDC(dialog, dc);
+    activity.Stop();
+    EXPECT_EQ(0, dark) << "rows of the caption end in a dark pixel at x " << inner;
+}
+
 }  // namespace
