@@ -12,6 +12,7 @@
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
 #include "transfer/CConvertPhonebookDlg.h"
+#include "util/SystemFunction.h"
 #include "util/TextResourceLoader.h"
 
 #include <commctrl.h>
@@ -502,13 +503,16 @@ void CPhoneBookDlg::RunPendingSearch() {
 }
 
 void CPhoneBookDlg::OnDropFiles(HDROP drop) {
-    if (DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
-        const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+    static const auto queryFile = SystemFunction<decltype(&DragQueryFileW)>(L"shell32.dll", "DragQueryFileW");
+    static const auto finish = SystemFunction<decltype(&DragFinish)>(L"shell32.dll", "DragFinish");
+    if (!queryFile || !finish) return;
+    if (queryFile(drop, 0xFFFFFFFF, nullptr, 0) == 1) {
+        const UINT length = queryFile(drop, 0, nullptr, 0);
         std::vector<wchar_t> name(length + 1);
-        DragQueryFileW(drop, 0, name.data(), length + 1);
+        queryFile(drop, 0, name.data(), length + 1);
         OpenPhonebook(CNvString(name.data()));
     }
-    DragFinish(drop);
+    finish(drop);
 }
 
 void CPhoneBookDlg::OnClose() {

@@ -1,6 +1,7 @@
 #include "dialogs/PersonalPhonebook.h"
 
 #include "util/OperatingSystem.h"
+#include "util/SystemFunction.h"
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -14,10 +15,14 @@ namespace {
 const wchar_t kFileName[] = L"default.pb";
 
 CNvString DocumentsFolder() {
+    static const auto knownFolderPath =
+        SystemFunction<decltype(&SHGetKnownFolderPath)>(L"shell32.dll", "SHGetKnownFolderPath");
+    static const auto freeTaskMemory = SystemFunction<decltype(&CoTaskMemFree)>(L"ole32.dll", "CoTaskMemFree");
     PWSTR folder = nullptr;
     CNvString result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &folder)) && folder) result = folder;
-    CoTaskMemFree(folder);
+    if (!knownFolderPath || !freeTaskMemory) return result;
+    if (SUCCEEDED(knownFolderPath(FOLDERID_Documents, 0, nullptr, &folder)) && folder) result = folder;
+    freeTaskMemory(folder);
     return result;
 }
 

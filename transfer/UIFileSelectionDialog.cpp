@@ -1,5 +1,8 @@
 #include "transfer/UIFileSelectionDialog.h"
 
+#include "util/SystemFunction.h"
+
+#include <cderr.h>
 #include "util/TextResourceLoader.h"
 
 #ifndef _WIN64
@@ -61,7 +64,14 @@ bool UIFileSelectionDialog::DoModal(DWORD* error) {
         m_block.lCustData = 0;
     }
 
-    const BOOL ok = m_kind != kOpen ? GetSaveFileNameW(&m_block) : GetOpenFileNameW(&m_block);
+    static const auto getSaveFileName =
+        SystemFunction<decltype(&GetSaveFileNameW)>(L"comdlg32.dll", "GetSaveFileNameW");
+    static const auto getOpenFileName =
+        SystemFunction<decltype(&GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
+    static const auto extendedError =
+        SystemFunction<decltype(&CommDlgExtendedError)>(L"comdlg32.dll", "CommDlgExtendedError");
+    const auto show = m_kind != kOpen ? getSaveFileName : getOpenFileName;
+    const BOOL ok = show ? show(&m_block) : FALSE;
 
     m_fileName.ReleaseBuffer();
     m_fileTitle.ReleaseBuffer();
@@ -70,7 +80,7 @@ bool UIFileSelectionDialog::DoModal(DWORD* error) {
     m_block.lpstrFileTitle = nullptr;
 
     if (!ok) {
-        if (error) *error = CommDlgExtendedError();
+        if (error) *error = show && extendedError ? extendedError() : static_cast<DWORD>(CDERR_INITIALIZATION);
         return false;
     }
     m_chosen = true;

@@ -6,6 +6,7 @@
 
 #include "OperatingSystem.h"
 #include "ResourceLoader.h"
+#include "SystemFunction.h"
 
 const wchar_t* const kFallbackLanguage = L"ENU";
 const wchar_t* const kLanguageEnvironmentVariable = L"NV_UI_LANGUAGE";
@@ -69,19 +70,23 @@ CNvString WithTrailingBackslash(CNvString folder) {
 // The printer's own pack root, from its printer data or its driver folder.
 CNvString PrinterPackRoots(HANDLE printer, CNvString* driverRoot) {
     CNvString dataRoot;
+    static const auto getPrinterData = SystemFunction<decltype(&GetPrinterDataW)>(L"winspool.drv", "GetPrinterDataW");
+    static const auto getPrinterDriver =
+        SystemFunction<decltype(&GetPrinterDriverW)>(L"winspool.drv", "GetPrinterDriverW");
+    if (!getPrinterData || !getPrinterDriver) return dataRoot;
     DWORD type = 0, needed = 0;
     wchar_t name[] = L"LanguageDataPath";
-    if (GetPrinterDataW(printer, name, &type, nullptr, 0, &needed) == ERROR_MORE_DATA && needed > 0 &&
+    if (getPrinterData(printer, name, &type, nullptr, 0, &needed) == ERROR_MORE_DATA && needed > 0 &&
         (type == REG_SZ || type == REG_EXPAND_SZ)) {
         std::vector<BYTE> data(needed + sizeof(wchar_t), 0);
-        if (GetPrinterDataW(printer, name, &type, data.data(), needed, &needed) == ERROR_SUCCESS)
+        if (getPrinterData(printer, name, &type, data.data(), needed, &needed) == ERROR_SUCCESS)
             dataRoot = WithTrailingBackslash(CNvString(reinterpret_cast<const wchar_t*>(data.data())));
     }
     needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    getPrinterDriver(printer, nullptr, 2, nullptr, 0, &needed);
     if (needed > 0) {
         std::vector<BYTE> info(needed, 0);
-        if (GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed)) {
+        if (getPrinterDriver(printer, nullptr, 2, info.data(), needed, &needed)) {
             auto* driver = reinterpret_cast<DRIVER_INFO_2W*>(info.data());
             CNvString driverPath(driver->pDriverPath);
             int slash = driverPath.ReverseFind(L'\\');

@@ -8,16 +8,21 @@
 //                           the list is refilled with 1000 rows and painted,
 //                           GDI flushed; every step of the typing is checked
 //                           to have narrowed the list to the search's count;
+//   ui.start_1000 breakdown where that time goes, from a copy of this
+//                           benchmark that starts as the program does, step
+//                           by step, and reports the time of each;
 //   ui.keystroke_floor_1000 the list view's own floor, in the same process
 //                           and rounds: a bare owner-data list view of the
 //                           same size and columns, its count set to 1000 and
 //                           painted.
 #include "../BenchClock.h"
 #include "../Samples.h"
+#include "ProcessClock.h"
 #include "ProgramWindow.h"
 
 #include "app/AppState.h"
 #include "app/CPhoneBookDlg.h"
+#include "app/Startup.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
 #include "storage/PhonebookDB.h"
@@ -27,6 +32,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,7 +40,7 @@
 namespace {
 
 const int kRecords = 1000;
-const int kStartRuns = 7;
+const int kStartRuns = 11;
 const int kKeystrokes = 11;
 // Typed letter by letter, each narrowing the list; then taken back with
 // Backspace, the last of which brings every row back.
@@ -100,16 +106,133 @@ bool IsPainted(HWND window) {
     return window && IsWindowVisible(window) && !GetUpdateRect(window, nullptr, FALSE);
 }
 
-Samples MeasureStart(const std::wstring& program, const std::wstring& arguments,
-                     const std::function<HWND(DWORD)>& ready) {
-    TimeStart(program, arguments, ready);  // warms the file cache
+struct Start {
+    std::wstring program;
+    std::wstring arguments;
+    std::function<HWND(DWORD)> ready;
     Samples runs;
+};
+
+// Starts the programs in turn, run after run, so that a change in the
+// machine's load falls on all of them alike.
+bool MeasureStarts(std::vector<Start>& starts) {
+    for (Start& start : starts) TimeStart(start.program, start.arguments, start.ready);  // warms the file cache
     for (int i = 0; i < kStartRuns; ++i) {
-        const double ms = TimeStart(program, arguments, ready);
-        if (ms < 0) return Samples();
-        runs.Add(ms);
+        for (Start& start : starts) {
+            const double ms = TimeStart(start.program, start.arguments, start.ready);
+            if (ms < 0) return false;
+            start.runs.Add(ms);
+        }
     }
-    return runs;
+    return true;
+}
+
+const wchar_t kStepsBookVariable[] = L"NV_BENCH_START_STEPS_BOOK";
+const wchar_t kStepsOutputVariable[] = L"NV_BENCH_START_STEPS_OUTPUT";
+
+// The steps of the program's start, in its order, each timed in a process
+// of its own started for it (a copy of this benchmark). The engine and
+// the book are taken first by themselves, so that the main window's step is
+// the window's own work.
+const char* const kStartSteps[] = {"process start to main", "language pack", "engine DLL",
+                                   "book open and search",  "owner window",  "main window and fill",
+                                   "shown and painted"};
+constexpr size_t kStartStepCount = sizeof(kStartSteps) / sizeof(kStartSteps[0]);
+
+int RunStartSteps(const std::wstring& book, const std::wstring& output) {
+    std::vector<double> times;
+    double last = MillisecondsSinceProcessStart();
+    times.push_back(last);
+    auto lap = [&] {
+        const double now = MillisecondsSinceProcessStart();
+        times.push_back(now - last);
+        last = now;
+    };
+    LoadLanguageTexts(CNvString());
+    g_appTitle = g_textLibrary.LoadStringW(IDS_APP_TITLE);
+    lap();
+    HMODULE engine = LoadLibraryW((ExecutableFolder() + L"nvfpd02.dll").c_str());
+    lap();
+    {
+        PhonebookDB db;
+        db.Initialize(nullptr, false);
+        EntryList found;
+        if (db.Open(CNvString(book.c_str()), false)) {
+            db.SetSearchText(CNvString());
+            db.FindEntries(found, true);
+        }
+    }
+    lap();
+    RegisterMainWindowClass(g_hInstance);
+    CreateHiddenMainWindow(g_hInstance);
+    lap();
+    int status = 1;
+    {
+        CPhoneBookDlg dlg;
+        dlg.SetStartupOptions(CNvString(book.c_str()), false, false);
+        HWND window = dlg.Create(g_hHiddenWindow);
+        lap();
+        if (window) {
+            ShowWindow(window, SW_SHOW);
+            HWND list = GetDlgItem(window, kPhonebookListId);
+            for (int round = 0; round < 1000 && !(IsPainted(list) && ListRowCount(window) == kRecords); ++round) {
+                Pump();
+                if (!IsPainted(list)) Sleep(1);
+            }
+            lap();
+            status = IsPainted(list) ? 0 : 1;
+            DestroyWindow(window);
+        }
+    }
+    if (engine) FreeLibrary(engine);
+    std::ofstream out(output.c_str());
+    for (double time : times) out << time << "\n";
+    return times.size() == kStartStepCount ? status : 1;
+}
+
+std::vector<Samples> MeasureStartSteps(const std::wstring& book) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring output = std::wstring(temp) + L"nv-bench-ui-steps.txt";
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::vector<Samples> steps(kStartStepCount + 1);
+    for (int run = 0; run < kStartRuns + 1; ++run) {
+        // The smallest program's own way to its first line, beside ours.
+        PROCESS_INFORMATION empty = StartProgram(ExecutableFolder() + L"bench_ui_empty.exe", output);
+        if (!empty.hProcess) return {};
+        WaitForSingleObject(empty.hProcess, 30000);
+        CloseHandle(empty.hThread);
+        CloseHandle(empty.hProcess);
+        {
+            std::ifstream in(output.c_str());
+            double reached = -1;
+            if (!(in >> reached)) return {};
+            if (run > 0) steps[kStartStepCount].Add(reached);
+        }
+
+        SetEnvironmentVariableW(kStepsBookVariable, book.c_str());
+        SetEnvironmentVariableW(kStepsOutputVariable, output.c_str());
+        PROCESS_INFORMATION process = StartProgram(self, L"");
+        SetEnvironmentVariableW(kStepsBookVariable, nullptr);
+        SetEnvironmentVariableW(kStepsOutputVariable, nullptr);
+        if (!process.hProcess) return {};
+        WaitForSingleObject(process.hProcess, 30000);
+        DWORD code = 1;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        if (code != 0) return {};
+        std::ifstream in(output.c_str());
+        std::vector<double> times;
+        for (double time; in >> time;) times.push_back(time);
+        if (times.size() != kStartStepCount) return {};
+        // The first run warms the file cache, as for ui.start_1000.
+        if (run == 0) continue;
+        for (size_t i = 0; i < kStartStepCount; ++i) steps[i].Add(times[i]);
+    }
+    DeleteFileW(output.c_str());
+    return steps;
 }
 
 // The floor: a bare owner-data report list view with the main list's
@@ -289,6 +412,13 @@ KeystrokeFigures MeasureKeystroke(const std::wstring& book) {
 
 int main() {
     g_hInstance = GetModuleHandleW(nullptr);
+    // The copy that starts as the program does is told the book and where to
+    // write its times in its environment, so that it imports nothing the
+    // program does not (a command-line parser would bring the shell).
+    wchar_t stepsBook[MAX_PATH] = {}, stepsOutput[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(kStepsBookVariable, stepsBook, MAX_PATH) &&
+        GetEnvironmentVariableW(kStepsOutputVariable, stepsOutput, MAX_PATH))
+        return RunStartSteps(stepsBook, stepsOutput);
     INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&init);
     TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false);
@@ -302,21 +432,46 @@ int main() {
     }
 
     const std::wstring folder = ExecutableFolder();
-    const Samples start = MeasureStart(folder + L"NvPhoneBook.exe", L"-f \"" + book + L"\"", [](DWORD pid) {
-        HWND window = FindMainWindow(pid);
-        if (!window || ListRowCount(window) != kRecords) return static_cast<HWND>(nullptr);
-        return IsPainted(GetDlgItem(window, kPhonebookListId)) ? window : nullptr;
-    });
-    const Samples empty = MeasureStart(folder + L"bench_ui_empty.exe", L"", [](DWORD pid) {
-        HWND window = FindAnyWindow(pid);
-        return IsPainted(window) ? window : nullptr;
-    });
+    std::vector<Start> starts = {
+        {folder + L"NvPhoneBook.exe", L"-f \"" + book + L"\"",
+         [](DWORD pid) {
+             HWND window = FindMainWindow(pid);
+             if (!window || ListRowCount(window) != kRecords) return static_cast<HWND>(nullptr);
+             return IsPainted(GetDlgItem(window, kPhonebookListId)) ? window : nullptr;
+         },
+         Samples()},
+        {folder + L"bench_ui_empty.exe", L"",
+         [](DWORD pid) {
+             HWND window = FindAnyWindow(pid);
+             return IsPainted(window) ? window : nullptr;
+         },
+         Samples()},
+    };
+    const bool started = MeasureStarts(starts);
+    const Samples& start = started ? starts[0].runs : Samples();
+    const Samples& empty = started ? starts[1].runs : Samples();
+    const std::vector<Samples> startSteps = MeasureStartSteps(book);
     const KeystrokeFigures keystroke = MeasureKeystroke(book);
     DeleteFileW(book.c_str());
 
     start.Print("ui.start_1000");
     empty.Print("ui.start_empty_program");
     if (start.Count() && empty.Count()) printf("ui.start ratio: %.2f\n", start.Median() / empty.Median());
+    if (startSteps.empty()) {
+        fprintf(stderr, "bench_ui: the step-by-step start failed\n");
+    } else {
+        printf("ui.start_1000 breakdown (medians of %zu, ms):", startSteps[0].Count());
+        double sum = 0;
+        for (size_t i = 0; i < kStartStepCount; ++i) {
+            printf(" %s %.1f;", kStartSteps[i], startSteps[i].Median());
+            sum += startSteps[i].Median();
+        }
+        printf(" sum %.1f\n", sum);
+        for (size_t i = 0; i < kStartStepCount; ++i)
+            printf("  ui.start_1000 step %-22s %.1f ms (spread %.1f-%.1f)\n", kStartSteps[i], startSteps[i].Median(),
+                   startSteps[i].Min(), startSteps[i].Max());
+        startSteps[kStartStepCount].Print("  ui.start_empty_program process start to main");
+    }
     keystroke.ours.Print("ui.keystroke_1000");
     keystroke.floor.Print("ui.keystroke_floor_1000");
     if (keystroke.ok) printf("ui.keystroke ratio: %.2f\n", keystroke.ours.Median() / keystroke.floor.Median());
@@ -327,5 +482,5 @@ int main() {
             "painting %.1f\n",
             keystroke.oursKey.Median(), keystroke.oursPaint.Median(), keystroke.floorCount.Median(),
             keystroke.floorPaint.Median());
-    return start.Count() && empty.Count() && keystroke.ok ? 0 : 1;
+    return start.Count() && empty.Count() && keystroke.ok && !startSteps.empty() ? 0 : 1;
 }

@@ -3,6 +3,10 @@
 // program's, so Wine's own start-up cost can be told apart.
 #include <windows.h>
 
+#include <cstdio>
+
+#include "ProcessClock.h"
+
 namespace {
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -15,7 +19,17 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    // Given a file, it only writes there how long the process took to reach
+    // this line, for comparison with the program's first step.
+    if (commandLine && *commandLine) {
+        const double reached = MillisecondsSinceProcessStart();
+        FILE* out = fopen(commandLine, "w");
+        if (!out) return 1;
+        fprintf(out, "%f\n", reached);
+        fclose(out);
+        return 0;
+    }
     WNDCLASSW wc = {};
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
