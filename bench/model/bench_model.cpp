@@ -137,6 +137,41 @@ void PrintBreakdown(const char* name, const std::vector<Step>& steps) {
     }
 }
 
+// The control's own share of a refill after a full search: a bare
+// owner-data list of the same size, styles and columns, told 1000 rows and
+// then 50 with the flags the list object uses; only the second is timed.
+Samples CountChangeOfBareList(HWND dialog, HWND model) {
+    RECT rect = {};
+    GetWindowRect(model, &rect);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    HWND bare = CreateWindowExW(static_cast<DWORD>(GetWindowLongPtrW(model, GWL_EXSTYLE)), WC_LISTVIEWW, L"",
+                                static_cast<DWORD>(GetWindowLongPtrW(model, GWL_STYLE)), rect.left, rect.top,
+                                rect.right - rect.left, rect.bottom - rect.top, dialog, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    Samples samples;
+    if (!bare) return samples;
+    SendMessageW(bare, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, SendMessageW(model, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    SendMessageW(bare, WM_SETFONT, SendMessageW(model, WM_GETFONT, 0, 0), FALSE);
+    for (int column = 0; column < CPhonebook::kColumnCount; ++column) {
+        LVCOLUMNW lvc = {};
+        lvc.mask = LVCF_TEXT | LVCF_WIDTH;
+        lvc.cx = static_cast<int>(SendMessageW(model, LVM_GETCOLUMNWIDTH, column, 0));
+        lvc.pszText = const_cast<wchar_t*>(L"Column");
+        SendMessageW(bare, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&lvc));
+    }
+    const LPARAM flags = LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL;
+    for (int round = 0; round < kRounds; ++round) {
+        SendMessageW(bare, LVM_SETITEMCOUNT, kRecords, flags);
+        Pump();
+        const double start = Now();
+        SendMessageW(bare, LVM_SETITEMCOUNT, kMatching, flags);
+        samples.Add(Now() - start);
+        Pump();
+    }
+    DestroyWindow(bare);
+    return samples;
+}
+
 std::wstring TempBookPath() {
     wchar_t folder[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, folder);
@@ -261,6 +296,8 @@ int main() {
         find50.Print("model.find_50 (search only)");
         PrintBreakdown("model.refresh_50", steps);
         PrintBreakdown("model.refresh_50_after_1000", stepsAfter1000);
+        CountChangeOfBareList(dialog, list.GetWindow())
+            .Print("model.count_1000_to_50 of a bare list (the control alone; ours is in \"count+select\")");
         fflush(stdout);
         model.Close();
     }
