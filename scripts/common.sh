@@ -32,12 +32,14 @@ NV_CJK_FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 # The faces Wine draws dialogs, menus and lists with.
 NV_LINKED_FACES=("Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif")
 
-# True when every linked face's link entry names FILE. Reads system.reg,
-# which the wineserver writes some seconds after a change: a check right
-# after writing the links may miss them and write them again, harmlessly.
+# nv_font_linked FILE FACE...: true when every FACE's link entry names FILE.
+# Reads system.reg, which the wineserver writes some seconds after a change:
+# a check right after writing the links may miss them and write them again,
+# harmlessly.
 nv_font_linked() {
   local file=$1 face
-  for face in "${NV_LINKED_FACES[@]}"; do
+  shift
+  for face in "$@"; do
     awk -v face="\"$face\"=" -v file="$file" '
       /^\[/ { inside = ($0 ~ /^\[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\FontLink\\\\SystemLink\]/) }
       inside && index($0, face) == 1 && index($0, file) { found = 1 }
@@ -64,22 +66,24 @@ nv_wine_prefix() {
     "$NV_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   fi
   # Wine's own dialog fonts have no Hebrew or CJK letters: link DejaVu Sans
-  # (Hebrew) and WenQuanYi Micro Hei (Chinese, Japanese, Korean) behind them,
-  # so the right-to-left pack and the demo's names show as letters. A fresh
-  # prefix already names both files in its font list and already has a link
-  # entry for these faces (Windows' own fonts, absent here), so only the
-  # link entry's value tells whether ours was written.
-  local links="DejaVuSans.ttf,DejaVu Sans" wanted="DejaVuSans.ttf"
-  if [ -f "$NV_CJK_FONT" ]; then
-    links+="\\0$(basename "$NV_CJK_FONT"),WenQuanYi Micro Hei"
-    wanted=$(basename "$NV_CJK_FONT")
-  fi
-  if [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] && ! nv_font_linked "$wanted"; then
-    local face
+  # (Hebrew) behind them, and WenQuanYi Micro Hei (Chinese, Japanese,
+  # Korean) behind DejaVu Sans, so the right-to-left pack and the demo's
+  # names show as letters. This Wine takes only the first font of a link
+  # entry (with both in one entry the CJK names stayed boxes), but follows
+  # the linked font's own entry. A fresh prefix already names both files in
+  # its font list and already has a link entry for these faces (Windows' own
+  # fonts, absent here), so only the link entries' values tell whether ours
+  # were written.
+  local reg='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' face
+  if [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] && ! nv_font_linked DejaVuSans.ttf "${NV_LINKED_FACES[@]}"; then
     for face in "${NV_LINKED_FACES[@]}"; do
-      "$NV_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-        /v "$face" /t REG_MULTI_SZ /d "$links" /f >/dev/null 2>&1 || true
+      "$NV_WINE" reg add "$reg" /v "$face" /t REG_MULTI_SZ /d "DejaVuSans.ttf,DejaVu Sans" /f >/dev/null 2>&1 || true
     done
+  fi
+  local cjk
+  cjk=$(basename "$NV_CJK_FONT")
+  if [ -f "$NV_CJK_FONT" ] && ! nv_font_linked "$cjk" "DejaVu Sans"; then
+    "$NV_WINE" reg add "$reg" /v "DejaVu Sans" /t REG_MULTI_SZ /d "$cjk,WenQuanYi Micro Hei" /f >/dev/null 2>&1 || true
   fi
 }
 
