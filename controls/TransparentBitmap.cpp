@@ -30,8 +30,10 @@ void TransparentBitmap::DrawAtControl(HWND window, HWND placeholder) const {
     // A mirrored window's client coordinates run leftwards from its right
     // edge, so there the distance is taken from the right edges (screen
     // coordinates grow rightwards in both layouts; the difference the other
-    // way round would be negative and paint outside the window).
-    const int left = IsMirroredLayout() ? windowRect.right - placeRect.right + 20 : placeRect.left - windowRect.left;
+    // way round would be negative and paint outside the window). Nothing is
+    // added to it: the picture is the mirror image of the left-to-right one,
+    // and 20 pixels more put it over the edit boxes beside it.
+    const int left = IsMirroredLayout() ? windowRect.right - placeRect.right : placeRect.left - windowRect.left;
     const int top = placeRect.top - topOffset;
 
     WindowDc target(window);

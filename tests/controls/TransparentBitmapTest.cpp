@@ -113,7 +113,7 @@ TEST(TransparentBitmap, DrawAtControlPaintsOnlyThePictureAtThePlaceholdersCorner
     EXPECT_EQ(placed.changed.bottom, top + extent.bottom);
 }
 
-TEST(TransparentBitmap, MirroredInterfacePlacesThePictureFromTheRightWith20PixelsAdded) {
+TEST(TransparentBitmap, MirroredInterfacePlacesThePictureAsTheMirrorImageOfTheLeftToRightOne) {
     nvtest::ScopedLanguage hebrew(L"HEB");
     HostDialog host(true);
     ASSERT_TRUE(GetWindowLongW(host.Window(), GWL_EXSTYLE) & WS_EX_LAYOUTRTL);
@@ -128,8 +128,10 @@ TEST(TransparentBitmap, MirroredInterfacePlacesThePictureFromTheRightWith20Pixel
     GetClientRect(host.Window(), &client);
     GetWindowRect(host.Item(IDC_HOST_PLACE), &place);
     // Mirrored client coordinates run leftwards from the right edge: the
-    // picture's start is measured between the right edges, 20 pixels further in.
-    const int left = window.right - place.right + 20;
+    // picture's start is measured between the right edges, as the left to
+    // right one's is between the left edges (20 pixels more put the dialogs'
+    // pictures over the edit boxes beside them).
+    const int left = window.right - place.right;
     ASSERT_GT(left, 0);
     const int top = place.top - (window.bottom - client.bottom);
     SCOPED_TRACE(::testing::Message() << "mirrored " << IsMirroredLayout() << " window " << window.left << ","
