@@ -4,6 +4,7 @@
 #include "WindowPicture.h"
 #include "app/AppState.h"
 #include "app/CPhoneBookDlg.h"
+#include "app/Startup.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
 
@@ -58,8 +59,8 @@ SceneStage::SceneStage(const std::wstring& book, const std::wstring& outDir, con
     }
     m_answerer.Ignore(m_main);
     SetWindowPos(m_main, nullptr, 20, 20, 760, 440, SWP_NOZORDER);
-    ShowWindow(m_main, SW_SHOW);
-    SetForegroundWindow(m_main);
+    // Shown as the program shows it at its start.
+    BringToFront(m_main);
     Settle();
 }
 
