@@ -1,6 +1,8 @@
 #include "controls/ListViewUIControl.h"
 
 #include "util/CNvString.h"
+#include "util/Dpi.h"
+#include "util/Handles.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -49,6 +51,37 @@ void CopyCut(const CNvString& text, wchar_t* buffer, int size) {
     buffer[count] = L'\0';
 }
 
+// The room the list view leaves between a cell's text and each of the
+// column's dividers, at 96 DPI.
+constexpr int kCellTextPadding = 6;
+
+// Shortens a cell's text in place to what the cell shows whole, ending in
+// an ellipsis. A mirrored list view (Wine's) cuts a text that is too long
+// without the padding on the column's left, so the text ran into the
+// divider; a text that already fits is drawn with its padding on both sides.
+void FitCellText(HWND list, int column, wchar_t* text) {
+    const int length = text ? static_cast<int>(wcslen(text)) : 0;
+    if (length == 0) return;
+    const int room = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0)) -
+                     2 * ScaleForDpi(kCellTextPadding, WindowDpi(list));
+    WindowDc dc(list);
+    if (!dc) return;
+    DcSelection font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    if (!GetTextExtentPoint32W(dc.get(), text, length, &size) || size.cx <= room) return;
+    const wchar_t ellipsis = L'\x2026';
+    SIZE ellipsisSize = {};
+    GetTextExtentPoint32W(dc.get(), &ellipsis, 1, &ellipsisSize);
+    int fit = 0;
+    if (room > ellipsisSize.cx)
+        GetTextExtentExPointW(dc.get(), text, length, room - ellipsisSize.cx, &fit, nullptr, &size);
+    // A character outside the basic plane is shown whole or not at all.
+    if (fit > 0 && IS_HIGH_SURROGATE(text[fit - 1])) --fit;
+    // fit < length, so the ellipsis takes the place of a character cut.
+    text[fit] = ellipsis;
+    text[fit + 1] = L'\0';
+}
+
 }  // namespace
 
 ListViewUIControl::ListViewUIControl(WORD controlId, bool withTooltips)
@@ -75,6 +108,7 @@ bool ListViewUIControl::Attach(HWND parent) {
     if (!m_hwndList) return false;
     Send(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     m_ownerData = (GetWindowLongPtrW(m_hwndList, GWL_STYLE) & LVS_OWNERDATA) != 0;
+    m_mirrored = (GetWindowLongPtrW(m_hwndList, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
     // The control asked its dialog for the notification format while the
     // dialog was being made, before the dialog's object answered; asked
     // again, a Unicode dialog answers Unicode, so texts come as UTF-16.
@@ -188,6 +222,7 @@ bool ListViewUIControl::HandleNotify(UINT message, WPARAM /*controlId*/, const N
                 if (item.mask & LVIF_TEXT) {
                     const size_t column = static_cast<size_t>(std::max(item.iSubItem, 0));
                     CopyCut(column < row.texts.size() ? row.texts[column] : CNvString(), item.pszText, item.cchTextMax);
+                    if (m_mirrored && item.cchTextMax > 1) FitCellText(m_hwndList, item.iSubItem, item.pszText);
                 }
                 if (item.mask & LVIF_PARAM) item.lParam = row.data;
             }

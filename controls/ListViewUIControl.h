@@ -153,6 +153,8 @@ private:
     int m_clickedColumn;
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     bool m_ownerData = false;
+    // Right to left: the cells' texts are handed out already cut to fit.
+    bool m_mirrored = false;
     std::vector<Row> m_rows;
     mutable int m_shownCount = 0;
     bool m_redrawOff = false;

@@ -522,3 +522,71 @@ TEST_P(ListView, TheControlShowsTheRowsTextsAndCount) {
         EXPECT_STREQ(cell.text, item.pszText) << cell.row << "," << cell.column;
     }
 }
+
+// A mirrored list view (Wine's) cuts a long text without the padding on the
+// column's left, running it into the divider: a mirrored owner-data list
+// hands out texts already cut to fit the column with the padding (6 pixels
+// at 96 DPI) on both sides, so the control has nothing left to cut. A
+// left-to-right list hands out its texts as they are.
+TEST(ListViewCellTexts, AMirroredListHandsOutTextsThatFitTheColumnWithPaddingOnBothSides) {
+    TestDialog dialog(IDD_LIST_TEST_OWNER_DATA);
+    ASSERT_TRUE(dialog.hwnd());
+    HWND mirroredWindow = dialog.item(IDC_LIST_MAIN);
+    SetWindowLongPtrW(mirroredWindow, GWL_EXSTYLE, GetWindowLongPtrW(mirroredWindow, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
+    ListViewUIControl mirrored(IDC_LIST_MAIN);
+    ListViewUIControl plain(IDC_LIST_OTHER);
+    const std::wstring longMail = L"someone.with.a.long.name@an-organisation-far-away.example.com";
+    const std::wstring hebrew =
+        L"\x05d3\x05d5\x05d3 \x05db\x05d4\x05df \x05d5\x05e2\x05de\x05d9\x05ea "
+        L"\x05e9\x05dc\x05d5 \x05de\x05d0\x05e8\x05d2\x05d5\x05df \x05e8\x05d7\x05d5\x05e7";
+    const std::vector<std::wstring> texts = {L"Anna", longMail, hebrew, L""};
+    for (ListViewUIControl* list : {&mirrored, &plain}) {
+        ASSERT_TRUE(list->Attach(dialog.hwnd()));
+        dialog.Route(*list);
+        for (int column = 0; column < 4; ++column) list->InsertColumn(column, 90, L"Column", 0);
+        list->AppendItem(7, false);
+        for (int column = 0; column < 4; ++column) list->SetItemText(0, column, texts[column].c_str(), false);
+    }
+    // What the control is handed when it paints a cell.
+    auto shown = [](HWND window, int column) {
+        wchar_t buffer[261] = L"?";
+        LVITEMW item = {};
+        item.iSubItem = column;
+        item.pszText = buffer;
+        item.cchTextMax = 261;
+        SendMessageW(window, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item));
+        return std::wstring(item.pszText);
+    };
+    auto width = [&](const std::wstring& text) {
+        HDC dc = GetDC(mirroredWindow);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(mirroredWindow, WM_GETFONT, 0, 0)));
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(mirroredWindow, dc);
+        return static_cast<int>(size.cx);
+    };
+    HDC screen = GetDC(nullptr);
+    const int padding = MulDiv(6, GetDeviceCaps(screen, LOGPIXELSY), 96);
+    ReleaseDC(nullptr, screen);
+    for (int column : {1, 2}) {
+        const std::wstring text = shown(mirroredWindow, column);
+        SCOPED_TRACE(column);
+        ASSERT_GT(width(texts[column]), 90) << "the text must be too long for the column";
+        ASSERT_GE(text.size(), 2u);
+        EXPECT_EQ(L'\x2026', text.back());
+        EXPECT_EQ(0u, texts[column].rfind(text.substr(0, text.size() - 1), 0)) << "the shown text starts the cell's";
+        EXPECT_LE(width(text) + 2 * padding, 90);
+        // Cut no further than needed: one more character would not fit.
+        EXPECT_GT(width(texts[column].substr(0, text.size()) + L"\x2026") + 2 * padding, 90);
+        EXPECT_EQ(texts[column], shown(plain.GetWindow(), column));
+    }
+    for (int column : {0, 3}) {
+        EXPECT_EQ(texts[column], shown(mirroredWindow, column));
+        EXPECT_EQ(texts[column], shown(plain.GetWindow(), column));
+    }
+    // The list object's own texts stay whole.
+    CNvString whole;
+    mirrored.GetItemText(0, 1, whole, 261);
+    EXPECT_EQ(longMail, whole.GetLpcwstr());
+}
