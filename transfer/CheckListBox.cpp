@@ -130,7 +130,12 @@ bool CheckListBox::DrawThemedGlyph(HDC dc, const RECT& cell, int itemHeight, int
         box.top = cell.top + std::max(0, (itemHeight - static_cast<int>(size.cy)) / 2) + 1;
         box.right = box.left + size.cx;
         box.bottom = box.top + size.cy;
+        // The theme draws its tick from a bitmap too: keep it upright in a
+        // mirrored list, as the bitmap glyph is kept.
+        const DWORD layout = GetLayout(dc);
+        if (layout & LAYOUT_RTL) SetLayout(dc, layout | LAYOUT_BITMAPORIENTATIONPRESERVED);
         drawn = SUCCEEDED(ThemeFunctions::DrawThemeBackground(theme, dc, part, themeState, &box, nullptr));
+        if (layout & LAYOUT_RTL) SetLayout(dc, layout);
         glyphWidth = size.cx;
     }
     ThemeFunctions::CloseThemeData(theme);

@@ -1,15 +1,17 @@
 // The check list over a real owner-drawn list box: ticks by space and by a
 // click on the box, selection by a click on the text, the owner's
-// notifications, item records, and the glyph drawn from the bitmap (also
-// unmirrored in a mirrored list).
+// notifications, item records, and the glyph drawn from the bitmap or the
+// theme (unmirrored in a mirrored list).
 #include "transfer/CheckListBox.h"
 
 #include <gtest/gtest.h>
 
 #include <uxtheme.h>
+#include <vssym32.h>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -234,4 +236,62 @@ TEST(CheckListBox, BitmapGlyphUnmirroredInAMirroredList) {
         EXPECT_TRUE(upright);
         EXPECT_FALSE(flipped);
     }
+}
+
+// With visual styles the theme draws the tick; in a mirrored list it still
+// leans the way it does left to right.
+TEST(CheckListBox, ThemedGlyphUnmirroredInAMirroredList) {
+    if (!IsAppThemed()) GTEST_SKIP() << "no visual styles in this process";
+    Host host;
+    CheckListBox checks;
+    ASSERT_TRUE(checks.Attach(kListId, host.Window()));
+    Fill(host.List(), {L"Name"});
+    checks.SetCheck(0, 1);
+    const int h = static_cast<int>(SendMessageW(host.List(), LB_GETITEMHEIGHT, 0, 0));
+    const int width = 100;
+
+    // Draws the ticked row into a picture, left to right or mirrored.
+    const auto draw = [&](bool mirrored) {
+        auto capture = std::make_unique<PixelCapture>(width, h + 2, RGB(1, 2, 3));
+        if (mirrored) SetLayout(capture->Dc(), LAYOUT_RTL);
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_LISTBOX;
+        item.CtlID = kListId;
+        item.itemAction = ODA_DRAWENTIRE;
+        item.hwndItem = host.List();
+        item.hDC = capture->Dc();
+        item.rcItem = {0, 0, width, h};
+        SendMessageW(host.List(), WM_DRAWITEM, kListId, reinterpret_cast<LPARAM>(&item));
+        return capture;
+    };
+    const auto plain = draw(false);
+    const auto mirrored = draw(true);
+
+    // The tick's box stands one pixel inside the row's reading start.
+    HTHEME theme = OpenThemeData(host.List(), L"Button");
+    ASSERT_NE(nullptr, theme);
+    SIZE size{};
+    HDC screen = GetDC(nullptr);
+    const HRESULT sized = GetThemePartSize(theme, screen, BP_CHECKBOX, CBS_CHECKEDNORMAL, nullptr, TS_DRAW, &size);
+    ReleaseDC(nullptr, screen);
+    CloseThemeData(theme);
+    ASSERT_TRUE(SUCCEEDED(sized));
+    const int box = size.cx;
+    ASSERT_GT(box, 4);
+    const auto matches = [&](int left, bool flipped) {
+        for (int x = 0; x < box; ++x)
+            for (int y = 0; y < h; ++y) {
+                const COLORREF expected = plain->At(1 + (flipped ? box - 1 - x : x), y);
+                if (mirrored->At(left + x, y) != expected) return false;
+            }
+        return true;
+    };
+    bool upright = false, flipped = false;
+    for (int left = width - 1 - box - 2; left <= width - 1 - box + 2; ++left) {
+        if (left < 0 || left + box > width) continue;
+        upright |= matches(left, false);
+        flipped |= matches(left, true);
+    }
+    EXPECT_TRUE(upright);
+    EXPECT_FALSE(flipped);
 }
