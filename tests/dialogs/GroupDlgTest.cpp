@@ -267,7 +267,6 @@ TEST_F(GroupDlgTest, ColumnClicksSortTheMembersAscendingThenDescending) {
 
 TEST_F(GroupDlgTest, GroupWithId255OpensNothingAndLeavesTheList) {
     auto w = Open({{L"Ann", L"1"}, {L"Grp", L""}});
-    HWND list = w->item(IDC_PHONEBOOK_LIST);
     const int row = RowOf(*w, L"[Grp]");
     LVITEMW item = {};
     item.mask = LVIF_PARAM;
