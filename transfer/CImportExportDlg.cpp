@@ -9,6 +9,7 @@
 #include "transfer/UIFileSelectionDialog.h"
 #include "transfer/core/RecordReader.h"
 #include "util/Beep.h"
+#include "util/Handles.h"
 #include "util/Help.h"
 #include "util/MessageDialog.h"
 #include "util/ProgramInstance.h"
@@ -134,23 +135,6 @@ private:
     bool m_doubleByte = false;
 };
 
-class HandleOwner {
-public:
-    explicit HandleOwner(HANDLE h) : m_handle(h) {}
-    ~HandleOwner() { Close(); }
-    HandleOwner(const HandleOwner&) = delete;
-    HandleOwner& operator=(const HandleOwner&) = delete;
-    HANDLE Get() const { return m_handle; }
-    bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    void Close() {
-        if (Valid()) CloseHandle(m_handle);
-        m_handle = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE m_handle;
-};
-
 // Redrawing of the model's active list off for as long as it lives.
 class ListRedrawOff {
 public:
@@ -176,7 +160,6 @@ CImportExportDlg::CImportExportDlg()
 
 CImportExportDlg::~CImportExportDlg() {
     m_fields.Detach();
-    if (m_boldFont) DeleteObject(m_boldFont);
 }
 
 void CImportExportDlg::SetPhonebook(CPhonebook* model) {
@@ -227,10 +210,10 @@ INT_PTR CImportExportDlg::OnInitDialog() {
             HFONT current = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
             if (current && GetObjectW(current, sizeof font, &font)) {
                 font.lfWeight = FW_BOLD;
-                m_boldFont = CreateFontIndirectW(&font);
+                m_boldFont.reset(CreateFontIndirectW(&font));
             }
         }
-        if (m_boldFont) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_boldFont), FALSE);
+        if (m_boldFont) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_boldFont.get()), FALSE);
     }
 
     HWND records = GetDlgItem(dialog, IDC_TRANSFER_RECORD_DELIM);
@@ -541,11 +524,11 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
     if (path.Right(4).CompareNoCase(L".csv") != 0) path += path.Right(1) == L"." ? L"csv" : L".csv";
 
     {
-        HandleOwner existing(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (existing.Valid()) {
+        UniqueHandle existing(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (existing) {
             BY_HANDLE_FILE_INFORMATION info{};
-            GetFileInformationByHandle(existing.Get(), &info);
-            existing.Close();
+            GetFileInformationByHandle(existing.get(), &info);
+            existing.reset();
             CNvString message = Text(IDS_LABEL_FILE_NAME) + L" " + path + L"\n";
             if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
                 message += Text(IDS_TARGET_READONLY);
@@ -564,10 +547,10 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
     CNvString folder = slash >= 0 ? path.Left(slash + 1) : CNvString(L".");
     wchar_t temporary[MAX_PATH] = {};
     const bool named = GetTempFileNameW(folder, L"nvx", 0, temporary) != 0;
-    HandleOwner file(named ? CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                         FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr)
-                           : INVALID_HANDLE_VALUE);
-    if (!file.Valid()) {
+    UniqueHandle file(named ? CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                          FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr)
+                            : INVALID_HANDLE_VALUE);
+    if (!file) {
         if (temporary[0]) DeleteFileW(temporary);
         SoundBeep(MB_ICONWARNING);
         MessageBoxW(GetWindow(), Text(IDS_FILE_ERROR), captionText, MB_ICONWARNING);
@@ -587,7 +570,7 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
         const auto flush = [&] {
             DWORD written = 0;
             if (!bytes.empty() &&
-                (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+                (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
                  written != bytes.size()))
                 error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
             bytes.clear();
@@ -624,9 +607,9 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
             if (bytes.size() >= kWriteBlock) flush();
         }
         if (!error) flush();
-        if (!error && !FlushFileBuffers(file.Get())) error = GetLastError();
+        if (!error && !FlushFileBuffers(file.get())) error = GetLastError();
     }
-    file.Close();
+    file.reset();
     if (!error && !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         error = GetLastError();
     if (error) {
@@ -644,9 +627,9 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
 bool CImportExportDlg::ImportFromFile(CNvString path) {
     const CNvString caption = Text(IDS_IMPORT_CAPTION);
     m_counters = Counters();
-    HandleOwner file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) {
+    UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         SoundBeep(MB_ICONWARNING);
         MessageBoxW(GetWindow(), Text(IDS_FILE_ERROR), caption, MB_ICONWARNING);
         return false;
@@ -656,7 +639,7 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         WaitCursor wait;
         ListRedrawOff redrawOff(m_model);
         const std::vector<Field> fields = TickedFields(true);
-        FileSource source(file.Get());
+        FileSource source(file.get());
         AnsiDecoder ansi;
         textcore::RecordReader reader(source, Format(), static_cast<int>(fields.size()), m_utf8, ansi);
         for (bool goOn = true; goOn;) {
@@ -681,7 +664,7 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
             }
         }
     }
-    file.Close();
+    file.reset();
     if (m_counters.read != m_counters.added || readError) ShowSummary(readError, path);
     return true;
 }

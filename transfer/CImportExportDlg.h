@@ -13,6 +13,7 @@
 #include "util/ByteBuffer.h"
 #include "util/CNvString.h"
 #include "util/DialogBase.h"
+#include "util/Handles.h"
 
 class CPhonebook;
 
@@ -101,5 +102,5 @@ private:
     CPhonebook* m_model = nullptr;
     bool m_currentFormat = true;
     bool m_utf8 = true;
-    HFONT m_boldFont = nullptr;  // the labels' font at weight 700, made at initialisation
+    UniqueFont m_boldFont;  // the labels' font at weight 700, made at initialisation
 };

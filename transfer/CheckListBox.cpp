@@ -8,6 +8,7 @@
 
 #include "controls/ThemeFunctions.h"
 #include "resources/resource.h"
+#include "util/Handles.h"
 
 namespace {
 
@@ -148,18 +149,16 @@ void CheckListBox::DrawBitmapGlyph(HDC dc, const RECT& cell, int itemHeight, int
     fill.right = cell.left + glyphs.width + 2;
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &fill, nullptr, 0, nullptr);  // in the background colour
     if (!glyphs.bitmap) return;
-    HDC source = CreateCompatibleDC(dc);
+    MemoryDc source(dc);
     if (!source) return;
-    HGDIOBJ previous = SelectObject(source, glyphs.bitmap);
+    DcSelection picked(source.get(), glyphs.bitmap);
     // In a mirrored dialog the box stands on the right, but the tick must
     // not turn into its mirror image.
     const DWORD layout = GetLayout(dc);
     if (layout & LAYOUT_RTL) SetLayout(dc, layout | LAYOUT_BITMAPORIENTATIONPRESERVED);
     BitBlt(dc, cell.left + 1, cell.top + std::max(0, (itemHeight - glyphs.height) / 2) + 1, glyphs.width, glyphs.height,
-           source, state * glyphs.width, 0, SRCCOPY);
+           source.get(), state * glyphs.width, 0, SRCCOPY);
     if (layout & LAYOUT_RTL) SetLayout(dc, layout);
-    SelectObject(source, previous);
-    DeleteDC(source);
 }
 
 void CheckListBox::DrawItem(const DRAWITEMSTRUCT& original) {
