@@ -6,9 +6,10 @@
 
 namespace {
 
+// A control id of 0 takes any visible window.
 struct Search {
     DWORD processId;
-    bool mainOnly;
+    int control;
     HWND found;
 };
 
@@ -17,13 +18,13 @@ BOOL CALLBACK Visit(HWND window, LPARAM param) {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
-    if (search->mainOnly && !GetDlgItem(window, kPhonebookListId)) return TRUE;
+    if (search->control && !GetDlgItem(window, search->control)) return TRUE;
     search->found = window;
     return FALSE;
 }
 
-HWND Find(DWORD processId, bool mainOnly) {
-    Search search = {processId, mainOnly, nullptr};
+HWND Find(DWORD processId, int control) {
+    Search search = {processId, control, nullptr};
     EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -31,10 +32,13 @@ HWND Find(DWORD processId, bool mainOnly) {
 }  // namespace
 
 HWND FindMainWindow(DWORD processId) {
-    return Find(processId, true);
+    return Find(processId, kPhonebookListId);
 }
 HWND FindAnyWindow(DWORD processId) {
-    return Find(processId, false);
+    return Find(processId, 0);
+}
+HWND FindWindowWithControl(DWORD processId, int control) {
+    return Find(processId, control);
 }
 
 int ListRowCount(HWND mainWindow) {

@@ -15,6 +15,8 @@ constexpr int kPhonebookListId = 1045;
 HWND FindMainWindow(DWORD processId);
 // Any visible top-level window of the process, or null.
 HWND FindAnyWindow(DWORD processId);
+// The visible top-level window of the process that has this control, or null.
+HWND FindWindowWithControl(DWORD processId, int control);
 // Rows the main window's list holds.
 int ListRowCount(HWND mainWindow);
 

@@ -28,30 +28,9 @@ T WaitFor(const std::function<T()>& found) {
     return T();
 }
 
-struct DialogSearch {
-    DWORD processId;
-    int control;
-    HWND found;
-};
-
-BOOL CALLBACK VisitDialog(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<DialogSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && IsWindowVisible(window) && GetDlgItem(window, search->control)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The program's visible dialog that has this control.
 HWND WaitForDialog(DWORD processId, int control) {
-    return WaitFor<HWND>([&] {
-        DialogSearch search = {processId, control, nullptr};
-        EnumWindows(VisitDialog, reinterpret_cast<LPARAM>(&search));
-        return search.found;
-    });
+    return WaitFor<HWND>([&] { return FindWindowWithControl(processId, control); });
 }
 
 bool WaitUntilGone(HWND window) {
