@@ -50,6 +50,9 @@ CNvString Text(UINT id) {
 
 // The timer that searches a change of the search box once typing has paused.
 const UINT_PTR kSearchTimer = 1;
+// The timer that gives the tool buttons their tooltips once the window is
+// painted: a timer comes only when nothing waits to be painted.
+const UINT_PTR kTooltipTimer = 2;
 
 // True when a key the user typed waits in this thread's queue.
 bool IsTypingAhead() {
@@ -132,6 +135,10 @@ INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_TIMER:
         if (wParam == kSearchTimer && !IsTypingAhead()) RunPendingSearch();
+        if (wParam == kTooltipTimer) {
+            KillTimer(GetWindow(), kTooltipTimer);
+            AddToolTips();
+        }
         break;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); break;
     case WM_SYSCOMMAND:
@@ -142,6 +149,7 @@ INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: OnClose(); break;
     case WM_DESTROY:
         KillTimer(GetWindow(), kSearchTimer);
+        KillTimer(GetWindow(), kTooltipTimer);
         m_searchPending = false;
         m_phonebook.reset();
         m_list.reset();
@@ -184,7 +192,10 @@ INT_PTR CPhoneBookDlg::OnInitDialog() {
     m_phonebook = std::make_unique<CPhonebook>(GetWindow());
     m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
 
-    AddToolTips();
+    // A tooltip is a window of its own, and four of them cost the start
+    // as much as the list's fill: they are made once the window is shown
+    // and painted, long before a pointer can rest on a button.
+    SetTimer(GetWindow(), kTooltipTimer, USER_TIMER_MINIMUM, nullptr);
 
     ResetSearchBox();
     // The box starts empty; a hint says what it is for, also while the
@@ -300,7 +311,10 @@ void CPhoneBookDlg::UpdateEditability() {
     EnableControl(IDC_BTN_NEW_ENTRY, canAdd);
     EnableControl(IDC_BTN_NEW_GROUP, canAdd);
     // The list was filled before the editability was known.
-    const int selected = m_list ? m_list->GetSelectedCount() : 0;
+    UpdateSelectionButtons(m_list ? m_list->GetSelectedCount() : 0);
+}
+
+void CPhoneBookDlg::UpdateSelectionButtons(int selected) {
     EnableControl(IDC_BTN_PROPERTIES, selected == 1 && m_editable);
     EnableControl(IDC_BTN_DELETE, selected != 0 && m_editable);
 }
@@ -425,10 +439,10 @@ void CPhoneBookDlg::HandleListNotify(const NMHDR* header, UINT message, WPARAM w
     case LVN_DELETEALLITEMS: selected = 0; break;
     default: break;
     }
-    if (selected >= 0) {
-        EnableControl(IDC_BTN_PROPERTIES, selected == 1 && m_editable);
-        EnableControl(IDC_BTN_DELETE, selected != 0 && m_editable);
-    }
+    // A refill empties the selection and selects its first row: the
+    // buttons follow once, after it, rather than going off and on again
+    // (each change repaints a button) on every key typed in the search box.
+    if (selected >= 0 && !m_refilling) UpdateSelectionButtons(selected);
     m_list->HandleNotify(message, wParam, header);
 }
 
@@ -499,6 +513,7 @@ void CPhoneBookDlg::RunPendingSearch() {
     m_refilling = true;
     m_phonebook->Refresh(true);
     m_refilling = false;
+    UpdateSelectionButtons(m_list ? m_list->GetSelectedCount() : 0);
     RebuildMenu();
 }
 

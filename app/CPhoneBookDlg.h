@@ -109,6 +109,8 @@ private:
     bool IsMenuItemGrayed(UINT command) const;
     void EnableControl(int control, bool enable);
     void UpdateEditability();
+    // Properties and Delete follow the number of selected rows.
+    void UpdateSelectionButtons(int selected);
     // The kind a book at this path has in this session.
     int KindOfBook(const CNvString& path) const;
     void ShowBookState(int kind);

@@ -161,8 +161,12 @@ void BringToFront(HWND window) {
     // clicks it. The user just started it, so it comes to the front.
     SetForegroundWindow(window);
     // Already this program's active window, it is not told again that it
-    // is active once it is in front (so Wine): its caption is lit here.
-    if (GetForegroundWindow() == window) SendMessageW(window, WM_NCACTIVATE, TRUE, 0);
+    // is active once it is in front (so Wine): its caption is lit here,
+    // unless it already is (drawing the frame again costs the start).
+    WINDOWINFO info = {};
+    info.cbSize = sizeof(info);
+    const bool captionLit = GetWindowInfo(window, &info) && (info.dwWindowStatus & WS_ACTIVECAPTION);
+    if (GetForegroundWindow() == window && !captionLit) SendMessageW(window, WM_NCACTIVATE, TRUE, 0);
 }
 
 int RunMainWindow(const std::function<HWND()>& createMainWindow, HACCEL accelerators) {

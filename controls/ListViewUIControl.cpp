@@ -652,8 +652,6 @@ bool ListViewUIControl::SortByColumn(int column, bool descending) {
     if (m_ownerData) {
         // The rows are ours: sorted here, stable like the control's own
         // sort, the selection following its rows.
-        std::vector<LPARAM> selected = SelectedData();
-        if (!selected.empty()) ClearSelection();
         std::vector<std::pair<CNvString, size_t>> keys;
         keys.reserve(m_rows.size());
         for (size_t i = 0; i < m_rows.size(); ++i) {
@@ -666,9 +664,15 @@ bool ListViewUIControl::SortByColumn(int column, bool descending) {
         // Case folded once per row instead of twice per comparison; the
         // order is CompareNoCase's.
         for (auto& key : keys) key.first.MakeLower();
-        std::stable_sort(keys.begin(), keys.end(), [descending](const auto& a, const auto& b) {
+        const auto before = [descending](const auto& a, const auto& b) {
             return (descending ? b.first.Compare(a.first) : a.first.Compare(b.first)) < 0;
-        });
+        };
+        // Rows already in this order stay as they are, and so do their
+        // selection and what is painted (a stable sort would move nothing).
+        if (std::is_sorted(keys.begin(), keys.end(), before)) return true;
+        std::vector<LPARAM> selected = SelectedData();
+        if (!selected.empty()) ClearSelection();
+        std::stable_sort(keys.begin(), keys.end(), before);
         std::vector<Row> sorted;
         sorted.reserve(m_rows.size());
         for (const auto& key : keys) sorted.push_back(std::move(m_rows[key.second]));

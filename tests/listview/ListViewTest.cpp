@@ -423,6 +423,33 @@ TEST_P(ListView, ASortLeavesTheRowsOnViewToBePainted) {
     EXPECT_EQ(L"row 139", Text(list, 0, 0));
 }
 
+// Rows already in the asked order stay as they are: nothing to paint, the
+// selection neither cleared nor made again (each is a notice to the
+// window, which the start of the program paid for after its fill).
+TEST_P(ListView, SortingRowsAlreadyInOrderChangesNothing) {
+    if (!list.HoldsRows()) GTEST_SKIP() << "a list holding its own rows is sorted by the control";
+    ShowWindow(dialog.hwnd(), SW_SHOWNA);
+    AddColumns(list, 1);
+    for (int i = 0; i < 40; ++i) AddRow(list, i, {L"row " + std::to_wstring(100 + i)});
+    list.SelectItem(3);
+    UpdateWindow(dialog.hwnd());
+    PumpMessages();
+    observer.seen.clear();
+    ASSERT_FALSE(GetUpdateRect(list.GetWindow(), nullptr, FALSE));
+
+    ASSERT_TRUE(list.SortByColumn(0, false));
+    EXPECT_FALSE(GetUpdateRect(list.GetWindow(), nullptr, FALSE));
+    EXPECT_TRUE(observer.seen.empty());
+    EXPECT_EQ(3, list.GetNextSelected(0));
+    EXPECT_EQ(1, list.GetSelectedCount());
+
+    // The other direction does reorder, the selection following its row.
+    ASSERT_TRUE(list.SortByColumn(0, true));
+    EXPECT_EQ(L"row 139", Text(list, 0, 0));
+    EXPECT_EQ(36, list.GetNextSelected(0));
+    EXPECT_TRUE(GetUpdateRect(list.GetWindow(), nullptr, FALSE));
+}
+
 TEST_P(ListView, GetItemTextCutsToTheLimitAndEmptiesOnFailure) {
     AddColumns(list, 2);
     AddRow(list, 1, {std::wstring(70, L'n'), L"fax"});

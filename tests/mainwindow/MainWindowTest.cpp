@@ -22,6 +22,7 @@
 #include <climits>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,133 @@ TEST_F(MainWindowTest, ARefillLeavesAnUnchangedMenuBarAlone) {
     w.TypeSearch(L"nobody here");
     EXPECT_NE(file, GetSubMenu(GetMenu(w.hwnd()), 0));
     EXPECT_FALSE(w.MenuEnabled(IDM_FILE_EXPORT));
+}
+
+// Messages one window was sent, counted by kind.
+class SentMessages {
+public:
+    explicit SentMessages(HWND window) {
+        s_window = window;
+        s_counts.clear();
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~SentMessages() { UnhookWindowsHookEx(m_hook); }
+    int count(UINT message) const { return s_counts.count(message) ? s_counts.at(message) : 0; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->hwnd == s_window) ++s_counts[call->message];
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static HWND s_window;
+    static std::map<UINT, int> s_counts;
+    HHOOK m_hook;
+};
+HWND SentMessages::s_window = nullptr;
+std::map<UINT, int> SentMessages::s_counts;
+
+// A refill empties the selection and selects the first row again; the
+// buttons that follow the selection change (and repaint) only when their
+// state does, as the menu bar.
+TEST_F(MainWindowTest, ARefillChangesTheSelectionButtonsOnlyWhenTheirStateChanges) {
+    MainWindow w({Book(L"book.xpb")});
+    w.TypeSearch(L"b");
+    ASSERT_TRUE(Enabled(w, IDC_BTN_PROPERTIES));
+    {
+        SentMessages properties(w.item(IDC_BTN_PROPERTIES));
+        w.TypeSearch(L"bob");
+        EXPECT_EQ(0, properties.count(WM_ENABLE));
+    }
+    EXPECT_TRUE(Enabled(w, IDC_BTN_PROPERTIES));
+    EXPECT_TRUE(Enabled(w, IDC_BTN_DELETE));
+    {
+        SentMessages properties(w.item(IDC_BTN_PROPERTIES));
+        w.TypeSearch(L"nobody here");
+        EXPECT_EQ(1, properties.count(WM_ENABLE));
+    }
+    EXPECT_FALSE(Enabled(w, IDC_BTN_PROPERTIES));
+    EXPECT_FALSE(Enabled(w, IDC_BTN_DELETE));
+    w.TypeSearch(L"b");
+    EXPECT_TRUE(Enabled(w, IDC_BTN_PROPERTIES));
+    EXPECT_TRUE(Enabled(w, IDC_BTN_DELETE));
+}
+
+// Tooltip windows made in this thread, and whether the main window was
+// painted at that moment.
+struct TooltipWatch {
+    TooltipWatch() {
+        s_made = 0;
+        s_madeBeforePainted = 0;
+        m_hook = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~TooltipWatch() { UnhookWindowsHookEx(m_hook); }
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+            if (!IS_INTRESOURCE(create->lpszClass) && _wcsicmp(create->lpszClass, TOOLTIPS_CLASSW) == 0) {
+                ++s_made;
+                HWND main = GetAncestor(create->hwndParent, GA_ROOT);
+                HWND list = GetDlgItem(main, IDC_PHONEBOOK_LIST);
+                const bool painted = main && IsWindowVisible(main) && !GetUpdateRect(main, nullptr, FALSE) && list &&
+                                     !GetUpdateRect(list, nullptr, FALSE);
+                if (!painted) ++s_madeBeforePainted;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static int s_made;
+    static int s_madeBeforePainted;
+    HHOOK m_hook;
+};
+int TooltipWatch::s_made = 0;
+int TooltipWatch::s_madeBeforePainted = 0;
+
+BOOL CALLBACK CollectTooltips(HWND window, LPARAM found) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (_wcsicmp(name, TOOLTIPS_CLASSW) == 0) reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    return TRUE;
+}
+
+// The text of the tool over `button`, from whichever tooltip holds it.
+std::wstring TooltipTextOf(HWND button) {
+    std::vector<HWND> tooltips;
+    EnumThreadWindows(GetCurrentThreadId(), CollectTooltips, reinterpret_cast<LPARAM>(&tooltips));
+    for (HWND tooltip : tooltips) {
+        const int count = static_cast<int>(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            wchar_t text[260] = {};
+            TOOLINFOW info = {};
+            info.cbSize = sizeof(info);
+            info.lpszText = text;
+            if (SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&info)) && info.hwnd == button)
+                return text;
+        }
+    }
+    return L"(no tooltip)";
+}
+
+// A tooltip is a window of its own; the four are made once the window has
+// been shown and painted, and each button then shows its text.
+TEST_F(MainWindowTest, TheToolButtonsGetTheirTooltipsOnceTheWindowIsPainted) {
+    TooltipWatch watch;
+    MainWindow w({Book(L"book.xpb")});
+    const DWORD deadline = GetTickCount() + 5000;
+    while (TooltipWatch::s_made < 4 && GetTickCount() < deadline) {
+        PumpMessages();
+        Sleep(1);
+    }
+    EXPECT_EQ(4, TooltipWatch::s_made);
+    EXPECT_EQ(0, TooltipWatch::s_madeBeforePainted);
+    const struct {
+        int button;
+        UINT text;
+    } tips[] = {{IDC_BTN_PROPERTIES, IDS_TIP_PROPERTIES},
+                {IDC_BTN_NEW_ENTRY, IDS_TIP_NEW_ENTRY},
+                {IDC_BTN_NEW_GROUP, IDS_TIP_NEW_GROUP},
+                {IDC_BTN_DELETE, IDS_TIP_DELETE}};
+    for (const auto& tip : tips) EXPECT_EQ(LoadText(tip.text), TooltipTextOf(w.item(tip.button))) << tip.button;
 }
 
 // Typing in the list moves to the next row whose name starts with the
