@@ -62,7 +62,8 @@ nv_wine_prefix() {
   fi
   # Plain Xvfb has no window manager: with Wine's windows unmanaged it does
   # not wait for one each time a captioned window closes (about 2 s a box).
-  if ! grep -A3 -F '[Software\\\\Wine\\\\X11 Driver]' "$WINEPREFIX/user.reg" 2>/dev/null | grep -q '"Managed"="N"'; then
+  # (user.reg writes each backslash of a key's name twice.)
+  if ! grep -A3 -F '[Software\\Wine\\X11 Driver]' "$WINEPREFIX/user.reg" 2>/dev/null | grep -q '"Managed"="N"'; then
     "$NV_WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   fi
   # Wine's own dialog fonts have no Hebrew or CJK letters: link DejaVu Sans
@@ -90,7 +91,12 @@ nv_wine_prefix() {
 # One persistent wineserver for a run of tests or benchmarks. They run
 # through cmake/wine-run, which keeps Wine's own service processes away from
 # the reader's output pipe.
+# A wineserver still running when the run starts is ended first: one that a
+# set-up command (wine reg) started without a display keeps a desktop on which
+# no window can be made, and every window of the run would fail.
 nv_wine_start() {
+  "$NV_WINESERVER" -k 2>/dev/null || true
+  "$NV_WINESERVER" -w 2>/dev/null || true
   "$NV_WINESERVER" -p 2>/dev/null || true
 }
 

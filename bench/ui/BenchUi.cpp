@@ -77,22 +77,49 @@ bool MakeBook(const std::wstring& path) {
     return true;
 }
 
+BOOL CALLBACK DescribeWindow(HWND window, LPARAM pid) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != static_cast<DWORD>(pid)) return TRUE;
+    wchar_t name[64] = {}, title[128] = {};
+    GetClassNameW(window, name, 64);
+    GetWindowTextW(window, title, 128);
+    fprintf(stderr, "bench_ui:   window %ls \"%ls\"%s\n", name, title, IsWindowVisible(window) ? " (shown)" : "");
+    return TRUE;
+}
+
 // Starts the program and waits until `ready` finds it ready; returns the
-// milliseconds from the start, or -1.
+// milliseconds from the start, or -1 after saying why.
 double TimeStart(const std::wstring& program, const std::wstring& arguments, const std::function<HWND(DWORD)>& ready) {
     const double start = Now();
     PROCESS_INFORMATION process = StartProgram(program, arguments);
-    if (!process.hProcess) return -1;
+    if (!process.hProcess) {
+        fprintf(stderr, "bench_ui: %ls did not start (error %lu)\n", program.c_str(), GetLastError());
+        return -1;
+    }
     double elapsed = -1;
     HWND window = nullptr;
+    bool ended = false;
     while (Now() - start < 30000) {
         window = ready(process.dwProcessId);
         if (window) {
             elapsed = Now() - start;
             break;
         }
-        if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) break;
+        if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) {
+            ended = true;
+            break;
+        }
         Sleep(1);
+    }
+    if (!window) {
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        if (ended)
+            fprintf(stderr, "bench_ui: %ls ended before it was ready, exit code 0x%lx\n", program.c_str(), code);
+        else
+            fprintf(stderr, "bench_ui: %ls not ready after 30 s; its windows:\n", program.c_str());
+        if (!ended) EnumWindows(DescribeWindow, static_cast<LPARAM>(process.dwProcessId));
     }
     if (window) PostMessageW(window, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
@@ -119,7 +146,14 @@ bool MeasureStarts(std::vector<Start>& starts) {
     for (Start& start : starts) TimeStart(start.program, start.arguments, start.ready);  // warms the file cache
     for (int i = 0; i < kStartRuns; ++i) {
         for (Start& start : starts) {
-            const double ms = TimeStart(start.program, start.arguments, start.ready);
+            // Under Wine a new process now and then fails before its own
+            // code runs ("failed to map the shared user data"): such a start
+            // is tried again, and told.
+            double ms = TimeStart(start.program, start.arguments, start.ready);
+            for (int retry = 0; ms < 0 && retry < 2; ++retry) {
+                fprintf(stderr, "bench_ui: start tried again\n");
+                ms = TimeStart(start.program, start.arguments, start.ready);
+            }
             if (ms < 0) return false;
             start.runs.Add(ms);
         }
@@ -351,6 +385,13 @@ KeystrokeFigures MeasureKeystroke(const std::wstring& book) {
         HWND list = GetDlgItem(window, IDC_PHONEBOOK_LIST);
         SetWindowTextW(search, L"");
         Pump();
+        if (ListRowCount(window) != kRecords) {
+            wchar_t title[256] = {};
+            GetWindowTextW(window, title, 256);
+            fprintf(stderr, "bench_ui: before typing the list holds %d rows, not %d; window \"%ls\"\n",
+                    ListRowCount(window), kRecords, title);
+            return figures;
+        }
         FloorList floor(list, placed.right);
         Pump();
         // A key as the user types it: the character reaches the box, then
@@ -368,8 +409,14 @@ KeystrokeFigures MeasureKeystroke(const std::wstring& book) {
                 type(kTyped[i]);
                 const double elapsed = Now() - start;
                 if (ListRowCount(window) != expected[i]) {
-                    fprintf(stderr, "bench_ui: after typing %zu letters the list holds %d rows, not %d\n", i + 1,
-                            ListRowCount(window), expected[i]);
+                    wchar_t title[256] = {}, typed[64] = {};
+                    GetWindowTextW(window, title, 256);
+                    GetWindowTextW(search, typed, 64);
+                    fprintf(
+                        stderr,
+                        "bench_ui: after typing %zu letters (round %d, box \"%ls\") the list holds %d rows, not %d; "
+                        "window \"%ls\"\n",
+                        i + 1, round, typed, ListRowCount(window), expected[i], title);
                     return figures;
                 }
                 if (i == 0) figures.narrowing.Add(elapsed);
