@@ -179,6 +179,20 @@ void ListViewUIControl::SetRedraw(bool on) {
     }
 }
 
+void ListViewUIControl::BeginColumnChanges() {
+    if (m_hwndList) Send(WM_SETREDRAW, FALSE);
+}
+
+void ListViewUIControl::EndColumnChanges() {
+    if (!m_hwndList) return;
+    // A list holding its own rows whose redrawing is off for a fill keeps it
+    // off; an owner-data list's control never has it off otherwise.
+    if (m_ownerData || !m_redrawOff) {
+        Send(WM_SETREDRAW, TRUE);
+        InvalidateRect(m_hwndList, nullptr, TRUE);
+    }
+}
+
 void ListViewUIControl::ShowFirstRowsIfRefilled() {
     // A list filled anew shows its first rows, wherever the old ones were
     // scrolled to (a control emptied while it does not redraw keeps its

@@ -45,6 +45,10 @@ public:
     int GetBaseWidth() const { return m_baseWidth; }
 
     void SetRedraw(bool on);
+    // Column changes made between the two lay the control out once, at the
+    // end, instead of after every column inserted, sized or deleted.
+    void BeginColumnChanges();
+    void EndColumnChanges();
     void Enable(bool on);
     void UpdateItem(int row);
     void Repaint();

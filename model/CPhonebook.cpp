@@ -213,6 +213,7 @@ ListViewUIControl* CPhonebook::GetActiveList() const {
 
 void CPhonebook::SetupColumns(ListViewUIControl* list, int layout) {
     if (!list) return;
+    list->BeginColumnChanges();
     for (int column = list->GetColumnCount() - 1; column >= 1; --column) list->DeleteColumn(column);
     const int* percent = layout == kTwoColumnLayout ? kTwoColumnLayoutPercent : kFullLayoutPercent;
     for (int column = 0; column < kColumnCount; ++column) {
@@ -222,6 +223,7 @@ void CPhonebook::SetupColumns(ListViewUIControl* list, int layout) {
     // A list view keeps its first column when the others are deleted; the
     // new columns went in front of it, so it now stands last and goes.
     for (int column = list->GetColumnCount() - 1; column >= kColumnCount; --column) list->DeleteColumn(column);
+    list->EndColumnChanges();
 }
 
 uint8_t* CPhonebook::SortDirectionsOfActiveList() {
