@@ -41,6 +41,8 @@ void TransparentBitmap::DrawAtControl(HWND window, HWND placeholder) const {
     MemoryDc memory(target.get());
     if (!memory) return;
     DcSelection selected(memory.get(), m_bitmap.get());
-    TransparentBlt(target.get(), left, top, info.bmWidth, info.bmHeight, memory.get(), 0, 0, info.bmWidth,
-                   info.bmHeight, m_transparentColor);
+    // GDI's own transparent copy (what msimg32's TransparentBlt hands on
+    // to), so that the program does not load msimg32 at its start.
+    GdiTransparentBlt(target.get(), left, top, info.bmWidth, info.bmHeight, memory.get(), 0, 0, info.bmWidth,
+                      info.bmHeight, m_transparentColor);
 }
