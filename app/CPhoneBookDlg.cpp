@@ -115,7 +115,9 @@ INT_PTR CPhoneBookDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
 INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SIZE:
-        if (wParam != SIZE_MINIMIZED) Layout();
+        // The first showing tells the size the window already has: what
+        // was laid out for it stays.
+        if (wParam != SIZE_MINIMIZED && (LOWORD(lParam) != m_laidOut.cx || HIWORD(lParam) != m_laidOut.cy)) Layout();
         break;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -393,6 +395,7 @@ void CPhoneBookDlg::Layout() {
     place(IDC_PHONEBOOK_LIST, layout.list);
     for (int i = 0; i < kToolButtonCount; ++i) place(kToolButtons[i], layout.buttons[i]);
     if (m_list) {
+        m_laidOut = SIZE{client.right, client.bottom};
         int row = m_list->GetNextSelected(0);
         if (row < 0) row = 0;
         m_list->FitColumnsToClient();

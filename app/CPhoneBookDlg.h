@@ -151,6 +151,8 @@ private:
     bool m_editable = true;
     bool m_mirrored = false;
     UINT m_dpi = 96;
+    // The client size the list and buttons were last laid out for.
+    SIZE m_laidOut = {-1, -1};
     BitmapButtonUIControl m_propertiesButton;
     BitmapButtonUIControl m_newEntryButton;
     BitmapButtonUIControl m_newGroupButton;

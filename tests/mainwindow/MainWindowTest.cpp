@@ -741,8 +741,14 @@ TEST_F(MainWindowTest, NeitherShowingNorTheFirstResizeMovesWhatTheStartPlaced) {
         HWND window = dlg.Create(nullptr);
         ASSERT_NE(nullptr, window);
         const std::vector<RECT> atStart = ChildRects(window);
-        ShowWindow(window, SW_SHOW);
-        PumpMessages();
+        {
+            // Showing tells the size the window already had: nothing is
+            // placed again (each placing lays the list out anew).
+            SentMessages list(GetDlgItem(window, IDC_PHONEBOOK_LIST));
+            ShowWindow(window, SW_SHOW);
+            PumpMessages();
+            EXPECT_EQ(0, list.count(WM_WINDOWPOSCHANGING));
+        }
         ExpectSameRects(atStart, ChildRects(window));
         RECT outer;
         GetWindowRect(window, &outer);
