@@ -4,6 +4,11 @@
 //                           painted;
 //   ui.start_empty_program  the same for the smallest Win32 program (shown
 //                           and painted), to show Wine's own share;
+//   ui.start_list_program   the same for the smallest program with a window
+//                           of the phone book's kind (owner, menu bar, search
+//                           box, buttons, owner-data list of 1000 rows in six
+//                           columns, common controls 6), so that Wine's share
+//                           for such a window shows too;
 //   ui.keystroke_1000       a key typed into the search box (WM_CHAR) until
 //                           the list is refilled with 1000 rows and painted,
 //                           GDI flushed; every step of the typing is checked
@@ -493,10 +498,18 @@ int main() {
              return IsPainted(window) ? window : nullptr;
          },
          Samples()},
+        {folder + L"bench_ui_list.exe", L"",
+         [](DWORD pid) {
+             HWND window = FindWindowWithControl(pid, kPhonebookListId);
+             if (!window || ListRowCount(window) != kRecords) return static_cast<HWND>(nullptr);
+             return IsPainted(window) && IsPainted(GetDlgItem(window, kPhonebookListId)) ? window : nullptr;
+         },
+         Samples()},
     };
     const bool started = MeasureStarts(starts);
     const Samples& start = started ? starts[0].runs : Samples();
     const Samples& empty = started ? starts[1].runs : Samples();
+    const Samples& listProgram = started ? starts[2].runs : Samples();
     const std::vector<Samples> startSteps = MeasureStartSteps(book);
     const KeystrokeFigures keystroke = MeasureKeystroke(book);
     DeleteFileW(book.c_str());
@@ -504,6 +517,9 @@ int main() {
     start.Print("ui.start_1000");
     empty.Print("ui.start_empty_program");
     if (start.Count() && empty.Count()) printf("ui.start ratio: %.2f\n", start.Median() / empty.Median());
+    listProgram.Print("ui.start_list_program");
+    if (start.Count() && listProgram.Count())
+        printf("ui.start ratio to the list program: %.2f\n", start.Median() / listProgram.Median());
     if (startSteps.empty()) {
         fprintf(stderr, "bench_ui: the step-by-step start failed\n");
     } else {
