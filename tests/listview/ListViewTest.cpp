@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 using nvtest::PumpMessages;
+using nvtest::SentMessages;
 
 // A watchdog over the run, the common controls and the program instance.
 const bool g_environment = nvtest::RegisterGuiEnvironment();
@@ -323,29 +323,6 @@ TEST_P(ListView, SortTakesCaseAndTailsBeyond49CharactersAsEqual) {
     }
 }
 
-// Messages a list window received, counted by kind.
-class ListMessages {
-public:
-    explicit ListMessages(HWND list) : m_hook(SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId())) {
-        s_list = list;
-        s_counts.clear();
-    }
-    ~ListMessages() { UnhookWindowsHookEx(m_hook); }
-    int count(UINT message) const { return s_counts.count(message) ? s_counts.at(message) : 0; }
-
-private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && call->hwnd == s_list) ++s_counts[call->message];
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-    static HWND s_list;
-    static std::map<UINT, int> s_counts;
-    HHOOK m_hook;
-};
-HWND ListMessages::s_list = nullptr;
-std::map<UINT, int> ListMessages::s_counts;
-
 // A refill as the phone book model makes it: redrawing off, emptied, rows
 // added, sorted, the first row selected, redrawing on.
 TEST_P(ListView, ARefillForgetsTheOldSelectionAndShowsItsFirstRows) {
@@ -367,7 +344,7 @@ TEST_P(ListView, ARefillForgetsTheOldSelectionAndShowsItsFirstRows) {
         dialog.emptiedLists.clear();
 
         {
-            ListMessages messages(list.GetWindow());
+            SentMessages messages(list.GetWindow());
             list.SetRedraw(false);
             list.DeleteAllItems();
             EXPECT_EQ(0, list.GetSelectedCount());

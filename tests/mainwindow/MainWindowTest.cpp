@@ -22,13 +22,13 @@
 #include <climits>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 using Rows = std::vector<std::wstring>;
+using nvtest::SentMessages;
 
 const std::vector<BookEntry> kEntries = {
     {L"Carol White", L"789"},
@@ -458,30 +458,6 @@ TEST_F(MainWindowTest, ARefillLeavesAnUnchangedMenuBarAlone) {
     EXPECT_NE(file, GetSubMenu(GetMenu(w.hwnd()), 0));
     EXPECT_FALSE(w.MenuEnabled(IDM_FILE_EXPORT));
 }
-
-// Messages one window was sent, counted by kind.
-class SentMessages {
-public:
-    explicit SentMessages(HWND window) {
-        s_window = window;
-        s_counts.clear();
-        m_hook = SetWindowsHookExW(WH_CALLWNDPROC, Hook, nullptr, GetCurrentThreadId());
-    }
-    ~SentMessages() { UnhookWindowsHookEx(m_hook); }
-    int count(UINT message) const { return s_counts.count(message) ? s_counts.at(message) : 0; }
-
-private:
-    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        if (code == HC_ACTION && call->hwnd == s_window) ++s_counts[call->message];
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-    static HWND s_window;
-    static std::map<UINT, int> s_counts;
-    HHOOK m_hook;
-};
-HWND SentMessages::s_window = nullptr;
-std::map<UINT, int> SentMessages::s_counts;
 
 // A refill empties the selection and selects the first row again; the
 // buttons that follow the selection change (and repaint) only when their

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
+#include <map>
 
 namespace nvtest {
 
@@ -147,6 +148,33 @@ BeepCounter::~BeepCounter() {
 
 int BeepCounter::Count() const {
     return g_beeps.load();
+}
+
+namespace {
+HWND g_watchedWindow = nullptr;
+std::map<UINT, int> g_sentMessages;
+
+LRESULT CALLBACK CountSentMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->hwnd == g_watchedWindow) ++g_sentMessages[call->message];
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+SentMessages::SentMessages(HWND window) {
+    g_watchedWindow = window;
+    g_sentMessages.clear();
+    m_hook = SetWindowsHookExW(WH_CALLWNDPROC, CountSentMessage, nullptr, GetCurrentThreadId());
+}
+
+SentMessages::~SentMessages() {
+    UnhookWindowsHookEx(m_hook);
+    g_watchedWindow = nullptr;
+}
+
+int SentMessages::count(UINT message) const {
+    const auto found = g_sentMessages.find(message);
+    return found == g_sentMessages.end() ? 0 : found->second;
 }
 
 std::string ReadFileBytes(const std::wstring& path) {

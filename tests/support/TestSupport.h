@@ -72,6 +72,20 @@ public:
     int Count() const;
 };
 
+// Messages one window of this thread is sent while the counter lives,
+// counted by kind (one counter at a time).
+class SentMessages {
+public:
+    explicit SentMessages(HWND window);
+    ~SentMessages();
+    SentMessages(const SentMessages&) = delete;
+    SentMessages& operator=(const SentMessages&) = delete;
+    int count(UINT message) const;
+
+private:
+    HHOOK m_hook;
+};
+
 // The file's bytes, read while other programs may write it; empty when it
 // cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
