@@ -88,9 +88,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RegisterClassW(&wc);
     HWND owner = CreateWindowExW(0, L"ListProgramOwner", L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0,
                                  nullptr, nullptr, instance, nullptr);
-    HWND window = CreateWindowExW(WS_EX_APPWINDOW, L"ListProgram", L"List program",
-                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, 0, 600, 400, owner, MakeMenu(),
-                                  instance, nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_APPWINDOW, L"ListProgram", L"List program", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                        CW_USEDEFAULT, 0, 600, 400, owner, MakeMenu(), instance, nullptr);
     HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Shell Dlg");
     auto child = [&](const wchar_t* cls, DWORD style, DWORD exStyle, int id, int x, int y, int w, int h) {
@@ -101,8 +101,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     };
     child(L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kSearchBoxId, 12, 10, 270, 20);
     for (int i = 0; i < 4; ++i) child(L"BUTTON", BS_PUSHBUTTON, 0, 1397 + i, 470 + i * 27, 8, 23, 23);
-    HWND list = child(WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA, WS_EX_CLIENTEDGE,
-                      kPhonebookListId, 12, 44, 560, 290);
+    HWND list = child(WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA, WS_EX_CLIENTEDGE, kPhonebookListId,
+                      12, 44, 560, 290);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     for (int column = 0; column < kColumns; ++column) {
         LVCOLUMNW lvc = {};
