@@ -442,9 +442,7 @@ void CPhoneBookDlg::HandleListNotify(const NMHDR* header, UINT message, WPARAM w
     case LVN_DELETEALLITEMS: selected = 0; break;
     default: break;
     }
-    // A refill empties the selection and selects its first row: the
-    // buttons follow once, after it, rather than going off and on again
-    // (each change repaints a button) on every key typed in the search box.
+    // During a refill the buttons wait for its end (RefillList).
     if (selected >= 0 && !m_refilling) UpdateSelectionButtons(selected);
     m_list->HandleNotify(message, wParam, header);
 }
@@ -513,6 +511,10 @@ void CPhoneBookDlg::RunPendingSearch() {
     CNvString text;
     text.GetWindowTextW(GetDlgItem(GetWindow(), IDC_SEARCH_BOX));
     m_phonebook->SetSearchText(text);
+    RefillList();
+}
+
+void CPhoneBookDlg::RefillList() {
     m_refilling = true;
     m_phonebook->Refresh(true);
     m_refilling = false;

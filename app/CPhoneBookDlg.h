@@ -105,6 +105,11 @@ private:
     // when the last key changed nothing).
     void OnSearchChanged();
     void RunPendingSearch();
+    // Refills the list from the book with the search given. A refill empties
+    // the selection and selects its first row: the buttons and the menu that
+    // follow the selection are set once, after it, rather than going off and
+    // on again with its notices (each change repaints a button).
+    void RefillList();
 
     bool IsMenuItemGrayed(UINT command) const;
     void EnableControl(int control, bool enable);

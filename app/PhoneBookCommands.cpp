@@ -236,8 +236,7 @@ void CPhoneBookDlg::RunTransfer(int mode) {
         dialog.SetMode(static_cast<CImportExportDlg::TransferMode>(mode));
         dialog.DoModal(GetWindow());
     }
-    m_phonebook->Refresh(true);
-    RebuildMenu();
+    RefillList();
 }
 
 void CPhoneBookDlg::OnProperties() {
@@ -255,8 +254,7 @@ void CPhoneBookDlg::OnProperties() {
         if (dialog.Setup(m_phonebook.get(), false, false)) dialog.DoModal(GetWindow());
         m_phonebook->SetMainList(m_list.get());
     }
-    m_phonebook->Refresh(true);
-    RebuildMenu();
+    RefillList();
     m_phonebook->SetMainList(m_list.get());
 }
 
@@ -270,8 +268,7 @@ void CPhoneBookDlg::OnNewEntry() {
         dialog.DoModal(GetWindow());
     }
     m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
-    m_phonebook->Refresh(true);
-    RebuildMenu();
+    RefillList();
 }
 
 void CPhoneBookDlg::OnNewGroup() {
@@ -281,8 +278,7 @@ void CPhoneBookDlg::OnNewGroup() {
         if (dialog.Setup(m_phonebook.get(), true, false)) dialog.DoModal(GetWindow());
     }
     m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
-    m_phonebook->Refresh(true);
-    RebuildMenu();
+    RefillList();
 }
 
 void CPhoneBookDlg::OnExit() {

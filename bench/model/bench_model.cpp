@@ -4,6 +4,7 @@
 // and sorting 1000 rows by a column. A refresh of 50 rows is also taken
 // apart step by step, each step done by itself on the same list, to show
 // where the time of a small refresh goes.
+#include "../BareList.h"
 #include "../BenchClock.h"
 #include "../Samples.h"
 #include "controls/ListViewUIControl.h"
@@ -150,15 +151,7 @@ Samples CountChangeOfBareList(HWND dialog, HWND model) {
                                 GetModuleHandleW(nullptr), nullptr);
     Samples samples;
     if (!bare) return samples;
-    SendMessageW(bare, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, SendMessageW(model, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
-    SendMessageW(bare, WM_SETFONT, SendMessageW(model, WM_GETFONT, 0, 0), FALSE);
-    for (int column = 0; column < CPhonebook::kColumnCount; ++column) {
-        LVCOLUMNW lvc = {};
-        lvc.mask = LVCF_TEXT | LVCF_WIDTH;
-        lvc.cx = static_cast<int>(SendMessageW(model, LVM_GETCOLUMNWIDTH, column, 0));
-        lvc.pszText = const_cast<wchar_t*>(L"Column");
-        SendMessageW(bare, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&lvc));
-    }
+    CopyListLook(model, bare, CPhonebook::kColumnCount);
     const LPARAM flags = LVSICF_NOSCROLL | LVSICF_NOINVALIDATEALL;
     for (int round = 0; round < kRounds; ++round) {
         SendMessageW(bare, LVM_SETITEMCOUNT, kRecords, flags);

@@ -20,6 +20,7 @@
 //                           and rounds: a bare owner-data list view of the
 //                           same size and columns, its count set to 1000 and
 //                           painted.
+#include "../BareList.h"
 #include "../BenchClock.h"
 #include "../Samples.h"
 #include "ProcessClock.h"
@@ -294,15 +295,7 @@ public:
         m_list = CreateWindowExW(static_cast<DWORD>(GetWindowLongPtrW(model, GWL_EXSTYLE)), WC_LISTVIEWW, L"",
                                  style | LVS_OWNERDATA, 0, 0, rect.right, rect.bottom, m_parent, nullptr, g_hInstance,
                                  nullptr);
-        SendMessageW(m_list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, SendMessageW(model, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
-        SendMessageW(m_list, WM_SETFONT, SendMessageW(model, WM_GETFONT, 0, 0), FALSE);
-        for (int column = 0; column < CPhonebook::kColumnCount; ++column) {
-            LVCOLUMNW lvc = {};
-            lvc.mask = LVCF_TEXT | LVCF_WIDTH;
-            lvc.cx = static_cast<int>(SendMessageW(model, LVM_GETCOLUMNWIDTH, column, 0));
-            lvc.pszText = const_cast<wchar_t*>(L"Column");
-            SendMessageW(m_list, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&lvc));
-        }
+        CopyListLook(model, m_list, CPhonebook::kColumnCount);
         for (int row = 0; row < kRecords; ++row) {
             wchar_t text[64];
             swprintf(text, 64, L"Contact %04d Berger", row);
