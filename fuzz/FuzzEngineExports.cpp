@@ -146,6 +146,9 @@ struct NarrowSet {
     static int Remove(PB* h, int id, int* s) { return PbRemoveEntry(h, id, s); }
     static int AddMember(PB* h, int g, int m, int* s) { return PbAddToGroup(h, g, m, s); }
     static int RemoveMember(PB* h, int g, int m, int* s) { return PbRemoveFromGroup(h, g, m, s); }
+    static int BeginBatch(PB* h, PbBatch* b, int* s) { return PbBeginBatch(h, b, s); }
+    static int BatchAdd(PB* h, PbBatch b, PBE* e, int* s) { return PbBatchAddEntry(h, b, e, s); }
+    static int CommitBatch(PB* h, PbBatch b, int* s) { return PbCommitBatch(h, b, s); }
 };
 
 struct WideSet {
@@ -182,6 +185,9 @@ struct WideSet {
     static int Remove(WPB* h, int id, int* s) { return WPbRemoveEntry(h, id, s); }
     static int AddMember(WPB* h, int g, int m, int* s) { return WPbAddToGroup(h, g, m, s); }
     static int RemoveMember(WPB* h, int g, int m, int* s) { return WPbRemoveFromGroup(h, g, m, s); }
+    static int BeginBatch(WPB* h, PbBatch* b, int* s) { return WPbBeginBatch(h, b, s); }
+    static int BatchAdd(WPB* h, PbBatch b, WPBE* e, int* s) { return WPbBatchAddEntry(h, b, e, s); }
+    static int CommitBatch(WPB* h, PbBatch b, int* s) { return WPbCommitBatch(h, b, s); }
 };
 
 // One entry record with its buffers, each allocated at the size the contract
@@ -360,7 +366,7 @@ public:
 
     void Run() {
         for (int step = 0; step < 24 && in_.remaining_bytes() > 0; ++step) {
-            switch (in_.ConsumeIntegralInRange<int>(0, 9)) {
+            switch (in_.ConsumeIntegralInRange<int>(0, 10)) {
             case 0: Enumerate(); break;
             case 1: Lookup(); break;
             case 2:
@@ -373,6 +379,7 @@ public:
                 break;
             case 8: ChangeAsAnotherEditor(Folder().BookPath(), step); break;
             case 9: h_.userFieldCount = in_.ConsumeIntegralInRange<uint16_t>(0, 7); break;
+            case 10: Batch(); break;
             }
         }
     }
@@ -578,6 +585,69 @@ private:
                        return store.RemoveMember(&b, uint16_t(group), uint16_t(member));
                    });
         }
+    }
+
+    // A batch through the exports beside the same batch on the core: every
+    // add and membership must give the core's status and id, and the commit
+    // the core's status and state (an abandoned or failed batch leaves the
+    // file as it was), also when another editor changes the book meanwhile.
+    void Batch() {
+        std::vector<uint8_t> begun = ReadAll(Folder().BookPath());
+        PbBatch batch = nullptr;
+        int status = -1;
+        Check(S::BeginBatch(&h_, &batch, &status) == status);
+        Status refused = Refusal(true);
+        if (refused != Status::Ok) {
+            Check(status == int(refused) && batch == nullptr);
+            return;
+        }
+        Check(status == 0 && batch != nullptr);
+        MemoryFileIo io(begun);
+        BookStore store(io, Windows1252Codec(), false);
+        BookPtr book;
+        BookStore::Batch model;
+        Check(store.BeginBatch(&book, &model) == Status::Ok);
+        for (int step = 0; step < 40 && in_.remaining_bytes() > 0; ++step) {
+            int what = in_.ConsumeIntegralInRange<int>(0, 7);
+            if (what < 5) {
+                CallerEntry<S> e(in_);
+                Record r = e.Fill(in_, FieldCount());
+                uint16_t id = 0;
+                Status expected = store.BatchAdd(model, r, &id);
+                Check(S::BatchAdd(&h_, batch, e.entry.get(), &status) == status);
+                Check(status == int(expected));
+                if (expected == Status::Ok) Check(e.entry->id == id && e.entry->memberCount == 0);
+            } else if (what < 7) {
+                Book working;
+                working.records = model.records;
+                int group = AnyId(working, kKindGroup);
+                int member = AnyId(working, kKindEntry);
+                Status expected = store.BatchAddMember(model, uint16_t(group), uint16_t(member));
+                Check(PbBatchAddToGroup(batch, group, member, &status) == status);
+                Check(status == int(expected));
+            } else {
+                ChangeAsAnotherEditor(Folder().BookPath(), step);
+            }
+        }
+        std::vector<uint8_t> before = ReadAll(Folder().BookPath());
+        if (in_.ConsumeBool()) {
+            MemoryFileIo now(before);
+            BookStore committer(now, Windows1252Codec(), false);
+            BookPtr after;
+            Status expected = committer.CommitBatch(&after, model);
+            Check(S::CommitBatch(&h_, batch, &status) == status);
+            Check(status == int(expected));
+            if (status == 0)
+                Check(Dump(*Current()) == Dump(*after));
+            else
+                Check(status == PB_STATUS_CHANGED && ReadAll(Folder().BookPath()) == before);
+            before = ReadAll(Folder().BookPath());
+        }
+        // Ending a batch, committed or not, writes nothing.
+        Check(PbEndBatch(batch) == 0);
+        Check(ReadAll(Folder().BookPath()) == before);
+        Check(PbEndBatch(batch) == PB_STATUS_INVALID_ARGUMENT);
+        Check(PbBatchAddToGroup(batch, 1, 2, &status) == PB_STATUS_INVALID_ARGUMENT);
     }
 
     // An id of a record of this kind, or any id; sometimes sign-extended as

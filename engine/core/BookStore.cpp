@@ -88,9 +88,9 @@ void BookStore::NormalizeTexts(Record& rec, Format format, const AnsiCodec& code
     rec.SetTexts(views);
 }
 
-bool BookStore::HasDuplicate(const Book& book, const Record& rec, uint16_t except) {
+bool BookStore::HasDuplicate(const std::vector<RecordPtr>& records, const Record& rec, uint16_t except) {
     std::u16string_view name = rec.FoldedName();
-    for (const auto& r : book.records) {
+    for (const auto& r : records) {
         if (r->id == except || r->kind != rec.kind || r->FoldedName() != name) continue;
         if (rec.kind == kKindGroup || r->Text(kFax) == rec.Text(kFax)) return true;
     }
@@ -343,17 +343,26 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
     return Status::Ok;
 }
 
+Status BookStore::NewRecord(Format format, const std::vector<RecordPtr>& records, uint16_t nextId, Record rec,
+                            RecordPtr* out, uint16_t* following) const {
+    if (rec.kind != kKindEntry && rec.kind != kKindGroup) return Status::InvalidArgument;
+    if (records.size() >= kMaxRecords) return Status::Full;
+    auto r = std::make_shared<Record>(std::move(rec));
+    NormalizeTexts(*r, format, codec_);
+    r->members.clear();
+    r->Seal();
+    if (HasDuplicate(records, *r, 0)) return Status::NameExists;
+    r->id = AllocateId(records, nextId, following);
+    *out = Finish(r, format);
+    return Status::Ok;
+}
+
 Status BookStore::Add(BookPtr* book, Record rec, uint16_t* id) {
     if (rec.kind != kKindEntry && rec.kind != kKindGroup) return Status::InvalidArgument;
     return Apply(book, [&](const Book& cur, Change& ch) {
-        if (cur.records.size() >= kMaxRecords) return Status::Full;
-        auto r = std::make_shared<Record>(std::move(rec));
-        NormalizeTexts(*r, cur.format, codec_);
-        r->members.clear();
-        r->Seal();
-        if (HasDuplicate(cur, *r, 0)) return Status::NameExists;
-        r->id = AllocateId(cur.records, cur.nextId, &ch.nextId);
-        RecordPtr p = Finish(r, cur.format);
+        RecordPtr p;
+        Status s = NewRecord(cur.format, cur.records, cur.nextId, std::move(rec), &p, &ch.nextId);
+        if (s != Status::Ok) return s;
         ch.records.push_back(p);
         ch.puts.push_back(p);
         *id = p->id;
@@ -372,7 +381,7 @@ Status BookStore::Modify(BookPtr* book, uint16_t id, const Record& rec) {
         r->SetTexts(texts);
         NormalizeTexts(*r, cur.format, codec_);
         r->Seal();
-        if (HasDuplicate(cur, *r, id)) return Status::NameExists;
+        if (HasDuplicate(cur.records, *r, id)) return Status::NameExists;
         bool same = true;
         for (unsigned f = 0; f < kTextFieldCount; ++f) same = same && r->Text(f) == old.Text(f);
         if (same) return Status::Ok;
@@ -405,19 +414,34 @@ Status BookStore::Remove(BookPtr* book, uint16_t id) {
     });
 }
 
+Status BookStore::WithMember(Format format, const std::vector<RecordPtr>& records, uint16_t group, uint16_t member,
+                             RecordPtr* changed, size_t* index) const {
+    const Record* g = nullptr;
+    const Record* m = nullptr;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i]->id == group) {
+            g = records[i].get();
+            *index = i;
+        }
+        if (records[i]->id == member) m = records[i].get();
+    }
+    if (g == nullptr || m == nullptr) return Status::NotFound;
+    if (g->kind != kKindGroup || m->kind != kKindEntry) return Status::InvalidArgument;
+    if (std::find(g->members.begin(), g->members.end(), member) != g->members.end()) return Status::Ok;
+    if (g->members.size() >= kMaxMembers) return Status::Full;
+    auto r = std::make_shared<Record>(*g);
+    r->members.push_back(member);
+    *changed = Finish(r, format);
+    return Status::Ok;
+}
+
 Status BookStore::AddMember(BookPtr* book, uint16_t group, uint16_t member) {
     return Apply(book, [&](const Book& cur, Change& ch) {
-        int gi = cur.IndexOf(group);
-        const Record* m = cur.Find(member);
-        if (gi < 0 || m == nullptr) return Status::NotFound;
-        const Record& g = *cur.records[size_t(gi)];
-        if (g.kind != kKindGroup || m->kind != kKindEntry) return Status::InvalidArgument;
-        if (std::find(g.members.begin(), g.members.end(), member) != g.members.end()) return Status::Ok;
-        if (g.members.size() >= kMaxMembers) return Status::Full;
-        auto r = std::make_shared<Record>(g);
-        r->members.push_back(member);
-        RecordPtr p = Finish(r, cur.format);
-        ch.records[size_t(gi)] = p;
+        RecordPtr p;
+        size_t gi = 0;
+        Status s = WithMember(cur.format, cur.records, group, member, &p, &gi);
+        if (s != Status::Ok || !p) return s;  // no group changed: already a member
+        ch.records[gi] = p;
         ch.puts.push_back(p);
         return Status::Ok;
     });
@@ -438,6 +462,118 @@ Status BookStore::RemoveMember(BookPtr* book, uint16_t group, uint16_t member) {
         ch.puts.push_back(p);
         return Status::Ok;
     });
+}
+
+// --- batches ---------------------------------------------------------------
+
+void BookStore::StartBatch(const BookPtr& book, Batch* batch) {
+    *batch = Batch();
+    batch->base = book;
+    batch->records = book->records;
+    batch->nextId = book->nextId;
+}
+
+Status BookStore::BeginBatch(BookPtr* book, Batch* batch) {
+    if (readOnly_) return Status::ReadOnly;
+    Status s = Load(book);
+    if (s != Status::Ok) return s;
+    StartBatch(*book, batch);
+    return Status::Ok;
+}
+
+Status BookStore::BatchAdd(Batch& batch, Record rec, uint16_t* id) const {
+    if (!batch.base) return Status::InvalidArgument;
+    RecordPtr p;
+    uint16_t following = batch.nextId;
+    Status s = NewRecord(batch.base->format, batch.records, batch.nextId, rec, &p, &following);
+    if (s != Status::Ok) return s;
+    Batch::Op op;
+    op.rec = std::move(rec);
+    op.id = p->id;
+    // The op is kept before the state changes, so running out of memory here
+    // leaves the batch as it was.
+    batch.ops.push_back(std::move(op));
+    batch.touched.reserve(batch.touched.size() + 1);
+    batch.records.push_back(p);
+    batch.touched.push_back(p->id);
+    batch.nextId = following;
+    *id = p->id;
+    return Status::Ok;
+}
+
+Status BookStore::BatchAddMember(Batch& batch, uint16_t group, uint16_t member) const {
+    if (!batch.base) return Status::InvalidArgument;
+    RecordPtr p;
+    size_t gi = 0;
+    Status s = WithMember(batch.base->format, batch.records, group, member, &p, &gi);
+    if (s != Status::Ok || !p) return s;
+    Batch::Op op;
+    op.add = false;
+    op.group = group;
+    op.member = member;
+    bool seen = std::find(batch.touched.begin(), batch.touched.end(), group) != batch.touched.end();
+    batch.ops.push_back(std::move(op));
+    batch.touched.reserve(batch.touched.size() + 1);
+    batch.records[gi] = p;
+    if (!seen) batch.touched.push_back(group);
+    return Status::Ok;
+}
+
+// Makes the batch's changes again, in their order, on a newer state of the
+// book. Records the batch added get that state's next free ids, and its
+// memberships follow them.
+Status BookStore::CheckAgain(const Batch& batch, const BookPtr& current, Batch* again) const {
+    StartBatch(current, again);
+    std::vector<uint16_t> newId(65536);
+    for (size_t i = 0; i < newId.size(); ++i) newId[i] = static_cast<uint16_t>(i);
+    for (const Batch::Op& op : batch.ops) {
+        Status s;
+        if (op.add) {
+            uint16_t id = 0;
+            s = BatchAdd(*again, op.rec, &id);
+            newId[op.id] = id;
+        } else {
+            s = BatchAddMember(*again, newId[op.group], newId[op.member]);
+        }
+        if (s == Status::OutOfMemory) return s;
+        if (s != Status::Ok) return Status::Changed;
+    }
+    return Status::Ok;
+}
+
+Status BookStore::CommitBatch(BookPtr* book, Batch& batch) {
+    if (readOnly_) return Status::ReadOnly;
+    if (!batch.base) return Status::InvalidArgument;
+    LockGuard lock(io_, LockMode::Exclusive);
+    if (!lock.Locked()) return Status::Busy;
+    Status s = Refresh(book);
+    if (s != Status::Ok) return s;
+    const Book& cur = **book;
+    const Book& base = *batch.base;
+    // The end of the chain's checksum covers every frame before it: the same
+    // meta block and the same last frame are the same state.
+    bool unchanged = cur.format == base.format && cur.meta == base.meta && cur.metaSlot == base.metaSlot &&
+                     cur.tailEnd == base.tailEnd && cur.tailGeneration == base.tailGeneration &&
+                     cur.tailCrc == base.tailCrc;
+    if (!unchanged) {
+        Batch again;
+        s = CheckAgain(batch, *book, &again);
+        if (s != Status::Ok) return s;
+        batch = std::move(again);
+    }
+    if (!batch.touched.empty()) {
+        Change change;
+        change.records = batch.records;
+        change.nextId = batch.nextId;
+        std::vector<bool> put(65536, false);
+        for (uint16_t id : batch.touched) put[id] = true;
+        for (const auto& r : batch.records)
+            if (put[r->id]) change.puts.push_back(r);
+        s = Commit(cur, change, book);
+        if (s != Status::Ok) return s;
+    }
+    StartBatch(*book, &batch);
+    return Status::Ok;
 }
 
 }  // namespace pbcore

@@ -42,11 +42,44 @@ public:
     Status AddMember(BookPtr* book, uint16_t group, uint16_t member);
     Status RemoveMember(BookPtr* book, uint16_t group, uint16_t member);
 
+    // A batch: changes checked one by one as they are made, each exactly as
+    // the single change would be checked (limits, duplicates, capacity, ids),
+    // against the book as read when the batch began plus the batch's earlier
+    // changes, and committed together as one frame with one flush. Nothing
+    // is locked or written until the commit; the batch itself is plain
+    // memory the caller keeps.
+    struct Batch {
+        struct Op {
+            bool add = true;
+            Record rec;                      // an add: the record as given
+            uint16_t id = 0;                 // an add: the id it was given
+            uint16_t group = 0, member = 0;  // a membership
+        };
+        BookPtr base;                    // the state the changes were checked against
+        std::vector<RecordPtr> records;  // that state with the changes made
+        uint16_t nextId = 1;
+        std::vector<uint16_t> touched;  // ids the commit puts, in the order first changed
+        std::vector<Op> ops;            // the changes that passed, to check again on a newer state
+    };
+    // Reads the book and starts an empty batch on it.
+    Status BeginBatch(BookPtr* book, Batch* batch);
+    // Adds an entry or group to the batch; its id goes to *id. The id is the
+    // one the record gets unless another editor adds records before the
+    // commit, which then gives the batch's records the next free ids.
+    Status BatchAdd(Batch& batch, Record rec, uint16_t* id) const;
+    // Adds an entry (of the book or of the batch) to a group (of either).
+    Status BatchAddMember(Batch& batch, uint16_t group, uint16_t member) const;
+    // Writes the batch's changes as one commit. When another editor changed
+    // the book since the batch began, the changes are checked again on the
+    // newer state: Changed when one no longer holds, and nothing is written.
+    // After a commit the batch is empty and based on the committed state.
+    Status CommitBatch(BookPtr* book, Batch& batch);
+
     // Cuts texts to the format's limits (whole characters) and at a NUL.
     static void NormalizeTexts(Record& rec, Format format, const AnsiCodec& codec);
     // Another record of the same kind with the same name (folded) and, for
     // entries, the same fax number; `except` is the record being changed.
-    static bool HasDuplicate(const Book& book, const Record& rec, uint16_t except);
+    static bool HasDuplicate(const std::vector<RecordPtr>& records, const Record& rec, uint16_t except);
 
 private:
     struct Change {
@@ -61,6 +94,15 @@ private:
     Status Apply(BookPtr* book, Fn fn);
     Status Commit(const Book& current, const Change& change, BookPtr* book);
     RecordPtr Finish(std::shared_ptr<Record> rec, Format format) const;
+    // The checks and the new record of an add, and the changed group of a
+    // membership, on the given records: one rule for single changes and
+    // batches.
+    Status NewRecord(Format format, const std::vector<RecordPtr>& records, uint16_t nextId, Record rec, RecordPtr* out,
+                     uint16_t* following) const;
+    Status WithMember(Format format, const std::vector<RecordPtr>& records, uint16_t group, uint16_t member,
+                      RecordPtr* changed, size_t* index) const;
+    static void StartBatch(const BookPtr& book, Batch* batch);
+    Status CheckAgain(const Batch& batch, const BookPtr& current, Batch* again) const;
 
     FileIo& io_;
     const AnsiCodec& codec_;

@@ -18,6 +18,10 @@ enum class Status : int {
     WriteFault = 29,   // a write or flush failed; the book is as it was before the call
     ReadFault = 30,
     Busy = 33,  // another editor held the book lock too long
+    // Another editor changed the book after a batch began, so that one of the
+    // batch's changes no longer holds (a name now taken, a record now gone,
+    // the book now full); nothing of the batch was written.
+    Changed = 1006,
     InvalidArgument = 87,
     InternalError = 1359,  // the call failed unexpectedly; nothing was changed
 };

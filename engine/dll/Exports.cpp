@@ -14,6 +14,9 @@
 #include "nvfpd02.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <new>
 #include <string>
 #include <system_error>
@@ -38,7 +41,7 @@ static_assert(PB_STATUS_OK == int(Status::Ok) && PB_STATUS_FULL == int(Status::F
                   PB_STATUS_WRONG_FORMAT == int(Status::WrongFormat) && PB_STATUS_CORRUPT == int(Status::Corrupt) &&
                   PB_STATUS_WRITE_FAULT == int(Status::WriteFault) && PB_STATUS_READ_FAULT == int(Status::ReadFault) &&
                   PB_STATUS_BUSY == int(Status::Busy) && PB_STATUS_INVALID_ARGUMENT == int(Status::InvalidArgument) &&
-                  PB_STATUS_OUT_OF_MEMORY == int(Status::OutOfMemory) &&
+                  PB_STATUS_OUT_OF_MEMORY == int(Status::OutOfMemory) && PB_STATUS_CHANGED == int(Status::Changed) &&
                   PB_STATUS_INTERNAL_ERROR == int(Status::InternalError),
               "status values shared with the core");
 
@@ -395,6 +398,104 @@ int RemoveFromGroup(typename S::Header* h, int group, int member, int* status) {
     return Report(status, s);
 }
 
+// --- batches -----------------------------------------------------------------
+
+}  // namespace
+
+// A batch handle points at one of these. Handles are checked against the set
+// of live batches before use, so a stale or made-up handle gives 87 instead
+// of touching freed memory.
+struct PbBatchState {
+    int32_t file;
+    Format format;
+    BookStore::Batch batch;
+};
+
+namespace {
+
+std::mutex& BatchMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<PbBatchState*>& LiveBatches() {
+    static std::set<PbBatchState*> live;
+    return live;
+}
+
+// The batch behind a handle, when it is live and (with a header) was begun on
+// that header's file with the same set.
+template <class S>
+PbBatchState* BatchOf(PbBatch batch, const typename S::Header* h) {
+    if (LiveBatches().count(batch) == 0) return nullptr;
+    if (h != nullptr && (batch->file != h->hFile || batch->format != S::kFormat)) return nullptr;
+    return batch;
+}
+
+template <class S>
+int BeginBatch(typename S::Header* h, PbBatch* out, int* status) {
+    if (out == nullptr) return Report(status, Status::InvalidArgument);
+    *out = nullptr;
+    auto state = std::make_unique<PbBatchState>();
+    Status s =
+        WithBook<S>(h, true, [&](BookStore& store, BookPtr& book) { return store.BeginBatch(&book, &state->batch); });
+    if (s != Status::Ok) return Report(status, s);
+    state->file = h->hFile;
+    state->format = S::kFormat;
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    LiveBatches().insert(state.get());
+    *out = state.release();
+    return Report(status, Status::Ok);
+}
+
+template <class S>
+int BatchAddEntry(typename S::Header* h, PbBatch batch, typename S::Entry* e, int* status) {
+    if (e == nullptr) return Report(status, Status::InvalidArgument);
+    Status s = CheckHeader<S>(h, true);
+    if (s != Status::Ok) return Report(status, s);
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    PbBatchState* state = BatchOf<S>(batch, h);
+    if (state == nullptr) return Report(status, Status::InvalidArgument);
+    auto io = host::FileIoOf(h->hFile);
+    BookStore store(io, SystemAnsiCodec(), false);
+    uint16_t id = 0;
+    s = store.BatchAdd(state->batch, ReadEntry<S>(h, e), &id);
+    if (s == Status::Ok) {
+        e->id = id;
+        e->memberCount = 0;
+    }
+    return Report(status, s);
+}
+
+int BatchAddToGroup(PbBatch batch, int group, int member, int* status) {
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    PbBatchState* state = BatchOf<WideSet>(batch, nullptr);
+    if (state == nullptr) return Report(status, Status::InvalidArgument);
+    // Only the codec is used: a membership reads and writes no file.
+    auto io = host::FileIoOf(state->file);
+    BookStore store(io, SystemAnsiCodec(), false);
+    return Report(status,
+                  store.BatchAddMember(state->batch, static_cast<uint16_t>(group), static_cast<uint16_t>(member)));
+}
+
+template <class S>
+int CommitBatch(typename S::Header* h, PbBatch batch, int* status) {
+    Status s = CheckHeader<S>(h, true);
+    if (s != Status::Ok) return Report(status, s);
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    PbBatchState* state = BatchOf<S>(batch, h);
+    if (state == nullptr) return Report(status, Status::InvalidArgument);
+    s = WithBook<S>(h, true, [&](BookStore& store, BookPtr& book) { return store.CommitBatch(&book, state->batch); });
+    return Report(status, s);
+}
+
+int EndBatch(PbBatch batch) {
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    if (LiveBatches().erase(batch) == 0) return int(Status::InvalidArgument);
+    delete batch;
+    return int(Status::Ok);
+}
+
 }  // namespace
 
 // Every call returns the status it writes through its last argument, except
@@ -466,4 +567,29 @@ int WPbRemoveEntry(WPB* h, int id, int* status) {
 }
 int WPbRemoveFromGroup(WPB* h, int group, int member, int* status) {
     return Guarded(status, [&] { return RemoveFromGroup<WideSet>(h, group, member, status); });
+}
+
+int PbBeginBatch(PB* h, PbBatch* batch, int* status) {
+    return Guarded(status, [&] { return BeginBatch<NarrowSet>(h, batch, status); });
+}
+int PbBatchAddEntry(PB* h, PbBatch batch, PBE* e, int* status) {
+    return Guarded(status, [&] { return BatchAddEntry<NarrowSet>(h, batch, e, status); });
+}
+int PbCommitBatch(PB* h, PbBatch batch, int* status) {
+    return Guarded(status, [&] { return CommitBatch<NarrowSet>(h, batch, status); });
+}
+int WPbBeginBatch(WPB* h, PbBatch* batch, int* status) {
+    return Guarded(status, [&] { return BeginBatch<WideSet>(h, batch, status); });
+}
+int WPbBatchAddEntry(WPB* h, PbBatch batch, WPBE* e, int* status) {
+    return Guarded(status, [&] { return BatchAddEntry<WideSet>(h, batch, e, status); });
+}
+int WPbCommitBatch(WPB* h, PbBatch batch, int* status) {
+    return Guarded(status, [&] { return CommitBatch<WideSet>(h, batch, status); });
+}
+int PbBatchAddToGroup(PbBatch batch, int group, int member, int* status) {
+    return Guarded(status, [&] { return BatchAddToGroup(batch, group, member, status); });
+}
+int PbEndBatch(PbBatch batch) {
+    return Guarded(nullptr, [&] { return EndBatch(batch); });
 }

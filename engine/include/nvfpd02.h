@@ -1,6 +1,7 @@
 // The phone book engine library nvfpd02.dll: records exchanged with it and
-// its 22 exports. This header is the contract between the engine and its one
-// caller, the phone book database. Sizes and offsets are fixed for the 32-bit
+// its exports, the 22 of the original interface and the batch calls. This
+// header is the contract between the engine and its one caller, the phone
+// book database. Sizes and offsets are fixed for the 32-bit
 // build (the shipping build); the 64-bit build keeps the same order with
 // pointer-sized pointers and is used only on this side of the boundary with an
 // engine built from the same header.
@@ -45,6 +46,11 @@ enum : int {
     PB_STATUS_WRITE_FAULT = 29,   // a write or flush failed (disk full, network lost)
     PB_STATUS_READ_FAULT = 30,
     PB_STATUS_BUSY = 33,  // another editor held the book too long
+    // A batch's commit: another editor changed the book after the batch began
+    // so that one of the batch's changes no longer holds (a name now taken, a
+    // record now gone, the book now full). Nothing of the batch was written;
+    // begin again to see each change's status on the new state.
+    PB_STATUS_CHANGED = 1006,
     PB_STATUS_INVALID_ARGUMENT = 87,
     PB_STATUS_INTERNAL_ERROR = 1359,  // the call failed unexpectedly
 };
@@ -225,7 +231,63 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 #undef NVFPD02_DECLARE
 #endif
 
+// Batches: many changes to a book committed as one, at the cost of one
+// durable write. An import of a whole file or the copy of a whole book is
+// one change this way: after a crash, a power loss or a full disk the book
+// holds all of it or nothing of it, and other editors see all or nothing.
+//
+//   PbBatch batch;
+//   WPbBeginBatch(&header, &batch, &status);        // reads the book
+//   WPbBatchAddEntry(&header, batch, &entry, &status);  // for each record
+//   PbBatchAddToGroup(batch, groupId, entryId, &status);
+//   WPbCommitBatch(&header, batch, &status);        // one frame, one flush
+//   PbEndBatch(batch);                              // always, once
+//
+// - Begin reads the book (a read-write open is needed, else 5) and gives a
+//   batch handle; nothing is locked or written until the commit, so other
+//   editors go on working meanwhile.
+// - Each add and membership is checked at once, exactly as the single call
+//   would check it, against the book as read at the beginning plus the
+//   batch's earlier changes: 18 for a name already in the book or in the
+//   batch, 16 when the book with the batch holds 1000 records (or the group
+//   1000 members), 2 or 87 for a member that is not an entry of either. A
+//   refused change is not part of the batch; the others are kept. An add
+//   writes the record's id into the entry as the single add does.
+// - The commit takes the book lock only while it writes: it reads the book
+//   again and, when another editor changed it since the batch began, makes
+//   the batch's changes again on the newer state. If all still hold they are
+//   committed (the batch's records then get the next free ids, which may
+//   differ from those its adds reported; look them up by name and fax number
+//   when needed), else the commit fails with PB_STATUS_CHANGED. A failed
+//   commit (29, 33, 1006, ...) writes nothing: the book is as it was and the
+//   batch is kept, so the commit can be tried again. After a successful
+//   commit the batch is empty, based on the book as committed.
+// - PbEndBatch releases the batch, committed or not; without a commit its
+//   changes are dropped. The batch handle serves the set it was begun with,
+//   and only on the header and file it was begun on (else 87).
+// - Costs: the adds cost memory only (a few hundred bytes per record); the
+//   commit writes one frame of every added and changed record and flushes
+//   once, like a single change.
+typedef struct PbBatchState* PbBatch;
+
+#define NVFPD02_BATCH_EXPORTS(X)                                                       \
+    X(PbBeginBatch, int, (PB * header, PbBatch * batch, int* status))                  \
+    X(PbBatchAddEntry, int, (PB * header, PbBatch batch, PBE * entry, int* status))    \
+    X(PbCommitBatch, int, (PB * header, PbBatch batch, int* status))                   \
+    X(WPbBeginBatch, int, (WPB * header, PbBatch * batch, int* status))                \
+    X(WPbBatchAddEntry, int, (WPB * header, PbBatch batch, WPBE * entry, int* status)) \
+    X(WPbCommitBatch, int, (WPB * header, PbBatch batch, int* status))                 \
+    X(PbBatchAddToGroup, int, (PbBatch batch, int groupId, int memberId, int* status)) \
+    X(PbEndBatch, int, (PbBatch batch))
+
+#if defined(NVFPD02_BUILDING) || !defined(_WIN32)
+#define NVFPD02_DECLARE(name, ret, args) NVFPD02_API ret NVFPD02_CALL name args;
+NVFPD02_BATCH_EXPORTS(NVFPD02_DECLARE)
+#undef NVFPD02_DECLARE
+#endif
+
 // Function pointer types, e.g. PFN_WPbOpenPhonebook.
 #define NVFPD02_DECLARE_PFN(name, ret, args) typedef ret(NVFPD02_CALL* PFN_##name) args;
 NVFPD02_EXPORTS(NVFPD02_DECLARE_PFN)
+NVFPD02_BATCH_EXPORTS(NVFPD02_DECLARE_PFN)
 #undef NVFPD02_DECLARE_PFN

@@ -871,6 +871,86 @@ TEST_F(EngineDll, EveryCommittedChangeFlushesTheFileOnceThroughTheSystem) {
     EXPECT_EQ(2, g_flushes) << "the narrow set commits the same way";
 }
 
+// A batch through both sets: statuses as the single calls give them, one
+// flush for the whole commit, nothing written before it or without it, and
+// every misuse of a handle a status.
+TEST_F(EngineDll, ABatchCommitsManyChangesWithOneFlush) {
+    ASSERT_EQ(8, E().batchResolved);
+    ImportPatch patch(E().module, "kernel32.dll", "FlushFileBuffers", reinterpret_cast<void*>(&CountingFlush));
+    ASSERT_TRUE(patch.Active());
+    g_realFlush = reinterpret_cast<BOOL(WINAPI*)(HANDLE)>(patch.Original());
+
+    WideBook w;
+    const std::wstring path = dir_.File(L"batch.xpb");
+    ASSERT_EQ(0, w.Create(path));
+    uint16_t anna = w.AddOk(L"Anna", L"1");
+    PbBatch batch = nullptr;
+    int st = -1;
+    EXPECT_EQ(0, E().WPbBeginBatch(&w.h, &batch, &st));
+    ASSERT_NE(nullptr, batch);
+    g_flushes = 0;
+    const std::vector<uint8_t> before = ReadFileBytes(path);
+    for (int i = 0; i < 1000; ++i) {
+        WideEntry e = MakeEntry((L"Entry " + std::to_wstring(i)).c_str(), L"555");
+        E().WPbBatchAddEntry(&w.h, batch, &e.e, &st);
+        EXPECT_EQ(i < 999 ? 0 : PB_STATUS_FULL, st) << i;
+        if (i == 0) {
+            WideEntry dup = MakeEntry(L"ENTRY 0", L"555");
+            E().WPbBatchAddEntry(&w.h, batch, &dup.e, &st);
+            EXPECT_EQ(PB_STATUS_NAME_EXISTS, st) << "a duplicate within the batch";
+            EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, E().PbBatchAddToGroup(batch, anna, e.e.id, &st))
+                << "Anna is no group";
+            EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, st);
+        }
+    }
+    EXPECT_EQ(before, ReadFileBytes(path)) << "nothing written before the commit";
+    EXPECT_EQ(1, w.Find({L"Anna"}).size());
+    EXPECT_EQ(0, E().WPbCommitBatch(&w.h, batch, &st));
+    EXPECT_EQ(1, g_flushes) << "one flush for 999 records";
+    EXPECT_EQ(1000u, w.Find().size());
+    EXPECT_EQ(0, E().PbEndBatch(batch));
+
+    // Misuse: each a status, nothing written.
+    const std::vector<uint8_t> full = ReadFileBytes(path);
+    EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, E().PbEndBatch(batch)) << "ended already";
+    WideEntry e = MakeEntry(L"Late", L"1");
+    E().WPbBatchAddEntry(&w.h, batch, &e.e, &st);
+    EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, st);
+    E().WPbCommitBatch(&w.h, batch, &st);
+    EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, st);
+    E().WPbBeginBatch(&w.h, nullptr, &st);
+    EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, st);
+    E().PbBeginBatch(reinterpret_cast<PB*>(&w.h), &batch, &st);
+    EXPECT_NE(0, st) << "the narrow set on a wide header";
+    EXPECT_EQ(nullptr, batch);
+    ASSERT_EQ(0, w.Open(path, 1));
+    E().WPbBeginBatch(&w.h, &batch, &st);
+    EXPECT_EQ(PB_STATUS_READ_ONLY, st);
+    EXPECT_EQ(full, ReadFileBytes(path));
+
+    // The narrow set, abandoned and then committed.
+    NarrowBook n;
+    ASSERT_EQ(0, n.Create(dir_.File(L"batch.pb")));
+    for (int commit = 0; commit < 2; ++commit) {
+        ASSERT_EQ(0, E().PbBeginBatch(&n.h, &batch, &st));
+        NarrowEntry ne = MakeNarrowEntry("Bj\xF6rn", "1");
+        E().PbBatchAddEntry(&n.h, batch, &ne.e, &st);
+        EXPECT_EQ(0, st);
+        if (commit) {
+            EXPECT_EQ(0, E().PbCommitBatch(&n.h, batch, &st));
+        }
+        EXPECT_EQ(0, E().PbEndBatch(batch));
+    }
+    NarrowEntry got;
+    int found = -1;
+    E().PbGetEntry(&n.h, &got.e, "", "", 1, &found);
+    EXPECT_EQ(0, found);
+    EXPECT_STREQ("Bj\xF6rn", got.e.name);
+    NarrowEntry second;
+    E().PbGetEntry(&n.h, &second.e, "", "", 2, &found);
+    EXPECT_EQ(PB_STATUS_NOT_FOUND, found) << "the abandoned batch left nothing";
+}
+
 // Memory running out inside a call: the library's allocations go through its
 // import of malloc, whose k-th call fails for each k in turn. Each call must
 // come back with the out-of-memory status (a find: with the end of the

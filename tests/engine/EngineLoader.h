@@ -9,9 +9,11 @@
 struct EngineApi {
 #define NV_ENGINE_SLOT(name, ret, args) PFN_##name name = nullptr;
     NVFPD02_EXPORTS(NV_ENGINE_SLOT)
+    NVFPD02_BATCH_EXPORTS(NV_ENGINE_SLOT)
 #undef NV_ENGINE_SLOT
     HMODULE module = nullptr;
-    int resolved = 0;
+    int resolved = 0;       // of the 22
+    int batchResolved = 0;  // of the batch calls
 };
 
 // The process-wide engine; module stays null when the DLL is missing.

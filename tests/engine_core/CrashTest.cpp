@@ -84,6 +84,29 @@ MemBook GrowthBase(Format format, Ids* ids) {
     return b;
 }
 
+// A batch as an import or a conversion makes it: many entries, a new group
+// holding some of them, an existing group given one more member, and refused
+// adds among them; committed as one change.
+Status BatchOfAdds(BookStore& s, BookPtr* b, const Ids& ids) {
+    BookStore::Batch batch;
+    Status st = s.BeginBatch(b, &batch);
+    if (st != Status::Ok) return st;
+    uint16_t first = 0, id = 0, group = 0;
+    for (int i = 0; i < 40; ++i) {
+        std::u16string name =
+            u"Import " + std::u16string(1, char16_t(u'A' + i % 26)) + std::u16string(1, char16_t(u'a' + i / 26));
+        EXPECT_EQ(Status::Ok,
+                  s.BatchAdd(batch, Entry(name, u"+1 555 01" + std::u16string(1, char16_t(u'0' + i % 10))), &id));
+        if (i == 0) first = id;
+    }
+    EXPECT_EQ(Status::NameExists, s.BatchAdd(batch, Entry(u"Anna Lee", u"+1 555 0100"), &id));
+    EXPECT_EQ(Status::Ok, s.BatchAdd(batch, Group(u"Imported"), &group));
+    EXPECT_EQ(Status::Ok, s.BatchAddMember(batch, group, first));
+    EXPECT_EQ(Status::Ok, s.BatchAddMember(batch, group, ids.anna));
+    EXPECT_EQ(Status::Ok, s.BatchAddMember(batch, ids.team, first));
+    return s.CommitBatch(b, batch);
+}
+
 using Change = std::function<Status(BookStore&, BookPtr*, const Ids&)>;
 
 enum class Base { Plain, CompactAfterLog, CompactToFront, GrowthStep };
@@ -126,6 +149,9 @@ const Scenario kScenarios[] = {
      [](BookStore& s, BookPtr* b, const Ids& ids) { return s.AddMember(b, ids.team, ids.carl); }},
     {"remove member", Base::Plain,
      [](BookStore& s, BookPtr* b, const Ids& ids) { return s.RemoveMember(b, ids.team, ids.anna); }},
+    {"batch of adds and memberships", Base::Plain, BatchOfAdds},
+    {"batch on a log due for compaction", Base::CompactAfterLog, BatchOfAdds},
+    {"batch that grows the file", Base::GrowthStep, BatchOfAdds},
     {"modify that compacts after the log", Base::CompactAfterLog, ModifyAnna},
     {"modify that compacts to the front", Base::CompactToFront, ModifyAnna},
     {"modify that grows the file", Base::GrowthStep, ModifyAnna},
