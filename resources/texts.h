@@ -154,6 +154,8 @@
 #define IDS_IMPORT_STOPPED         45310  // %d: the record where reading stopped
 #define IDS_EXPORT_NOT_WRITTEN     45311  // %s: file name, %s: the system's reason
 #define IDS_IMPORT_NOT_READ        45312  // %s: file name, %s: the system's reason
+#define IDS_EXPORT_ANSI_LOSS       45330  // %d: records that would change, %s: the first one's name
+#define IDS_IMPORT_NOT_OPENED      45331  // %s: file name, %s: the system's reason
 
 // ---- Conversion ----------------------------------------------------------
 #define IDS_CONVERT_CAPTION     1631  // also the caption of the target questions

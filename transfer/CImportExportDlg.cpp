@@ -6,6 +6,7 @@
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
+#include "transfer/CodePageDecoder.h"
 #include "transfer/UIFileSelectionDialog.h"
 #include "transfer/core/RecordReader.h"
 #include "util/Beep.h"
@@ -21,6 +22,9 @@ using textcore::Field;
 namespace {
 
 constexpr int kMaxEntries = 1000;
+// The delimiter boxes' items that show the custom edits.
+constexpr int kCustomRecordItem = 3;
+constexpr int kCustomFieldItem = 2;
 constexpr std::size_t kWriteBlock = 64 * 1024;
 
 std::u16string_view View(const CNvString& s) {
@@ -96,43 +100,6 @@ public:
 private:
     HANDLE m_file;
     DWORD m_error = 0;
-};
-
-// The system's ANSI code page, block by block: a lead byte that ends a block
-// waits for its second byte.
-class AnsiDecoder : public textcore::Decoder {
-public:
-    AnsiDecoder() {
-        CPINFO info{};
-        m_doubleByte = GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
-    }
-    std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override {
-        std::size_t use = size;
-        if (m_doubleByte && !final) {
-            for (std::size_t i = 0; i < size; ++i) {
-                if (IsDBCSLeadByte(data[i])) {
-                    if (i + 1 >= size) {
-                        use = i;
-                        break;
-                    }
-                    ++i;
-                }
-            }
-        }
-        if (use == 0) return 0;
-        const int length =
-            MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(data), static_cast<int>(use), nullptr, 0);
-        if (length > 0) {
-            const std::size_t at = out.size();
-            out.resize(at + static_cast<std::size_t>(length));
-            MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(data), static_cast<int>(use),
-                                reinterpret_cast<wchar_t*>(&out[at]), length);
-        }
-        return use;
-    }
-
-private:
-    bool m_doubleByte = false;
 };
 
 // Redrawing of the model's active list off for as long as it lives.
@@ -308,7 +275,7 @@ void CImportExportDlg::OnDelimiterChoice(bool record) {
     static const wchar_t* const recordDelimiters[] = {L"\r", L"\r\n", L"\f"};
     static const wchar_t* const fieldDelimiters[] = {L",", L"\t"};
     const wchar_t* const* delimiters = record ? recordDelimiters : fieldDelimiters;
-    const int custom = record ? 3 : 2;
+    const int custom = record ? kCustomRecordItem : kCustomFieldItem;
     HWND edit = GetDlgItem(GetWindow(), record ? IDC_TRANSFER_RECORD_CUSTOM : IDC_TRANSFER_FIELD_CUSTOM);
     CNvString& delimiter = record ? m_recordDelimiter : m_fieldDelimiter;
     const int index = static_cast<int>(SendDlgItemMessageW(
@@ -363,6 +330,13 @@ int CImportExportDlg::FindItem(UINT textId) const {
 }
 
 void CImportExportDlg::OnOk() {
+    // Enter in a custom delimiter's edit presses OK while the edit still has
+    // the focus, so it has not been read yet: what it shows is what counts.
+    if (SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_RECORD_DELIM, CB_GETCURSEL, 0, 0) == kCustomRecordItem)
+        OnCustomDelimiter(IDC_TRANSFER_RECORD_CUSTOM);
+    if (SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_FIELD_DELIM, CB_GETCURSEL, 0, 0) == kCustomFieldItem)
+        OnCustomDelimiter(IDC_TRANSFER_FIELD_CUSTOM);
+
     HWND edit = GetDlgItem(GetWindow(), IDC_TRANSFER_FILE);
     const int length = GetWindowTextLengthW(edit);
     if (length == 0) {
@@ -518,6 +492,63 @@ ByteBuffer CImportExportDlg::Utf8ToWide(const ByteBuffer& bytes) {
     return out;
 }
 
+std::u16string CImportExportDlg::RecordText(int row, const std::vector<Field>& fields,
+                                            const textcore::TextFormat& format) const {
+    std::vector<CNvString> values(fields.size());
+    std::vector<std::u16string_view> views(fields.size());
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        switch (fields[k]) {
+        case Field::Name: values[k] = m_model->GetItemName(row); break;
+        case Field::Fax: values[k] = m_model->GetItemText(row, 1); break;
+        case Field::Organisation: values[k] = m_model->GetItemText(row, 2); break;
+        case Field::Phone: values[k] = m_model->GetItemText(row, 3); break;
+        case Field::Email: values[k] = m_model->GetItemText(row, 4); break;
+        case Field::Mailbox: values[k] = m_model->GetItemText(row, 5); break;
+        default: break;
+        }
+        views[k] = View(values[k]);
+    }
+    std::u16string record;
+    textcore::AppendRecord(record, views, format);
+    return record;
+}
+
+bool CImportExportDlg::AcceptAnsiLoss(const std::vector<Field>& fields, const textcore::TextFormat& format) {
+    int changed = 0;
+    CNvString first;
+    {
+        WaitCursor wait;
+        const int rows = m_model->GetItemCount();
+        for (int row = 0; row < rows; ++row) {
+            if (!m_model->IsEntryItem(row) || FitsAnsiCodePage(RecordText(row, fields, format))) continue;
+            if (changed++ == 0) first = m_model->GetItemName(row);
+        }
+    }
+    if (changed == 0) return true;
+    SoundBeep(MB_ICONWARNING);
+    const CNvString text = CNvString::Formatted(Text(IDS_EXPORT_ANSI_LOSS), changed, first.GetLpcwstr());
+    if (MessageBoxW(GetWindow(), text, Text(IDS_EXPORT_CAPTION), MB_ICONWARNING | MB_YESNO) != IDYES) return false;
+    m_utf8 = true;
+    if (m_currentFormat) CheckDlgButton(GetWindow(), IDC_TRANSFER_UTF8, BST_CHECKED);
+    return true;
+}
+
+bool CImportExportDlg::FitsAnsiCodePage(std::u16string_view text) {
+    if (text.empty()) return true;
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = static_cast<int>(text.size());
+    // A UTF-8 code page holds every character; only a broken surrogate
+    // pair cannot be written. The others would put "?" or, with best fit,
+    // a look-alike ("a" for "ā") in place of what they lack; both are
+    // changes the user did not ask for.
+    if (GetACP() == CP_UTF8)
+        return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, nullptr, 0, nullptr, nullptr) > 0;
+    BOOL usedDefault = FALSE;
+    const int bytes =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, &usedDefault);
+    return bytes > 0 && !usedDefault;
+}
+
 bool CImportExportDlg::ExportToFile(CNvString path) {
     const UINT caption = IDS_EXPORT_CAPTION;
     const CNvString captionText = Text(caption);
@@ -540,6 +571,12 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
         }
     }
 
+    // Nothing is written, not even the new file, before the user agreed to
+    // what an ANSI file would change.
+    const std::vector<Field> fields = TickedFields(false);
+    const textcore::TextFormat format = Format();
+    if (!m_utf8 && !AcceptAnsiLoss(fields, format)) return false;
+
     // Everything goes to a new file beside the target, which replaces the
     // target only once every record is written: a failure leaves an
     // existing file as it was.
@@ -561,11 +598,6 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
     {
         WaitCursor wait;
         ListRedrawOff redrawOff(m_model);
-        const std::vector<Field> fields = TickedFields(false);
-        const textcore::TextFormat format = Format();
-        std::u16string record;
-        std::vector<CNvString> values(fields.size());
-        std::vector<std::u16string_view> views(fields.size());
         std::string bytes;
         const auto flush = [&] {
             DWORD written = 0;
@@ -578,30 +610,18 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
         const int rows = m_model->GetItemCount();
         for (int row = 0; row < rows && !error; ++row) {
             if (!m_model->IsEntryItem(row)) continue;
-            for (std::size_t k = 0; k < fields.size(); ++k) {
-                switch (fields[k]) {
-                case Field::Name: values[k] = m_model->GetItemName(row); break;
-                case Field::Fax: values[k] = m_model->GetItemText(row, 1); break;
-                case Field::Organisation: values[k] = m_model->GetItemText(row, 2); break;
-                case Field::Phone: values[k] = m_model->GetItemText(row, 3); break;
-                case Field::Email: values[k] = m_model->GetItemText(row, 4); break;
-                case Field::Mailbox: values[k] = m_model->GetItemText(row, 5); break;
-                default: values[k] = CNvString(); break;
-                }
-                views[k] = View(values[k]);
-            }
-            record.clear();
-            textcore::AppendRecord(record, views, format);
-            const CNvString text = FromView(record);
+            const CNvString text = FromView(RecordText(row, fields, format));
             if (m_utf8) {
                 const ByteBuffer utf8 = WideToUtf8(text);
                 if (utf8.size() > 1) bytes.append(reinterpret_cast<const char*>(utf8.getLpbyte()), utf8.size() - 1);
             } else {
-                const int length = WideCharToMultiByte(CP_ACP, 0, text, text.GetLength(), nullptr, 0, nullptr, nullptr);
+                const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, text.GetLength(), nullptr, 0,
+                                                       nullptr, nullptr);
                 if (length > 0) {
                     const std::size_t at = bytes.size();
                     bytes.resize(at + static_cast<std::size_t>(length));
-                    WideCharToMultiByte(CP_ACP, 0, text, text.GetLength(), &bytes[at], length, nullptr, nullptr);
+                    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, text.GetLength(), &bytes[at], length,
+                                        nullptr, nullptr);
                 }
             }
             if (bytes.size() >= kWriteBlock) flush();
@@ -627,11 +647,17 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
 bool CImportExportDlg::ImportFromFile(CNvString path) {
     const CNvString caption = Text(IDS_IMPORT_CAPTION);
     m_counters = Counters();
-    UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // A file still open in the program that made it (a spreadsheet keeps
+    // its file open for writing) is read all the same: the import only reads.
+    UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
+        const DWORD error = GetLastError();
         SoundBeep(MB_ICONWARNING);
-        MessageBoxW(GetWindow(), Text(IDS_FILE_ERROR), caption, MB_ICONWARNING);
+        MessageBoxW(
+            GetWindow(),
+            CNvString::Formatted(Text(IDS_IMPORT_NOT_OPENED), path.GetLpcwstr(), SystemText(error).GetLpcwstr()),
+            caption, MB_ICONWARNING);
         return false;
     }
     DWORD readError = 0;
@@ -640,7 +666,7 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         ListRedrawOff redrawOff(m_model);
         const std::vector<Field> fields = TickedFields(true);
         FileSource source(file.get());
-        AnsiDecoder ansi;
+        CodePageDecoder ansi;
         textcore::RecordReader reader(source, Format(), static_cast<int>(fields.size()), m_utf8, ansi);
         for (bool goOn = true; goOn;) {
             switch (reader.Next()) {

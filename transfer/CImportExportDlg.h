@@ -84,6 +84,14 @@ private:
     // The ticked fields in list order, each named by its item text.
     std::vector<textcore::Field> TickedFields(bool import) const;
     textcore::TextFormat Format() const;
+    // One entry row of the active list as the export writes it.
+    std::u16string RecordText(int row, const std::vector<textcore::Field>& fields,
+                              const textcore::TextFormat& format) const;
+    // Before an ANSI export: when records hold characters the code page
+    // lacks, the user is told how many and which first, and chooses UTF-8
+    // instead (true, the UTF-8 flag set) or no export (false).
+    bool AcceptAnsiLoss(const std::vector<textcore::Field>& fields, const textcore::TextFormat& format);
+    static bool FitsAnsiCodePage(std::u16string_view text);
     bool ImportRecord(std::u16string_view record, const std::vector<textcore::Field>& fields, std::size_t recordNumber);
     void ShowSummary(DWORD readError, const CNvString& path);
 

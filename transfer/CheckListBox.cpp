@@ -168,7 +168,10 @@ void CheckListBox::DrawItem(const DRAWITEMSTRUCT& original) {
     const bool draw = static_cast<int>(item.itemID) >= 0 && (item.itemAction & (ODA_DRAWENTIRE | ODA_SELECT));
     const bool listEnabled = IsWindowEnabled(list) != FALSE;
     const bool selected = (item.itemState & ODS_SELECTED) && listEnabled;
+    // The text's place, also for a redraw of the focus alone, which draws
+    // nothing else: the focus rectangle never covers the tick box.
     RECT textRect = item.rcItem;
+    textRect.left = item.rcItem.left + TextIndent(dc);
 
     if (draw) {
         const int index = static_cast<int>(item.itemID);
@@ -179,12 +182,8 @@ void CheckListBox::DrawItem(const DRAWITEMSTRUCT& original) {
         const COLORREF oldBackground = SetBkColor(dc, background);
 
         int glyphWidth = 0;
-        if (DrawThemedGlyph(dc, item.rcItem, itemHeight, state, glyphWidth)) {
-            textRect.left = item.rcItem.left + glyphWidth + 3;
-        } else {
+        if (!DrawThemedGlyph(dc, item.rcItem, itemHeight, state, glyphWidth))
             DrawBitmapGlyph(dc, item.rcItem, itemHeight, state);
-            textRect.left = item.rcItem.left + SharedGlyphs().width + 2;
-        }
 
         item.itemData = record ? record->userValue : 0;
         const bool enabled = listEnabled && (!record || record->enabled);
@@ -204,6 +203,19 @@ void CheckListBox::DrawItem(const DRAWITEMSTRUCT& original) {
         SetBkColor(dc, oldBackground);
     }
     if (item.itemAction & ODA_FOCUS) DrawFocusRect(dc, &textRect);
+}
+
+int CheckListBox::TextIndent(HDC dc) const {
+    if (ThemeFunctions::IsAppThemed()) {
+        if (HTHEME theme = ThemeFunctions::OpenThemeData(GetListBox(), L"Button")) {
+            SIZE size{};
+            const bool sized = SUCCEEDED(
+                ThemeFunctions::GetThemePartSize(theme, dc, BP_CHECKBOX, CBS_UNCHECKEDNORMAL, nullptr, TS_DRAW, &size));
+            ThemeFunctions::CloseThemeData(theme);
+            if (sized) return size.cx + 3;
+        }
+    }
+    return SharedGlyphs().width + 2;
 }
 
 void CheckListBox::FreeAllRecords() {

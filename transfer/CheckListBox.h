@@ -54,6 +54,8 @@ private:
     void DrawItem(const DRAWITEMSTRUCT& item);
     bool DrawThemedGlyph(HDC dc, const RECT& cell, int itemHeight, int state, int& glyphWidth);
     void DrawBitmapGlyph(HDC dc, const RECT& cell, int itemHeight, int state);
+    // Where an item's text starts: beside the theme's box or the bitmap's.
+    int TextIndent(HDC dc) const;
     void FreeAllRecords();
 
     int m_textHeight = 0;

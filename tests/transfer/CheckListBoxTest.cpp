@@ -295,3 +295,46 @@ TEST(CheckListBox, ThemedGlyphUnmirroredInAMirroredList) {
     EXPECT_TRUE(upright);
     EXPECT_FALSE(flipped);
 }
+
+// The focus rectangle stands around the text only: a redraw for the focus
+// alone (the list box sends one when the focus moves) leaves the tick box as
+// it was, with visual styles and without.
+TEST(CheckListBox, FocusRectangleLeavesTheBoxAlone) {
+    for (bool themed : {true, false}) {
+        if (themed && !IsAppThemed()) continue;
+        SCOPED_TRACE(themed ? "themed" : "bitmap");
+        Host host;
+        CheckListBox checks;
+        ASSERT_TRUE(checks.Attach(kListId, host.Window()));
+        Fill(host.List(), {L"Name"});
+        checks.SetCheck(0, 1);
+        if (!themed) SetWindowTheme(host.List(), L" ", L" ");
+        const int h = static_cast<int>(SendMessageW(host.List(), LB_GETITEMHEIGHT, 0, 0));
+        const int width = 100;
+        PixelCapture capture(width, h, RGB(1, 2, 3));
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_LISTBOX;
+        item.CtlID = kListId;
+        item.hwndItem = host.List();
+        item.hDC = capture.Dc();
+        item.rcItem = {0, 0, width, h};
+        item.itemAction = ODA_DRAWENTIRE;
+        SendMessageW(host.List(), WM_DRAWITEM, kListId, reinterpret_cast<LPARAM>(&item));
+        std::vector<COLORREF> before;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < h; ++y) before.push_back(capture.At(x, y));
+
+        item.itemAction = ODA_FOCUS;
+        item.itemState = ODS_FOCUS;
+        SendMessageW(host.List(), WM_DRAWITEM, kListId, reinterpret_cast<LPARAM>(&item));
+        int firstChanged = -1;
+        for (int x = 0; x < width && firstChanged < 0; ++x)
+            for (int y = 0; y < h; ++y)
+                if (capture.At(x, y) != before[static_cast<std::size_t>(x * h + y)]) {
+                    firstChanged = x;
+                    break;
+                }
+        // The box is at least the bitmap glyph wide, one pixel in.
+        EXPECT_GT(firstChanged, GlyphWidth()) << "the focus rectangle was not drawn or covers the box";
+    }
+}

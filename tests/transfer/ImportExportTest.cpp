@@ -3,6 +3,8 @@
 // would (combo boxes, custom edits, space on the fields list, the buttons)
 // and its messages are answered and recorded.
 #include "transfer/CImportExportDlg.h"
+#include "transfer/CodePageDecoder.h"
+#include "transfer/core/RecordReader.h"
 
 #include <gtest/gtest.h>
 
@@ -404,6 +406,16 @@ TEST_F(Transfer, ExportCases) {
              Command(d, IDC_TRANSFER_UP);
          },
          "+49 30 1; Anna|555 1234; Smith, John|1; " + Utf8(L"\u05e9\u05e8\u05d4") + "|"},
+        {"custom delimiters confirmed with Enter (the edits keep the focus)",
+         [](HWND d) {
+             for (bool record : {false, true}) {
+                 ChooseDelimiter(d, record, record ? 3 : 2, nullptr);
+                 SetDlgItemTextW(d, record ? IDC_TRANSFER_RECORD_CUSTOM : IDC_TRANSFER_FIELD_CUSTOM,
+                                 record ? L"|" : L";");
+             }
+             for (UINT f : {IDS_FIELD_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL, IDS_FIELD_MAILBOX}) ToggleField(d, f);
+         },
+         "Anna;+49 30 1|Smith, John;555 1234|" + Utf8(L"\u05e9\u05e8\u05d4") + ";1|"},
         {"no field ticked",
          [](HWND d) {
              for (UINT f : {IDS_FIELD_NAME, IDS_FIELD_FAX, IDS_FIELD_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL,
@@ -571,4 +583,130 @@ TEST_F(Transfer, OldFormatBookHidesTheUtf8Box) {
         EXPECT_EQ(6, SendDlgItemMessageW(d, IDC_TRANSFER_FIELDS, LB_GETCOUNT, 0, 0));
         PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
     });
+}
+
+// An ANSI export of characters the code page lacks (here Hebrew, and a
+// letter the code page would write as its look-alike without the accent)
+// writes nothing before the user chose: UTF-8 instead, or no export.
+TEST_F(Transfer, AnsiExportTellsWhatWouldChange) {
+    const std::wstring hebrew = L"\u05e9\u05e8\u05d4", macron = L"\u0100da";
+    {
+        // Characters the code page holds, in best-fit-free round trip.
+        const std::wstring probe = hebrew + macron;
+        BOOL used = FALSE;
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, probe.c_str(), -1, nullptr, 0, nullptr, &used);
+        if (GetACP() == CP_UTF8 || !used) GTEST_SKIP() << "the code page " << GetACP() << " holds every name";
+    }
+    Add({{L"Anna", L"1", L"", L"", L"", L""},
+         {macron, L"2", L"", L"", L"", L""},
+         {L"Ben", L"3", L"", L"", L"", L""},
+         {hebrew, L"4", L"", L"", L"", L""}});
+    const std::wstring path = folder.File(L"out.csv");
+    const int filesBefore = FileCount(folder);
+    // In list order: the first record to change, and the UTF-8 file.
+    std::wstring first;
+    std::string utf8File;
+    for (const Entry& row : Rows()) {
+        if (first.empty() && (row.name == hebrew || row.name == macron)) first = row.name;
+        utf8File += Utf8(row.name) + "," + Utf8(row.fax) + ",,,,\r\n";
+    }
+    const std::wstring told = CNvString::Formatted(Text(IDS_EXPORT_ANSI_LOSS).c_str(), 2, first.c_str()).GetLpcwstr();
+    const auto setup = [&](HWND d) {
+        SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+        ToggleUtf8(d);
+    };
+
+    const Shown no = Run(CImportExportDlg::kExport, setup, IDNO);
+    EXPECT_EQ(IDCANCEL, no.result);
+    EXPECT_EQ(std::vector<std::wstring>{told}, no.messages);
+    EXPECT_EQ(filesBefore, FileCount(folder));  // not even a temporary file
+
+    const Shown yes = Run(CImportExportDlg::kExport, setup, IDYES);
+    EXPECT_EQ(IDOK, yes.result);
+    EXPECT_EQ(std::vector<std::wstring>{told}, yes.messages);
+    EXPECT_EQ(utf8File, ReadBytes(path));
+}
+
+// The import reads a file that another program still holds open for
+// writing; one it cannot open is named with the system's reason.
+TEST_F(Transfer, ImportOpensSharedFilesAndTellsWhyNot) {
+    const std::wstring path = folder.File(L"in.csv");
+    nvtest::WriteFileBytes(path, "John,555\r\n");
+    const auto reason = [](DWORD error) {
+        wchar_t text[512] = {};
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 512,
+                       nullptr);
+        std::wstring s = text;
+        while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r' || s.back() == L' ')) s.pop_back();
+        return s;
+    };
+    struct Case {
+        const char* what;
+        DWORD share;  // of the other program's handle
+        std::wstring file;
+        DWORD error;  // 0: imported
+    } cases[] = {
+        {"open for writing elsewhere", FILE_SHARE_READ | FILE_SHARE_WRITE, path, 0},
+        {"locked elsewhere", 0, path, ERROR_SHARING_VIOLATION},
+        {"missing", FILE_SHARE_READ | FILE_SHARE_WRITE, folder.File(L"none.csv"), ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        HANDLE other =
+            CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, other);
+        const Shown shown =
+            Run(CImportExportDlg::kImport, [&](HWND d) { SetDlgItemTextW(d, IDC_TRANSFER_FILE, c.file.c_str()); });
+        CloseHandle(other);
+        if (c.error == 0) {
+            EXPECT_EQ(IDOK, shown.result);
+            EXPECT_TRUE(shown.messages.empty());
+            EXPECT_EQ(1u, Rows().size());
+        } else {
+            EXPECT_EQ(IDCANCEL, shown.result);
+            const std::wstring expected =
+                CNvString::Formatted(Text(IDS_IMPORT_NOT_OPENED).c_str(), c.file.c_str(), reason(c.error).c_str())
+                    .GetLpcwstr();
+            EXPECT_EQ(std::vector<std::wstring>{expected}, shown.messages);
+            EXPECT_FALSE(reason(c.error).empty());
+            EXPECT_EQ(0u, Rows().size());
+        }
+    }
+}
+
+// A character of a multi-byte system code page that a block's end splits
+// is read whole: UTF-8 as the system code page and a double-byte one.
+TEST(CodePageDecoder, CharacterSplitByABlockEndComesOutWhole) {
+    struct Case {
+        UINT codePage;
+        std::string bytes;
+    } cases[] = {
+        {CP_UTF8, "\xc3\xa9\xe2\x82\xac,1\r\n\xf0\x9f\x98\x80,2\r\n"},
+        {932, "\x82\xa0\x93\xfa\x96\x7b,1\r\nx\x82\xa2,2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        if (!IsValidCodePage(c.codePage)) continue;
+        std::wstring whole(c.bytes.size(), L'\0');
+        whole.resize(static_cast<std::size_t>(MultiByteToWideChar(c.codePage, 0, c.bytes.data(),
+                                                                  static_cast<int>(c.bytes.size()), &whole[0],
+                                                                  static_cast<int>(whole.size()))));
+        ASSERT_EQ(std::wstring::npos, whole.find(L'\xfffd'));
+        const std::wstring expected = whole.substr(0, whole.find(L'\r')) + L"|" +
+                                      whole.substr(whole.find(L'\n') + 1, whole.rfind(L'\r') - whole.find(L'\n') - 1);
+        for (std::size_t block = 1; block <= c.bytes.size(); ++block) {
+            SCOPED_TRACE(block);
+            textcore::MemoryByteSource source(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+            CodePageDecoder decoder(c.codePage);
+            textcore::RecordReader reader(source, textcore::TextFormat(), 2, false, decoder, block);
+            std::wstring got;
+            while (reader.Next() == textcore::RecordReader::Step::Record) {
+                if (!got.empty()) got += L"|";
+                got.append(reader.Record().begin(), reader.Record().end());
+            }
+            EXPECT_EQ(expected, got);
+        }
+    }
 }

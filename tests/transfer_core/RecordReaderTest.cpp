@@ -21,9 +21,10 @@ struct Result {
 };
 
 Result ReadAll(const std::string& bytes, const TextFormat& format, int fields = 2, bool utf8 = true,
-               std::size_t block = 64 * 1024, std::size_t maxUnits = kMaxRecordUnits) {
+               std::size_t block = 64 * 1024, std::size_t maxUnits = kMaxRecordUnits, Decoder* ansiDecoder = nullptr) {
     MemoryByteSource source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    Latin1Decoder ansi;
+    Latin1Decoder latin1;
+    Decoder& ansi = ansiDecoder ? *ansiDecoder : latin1;
     RecordReader reader(source, format, fields, utf8, ansi, block, maxUnits);
     Result r;
     for (;;) {
@@ -149,4 +150,102 @@ TEST(RecordReader, ReadErrorIsReported) {
     ASSERT_EQ(RecordReader::Step::Record, reader.Next());
     EXPECT_EQ(u"A,1", reader.Record());
     EXPECT_EQ(RecordReader::Step::ReadFailed, reader.Next());
+}
+
+namespace {
+
+// A system code page as the reader sees it: whole characters converted by
+// "the system" (here a stand-in), which turns a character cut short into
+// U+FFFD as the real conversion does. Its double-byte form: 0x81 to 0x9F
+// lead, and the pair becomes U+4E00 plus the trail byte.
+class StandInCodePage : public MultiByteDecoder {
+public:
+    explicit StandInCodePage(const MultiByteForm& form) : MultiByteDecoder(form), m_utf8(form.utf8) {}
+
+protected:
+    void Convert(const unsigned char* data, std::size_t size, std::u16string& out) override {
+        if (m_utf8) {
+            Utf8Decoder().Decode(data, size, true, out);
+            return;
+        }
+        for (std::size_t i = 0; i < size; ++i) {
+            if (data[i] < 0x81 || data[i] > 0x9F) {
+                out += static_cast<char16_t>(data[i]);
+            } else if (i + 1 < size) {
+                out += static_cast<char16_t>(0x4E00 + data[++i]);
+            } else {
+                out += u'\xFFFD';
+            }
+        }
+    }
+
+private:
+    bool m_utf8;
+};
+
+MultiByteForm DoubleByteForm() {
+    MultiByteForm form;
+    for (int b = 0x81; b <= 0x9F; ++b) form.lead[b] = true;
+    return form;
+}
+
+MultiByteForm Utf8Form() {
+    MultiByteForm form;
+    form.utf8 = true;
+    return form;
+}
+
+}  // namespace
+
+TEST(MultiByteDecoder, IncompleteTail) {
+    const MultiByteForm single, dbcs = DoubleByteForm(), utf8 = Utf8Form();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const MultiByteForm& form;
+        std::size_t tail;
+    } cases[] = {
+        {"single-byte: never", "ab\x81", single, 0},
+        {"double-byte: lead at the end", "a\x81", dbcs, 1},
+        {"double-byte: whole pair", "a\x81\x41", dbcs, 0},
+        // The trail byte 0x81 of a pair is no lead, only a walk from the start knows.
+        {"double-byte: trail that looks like a lead", "\x81\x81", dbcs, 0},
+        {"double-byte: pair then lead", "\x81\x81\x81", dbcs, 1},
+        {"UTF-8: ASCII", "ab", utf8, 0},
+        {"UTF-8: two-byte lead", "a\xc3", utf8, 1},
+        {"UTF-8: three bytes of four", "a\xf0\x9f\x98", utf8, 3},
+        {"UTF-8: whole four", "\xf0\x9f\x98\x80", utf8, 0},
+        {"UTF-8: whole three", "\xe2\x82\xac", utf8, 0},
+        {"UTF-8: stray continuation", "a\x80", utf8, 0},
+        {"empty", "", utf8, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.tail,
+                  IncompleteTail(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), c.form));
+    }
+}
+
+// A character of a multi-byte system code page split by a block's end comes
+// out whole, for a double-byte code page and for UTF-8 as the code page.
+TEST(MultiByteDecoder, BlockEdgesChangeNothing) {
+    struct Case {
+        const char* what;
+        MultiByteForm form;
+        std::string bytes;
+        std::u16string first, second;
+    } cases[] = {
+        {"double-byte", DoubleByteForm(), "\x81\x41\x81\x81,1\r\nx\x9f\x42,2\r\n", u"\u4e41\u4e81,1", u"x\u4e42,2"},
+        {"UTF-8 code page", Utf8Form(), "\xc3\xa9\xe2\x82\xac,1\r\n\xf0\x9f\x98\x80,2\r\n", u"\u00e9\u20ac,1",
+         u"\U0001F600,2"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t block = 1; block <= c.bytes.size() + 1; ++block) {
+            SCOPED_TRACE("block " + std::to_string(block));
+            StandInCodePage decoder(c.form);
+            const Result r = ReadAll(c.bytes, kCsv, 2, false, block, kMaxRecordUnits, &decoder);
+            EXPECT_EQ((std::vector<std::u16string>{c.first, c.second}), r.records);
+        }
+    }
 }

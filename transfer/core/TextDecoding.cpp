@@ -86,4 +86,41 @@ std::size_t Latin1Decoder::Decode(const unsigned char* data, std::size_t size, b
     return size;
 }
 
+std::size_t IncompleteTail(const unsigned char* data, std::size_t size, const MultiByteForm& form) {
+    if (form.utf8) {
+        // From the last byte that is not a continuation byte, at most three
+        // back: a lead byte there that wants more bytes than follow it.
+        std::size_t start = size;
+        for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+            if ((data[size - back] & 0xC0) != 0x80) {
+                start = size - back;
+                break;
+            }
+        }
+        if (start == size) return 0;
+        const unsigned char b = data[start];
+        const std::size_t length = b >= 0xF0 && b <= 0xF4   ? 4
+                                   : b >= 0xE0 && b <= 0xEF ? 3
+                                   : b >= 0xC2 && b <= 0xDF ? 2
+                                                            : 1;
+        return size - start < length ? size - start : 0;
+    }
+    std::size_t i = 0;
+    while (i < size) {
+        if (!form.lead[data[i]]) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= size) return 1;
+        i += 2;
+    }
+    return 0;
+}
+
+std::size_t MultiByteDecoder::Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) {
+    const std::size_t use = final ? size : size - IncompleteTail(data, size, m_form);
+    if (use > 0) Convert(data, use, out);
+    return use;
+}
+
 }  // namespace textcore

@@ -2,6 +2,7 @@
 // block: a character split across two blocks is held back until the next.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -46,6 +47,39 @@ public:
 class Latin1Decoder : public Decoder {
 public:
     std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override;
+};
+
+// How the characters of a multi-byte code page are built, as far as the
+// reading needs it: which bytes lead a two-byte character (the double-byte
+// code pages), or the UTF-8 rules (a system code page of UTF-8). A
+// single-byte code page has no lead bytes.
+struct MultiByteForm {
+    bool utf8 = false;
+    std::array<bool, 256> lead{};
+};
+
+// How many bytes at the end of data start a character that is not complete
+// yet: 0 when the data ends on a whole character. Data is taken to start
+// on a character's first byte (a trail byte of a double-byte code page can
+// look like a lead byte, so only a walk from a known start tells them
+// apart).
+std::size_t IncompleteTail(const unsigned char* data, std::size_t size, const MultiByteForm& form);
+
+// A code page converted by the system: everything but the conversion of
+// whole characters is here, so that a character split across two blocks is
+// held back whatever the code page, and the rule is tested natively.
+class MultiByteDecoder : public Decoder {
+public:
+    explicit MultiByteDecoder(const MultiByteForm& form) : m_form(form) {}
+    std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override;
+
+protected:
+    // Appends the characters of data, which ends on a whole character
+    // unless it is the last of the file.
+    virtual void Convert(const unsigned char* data, std::size_t size, std::u16string& out) = 0;
+
+private:
+    MultiByteForm m_form;
 };
 
 }  // namespace textcore
