@@ -8,6 +8,7 @@
 #include "dialogs/NoticeDlg.h"
 #include "dialogs/PersonalPhonebook.h"
 #include "model/CPhonebook.h"
+#include "storage/core/EntryRules.h"
 #include "resources/resource.h"
 #include "util/OperatingSystem.h"
 #include "util/TextResourceLoader.h"
@@ -26,19 +27,18 @@ struct FieldRule {
     int edit;
     int label;
     UINT labelText;
-    int maxChars;
     Characters characters;
 };
 
 // In the order of the dialog's fields (name, fax number, organisation,
-// phone number, e-mail address, mailbox).
+// phone number, e-mail address, mailbox); the limits are the entry rules'.
 const FieldRule kFieldRules[] = {
-    {IDC_ENTRY_NAME, IDC_ENTRY_NAME_LABEL, IDS_LABEL_NAME, 31, Characters::kAllButBar},
-    {IDC_ENTRY_FAX, IDC_ENTRY_FAX_LABEL, IDS_LABEL_FAX, 46, Characters::kFaxList},
-    {IDC_ENTRY_ORGANISATION, IDC_ENTRY_ORGANISATION_LABEL, IDS_LABEL_ORGANISATION, 59, Characters::kAllButBar},
-    {IDC_ENTRY_PHONE, IDC_ENTRY_PHONE_LABEL, IDS_LABEL_PHONE, 46, Characters::kFaxListButBar},
-    {IDC_ENTRY_EMAIL, IDC_ENTRY_EMAIL_LABEL, IDS_LABEL_EMAIL, 59, Characters::kAllButBar},
-    {IDC_ENTRY_MAILBOX, IDC_ENTRY_MAILBOX_LABEL, IDS_LABEL_MAILBOX, 3, Characters::kMailboxList},
+    {IDC_ENTRY_NAME, IDC_ENTRY_NAME_LABEL, IDS_LABEL_NAME, Characters::kAllButBar},
+    {IDC_ENTRY_FAX, IDC_ENTRY_FAX_LABEL, IDS_LABEL_FAX, Characters::kFaxList},
+    {IDC_ENTRY_ORGANISATION, IDC_ENTRY_ORGANISATION_LABEL, IDS_LABEL_ORGANISATION, Characters::kAllButBar},
+    {IDC_ENTRY_PHONE, IDC_ENTRY_PHONE_LABEL, IDS_LABEL_PHONE, Characters::kFaxListButBar},
+    {IDC_ENTRY_EMAIL, IDC_ENTRY_EMAIL_LABEL, IDS_LABEL_EMAIL, Characters::kAllButBar},
+    {IDC_ENTRY_MAILBOX, IDC_ENTRY_MAILBOX_LABEL, IDS_LABEL_MAILBOX, Characters::kMailboxList},
 };
 
 const wchar_t kBar[] = L"|";
@@ -111,7 +111,7 @@ INT_PTR CPhonebookEntryDlg::OnInitDialog() {
         for (int field = 0; field < kFieldCount; ++field) {
             const FieldRule& rule = kFieldRules[field];
             NvEdit& filter = m_filters[field];
-            SendDlgItemMessageW(GetWindow(), rule.edit, EM_LIMITTEXT, rule.maxChars, 0);
+            SendDlgItemMessageW(GetWindow(), rule.edit, EM_LIMITTEXT, entryrules::kFieldLimit[field], 0);
             switch (rule.characters) {
             case Characters::kAllButBar:
                 filter.Attach(rule.edit, GetWindow(), nullptr);

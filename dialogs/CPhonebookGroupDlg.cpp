@@ -10,6 +10,7 @@
 #include "dialogs/CAddGroupMemberDlg.h"
 #include "dialogs/CPhonebookEntryDlg.h"
 #include "model/CPhonebook.h"
+#include "storage/core/EntryRules.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
 
@@ -26,8 +27,6 @@ CNvString Text(UINT id) {
 // Brackets mark groups in every list, and the bar separates fields in the
 // driver's own records, so none of them may be part of a group name.
 const wchar_t kRefusedInNames[] = L"|[]";
-// A group shows as "[name]", which must fit the 31 characters of a name.
-constexpr int kGroupNameChars = 29;
 
 }  // namespace
 
@@ -103,7 +102,7 @@ INT_PTR CPhonebookGroupDlg::OnInitDialog() {
     if (m_readOnly) {
         EnableWindow(GetDlgItem(GetWindow(), IDC_GROUP_NAME), FALSE);
     } else {
-        SendDlgItemMessageW(GetWindow(), IDC_GROUP_NAME, EM_LIMITTEXT, kGroupNameChars, 0);
+        SendDlgItemMessageW(GetWindow(), IDC_GROUP_NAME, EM_LIMITTEXT, entryrules::kGroupNameLimit, 0);
         m_nameFilter.Attach(IDC_GROUP_NAME, GetWindow(), nullptr);
         m_nameFilter.SetCharacters(kRefusedInNames, false);
     }

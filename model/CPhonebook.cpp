@@ -20,13 +20,6 @@ const int kFullLayoutPercent[CPhonebook::kColumnCount] = {20, 16, 16, 16, 16, 16
 // 0: as wide as the header.
 const int kTwoColumnLayoutPercent[CPhonebook::kColumnCount] = {50, 50, 0, 0, 0, 0};
 
-bool AllCharactersIn(const CNvString& text, const CNvString& allowed) {
-    for (int i = 0; i < text.GetLength(); ++i) {
-        if (allowed.Find(text[i]) < 0) return false;
-    }
-    return true;
-}
-
 EntryTexts TextsOf(const CNvString& name, const CNvString& fax, const CNvString& organisation, const CNvString& phone,
                    const CNvString& email, const CNvString& mailbox) {
     EntryTexts texts;
@@ -43,8 +36,9 @@ EntryTexts TextsOf(const CNvString& name, const CNvString& fax, const CNvString&
 
 CPhonebook::CPhonebook(HWND owner) {
     m_database.Initialize(owner, false);
-    m_allowedFaxCharacters = TextResourceLoader::LoadStringW(IDS_ALLOWED_FAX_CHARS);
-    m_allowedMailboxCharacters = TextResourceLoader::LoadStringW(IDS_ALLOWED_MAILBOX_CHARS);
+    m_faxCharacters = entryrules::CharacterSet::Listed(ToU16(TextResourceLoader::LoadStringW(IDS_ALLOWED_FAX_CHARS)));
+    m_mailboxCharacters =
+        entryrules::CharacterSet::Listed(ToU16(TextResourceLoader::LoadStringW(IDS_ALLOWED_MAILBOX_CHARS)));
 }
 
 CPhonebook::~CPhonebook() {
@@ -413,7 +407,7 @@ bool CPhonebook::IsBookFull(bool showMessage) {
 bool CPhonebook::ValidateCharacters(const CNvString& /*name*/, const CNvString& fax, const CNvString& /*organisation*/,
                                     const CNvString& /*phone*/, const CNvString& /*email*/,
                                     const CNvString& mailbox) const {
-    return AllCharactersIn(fax, m_allowedFaxCharacters) && AllCharactersIn(mailbox, m_allowedMailboxCharacters);
+    return m_faxCharacters.ContainsAll(ToU16(fax)) && m_mailboxCharacters.ContainsAll(ToU16(mailbox));
 }
 
 int CPhonebook::CopyItems(ListViewUIControl* source, ListViewUIControl* target) {

@@ -16,6 +16,7 @@
 
 #include "storage/PhonebookDB.h"
 #include "storage/PhonebookEntry.h"
+#include "storage/core/CharacterSet.h"
 #include "util/CNvString.h"
 
 class ListViewUIControl;
@@ -167,8 +168,8 @@ private:
     BorrowedList m_memberList;
     int32_t m_activeIsMain = 1;
     CNvString m_searchText;
-    CNvString m_allowedFaxCharacters;
-    CNvString m_allowedMailboxCharacters;
+    entryrules::CharacterSet m_faxCharacters;
+    entryrules::CharacterSet m_mailboxCharacters;
     uint8_t m_memberSortDirections[kColumnCount] = {};
     uint8_t m_mainSortDirections[kColumnCount] = {};
     EntryList m_records;

@@ -1,26 +1,38 @@
 // The six texts of an entry as the user sees and types them (name, fax
-// number, organisation, phone number, e-mail address, mailbox), and the one
-// place that turns them into the engine's two record formats and back: the
-// field limits, the old format's right-aligned mailbox, and a group's list
-// name "[name]". Everything above the database goes through these.
+// number, organisation, phone number, e-mail address, mailbox) as CNvString
+// values, over the entry rules of storage/core, which hold the limits, the
+// cuts, the old format's right-aligned mailbox and a group's list name
+// "[name]". Everything above the database goes through these.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "engine/include/nvfpd02.h"
 #include "storage/PhonebookEntry.h"
+#include "storage/core/EntryRules.h"
 #include "util/CNvString.h"
 
 // Columns of an entry's texts, in the order the lists show them.
 enum EntryColumn : int {
-    kColumnName = 0,
-    kColumnFax,
-    kColumnOrganisation,
-    kColumnPhone,
-    kColumnEmail,
-    kColumnMailbox,
-    kEntryColumnCount
+    kColumnName = entryrules::kName,
+    kColumnFax = entryrules::kFax,
+    kColumnOrganisation = entryrules::kOrganisation,
+    kColumnPhone = entryrules::kPhone,
+    kColumnEmail = entryrules::kEmail,
+    kColumnMailbox = entryrules::kMailbox,
+    kEntryColumnCount = entryrules::kFieldCount
 };
+
+// CNvString and the rules' UTF-16 text; a NUL inside a text is kept, so the
+// rules can see it.
+inline std::u16string ToU16(const CNvString& text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.GetLpcwstr()), static_cast<size_t>(text.GetLength()));
+}
+inline CNvString FromU16(std::u16string_view text) {
+    return CNvString(std::wstring(reinterpret_cast<const wchar_t*>(text.data()), text.size()));
+}
 
 struct EntryTexts {
     int32_t id = 0;        // engine id, sign-extended from 16 bits
@@ -29,6 +41,7 @@ struct EntryTexts {
 
     CNvString& operator[](int column) { return texts[column]; }
     const CNvString& operator[](int column) const { return texts[column]; }
+    entryrules::Values Values() const;
 };
 
 // --- a group's name in a list ---------------------------------------------------

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "storage/PhonebookDB.h"
+#include "storage/core/EntryRules.h"
 
 // Engine text of at most capacity units (the engine may fill a buffer
 // without a terminator).
@@ -28,10 +29,11 @@ inline void PutText(char* buffer, size_t capacity, const CNvString& text) {
     text.GetAsMultiByte(buffer, static_cast<int>(capacity));
 }
 inline void PutText(wchar_t* buffer, size_t capacity, const CNvString& text) {
-    size_t count = std::min(static_cast<size_t>(text.GetLength()), capacity - 1);
+    const std::u16string_view whole(reinterpret_cast<const char16_t*>(text.GetLpcwstr()),
+                                    static_cast<size_t>(text.GetLength()));
+    const size_t count = entryrules::CutToLimit(whole, capacity - 1).size();
     std::wmemset(buffer, 0, capacity);
     std::wmemcpy(buffer, text.GetLpcwstr(), count);
-    buffer[count] = 0;
 }
 
 // A text as the narrow set takes it: ANSI, zero-terminated.
