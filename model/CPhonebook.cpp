@@ -334,6 +334,27 @@ int CPhonebook::AddEntry(const CNvString& name, const CNvString& fax, const CNvS
     });
 }
 
+// A status the database has no words for (no book, an engine without
+// batches) is still a change that could not be saved, and told as one.
+static void TellBatchFailure(PhonebookDB& database, int status) {
+    if (!database.ReportFailure(status)) database.ReportFailure(PB_STATUS_WRITE_FAULT);
+}
+
+bool CPhonebook::BeginBatch() {
+    const int status = m_database.BeginBatch();
+    if (status == PB_STATUS_OK) return true;
+    TellBatchFailure(m_database, status);
+    return false;
+}
+
+bool CPhonebook::CommitBatch() {
+    const int status = m_database.CommitBatch();
+    m_database.EndBatch();
+    if (status == PB_STATUS_OK) return true;
+    TellBatchFailure(m_database, status);
+    return false;
+}
+
 bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                                      const CNvString& phone, const CNvString& email, const CNvString& mailbox) {
     SetActiveList(true);

@@ -112,6 +112,14 @@ public:
     // An empty fax number makes a group.
     int AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation, const CNvString& phone,
                  const CNvString& email, const CNvString& mailbox, bool showMessages, bool addToList);
+    // An import as one change: between BeginBatch and CommitBatch every
+    // AddEntry goes into one batch of the book (its own status at once, so
+    // counters stay exact) and nothing reaches the file; CommitBatch writes
+    // all of it with one durable write, or nothing. Both tell the user, with
+    // the book's name and the reason, when they fail, and end the batch then;
+    // the import can simply be tried again.
+    bool BeginBatch();
+    bool CommitBatch();
     // Stores the six texts in the single selected entry of the main list.
     bool ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                              const CNvString& phone, const CNvString& email, const CNvString& mailbox);

@@ -171,3 +171,4 @@
 #define IDS_BOOK_NOT_READ        45305  // %s: file name
 #define IDS_MAIN_WINDOW_FAILED   45306  // %s: the system's reason
 #define IDS_PATH_NOT_NARROW      45307  // %s: file name
+#define IDS_BOOK_CHANGED         45308  // %s: file name

@@ -47,3 +47,14 @@ std::unique_ptr<NarrowEngineFunctions> LoadNarrowEngineFunctions(HMODULE engine)
 std::unique_ptr<WideEngineFunctions> LoadWideEngineFunctions(HMODULE engine) {
     return LoadTable<WideEngineFunctions>(engine, kWideNames);
 }
+
+std::unique_ptr<EngineBatchFunctions> LoadEngineBatchFunctions(HMODULE engine) {
+    if (!engine) return nullptr;
+    auto table = std::make_unique<EngineBatchFunctions>();
+    bool complete = true;
+#define NV_BATCH_RESOLVE(name, ret, args) complete = Resolve(engine, #name, table->name) && complete;
+    NVFPD02_BATCH_EXPORTS(NV_BATCH_RESOLVE)
+#undef NV_BATCH_RESOLVE
+    if (!complete) return nullptr;
+    return table;
+}

@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <map>
 
 #include "storage/PhonebookDB.h"
 #include "storage/PhonebookModes.h"
@@ -85,16 +86,33 @@ bool PhonebookDB::ConvertToCurrentFormat() {
     return converted;
 }
 
-// Entries go first, so that every member exists when its group is made;
-// members are found again by name and fax number, since the new book gives
-// new ids.
+// The whole new book is one change, written with one durable write: a
+// conversion cut off by a crash or a full disk leaves no half-made copy
+// that could pass for the whole book. Entries go first, so that every
+// member exists when its group is made; members follow their entries to
+// the new ids.
 bool PhonebookDB::CarryOver(PhonebookDB& source, const EntryList& records) {
+    const int begun = BeginBatch();
+    if (begun != PB_STATUS_OK) {
+        ReportFailure(begun);
+        return false;
+    }
+    const bool added = CarryOverInBatch(source, records);
+    const int committed = added ? CommitBatch() : PB_STATUS_OK;
+    EndBatch();
+    if (committed != PB_STATUS_OK) ReportFailure(committed);
+    return added && committed == PB_STATUS_OK;
+}
+
+bool PhonebookDB::CarryOverInBatch(PhonebookDB& source, const EntryList& records) {
+    std::map<int, uint16_t> newIds;  // old entry id -> new
     WPBEPtr record = MakeWideEntry();
     for (const PhonebookEntryPtr& entry : records) {
         if (!entry || entry->IsGroup()) continue;
         ClearWPBE(record.get());
         EntryToRecord(*entry, record.get());
         if (AddEntry(record.get(), false) != PB_STATUS_OK) return false;
+        newIds[entry->id] = record->id;
     }
     for (const PhonebookEntryPtr& entry : records) {
         if (!entry || !entry->IsGroup()) continue;
@@ -103,8 +121,12 @@ bool PhonebookDB::CarryOver(PhonebookDB& source, const EntryList& records) {
         source.FindGroupMembers(members);
         // The name as the old book stores it: the bracketed list form is cut
         // to the name field and would shorten long names.
-        if (!CreateGroup(source.GetCurrentEntryName(), nullptr, false)) return false;
-        if (!members.empty() && !AddMembers(members)) return false;
+        uint16_t groupId = 0;
+        if (!CreateGroup(source.GetCurrentEntryName(), &groupId, false)) return false;
+        for (const PhonebookEntryPtr& member : members) {
+            auto found = member ? newIds.find(member->id) : newIds.end();
+            if (found == newIds.end() || !AddToGroup(groupId, found->second)) return false;
+        }
     }
     return true;
 }

@@ -33,6 +33,7 @@ PhonebookDB::PhonebookDB() : m_narrowHeader(), m_wideHeader() {
 }
 
 PhonebookDB::~PhonebookDB() {
+    EndBatch();
     if (m_narrowHeader.hFile != -1) NarrowMode::CloseFile(m_narrowHeader);
     if (m_wideHeader.hFile != -1) WideMode::CloseFile(m_wideHeader);
     m_narrowPatterns.Empty();
@@ -65,6 +66,7 @@ bool PhonebookDB::IsEngineReady() {
     }
     m_wideFunctions = LoadWideEngineFunctions(m_engine);
     m_narrowFunctions = LoadNarrowEngineFunctions(m_engine);
+    m_batchFunctions = LoadEngineBatchFunctions(m_engine);
     m_wideAvailable = m_wideFunctions != nullptr;
     m_narrowAvailable = m_narrowFunctions != nullptr;
     m_engineLoaded = m_wideAvailable || m_narrowAvailable;
@@ -197,6 +199,7 @@ void PhonebookDB::CloseSet() {
 }
 
 void PhonebookDB::Close() {
+    EndBatch();
     CloseSet<NarrowMode>();
     CloseSet<WideMode>();
     if (m_narrowCurrent) ClearPBE(m_narrowCurrent.get());
@@ -389,6 +392,7 @@ bool PhonebookDB::ReportFailure(int status) {
     case PB_STATUS_WRITE_FAULT: text = IDS_BOOK_NOT_WRITTEN; break;
     case PB_STATUS_READ_FAULT:
     case PB_STATUS_CORRUPT: text = IDS_BOOK_NOT_READ; break;
+    case PB_STATUS_CHANGED: text = IDS_BOOK_CHANGED; break;
     default: return false;
     }
     CNvString message;

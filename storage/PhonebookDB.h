@@ -136,6 +136,21 @@ public:
     void DeleteEntries(EntryList& records, DeletePairs& pairs);
     bool CheckBookFull(size_t count, bool showMessage);
 
+    // --- batches ------------------------------------------------------------
+    // Many adds as one change: while a batch is open, AddEntry, CreateGroup
+    // and AddToGroup go into it (each with its own status at once, counting
+    // the batch's earlier adds), and nothing reaches the file until
+    // CommitBatch writes them all with one durable write. A crash or a failed
+    // commit leaves the book as it was. 0, the engine's status, or -1 when no
+    // book is open or the engine has no batches.
+    int BeginBatch();
+    bool InBatch() const { return m_batch != nullptr; }
+    // A failed commit keeps the batch, so it can be tried again; the caller
+    // tells the user (ReportFailure names the book and the reason).
+    int CommitBatch();
+    // Ends the batch; without a commit its adds are dropped.
+    void EndBatch();
+
     // --- conversion of an old-format book ----------------------------------
     bool ConvertToCurrentFormat();
     // The path of the current-format copy of an old-format book: the
@@ -165,6 +180,8 @@ private:
     template <class M>
     bool CreateGroupWith(const CNvString& name, uint16_t* newId, bool showMessages);
     template <class M>
+    int BeginBatchWith();
+    template <class M>
     bool MembershipWith(typename M::MembershipCall call, int groupId, int memberId);
     template <class M>
     bool AddMemberWith(int groupId, const CNvString& name, const CNvString& fax);
@@ -174,6 +191,7 @@ private:
     bool EnsureCurrentEntry();
     int FindAll(EntryList& list, bool includeGroups, size_t limit);
     bool CarryOver(PhonebookDB& source, const EntryList& records);
+    bool CarryOverInBatch(PhonebookDB& source, const EntryList& records);
     void ResetAfterFailedOpen();
     void ShowDuplicateBox(bool group, const CNvString& name, const CNvString& fax);
     void ShowDuplicateMessage(bool group, const CNvString& name, const CNvString& fax);
@@ -194,6 +212,8 @@ private:
     HWND m_owner = nullptr;
     std::unique_ptr<NarrowEngineFunctions> m_narrowFunctions;
     std::unique_ptr<WideEngineFunctions> m_wideFunctions;
+    std::unique_ptr<EngineBatchFunctions> m_batchFunctions;
+    PbBatch m_batch = nullptr;  // the open batch of the open book
     SearchPatternList m_narrowPatterns;
     SearchPatternList m_widePatterns;
     CNvString m_enginePath;

@@ -99,7 +99,10 @@ int PhonebookDB::AddWith(typename M::Entry* entry, bool showMessages) {
     typename M::Header& header = M::HeaderOf(*this);
     if (!CanServe<M>(*this, entry, header)) return -1;
     int status = 0;
-    M::FunctionsOf(*this)->AddEntry(&header, entry, &status);
+    if (m_batch)
+        M::BatchAdd(*m_batchFunctions, &header, m_batch, entry, &status);
+    else
+        M::FunctionsOf(*this)->AddEntry(&header, entry, &status);
     if (showMessages && status == PB_STATUS_NAME_EXISTS)
         ShowDuplicateMessage(entry->kind == PB_KIND_GROUP, TextOf(entry->name, PB_NAME_UNITS),
                              TextOf(entry->fax, PB_FAX_UNITS));
@@ -230,9 +233,47 @@ bool PhonebookDB::MembershipWith(typename M::MembershipCall call, int groupId, i
     typename M::Header& header = M::HeaderOf(*this);
     if (!IsOpen() || !IsEngineReady() || !M::IsAvailable(*this) || header.hFile == -1) return false;
     int status = -1;
-    call(&header, groupId, memberId, &status);
+    // A batch takes additions; a removal would be a change of its own
+    // outside it, and is refused while the batch is open.
+    if (m_batch && call == M::FunctionsOf(*this)->AddToGroup)
+        m_batchFunctions->PbBatchAddToGroup(m_batch, groupId, memberId, &status);
+    else if (!m_batch)
+        call(&header, groupId, memberId, &status);
     ReportFailure(status);
     return status == PB_STATUS_OK;
+}
+
+// --- batches ------------------------------------------------------------------------
+
+int PhonebookDB::BeginBatch() {
+    if (m_batch || !IsOpen() || !IsEngineReady() || !m_batchFunctions) return -1;
+    return m_unicode ? BeginBatchWith<WideMode>() : BeginBatchWith<NarrowMode>();
+}
+
+template <class M>
+int PhonebookDB::BeginBatchWith() {
+    if (!M::IsAvailable(*this)) return -1;
+    int status = -1;
+    PbBatch batch = nullptr;
+    M::BeginBatch(*m_batchFunctions, &M::HeaderOf(*this), &batch, &status);
+    if (status == PB_STATUS_OK) m_batch = batch;
+    return status;
+}
+
+int PhonebookDB::CommitBatch() {
+    if (!m_batch) return -1;
+    int status = -1;
+    if (m_unicode)
+        WideMode::CommitBatch(*m_batchFunctions, &m_wideHeader, m_batch, &status);
+    else
+        NarrowMode::CommitBatch(*m_batchFunctions, &m_narrowHeader, m_batch, &status);
+    return status;
+}
+
+void PhonebookDB::EndBatch() {
+    if (!m_batch) return;
+    if (m_batchFunctions) m_batchFunctions->PbEndBatch(m_batch);
+    m_batch = nullptr;
 }
 
 bool PhonebookDB::AddToGroup(int groupId, int memberId) {

@@ -125,6 +125,9 @@ struct NarrowMode {
     // The file needs the other set.
     static bool NeedsOtherSet(const PB& header) { return header.formatMarker != 0; }
     static void CloseFile(PB& header) { _lclose(static_cast<HFILE>(header.hFile)); }
+    static void BeginBatch(EngineBatchFunctions& f, PB* h, PbBatch* b, int* s) { f.PbBeginBatch(h, b, s); }
+    static void BatchAdd(EngineBatchFunctions& f, PB* h, PbBatch b, PBE* e, int* s) { f.PbBatchAddEntry(h, b, e, s); }
+    static void CommitBatch(EngineBatchFunctions& f, PB* h, PbBatch b, int* s) { f.PbCommitBatch(h, b, s); }
 };
 
 struct WideMode {
@@ -149,6 +152,11 @@ struct WideMode {
     static void ClearEntry(WPBE* entry) { ClearWPBE(entry); }
     static bool NeedsOtherSet(const WPB& header) { return header.formatMarker == 0; }
     static void CloseFile(WPB& header) { CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(header.hFile))); }
+    static void BeginBatch(EngineBatchFunctions& f, WPB* h, PbBatch* b, int* s) { f.WPbBeginBatch(h, b, s); }
+    static void BatchAdd(EngineBatchFunctions& f, WPB* h, PbBatch b, WPBE* e, int* s) {
+        f.WPbBatchAddEntry(h, b, e, s);
+    }
+    static void CommitBatch(EngineBatchFunctions& f, WPB* h, PbBatch b, int* s) { f.WPbCommitBatch(h, b, s); }
 };
 
 // Zeroes the words at offsets 0, 4 and 8 of a header.

@@ -661,6 +661,9 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         return false;
     }
     DWORD readError = 0;
+    // The file's records are one change of the book: all of them are
+    // written with one durable write, or none (the user is told why).
+    if (!m_model->BeginBatch()) return false;
     {
         WaitCursor wait;
         ListRedrawOff redrawOff(m_model);
@@ -691,6 +694,10 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         }
     }
     file.reset();
+    if (!m_model->CommitBatch()) {
+        m_counters.added = 0;  // nothing of the file was added
+        return false;
+    }
     if (m_counters.read != m_counters.added || readError) ShowSummary(readError, path);
     return true;
 }

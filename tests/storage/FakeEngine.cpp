@@ -138,3 +138,14 @@ extern "C" __declspec(dllexport) int NVFPD02_CALL
 FAKE_FORWARD(WPbFindFirstOrNext2, int, (WPB * h, WPBE* e, PbSearchPatternList p, int* c, int* d), (h, e, p, c, d))
 #endif
 #endif
+
+// The batch calls pass through in every variant: the database's imports and
+// conversions go through them.
+FAKE_FORWARD(PbBeginBatch, int, (PB * h, PbBatch* b, int* s), (h, b, s))
+FAKE_FORWARD(PbBatchAddEntry, int, (PB * h, PbBatch b, PBE* e, int* s), (h, b, e, s))
+FAKE_FORWARD(PbCommitBatch, int, (PB * h, PbBatch b, int* s), (h, b, s))
+FAKE_FORWARD(WPbBeginBatch, int, (WPB * h, PbBatch* b, int* s), (h, b, s))
+FAKE_FORWARD(WPbBatchAddEntry, int, (WPB * h, PbBatch b, WPBE* e, int* s), (h, b, e, s))
+FAKE_FORWARD(WPbCommitBatch, int, (WPB * h, PbBatch b, int* s), (h, b, s))
+FAKE_FORWARD(PbBatchAddToGroup, int, (PbBatch b, int g, int m, int* s), (b, g, m, s))
+FAKE_FORWARD(PbEndBatch, int, (PbBatch b), (b))

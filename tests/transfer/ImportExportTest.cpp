@@ -355,6 +355,38 @@ TEST_F(Transfer, RecordWithoutDelimiterStopsAndSaysWhere) {
     EXPECT_EQ(1u, Rows().size());  // Ben was not read
 }
 
+// The file's records are one change: a book that cannot be changed now (here
+// another editor holds its lock) gets none of them, the user is told with the
+// book's name and the reason, the dialog stays for another try, and the try
+// after the book is free adds them all.
+TEST_F(Transfer, ImportIntoABusyBookAddsNothingAndCanBeTriedAgain) {
+    const std::wstring book = folder.File(L"book.xpb");
+    const std::string file = "Anna,1\r\nBen,2\r\nCarl,3\r\n";
+    {
+        HANDLE other = CreateFileW(book.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, other);
+        OVERLAPPED at = {};
+        at.Offset = 0x7FFFFFF0;
+        ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+        CImportExportDlg dialog;
+        const Shown shown = Import(file, nullptr, &dialog);
+        UnlockFileEx(other, 0, 1, 0, &at);
+        CloseHandle(other);
+        EXPECT_EQ(IDCANCEL, shown.result) << "the dialog stayed open after the message";
+        ASSERT_EQ(1u, shown.messages.size());
+        EXPECT_EQ(CNvString::Formatted(Text(IDS_BOOK_BUSY).c_str(), book.c_str()).GetLpcwstr(), shown.messages[0]);
+        EXPECT_EQ(0, dialog.GetCounters().added);
+        EXPECT_TRUE(Rows().empty());
+    }
+    CImportExportDlg dialog;
+    const Shown shown = Import(file, nullptr, &dialog);
+    EXPECT_EQ(IDOK, shown.result);
+    EXPECT_TRUE(shown.messages.empty());
+    EXPECT_EQ(3, dialog.GetCounters().added);
+    EXPECT_EQ(3u, Rows().size());
+}
+
 TEST_F(Transfer, FullBookRefusesTheRest) {
     std::vector<Entry> many;
     for (int i = 0; i < 998; ++i) many.push_back({L"Person " + std::to_wstring(i), L"1", L"", L"", L"", L""});
