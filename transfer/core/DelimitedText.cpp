@@ -77,7 +77,31 @@ bool ReadsBackPlain(std::u16string_view lead, std::u16string_view value, std::u1
     return last || same || MatchAt(text, end, record, true) == 0;
 }
 
+// 1 with its length when a line end stands at text[pos] (CR LF counts as
+// one), 0 when none does, -1 when a CR ends the text and an LF may follow.
+int MatchLineEnd(std::u16string_view text, std::size_t pos, bool atEnd, std::size_t& length) {
+    if (pos >= text.size()) return atEnd ? 0 : -1;
+    if (text[pos] == u'\n') {
+        length = 1;
+        return 1;
+    }
+    if (text[pos] != u'\r') return 0;
+    if (pos + 1 >= text.size()) {
+        if (!atEnd) return -1;
+        length = 1;
+        return 1;
+    }
+    length = text[pos + 1] == u'\n' ? 2 : 1;
+    return 1;
+}
+
 }  // namespace
+
+bool TextFormat::ReadsAnyLineEnd() const {
+    if (!anyLineEnd) return false;
+    if (record != u"\r\n" && record != u"\r" && record != u"\n") return false;
+    return field.find_first_of(u"\r\n") == std::u16string::npos;
+}
 
 bool TextFormat::QuotingOn() const {
     return field.find(kQuote) == std::u16string::npos && record.find(kQuote) == std::u16string::npos;
@@ -141,7 +165,16 @@ RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& 
     const std::u16string_view field = format.field;
     const std::u16string_view record = format.record;
     const bool same = field == record;
+    const bool anyLineEnd = format.ReadsAnyLineEnd();
     const int needed = fieldCount < 1 ? 1 : fieldCount;
+    // 1, 0 or -1 as MatchAt, for the record delimiter at pos; `length` is
+    // how long the one found is.
+    std::size_t length = record.size();
+    const auto matchRecord = [&](std::size_t at, bool end) {
+        if (anyLineEnd) return MatchLineEnd(text, at, end, length);
+        length = record.size();
+        return MatchAt(text, at, record, end);
+    };
 
     RecordEnd result;
     int seen = 0;
@@ -208,7 +241,7 @@ RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& 
                 continue;
             }
             const int afterField = MatchAt(text, pos + 1, field, atEnd);
-            const int afterRecord = same ? afterField : MatchAt(text, pos + 1, record, atEnd);
+            const int afterRecord = same ? afterField : matchRecord(pos + 1, atEnd);
             if (afterField > 0 || afterRecord > 0)
                 inQuote = false;
             else if (afterField < 0 || afterRecord < 0)
@@ -218,9 +251,9 @@ RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& 
         }
         if (!valueStart) {
             // Most characters start no delimiter: pass them in a tight loop.
-            const char16_t f0 = field[0], r0 = record[0];
+            const char16_t f0 = field[0], r0 = anyLineEnd ? u'\r' : record[0], r1 = anyLineEnd ? u'\n' : r0;
             const std::size_t limit = std::min(text.size(), maxUnits + 1);
-            while (pos < limit && text[pos] != f0 && text[pos] != r0) ++pos;
+            while (pos < limit && text[pos] != f0 && text[pos] != r0 && text[pos] != r1) ++pos;
             if (pos >= limit) continue;
         } else {
             valueStart = false;
@@ -233,9 +266,9 @@ RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& 
             }
         }
         if (!same) {
-            const int m = MatchAt(text, pos, record, atEnd);
+            const int m = matchRecord(pos, atEnd);
             if (m < 0) return needMore();
-            if (m > 0) return found(pos, pos + record.size());
+            if (m > 0) return found(pos, pos + length);
         }
         const int m = MatchAt(text, pos, field, atEnd);
         if (m < 0) return needMore();

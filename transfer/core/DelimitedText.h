@@ -30,9 +30,18 @@ namespace textcore {
 struct TextFormat {
     std::u16string field = u",";
     std::u16string record = u"\r\n";
+    // Reading only: when the record delimiter is a line end (CR LF, CR or
+    // LF), any of the three ends a record outside quotes, as spreadsheets
+    // read them; a file written on another system then reads the same.
+    // Writing always writes `record` itself.
+    bool anyLineEnd = false;
 
     // False when either delimiter holds a double quote (see above).
     bool QuotingOn() const;
+    // Whether reading takes every line end for the record delimiter: asked
+    // for, the record delimiter is a line end and the field delimiter holds
+    // none.
+    bool ReadsAnyLineEnd() const;
 };
 
 // --- Writing ---------------------------------------------------------------

@@ -46,6 +46,7 @@ bool RecordReader::Fill() {
         switch (choice.encoding) {
         case Encoding::Utf8: m_decoder = &m_utf8; break;
         case Encoding::Utf16Le: m_decoder = &m_utf16; break;
+        case Encoding::Utf16Be: m_decoder = &m_utf16be; break;
         case Encoding::Ansi: m_decoder = &m_ansi; break;
         }
     }
@@ -82,13 +83,16 @@ RecordReader::Step RecordReader::Next() {
 // it needs to be held.
 RecordReader::Step RecordReader::SkipRest(const RecordEnd& end) {
     const std::u16string& delimiter = m_format.record;
+    const bool anyLineEnd = m_format.ReadsAnyLineEnd();
     const bool same = m_format.field == m_format.record;
     int remaining = same ? std::max(m_fieldCount, 1) - end.delimitersSeen : 1;
     std::size_t pos = m_start + end.end;
     for (;;) {
-        const std::size_t at = m_text.find(delimiter, pos);
+        // A CR LF split across two blocks leaves its LF as an empty record,
+        // which the reading passes over.
+        const std::size_t at = anyLineEnd ? m_text.find_first_of(u"\r\n", pos) : m_text.find(delimiter, pos);
         if (at != std::u16string::npos) {
-            pos = at + delimiter.size();
+            pos = at + (anyLineEnd ? (m_text.compare(at, 2, u"\r\n") == 0 ? 2 : 1) : delimiter.size());
             if (--remaining <= 0) {
                 m_start = pos;
                 return Step::TooLong;

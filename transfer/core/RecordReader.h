@@ -72,6 +72,7 @@ private:
     Decoder& m_ansi;
     Utf8Decoder m_utf8;
     Utf16LeDecoder m_utf16;
+    Utf16BeDecoder m_utf16be;
     Decoder* m_decoder = nullptr;
     std::size_t m_maxUnits;
 

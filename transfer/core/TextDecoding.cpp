@@ -9,7 +9,9 @@ constexpr char16_t kReplacement = 0xFFFD;
 EncodingChoice DetectEncoding(const unsigned char* data, std::size_t size, bool utf8Chosen) {
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) return {Encoding::Utf8, 3};
     if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return {Encoding::Utf16Le, 2};
+    if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) return {Encoding::Utf16Be, 2};
     if (size >= 2 && data[1] == 0) return {Encoding::Utf16Le, 0};
+    if (size >= 2 && data[0] == 0) return {Encoding::Utf16Be, 0};
     return {utf8Chosen ? Encoding::Utf8 : Encoding::Ansi, 0};
 }
 
@@ -81,6 +83,15 @@ std::size_t Utf16LeDecoder::Decode(const unsigned char* data, std::size_t size, 
     return size;
 }
 
+std::size_t Utf16BeDecoder::Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) {
+    const std::size_t whole = size & ~static_cast<std::size_t>(1);
+    out.reserve(out.size() + whole / 2);
+    for (std::size_t i = 0; i < whole; i += 2) out += static_cast<char16_t>(data[i] << 8 | data[i + 1]);
+    if (whole == size || !final) return whole;
+    out += kReplacement;
+    return size;
+}
+
 std::size_t Latin1Decoder::Decode(const unsigned char* data, std::size_t size, bool, std::u16string& out) {
     out.append(data, data + size);
     return size;
@@ -121,6 +132,45 @@ std::size_t MultiByteDecoder::Decode(const unsigned char* data, std::size_t size
     const std::size_t use = final ? size : size - IncompleteTail(data, size, m_form);
     if (use > 0) Convert(data, use, out);
     return use;
+}
+
+Decoder& DecoderFor(Encoding encoding, Decoder& ansi) {
+    static Utf8Decoder utf8;
+    static Utf16LeDecoder utf16le;
+    static Utf16BeDecoder utf16be;
+    switch (encoding) {
+    case Encoding::Utf8: return utf8;
+    case Encoding::Utf16Le: return utf16le;
+    case Encoding::Utf16Be: return utf16be;
+    case Encoding::Ansi: break;
+    }
+    return ansi;
+}
+
+void AppendUtf8(std::string& out, std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kReplacement;
+        }
+        if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        }
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 }  // namespace textcore

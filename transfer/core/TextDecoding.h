@@ -5,10 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace textcore {
 
-enum class Encoding { Utf8, Utf16Le, Ansi };
+enum class Encoding { Utf8, Utf16Le, Utf16Be, Ansi };
 
 struct EncodingChoice {
     Encoding encoding;
@@ -16,9 +17,10 @@ struct EncodingChoice {
 };
 
 // The encoding of a file from its first bytes (up to three) and the user's
-// choice. A byte-order mark decides (UTF-8 or UTF-16 little-endian) and is
-// skipped, so it never ends up in front of the first name; a zero second
-// byte marks UTF-16 without a mark. Otherwise the choice holds.
+// choice. A byte-order mark decides (UTF-8, UTF-16 little- or big-endian)
+// and is skipped, so it never ends up in front of the first name; a zero
+// second byte marks little-endian UTF-16 without a mark, a zero first byte
+// before a non-zero one big-endian. Otherwise the choice holds.
 EncodingChoice DetectEncoding(const unsigned char* data, std::size_t size, bool utf8Chosen);
 
 class Decoder {
@@ -38,6 +40,11 @@ public:
 };
 
 class Utf16LeDecoder : public Decoder {
+public:
+    std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override;
+};
+
+class Utf16BeDecoder : public Decoder {
 public:
     std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override;
 };
@@ -81,5 +88,12 @@ protected:
 private:
     MultiByteForm m_form;
 };
+
+// The decoder of an encoding: `ansi` stands for the system's code page.
+Decoder& DecoderFor(Encoding encoding, Decoder& ansi);
+
+// Appends the UTF-8 form of UTF-16 text; an unpaired surrogate becomes
+// U+FFFD.
+void AppendUtf8(std::string& out, std::u16string_view text);
 
 }  // namespace textcore

@@ -1,0 +1,144 @@
+// vCard reading (versions, folding, escapes, quoted-printable, many cards,
+// block edges, cards too long to keep) and writing (3.0 that reads back).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EmbeddedFiles.h"
+#include "TestText.h"
+#include "VCard.h"
+
+using namespace textcore;
+
+namespace {
+
+struct Cards {
+    std::vector<Contact> cards;
+    std::vector<std::size_t> tooLong;  // numbers of the cards skipped
+};
+
+Cards ReadCards(std::string_view bytes, Encoding encoding = Encoding::Utf8, std::size_t block = 64 * 1024,
+                std::size_t maxUnits = 1024 * 1024) {
+    MemoryByteSource source(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    Latin1Decoder ansi;
+    VCardReader reader(source, encoding, ansi, block, maxUnits);
+    Cards out;
+    for (;;) {
+        const VCardReader::Step step = reader.Next();
+        if (step == VCardReader::Step::End || step == VCardReader::Step::ReadFailed) break;
+        if (step == VCardReader::Step::Card)
+            out.cards.push_back(reader.Card());
+        else
+            out.tooLong.push_back(reader.CardNumber());
+    }
+    return out;
+}
+
+std::string Values(const Contact& c) {
+    std::string out;
+    for (const auto& v : c.values) out += Show(v) + " ";
+    return out;
+}
+
+}  // namespace
+
+TEST(VCardReader, PropertiesOfEachVersion) {
+    struct Case {
+        const char* what;
+        std::string card;
+        EntryValues want;
+    } cases[] = {
+        {"3.0 escapes, folding, N when no FN",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:O'Brien;Se\r\n \xc3\xa1n;;;\r\nORG:A\\, B\\; C\\\\D;Sales\r\n"
+         "TEL;TYPE=work,fax:1\r\nEND:VCARD\r\n",
+         {u"Se\u00e1n O'Brien", u"1", u"A, B; C\\D", u"", u"", u""}},
+        {"4.0 tel: URI and PREF", "BEGIN:VCARD\nVERSION:4.0\nFN:A\nTEL;VALUE=uri;TYPE=\"fax\":tel:+1-555;ext=2\n"
+                                  "EMAIL:x@a\nEMAIL;PREF=1:y@a\nEND:VCARD\n",
+         {u"A", u"+1-555", u"", u"", u"y@a", u""}},
+        {"2.1 bare types, quoted-printable soft break in Latin-1",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:Ren=E9 =\r\nDupont\r\n"
+         "TEL;HOME;FAX:2\r\nTEL;FAX:3\r\nTEL;WORK;VOICE:4\r\nTEL;CELL:5\r\nEND:VCARD\r\n",
+         {u"Ren\u00e9 Dupont", u"2", u"", u"4", u"", u""}},
+        {"fax work before home before others, whatever the order",
+         "BEGIN:VCARD\r\nFN:A\r\nTEL;TYPE=fax:3\r\nTEL;TYPE=home,fax:2\r\nTEL;TYPE=work,fax:1\r\nEND:VCARD\r\n",
+         {u"A", u"1", u"", u"", u"", u""}},
+        {"groups, lower-case names, escaped line break, the mailbox",
+         "begin:vcard\r\nitem1.fn:A\\nB\r\nitem2.tel;type=FAX:1\r\nX-NORVO-MAILBOX:42\r\nend:vcard\r\n",
+         {u"A B", u"1", u"", u"", u"", u"42"}},
+        {"the last card without END", "BEGIN:VCARD\r\nFN:Last\r\nTEL;FAX:9", {u"Last", u"9", u"", u"", u"", u""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Cards got = ReadCards(c.card);
+        ASSERT_EQ(got.cards.size(), 1u);
+        Contact want;
+        want.values = c.want;
+        EXPECT_EQ(Values(got.cards[0]), Values(want));
+    }
+}
+
+// Reading in blocks of any size gives what one read gives: cards, folded
+// lines and characters cut at every place.
+TEST(VCardReader, BlockEdgesAnywhere) {
+    for (const char* file : {"apple_30.vcf", "android_21.vcf", "contacts_40_lf.vcf"}) {
+        SCOPED_TRACE(file);
+        const std::string_view bytes = Fixture(file);
+        const Cards whole = ReadCards(bytes);
+        ASSERT_GE(whole.cards.size(), 2u);
+        for (std::size_t block : {8u, 9u, 13u, 64u}) {
+            const Cards parts = ReadCards(bytes, Encoding::Utf8, block);
+            ASSERT_EQ(parts.cards.size(), whole.cards.size()) << block;
+            for (std::size_t i = 0; i < whole.cards.size(); ++i)
+                EXPECT_EQ(Values(parts.cards[i]), Values(whole.cards[i])) << block;
+        }
+    }
+}
+
+TEST(VCardReader, ACardTooLongIsSkippedAndTheNextRead) {
+    std::string text = "BEGIN:VCARD\r\nFN:Big\r\nPHOTO;ENCODING=b:";
+    text += std::string(5000, 'A') + "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Small\r\nTEL;FAX:1\r\nEND:VCARD\r\n";
+    const Cards got = ReadCards(text, Encoding::Utf8, 256, 1000);
+    ASSERT_EQ(got.tooLong.size(), 1u);
+    EXPECT_EQ(got.tooLong[0], 1u);
+    ASSERT_EQ(got.cards.size(), 1u);
+    EXPECT_EQ(Show(got.cards[0].values[kValueName]), Show(u"Small"));
+    // Text outside cards is passed over.
+    EXPECT_EQ(ReadCards("junk\r\nmore junk").cards.size(), 0u);
+}
+
+TEST(VCardWriter, ThreeZeroThatReadsBack) {
+    const EntryValues entries[] = {
+        {u"Smith, John; Jr. \\ \u00e9", u"+1 555 0100", u"Acme; Sales, Inc.", u"555 0101", u"j@acme.example", u"12"},
+        {u"\u738b\u5c0f\u660e\u738b\u5c0f\u660e\u738b\u5c0f\u660e\u738b\u5c0f\u660e\u738b\u5c0f\u660e\u738b\u5c0f"
+         u"\u660e\u738b\u5c0f\u660e\U0001F600",
+         u"1", u"", u"", u"", u""},
+        // The longest values an entry holds, in three-octet characters: the
+        // lines fold twice, and a fold falls where a character would be cut.
+        {std::u16string(31, u'\u00e9'), u"2", std::u16string(59, u'\u738b'), u"", u"", u""},
+    };
+    std::string file;
+    for (const EntryValues& e : entries) AppendVCard(file, e);
+    // Lines end in CR LF and hold at most 75 octets; a fold never cuts a
+    // character (every line is valid UTF-8 by itself).
+    std::size_t start = 0;
+    while (start < file.size()) {
+        const std::size_t end = file.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = file.substr(start, end - start);
+        EXPECT_LE(line.size(), 75u) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        std::u16string decoded;
+        Utf8Decoder().Decode(reinterpret_cast<const unsigned char*>(line.data()), line.size(), true, decoded);
+        EXPECT_EQ(decoded.find(u'\ufffd'), std::u16string::npos) << line;
+        start = end + 2;
+    }
+    EXPECT_EQ(file.compare(0, 26, "BEGIN:VCARD\r\nVERSION:3.0\r\n"), 0);
+    const Cards back = ReadCards(file);
+    ASSERT_EQ(back.cards.size(), std::size(entries));
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+        Contact want;
+        want.values = entries[i];
+        EXPECT_EQ(Values(back.cards[i]), Values(want)) << i;
+    }
+}

@@ -1,0 +1,148 @@
+// The one way a file becomes entries, for every front end: the bytes of its
+// start give a proposal (what kind of file, its encoding, delimiters, header
+// row and column mapping); the settings, as proposed or as the user changed
+// them, give rows of six values, each with its verdict; the caller adds the
+// rows that may be added and tells the counters what the book said.
+//
+// What needs the book (an entry of the same name, a full book) is the
+// caller's; what the entry rules say (cutting to the field limits, the
+// characters of fax number and mailbox) comes in as EntryRules.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Contact.h"
+#include "DelimitedText.h"
+#include "HeaderMapping.h"
+#include "RecordReader.h"
+#include "TextDecoding.h"
+#include "VCard.h"
+
+namespace textcore {
+
+enum class FileKind { Delimited, VCard };
+
+struct ImportSettings {
+    FileKind kind = FileKind::Delimited;
+    // The encoding of a file without a byte-order mark (a mark decides).
+    Encoding encoding = Encoding::Utf8;
+    TextFormat format;  // delimited only; anyLineEnd as the user's choice allows
+    bool headerRow = false;
+    // Delimited: what each column of the file feeds, from the first.
+    std::vector<Column> columns;
+};
+
+// How much of a file the proposal and the preview look at: enough for
+// dozens of records of the widest exports, and read in one go.
+constexpr std::size_t kProposalBytes = 64 * 1024;
+
+struct Proposal {
+    ImportSettings settings;
+    bool markFound = false;       // a byte-order mark decided the encoding
+    bool nonAscii = false;        // the bytes looked at hold more than ASCII
+    std::vector<std::u16string> header;  // the first record's values, when a header row
+};
+
+// The proposal for a file from its first bytes (at most kProposalBytes;
+// `whole` when they are the whole file). `fileName` counts only for its
+// extension (.vcf). `ownNames` are the program's own field names as
+// ColumnOfHeader takes them. Without a header row, `ticked` gives the
+// columns as today's field list does.
+Proposal ProposeSettings(const unsigned char* data, std::size_t size, bool whole, std::u16string_view fileName,
+                         Decoder& ansi, const std::vector<std::u16string>& ownNames, const std::vector<Field>& ticked);
+
+// What is wrong with a row that cannot be added.
+enum class Problem {
+    None,
+    NoName,            // neither a name nor a first or last name
+    FaxCharacter,      // the fax number holds a character fax numbers may not
+    MailboxCharacter,  // the mailbox holds a character mailboxes may not
+    NoDelimiter,       // the values ran out before a name or fax number
+    TooLong,           // a record or card longer than any entry can be
+};
+
+// The rules of an entry, from the layer that owns them.
+struct EntryRules {
+    // Cuts each value to what its field keeps.
+    std::function<void(EntryValues&)> cut;
+    // None when the values may be stored.
+    std::function<Problem(const EntryValues&)> check;
+};
+
+enum class Verdict {
+    Ready,      // to be added; the caller's add says what became of it
+    NoFax,      // no fax number: left out, counted apart
+    Invalid,    // see the problem
+    Added,      // the caller's verdicts, from the book
+    Duplicate,
+    BookFull,
+};
+
+struct ImportRow {
+    std::size_t number = 0;  // the record's or card's place in the file, from 1
+    Contact contact;         // after cutting
+    Verdict verdict = Verdict::Ready;
+    Problem problem = Problem::None;
+};
+
+struct ImportCounters {
+    int read = 0;
+    int added = 0;
+    int invalid = 0;
+    int duplicates = 0;
+    int refused = 0;
+    int noFax = 0;
+    std::size_t stoppedAtRecord = 0;  // 0 unless a record stopped the reading
+};
+
+// The engine's answers to an add.
+constexpr int kAddOk = 0;
+constexpr int kAddBookFull = 16;
+constexpr int kAddNameExists = 18;
+
+class ImportPipeline {
+public:
+    enum class Step { Row, End, ReadFailed };
+
+    ImportPipeline(ByteSource& source, const ImportSettings& settings, const EntryRules& rules, Decoder& ansi);
+    ~ImportPipeline();
+    ImportPipeline(const ImportPipeline&) = delete;
+    ImportPipeline& operator=(const ImportPipeline&) = delete;
+
+    // The next row, counted as read (and as invalid or without fax number
+    // when so). A header row is passed over and not counted. After a row
+    // that stops the reading (a file without a header row whose record has
+    // no delimiter at all: not in the form the settings say) comes End.
+    Step Next(ImportRow& row);
+
+    // Counts what the book said to the add of a Ready row, and gives the row
+    // its verdict: added, duplicate, book full; other statuses only leave the
+    // row as read.
+    void CountAdd(ImportRow& row, int status);
+
+    const ImportCounters& Counters() const { return m_counters; }
+
+private:
+    Step Finish(ImportRow& row);
+
+    ImportSettings m_settings;
+    const EntryRules& m_rules;
+    std::unique_ptr<RecordReader> m_records;
+    std::unique_ptr<VCardReader> m_cards;
+    bool m_headerPending = false;
+    bool m_stopped = false;
+    ImportCounters m_counters;
+    std::vector<std::u16string> m_values;
+};
+
+// Assembles one contact from a record's values: the name (or first and last
+// name joined by a blank), the first non-empty fax of the candidates in
+// their order, and so on (see Target).
+Contact AssembleContact(const std::vector<std::u16string>& values, const std::vector<Column>& columns);
+
+}  // namespace textcore
