@@ -95,6 +95,18 @@ TEST(VCardReader, BlockEdgesAnywhere) {
     }
 }
 
+// A BEGIN or END that does not start its line is text, also where a block
+// cuts the line just before it.
+TEST(VCardReader, OnlyWholeLinesBeginAndEndCards) {
+    const std::string text = "notes: see BEGIN:VCARD\r\nBEGIN:VCARD\r\nFN:A\r\nNOTE:xEND:VCARD\r\n"
+                             "TEL;FAX:1\r\nEND:VCARD\r\nxxxxxxxxxxxxxxxBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n";
+    for (std::size_t block : {8u, 9u, 10u, 11u, 13u, 17u, 1024u}) {
+        const Cards got = ReadCards(text, Encoding::Utf8, block);
+        ASSERT_EQ(got.cards.size(), 1u) << block;
+        EXPECT_EQ(Show(got.cards[0].values[kValueFax]), Show(u"1")) << block;
+    }
+}
+
 TEST(VCardReader, ACardTooLongIsSkippedAndTheNextRead) {
     std::string text = "BEGIN:VCARD\r\nFN:Big\r\nPHOTO;ENCODING=b:";
     text += std::string(5000, 'A') + "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Small\r\nTEL;FAX:1\r\nEND:VCARD\r\n";

@@ -34,11 +34,13 @@ bool IsLineEnd(char16_t c) {
 }
 
 // The place of the first line at or after `from` that starts with `word`
-// (without regard to case), or npos.
-std::size_t FindLineStarting(std::u16string_view text, std::size_t from, std::u16string_view word) {
+// (without regard to case), or npos. `midLine`: the text starts inside a
+// line, so its first place starts none.
+std::size_t FindLineStarting(std::u16string_view text, std::size_t from, std::u16string_view word,
+                             bool midLine = false) {
     std::size_t at = from;
     while (at < text.size()) {
-        if ((at == 0 || IsLineEnd(text[at - 1])) && StartsNoCase(text.substr(at), word)) return at;
+        if ((at == 0 ? !midLine : IsLineEnd(text[at - 1])) && StartsNoCase(text.substr(at), word)) return at;
         const std::size_t next = text.find_first_of(u"\r\n", at);
         if (next == std::u16string_view::npos) break;
         at = next + 1;
@@ -372,38 +374,33 @@ VCardReader::Step VCardReader::Next() {
     static constexpr std::u16string_view kEnd = u"END:VCARD";
     for (;;) {
         if (m_skipping) {
-            const std::size_t end = FindLineStarting(m_text, m_scanned, kEnd);
+            const std::size_t end = FindLineStarting(m_text, m_scanned, kEnd, m_midLine);
             if (end == std::u16string::npos) {
                 if (m_atEnd) {
                     m_text.clear();
                     m_skipping = false;
                     return Step::TooLong;
                 }
-                // Keep only what could be the start of the END line.
-                const std::size_t keep = std::min<std::size_t>(m_text.size(), kEnd.size() + 1);
-                m_text.erase(0, m_text.size() - keep);
-                m_scanned = 0;
+                KeepTail(kEnd.size());
                 if (!Fill()) return Step::ReadFailed;
                 continue;
             }
             m_text.erase(0, end + kEnd.size());
+            m_midLine = true;  // the rest of the END line
             m_scanned = 0;
             m_skipping = false;
             return Step::TooLong;
         }
-        const std::size_t begin = FindLineStarting(m_text, 0, kBegin);
+        const std::size_t begin = FindLineStarting(m_text, 0, kBegin, m_midLine);
         if (begin == std::u16string::npos) {
             if (m_atEnd) return Step::End;
-            const std::size_t keep = std::min<std::size_t>(m_text.size(), kBegin.size() + 1);
-            m_text.erase(0, m_text.size() - keep);
-            m_scanned = 0;
+            KeepTail(kBegin.size());
             if (!Fill()) return Step::ReadFailed;
             continue;
         }
-        if (begin > 0) {
-            m_text.erase(0, begin);
-            m_scanned = 0;
-        }
+        if (begin > 0) m_text.erase(0, begin);
+        m_midLine = false;
+        m_scanned = 0;
         const std::size_t end = FindLineStarting(m_text, std::max<std::size_t>(m_scanned, 1), kEnd);
         std::size_t cardEnd = std::u16string::npos;
         if (end != std::u16string::npos) {
@@ -413,6 +410,15 @@ VCardReader::Step VCardReader::Next() {
                 cardEnd = lineEnd == std::u16string::npos ? m_text.size() : lineEnd;
         } else if (m_atEnd) {
             cardEnd = m_text.size();  // a last card without its END line
+        }
+        // Judged by the card's own length, so that it does not matter how
+        // much of the file happens to have been read.
+        if (cardEnd != std::u16string::npos && cardEnd > m_maxUnits) {
+            ++m_number;
+            m_text.erase(0, cardEnd);
+            m_midLine = false;
+            m_scanned = 0;
+            return Step::TooLong;
         }
         if (cardEnd == std::u16string::npos) {
             if (m_text.size() > m_maxUnits) {
@@ -429,10 +435,27 @@ VCardReader::Step VCardReader::Next() {
         }
         ++m_number;
         m_card = ParseVCard(std::u16string_view(m_text).substr(0, cardEnd), m_ansi);
-        m_text.erase(0, cardEnd);
+        m_text.erase(0, cardEnd);  // from the END line's break: the next starts a line
         m_scanned = 0;
         return Step::Card;
     }
+}
+
+// Keeps of the text only what a line starting with a word of that length
+// could still be: from the last line break on, or, without one near the
+// end, nothing but the knowledge that the text goes on inside a line.
+void VCardReader::KeepTail(std::size_t wordLength) {
+    const std::size_t lastBreak = m_text.find_last_of(u"\r\n");
+    if (lastBreak != std::u16string::npos && m_text.size() - lastBreak <= wordLength + 1) {
+        m_text.erase(0, lastBreak);
+        m_midLine = false;
+    } else {
+        const std::size_t keep = std::min(m_text.size(), wordLength);
+        // What is kept cannot start a line unless a break comes before it.
+        m_midLine = lastBreak == std::u16string::npos ? (m_midLine || m_text.size() > keep) : true;
+        m_text.erase(0, m_text.size() - keep);
+    }
+    m_scanned = 0;
 }
 
 namespace {

@@ -50,6 +50,7 @@ public:
 
 private:
     bool Fill();
+    void KeepTail(std::size_t wordLength);
 
     ByteSource& m_source;
     Encoding m_encoding;
@@ -61,6 +62,7 @@ private:
     bool m_started = false;
     bool m_atEnd = false;
     bool m_skipping = false;  // inside a card too long to keep
+    bool m_midLine = false;   // m_text starts inside a line
     std::u16string m_text;
     std::size_t m_scanned = 0;  // lines before this place hold no END
     Contact m_card;
