@@ -10,6 +10,7 @@
 
 #include "ImportPipeline.h"
 #include "ImportRules.h"
+#include "storage/core/EntryRules.h"
 
 using namespace textcore;
 
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Check(s.headerRow ? s.columns.size() == p.header.size() : s.columns.size() == ticked.size());
     }
     MemoryByteSource source(data, size);
-    const EntryRules rules = ImportRules(u"0123456789 +()*#,-", u"0123456789");
+    const EntryRules rules = ImportRules(entryrules::kEnglishFaxCharacters, entryrules::kEnglishMailboxCharacters);
     ImportPipeline pipeline(source, s, rules, ansi);
     ImportRow row;
     int rows = 0, ready = 0, noFax = 0, invalid = 0;
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         default: Check(false);
         }
         Check(row.contact.values[kValueName].size() <= 31);
-        Check(row.contact.values[kValueMailbox].size() <= 3);
+        Check(row.contact.values[kValueMailbox].size() <= 4);
     }
     const ImportCounters& c = pipeline.Counters();
     Check(c.read == rows);

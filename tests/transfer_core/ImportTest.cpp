@@ -360,7 +360,7 @@ TEST(ImportPipeline, VerdictsAndCounters) {
         ",555 3,\n"                // invalid: no name
         "NoFax,,\n"                // no fax number
         "Short\n"                  // no fax number (a short row with a header)
-        "Long name that is far longer than thirty-one,555 4,1234\n";  // cut, ready
+        "Long name that is far longer than thirty-one,555 4,12345\n";  // cut, ready
     const Imported got = ImportAll(text, s);
     struct Want {
         Verdict verdict;
@@ -379,7 +379,7 @@ TEST(ImportPipeline, VerdictsAndCounters) {
         EXPECT_EQ(got.rows[i].number, i + 2);  // the header is record 1
     }
     EXPECT_EQ(Show(got.rows[6].contact.values[kValueName]), Show(u"Long name that is far longer th"));
-    EXPECT_EQ(Show(got.rows[6].contact.values[kValueMailbox]), Show(u"123"));
+    EXPECT_EQ(Show(got.rows[6].contact.values[kValueMailbox]), Show(u"1234"));
     EXPECT_EQ(got.counters.read, 7);
     EXPECT_EQ(got.counters.added, 2);
     EXPECT_EQ(got.counters.invalid, 3);

@@ -1,8 +1,9 @@
-// The entry rules the import tests run with.
+// The entry rules the import tests run with: the English pack's characters.
 #pragma once
 #include "ImportPipeline.h"
 #include "ImportRules.h"
+#include "storage/core/EntryRules.h"
 
 inline textcore::EntryRules TestRules() {
-    return textcore::ImportRules(u"0123456789 +()*#,-", u"0123456789");
+    return textcore::ImportRules(entryrules::kEnglishFaxCharacters, entryrules::kEnglishMailboxCharacters);
 }

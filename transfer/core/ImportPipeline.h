@@ -62,6 +62,7 @@ enum class Problem {
     NoName,            // neither a name nor a first or last name
     FaxCharacter,      // the fax number holds a character fax numbers may not
     MailboxCharacter,  // the mailbox holds a character mailboxes may not
+    NulCharacter,      // a value holds a NUL, which would end it where it is stored
     NoDelimiter,       // the values ran out before a name or fax number
     TooLong,           // a record or card longer than any entry can be
 };

@@ -1,32 +1,37 @@
 #include "ImportRules.h"
 
-#include <string>
+#include <memory>
+
+#include "storage/core/EntryRules.h"
 
 namespace textcore {
 
-namespace {
-constexpr std::size_t kLimit[kEntryValueCount] = {31, 46, 59, 46, 59, 3};
-
-bool AllIn(const std::u16string& text, const std::u16string& allowed) {
-    return text.find_first_not_of(allowed) == std::u16string::npos;
-}
-}  // namespace
+static_assert(kEntryValueCount == entryrules::kFieldCount && kValueFax == entryrules::kFax &&
+                  kValueMailbox == entryrules::kMailbox,
+              "the import's values are the entry's, in the same order");
 
 EntryRules ImportRules(std::u16string_view faxCharacters, std::u16string_view mailboxCharacters) {
     EntryRules rules;
+    // What a record of the current format keeps, so the preview shows what
+    // the book will hold.
     rules.cut = [](EntryValues& values) {
-        for (int i = 0; i < kEntryValueCount; ++i) {
-            std::u16string& v = values[i];
-            if (v.size() <= kLimit[i]) continue;
-            std::size_t keep = kLimit[i];
-            if (v[keep - 1] >= 0xD800 && v[keep - 1] <= 0xDBFF) --keep;
-            v.resize(keep);
-        }
+        for (int i = 0; i < kEntryValueCount; ++i)
+            values[i].resize(entryrules::CutToLimit(values[i], entryrules::kStoredUnits[i]).size());
     };
-    rules.check = [fax = std::u16string(faxCharacters), mailbox = std::u16string(mailboxCharacters)](
-                      const EntryValues& values) {
-        if (!AllIn(values[kValueFax], fax)) return Problem::FaxCharacter;
-        if (!AllIn(values[kValueMailbox], mailbox)) return Problem::MailboxCharacter;
+    struct Sets {
+        entryrules::CharacterSet fax, mailbox;
+    };
+    auto sets = std::make_shared<Sets>(Sets{entryrules::FieldCharacters(entryrules::kFax, faxCharacters, mailboxCharacters),
+                                            entryrules::FieldCharacters(entryrules::kMailbox, faxCharacters,
+                                                                        mailboxCharacters)});
+    rules.check = [sets](const EntryValues& values) {
+        switch (entryrules::CheckValues(values, sets->fax, sets->mailbox)) {
+        case entryrules::Verdict::kValid: return Problem::None;
+        case entryrules::Verdict::kBlankName: return Problem::NoName;
+        case entryrules::Verdict::kNulInValue: return Problem::NulCharacter;
+        case entryrules::Verdict::kFaxCharacter: return Problem::FaxCharacter;
+        case entryrules::Verdict::kMailboxCharacter: return Problem::MailboxCharacter;
+        }
         return Problem::None;
     };
     return rules;
