@@ -255,7 +255,9 @@ TEST(ImportProposal, HeaderRowOrNot) {
         const Proposal p = Propose(c.text);
         EXPECT_EQ(p.settings.headerRow, c.header);
         // Without a header row the field list's order holds.
-        if (!c.header) EXPECT_EQ(p.settings.columns.size(), kDefaultTicked.size());
+        if (!c.header) {
+            EXPECT_EQ(p.settings.columns.size(), kDefaultTicked.size());
+        }
     }
 }
 
@@ -299,7 +301,9 @@ TEST(HeaderMapping, KeysIgnoreCaseBlanksPunctuationAndAccents) {
         SCOPED_TRACE(Show(c.header));
         const Column col = ColumnOfHeader(c.header);
         EXPECT_EQ(static_cast<int>(col.target), static_cast<int>(c.target));
-        if (c.pair) EXPECT_EQ(col.pair, c.pair);
+        if (c.pair) {
+            EXPECT_EQ(col.pair, c.pair);
+        }
     }
     // The program's own names in the user's language come first.
     const std::vector<std::u16string> own = {u"\u05e9\u05dd", u"", u"", u"\u05de\u05e1\u05e4\u05e8 \u05e4\u05e7\u05e1"};

@@ -6,8 +6,8 @@
 
 namespace textcore {
 
-static_assert(kEntryValueCount == entryrules::kFieldCount && kValueFax == entryrules::kFax &&
-                  kValueMailbox == entryrules::kMailbox,
+static_assert(kEntryValueCount == entryrules::kFieldCount && int{kValueFax} == int{entryrules::kFax} &&
+                  int{kValueMailbox} == int{entryrules::kMailbox},
               "the import's values are the entry's, in the same order");
 
 EntryRules ImportRules(std::u16string_view faxCharacters, std::u16string_view mailboxCharacters) {
