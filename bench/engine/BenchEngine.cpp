@@ -195,6 +195,39 @@ double OurAdd(const std::string& path, const std::vector<Person>& people) {
     return Ms(Clock::now() - t0);
 }
 
+// One durable add to an empty book, and 1000 adds in one batch committed
+// durably (as an import does), on the same file in turn.
+double OurAddOne(const std::string& path, const Person& p) {
+    unlink(path.c_str());
+    OpenBook b(path, O_RDWR | O_CREAT | O_TRUNC);
+    if (b.store->Create(Format::Wide, &b.book) != Status::Ok) Die("create failed");
+    auto t0 = Clock::now();
+    Record r;
+    r.SetTexts({p.text[0], p.text[1], p.text[2], p.text[3], p.text[4], p.text[5], p.text[6]});
+    uint16_t id;
+    if (b.store->Add(&b.book, std::move(r), &id) != Status::Ok) Die("add failed");
+    return Ms(Clock::now() - t0);
+}
+
+double OurBatchAdd(const std::string& path, const std::vector<Person>& people) {
+    unlink(path.c_str());
+    OpenBook b(path, O_RDWR | O_CREAT | O_TRUNC);
+    if (b.store->Create(Format::Wide, &b.book) != Status::Ok) Die("create failed");
+    auto t0 = Clock::now();
+    BookStore::Batch batch;
+    if (b.store->BeginBatch(&b.book, &batch) != Status::Ok) Die("begin failed");
+    for (const Person& p : people) {
+        Record r;
+        r.SetTexts({p.text[0], p.text[1], p.text[2], p.text[3], p.text[4], p.text[5], p.text[6]});
+        uint16_t id;
+        if (b.store->BatchAdd(batch, std::move(r), &id) != Status::Ok) Die("batch add failed");
+    }
+    if (b.store->CommitBatch(&b.book, batch) != Status::Ok) Die("commit failed");
+    double ms = Ms(Clock::now() - t0);
+    if (b.book->records.size() != people.size()) Die("batch lost records");
+    return ms;
+}
+
 sqlite3* OpenSqlite(const std::string& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
@@ -409,6 +442,17 @@ int main(int argc, char** argv) {
         addTheirs.Add(SqliteAdd(theirs, people));
     }
     Print("add", addOurs, addTheirs);
+
+    // A batch of 1000 beside one durable add: the whole import at the cost
+    // of a few single changes.
+    Samples addOne, batchAdd;
+    for (int run = 0; run < 11; ++run) {
+        addOne.Add(OurAddOne(ours, people[0]));
+        batchAdd.Add(OurBatchAdd(ours, people));
+    }
+    PrintOne("add_one", addOne);
+    PrintOne("batch_add_1000", batchAdd);
+    std::printf("engine.batch ratio: %.2f\n", batchAdd.Median() / addOne.Median());
 
     // SQLite stores what it was given as UTF-16 in the database's encoding
     // (UTF-8 unless asked otherwise); both are measured.

@@ -2,8 +2,9 @@
 // behind the import/export dialog's OK (ExportToFile, ImportFromFile): the
 // real engine, a book opened by the main window as the program opens it, the
 // dialog's own field list and a real file. The import goes each time into a
-// new, empty current-format book, every entry written through to the disk
-// as the engine always writes.
+// new, empty current-format book, all entries in one batch written through
+// to the disk with one flush. Beside it, one durable add to that same book,
+// timed before each import (and removed again), gives the ratio.
 #include "../BenchClock.h"
 #include "../Samples.h"
 #include "Rows.h"
@@ -19,6 +20,7 @@
 #include "app/CPhoneBookDlg.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
+#include "storage/PhonebookModes.h"
 #include "transfer/CImportExportDlg.h"
 #include "util/TextResourceLoader.h"
 
@@ -80,7 +82,7 @@ int main() {
         return 1;
     }
 
-    Samples exported, imported;
+    Samples exported, imported, addOne;
     int status = 0;
     {
         CPhoneBookDlg main;
@@ -117,6 +119,21 @@ int main() {
                 break;
             }
             model->Refresh(true);
+            PhonebookDB& database = model->GetDatabase();
+            const bool probed = database.WithRecord([&](auto* record) {
+                record->kind = PB_KIND_ENTRY;
+                PutText(record->name, PB_NAME_UNITS, CNvString(L"Bench probe"));
+                PutText(record->fax, PB_FAX_UNITS, CNvString(L"1"));
+                const double at = Now();
+                const int added = database.AddEntry(record, false);
+                addOne.Add(Now() - at);
+                return added == 0 && database.RemoveEntry(record->id) == 0;
+            });
+            if (!probed) {
+                fprintf(stderr, "bench_transfer: the single add failed\n");
+                status = 1;
+                break;
+            }
             const double start = Now();
             const bool done = importDialog.ImportFromFile(CNvString(file.c_str()));
             imported.Add(Now() - start);
@@ -144,5 +161,7 @@ int main() {
     if (status) return status;
     exported.Print("transfer.export_1000");
     imported.Print("transfer.import_1000");
+    addOne.Print("transfer.add_one", 3);
+    printf("transfer.import_1000 ratio to one add: %.1f\n", imported.Median() / addOne.Median());
     return 0;
 }

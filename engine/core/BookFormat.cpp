@@ -334,18 +334,31 @@ bool CheckBookInvariants(const std::vector<RecordPtr>& records) {
     return true;
 }
 
-uint16_t AllocateId(const std::vector<RecordPtr>& records, uint16_t start, uint16_t* following) {
-    std::bitset<65536> used;
-    for (const auto& r : records) used.set(r->id);
+namespace {
+
+template <class Used>
+uint16_t AllocateFrom(const Used& used, uint16_t start, uint16_t* following) {
     uint32_t id = start;
     for (uint32_t tries = 0; tries < 65536; ++tries) {
-        if (IsValidId(id) && !used.test(id)) break;
+        if (IsValidId(id) && !used[id]) break;
         id = id >= 0xFFFE ? 1 : id + 1;
     }
     uint32_t next = id >= 0xFFFE ? 1 : id + 1;
     if (next == 255) next = 256;
     *following = static_cast<uint16_t>(next);
     return static_cast<uint16_t>(id);
+}
+
+}  // namespace
+
+uint16_t AllocateId(const std::vector<RecordPtr>& records, uint16_t start, uint16_t* following) {
+    std::bitset<65536> used;
+    for (const auto& r : records) used.set(r->id);
+    return AllocateFrom(used, start, following);
+}
+
+uint16_t AllocateIdIn(const std::vector<bool>& used, uint16_t start, uint16_t* following) {
+    return AllocateFrom(used, start, following);
 }
 
 }  // namespace pbcore

@@ -141,5 +141,7 @@ bool CheckBookInvariants(const std::vector<RecordPtr>& records);
 
 // Next free id at or after start, skipping the reserved ids and ids in use.
 uint16_t AllocateId(const std::vector<RecordPtr>& records, uint16_t start, uint16_t* following);
+// The same on a set of the ids in use (indexed by id, 65536 entries).
+uint16_t AllocateIdIn(const std::vector<bool>& used, uint16_t start, uint16_t* following);
 
 }  // namespace pbcore

@@ -97,6 +97,16 @@ bool BookStore::HasDuplicate(const std::vector<RecordPtr>& records, const Record
     return false;
 }
 
+std::u16string BookStore::DuplicateKey(const Record& rec) {
+    std::u16string key(1, char16_t(rec.kind));
+    key += rec.FoldedName();
+    if (rec.kind != kKindGroup) {
+        key += u'\0';
+        key += rec.Text(kFax);
+    }
+    return key;
+}
+
 RecordPtr BookStore::Finish(std::shared_ptr<Record> rec, Format format) const {
     rec->Seal();
     FrameWriter sizer(format, codec_);
@@ -344,15 +354,15 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
 }
 
 Status BookStore::NewRecord(Format format, const std::vector<RecordPtr>& records, uint16_t nextId, Record rec,
-                            RecordPtr* out, uint16_t* following) const {
+                            RecordPtr* out, uint16_t* following, const Batch* index) const {
     if (rec.kind != kKindEntry && rec.kind != kKindGroup) return Status::InvalidArgument;
     if (records.size() >= kMaxRecords) return Status::Full;
     auto r = std::make_shared<Record>(std::move(rec));
     NormalizeTexts(*r, format, codec_);
     r->members.clear();
     r->Seal();
-    if (HasDuplicate(records, *r, 0)) return Status::NameExists;
-    r->id = AllocateId(records, nextId, following);
+    if (index ? index->keys.count(DuplicateKey(*r)) != 0 : HasDuplicate(records, *r, 0)) return Status::NameExists;
+    r->id = index ? AllocateIdIn(index->usedIds, nextId, following) : AllocateId(records, nextId, following);
     *out = Finish(r, format);
     return Status::Ok;
 }
@@ -467,11 +477,32 @@ Status BookStore::RemoveMember(BookPtr* book, uint16_t group, uint16_t member) {
 // --- batches ---------------------------------------------------------------
 
 void BookStore::StartBatch(const BookPtr& book, Batch* batch) {
-    *batch = Batch();
-    batch->base = book;
-    batch->records = book->records;
-    batch->nextId = book->nextId;
+    // Made whole before it replaces the batch: a copy that runs out of
+    // memory leaves the batch as it was, never based on a book it lacks the
+    // records of.
+    Batch fresh;
+    fresh.records = book->records;
+    fresh.base = book;
+    fresh.nextId = book->nextId;
+    fresh.usedIds.assign(65536, false);
+    fresh.keys.reserve(book->records.size() * 2);
+    for (const auto& r : book->records) {
+        fresh.usedIds[r->id] = true;
+        fresh.keys.insert(DuplicateKey(*r));
+    }
+    *batch = std::move(fresh);
 }
+
+namespace {
+
+// Room for one more element, grown geometrically, so that the push after it
+// cannot fail.
+template <class V>
+void MakeRoom(V& v) {
+    if (v.size() == v.capacity()) v.reserve(v.size() < 8 ? 8 : v.size() * 2);
+}
+
+}  // namespace
 
 Status BookStore::BeginBatch(BookPtr* book, Batch* batch) {
     if (readOnly_) return Status::ReadOnly;
@@ -485,17 +516,21 @@ Status BookStore::BatchAdd(Batch& batch, Record rec, uint16_t* id) const {
     if (!batch.base) return Status::InvalidArgument;
     RecordPtr p;
     uint16_t following = batch.nextId;
-    Status s = NewRecord(batch.base->format, batch.records, batch.nextId, rec, &p, &following);
+    Status s = NewRecord(batch.base->format, batch.records, batch.nextId, rec, &p, &following, &batch);
     if (s != Status::Ok) return s;
     Batch::Op op;
     op.rec = std::move(rec);
     op.id = p->id;
-    // The op is kept before the state changes, so running out of memory here
-    // leaves the batch as it was.
+    // Room first: the batch takes the add whole or, when memory runs out,
+    // not at all.
+    MakeRoom(batch.ops);
+    MakeRoom(batch.touched);
+    MakeRoom(batch.records);
+    batch.keys.insert(DuplicateKey(*p));
     batch.ops.push_back(std::move(op));
-    batch.touched.reserve(batch.touched.size() + 1);
     batch.records.push_back(p);
     batch.touched.push_back(p->id);
+    batch.usedIds[p->id] = true;
     batch.nextId = following;
     *id = p->id;
     return Status::Ok;
@@ -512,8 +547,9 @@ Status BookStore::BatchAddMember(Batch& batch, uint16_t group, uint16_t member) 
     op.group = group;
     op.member = member;
     bool seen = std::find(batch.touched.begin(), batch.touched.end(), group) != batch.touched.end();
+    MakeRoom(batch.ops);
+    MakeRoom(batch.touched);
     batch.ops.push_back(std::move(op));
-    batch.touched.reserve(batch.touched.size() + 1);
     batch.records[gi] = p;
     if (!seen) batch.touched.push_back(group);
     return Status::Ok;
@@ -571,8 +607,15 @@ Status BookStore::CommitBatch(BookPtr* book, Batch& batch) {
             if (put[r->id]) change.puts.push_back(r);
         s = Commit(cur, change, book);
         if (s != Status::Ok) return s;
+        // Committed: from here nothing may fail, or the caller would be told
+        // of a failure the book does not show. The batch empties onto the
+        // committed state without allocating.
+        batch.records = std::move(change.records);
     }
-    StartBatch(*book, &batch);
+    batch.base = *book;
+    batch.nextId = (*book)->nextId;
+    batch.ops.clear();
+    batch.touched.clear();
     return Status::Ok;
 }
 

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "AnsiCodec.h"
 #include "BookFormat.h"
@@ -60,6 +62,10 @@ public:
         uint16_t nextId = 1;
         std::vector<uint16_t> touched;  // ids the commit puts, in the order first changed
         std::vector<Op> ops;            // the changes that passed, to check again on a newer state
+        // The records' ids and duplicate keys, so that each add is checked
+        // in constant time rather than against every record.
+        std::vector<bool> usedIds;
+        std::unordered_set<std::u16string> keys;
     };
     // Reads the book and starts an empty batch on it.
     Status BeginBatch(BookPtr* book, Batch* batch);
@@ -98,7 +104,10 @@ private:
     // membership, on the given records: one rule for single changes and
     // batches.
     Status NewRecord(Format format, const std::vector<RecordPtr>& records, uint16_t nextId, Record rec, RecordPtr* out,
-                     uint16_t* following) const;
+                     uint16_t* following, const Batch* index = nullptr) const;
+    // What two records that count as duplicates share: kind, folded name
+    // and, for entries, the fax number.
+    static std::u16string DuplicateKey(const Record& rec);
     Status WithMember(Format format, const std::vector<RecordPtr>& records, uint16_t group, uint16_t member,
                       RecordPtr* changed, size_t* index) const;
     static void StartBatch(const BookPtr& book, Batch* batch);

@@ -1006,6 +1006,19 @@ TEST_F(EngineDll, RunningOutOfMemoryGivesAStatusAndChangesNothing) {
              if (E().WPbFindFirstOrNext2(&w.h, &scratch.e, list, &cursor, &done) == 1) return 0;
              return done ? int(w.h.engineWord4) : -1;  // a failed find ends the enumeration, and says why
          }},
+        {"batch of an add and a membership", path,
+         [&] {
+             PbBatch batch = nullptr;
+             int st = -1;
+             E().WPbBeginBatch(&w.h, &batch, &st);
+             if (st != 0) return st;
+             WideEntry e = MakeEntry(L"Carl", L"3");
+             E().WPbBatchAddEntry(&w.h, batch, &e.e, &st);
+             if (st == 0) E().PbBatchAddToGroup(batch, team, e.e.id, &st);
+             if (st == 0) E().WPbCommitBatch(&w.h, batch, &st);
+             E().PbEndBatch(batch);
+             return st;
+         }},
         {"remove member", path, [&] { return w.Call(E().WPbRemoveFromGroup, team, anna); }},
         {"remove", path, [&] { return w.Remove(anna); }},
         {"create", dir_.File(L"oom-new.xpb"), [&] { return w.Create(dir_.File(L"oom-new.xpb")); }},
@@ -1037,7 +1050,7 @@ TEST_F(EngineDll, RunningOutOfMemoryGivesAStatusAndChangesNothing) {
     }
     WideBook reread;
     ASSERT_EQ(0, reread.Open(path));
-    EXPECT_EQ((std::vector<std::wstring>{L"[Team]", L"Bob"}), reread.Find());
+    EXPECT_EQ((std::vector<std::wstring>{L"[Team]", L"Bob", L"Carl"}), reread.Find());
 }
 
 // Two editors adding at once: the book lock serialises their changes and
