@@ -10,7 +10,7 @@ NV_WINESERVER=/usr/lib/wine/wineserver
 
 NV_PACKAGES=(cmake ninja-build python3 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine64 fonts-wine fonts-wqy-microhei xvfb xauth imagemagick x11-apps googletest fp-utils fonts-dejavu-core
-  clang-14 libclang-rt-14-dev libsqlite3-dev python3-vobject)
+  clang-14 libclang-rt-14-dev libsqlite3-dev python3-vobject sqlite3)
 
 nv_log() { printf '== %s\n' "$*" >&2; }
 

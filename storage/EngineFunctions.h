@@ -1,31 +1,12 @@
-// EngineFunctions: the eleven entry points of one function set of the phone
-// book engine, in the engine's slot order. The wide set serves the current
-// format (".xpb"), the narrow set the old format (".pb").
+// Filling the engine's function tables (storage/core/EngineFunctionTable.h)
+// from the engine library loaded at run time.
 #pragma once
 
 #include <windows.h>
 
 #include <memory>
 
-#include "engine/include/nvfpd02.h"
-
-template <class Header, class Entry, class Char>
-struct EngineFunctions {
-    int(NVFPD02_CALL* CreatePhonebook)(Header*, const Char*, int*);
-    int(NVFPD02_CALL* OpenPhonebook)(Header*, const Char*, int, int*);
-    int(NVFPD02_CALL* FreePBE)(Header*, Entry*);
-    int(NVFPD02_CALL* FindFirstOrNext)(Header*, Entry*, PbSearchPatternList, int*);
-    int(NVFPD02_CALL* FindFirstOrNext2)(Header*, Entry*, PbSearchPatternList, int*, int*);
-    int(NVFPD02_CALL* AddEntry)(Header*, Entry*, int*);
-    int(NVFPD02_CALL* GetEntry)(Header*, Entry*, const Char*, const Char*, int, int*);
-    int(NVFPD02_CALL* AddToGroup)(Header*, int, int, int*);
-    int(NVFPD02_CALL* ModifyEntry)(Header*, int, Entry*, int*);
-    int(NVFPD02_CALL* RemoveEntry)(Header*, int, int*);
-    int(NVFPD02_CALL* RemoveFromGroup)(Header*, int, int, int*);
-};
-
-using NarrowEngineFunctions = EngineFunctions<PB, PBE, char>;
-using WideEngineFunctions = EngineFunctions<WPB, WPBE, wchar_t>;
+#include "storage/core/EngineFunctionTable.h"
 
 // The engine's batch calls (begin, add and commit per set; membership and
 // end shared): many adds committed as one change with one durable write.

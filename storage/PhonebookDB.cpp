@@ -3,26 +3,17 @@
 #include <algorithm>
 
 #include "resources/resource.h"
+#include "storage/EngineLibrary.h"
 #include "storage/PhonebookModes.h"
+#include "storage/core/SearchPatterns.h"
 #include "util/MessageDialog.h"
 #include "util/MirroredLayout.h"
 #include "util/TextResourceLoader.h"
 
 namespace {
 
-const wchar_t kEngineFileName[] = L"nvfpd02.dll";
-
 // Room reserved before a search or a member load.
 const size_t kReservedRecords = 200;
-
-// Directory of the program's own executable, up to and including the last
-// backslash.
-CNvString ProgramDirectory() {
-    std::vector<wchar_t> path(32768);
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    CNvString full(path.data(), static_cast<int>(length));
-    return full.Left(full.ReverseFind(L'\\') + 1);
-}
 
 }  // namespace
 
@@ -47,7 +38,7 @@ void PhonebookDB::Initialize(HWND owner, bool alternateTypeCodes) {
     m_owner = owner;
     m_alternateTypeCodes = alternateTypeCodes;
     m_unicode = 1;
-    m_enginePath = ProgramDirectory() + kEngineFileName;
+    m_enginePath = EngineLibraryPath();
     m_enginePresent = m_operatingSystem.FileExists(m_enginePath);
 }
 
@@ -213,30 +204,22 @@ bool PhonebookDB::IsOpen() const {
 // --- searching ----------------------------------------------------------------
 
 void PhonebookDB::SetSearchText(const CNvString& searchText) {
+    // Lowered with the system's rules first, so the patterns read as the
+    // user's text in lower case; the pieces are the rule the command line
+    // shares.
     CNvString text = searchText;
-    if (!text.IsEmpty()) {
-        text.Trim();
-        while (text.Replace(L"  ", L" ") > 0) {
-        }
-        text.Replace(L' ', L'*');
-    }
-    if (text.IsEmpty() || text[text.GetLength() - 1] != L'*') text += L'*';
     text.MakeLower();
+    const std::wstring& units = text.str();
+    const auto pieces = storagecore::SearchPatternPieces(
+        std::u16string_view(reinterpret_cast<const char16_t*>(units.data()), units.size()));
 
     SearchPatternList& patterns = GetSearchPatterns();
     patterns.Empty();
-    const size_t kMaxPatternLength = PB_NAME_UNITS - 1;
-    int start = 0;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        if (text[i] != L'*') continue;
-        CNvString piece = text.Mid(start, i - start + 1);
-        start = i + 1;
-        if (piece.GetLength() == 1) continue;  // a wildcard alone narrows nothing
-        size_t length = std::min(static_cast<size_t>(piece.GetLength()), kMaxPatternLength);
+    for (const std::u16string& piece : pieces) {
         if (m_unicode)
-            patterns.AddWide(piece.GetLpcwstr(), length);
+            patterns.AddWide(reinterpret_cast<const wchar_t*>(piece.data()), piece.size());
         else
-            patterns.AddNarrowText(piece);
+            patterns.AddNarrowText(CNvString(reinterpret_cast<const wchar_t*>(piece.data()), static_cast<int>(piece.size())));
     }
 }
 

@@ -1,0 +1,188 @@
+#include "CommandLine.h"
+
+#include "Utf.h"
+
+namespace nvpb {
+
+namespace {
+
+std::vector<CommandSpec> MakeCommands() {
+    const OptionSpec format = {"format", true, false};
+    const OptionSpec id = {"id", true, false};
+    const std::vector<OptionSpec> fields = {{"name", true, false},  {"fax", true, false},   {"organisation", true, false},
+                                            {"phone", true, false}, {"email", true, false}, {"mailbox", true, false}};
+    std::vector<CommandSpec> commands;
+    commands.push_back({"list", "BOOK [--search TEXT] [--entries] [--format table|csv|json]",
+                        "Lists the entries and groups of a phone book, or those a search finds.\n"
+                        "  --search TEXT   finds what the editor's search box finds for TEXT\n"
+                        "  --entries       entries only, no groups\n"
+                        "  --format F      table (default), csv, or json (one object per line)\n",
+                        {{"search", true, false}, {"entries", false, false}, format},
+                        1,
+                        1});
+    commands.push_back({"show", "BOOK (NAME [FAX] | --id N) [--format table|csv|json]",
+                        "Shows one entry or group; a group with its members.\n"
+                        "  --id N          the record with this id (as list shows it)\n"
+                        "  --format F      table (default), csv, or json\n",
+                        {id, format},
+                        1,
+                        3});
+    std::vector<OptionSpec> addOptions = fields;
+    commands.push_back({"add", "BOOK --name NAME --fax FAX [--organisation O] [--phone P] [--email E] [--mailbox M]",
+                        "Adds an entry, with the same rules as the editor's entry dialog.\n",
+                        addOptions,
+                        1,
+                        1});
+    std::vector<OptionSpec> modifyOptions = fields;
+    modifyOptions.push_back(id);
+    commands.push_back({"modify", "BOOK (NAME [FAX] | --id N) [--name NAME] [--fax FAX] [--organisation O] ...",
+                        "Changes the given fields of one entry; the others stay.\n",
+                        modifyOptions,
+                        1,
+                        3});
+    commands.push_back({"delete", "BOOK (NAME [FAX] | --id N)",
+                        "Deletes one entry or group; an entry also leaves every group.\n",
+                        {id},
+                        1,
+                        3});
+    commands.push_back({"group", "BOOK NAME [--add MEMBER]... [--remove MEMBER]... [--rename NEW]",
+                        "Creates the group NAME when it is missing, adds and removes members, renames it.\n"
+                        "  MEMBER is an entry's name, \"NAME|FAX\" when names repeat, or \"#ID\".\n",
+                        {{"add", true, true}, {"remove", true, true}, {"rename", true, false}},
+                        2,
+                        2});
+    commands.push_back({"export", "BOOK FILE [--search TEXT] [--header] [--encoding utf-8|ansi]\n"
+                                  "       [--field-delimiter D] [--record-delimiter D] [--fields LIST]",
+                        "Writes the entries to FILE as delimited text, as the editor's export does.\n"
+                        "  --fields LIST          comma-separated, from name,fax,organisation,phone,email,mailbox\n"
+                        "                         (default: all six in that order)\n"
+                        "  --header               a first line naming the fields\n"
+                        "  --encoding utf-8|ansi  default utf-8, without a byte-order mark\n"
+                        "  --field-delimiter D    1 to 4 characters, default \",\" (\\t for a tab)\n"
+                        "  --record-delimiter D   1 to 4 characters, default \"\\r\\n\"\n"
+                        "  FILE \"-\" writes to standard output.\n",
+                        {{"search", true, false},
+                         {"header", false, false},
+                         {"encoding", true, false},
+                         {"field-delimiter", true, false},
+                         {"record-delimiter", true, false},
+                         {"fields", true, false},
+                         {"format", true, false}},
+                        2,
+                        2});
+    commands.push_back({"create", "BOOK [--force]",
+                        "Creates a new empty phone book; an existing file is kept unless --force.\n",
+                        {{"force", false, false}},
+                        1,
+                        1});
+    commands.push_back({"check", "BOOK",
+                        "Reads every record of a phone book and reports damage; changes nothing.\n"
+                        "  Exit status 4 when damage was found.\n",
+                        {},
+                        1,
+                        1});
+    return commands;
+}
+
+const OptionSpec* FindOption(const CommandSpec& spec, const std::string& name) {
+    for (const OptionSpec& o : spec.options)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& Commands() {
+    static const std::vector<CommandSpec> commands = MakeCommands();
+    return commands;
+}
+
+std::u16string ParsedCommand::Value(const std::string& option, const std::u16string& fallback) const {
+    auto it = options.find(option);
+    return it == options.end() || it->second.empty() ? fallback : it->second.back();
+}
+
+std::vector<std::u16string> ParsedCommand::Values(const std::string& option) const {
+    auto it = options.find(option);
+    return it == options.end() ? std::vector<std::u16string>() : it->second;
+}
+
+bool ParseCommandLine(const std::vector<std::u16string>& args, ParsedCommand* parsed, std::string* error) {
+    *parsed = ParsedCommand();
+    if (args.empty() || args[0] == u"--help" || args[0] == u"-h" || args[0] == u"help") {
+        parsed->help = true;
+        if (args.size() >= 2 && args[0] == u"help") {
+            for (const CommandSpec& c : Commands())
+                if (Utf16Of(c.name) == args[1]) parsed->spec = &c;
+        }
+        return true;
+    }
+    for (const CommandSpec& c : Commands())
+        if (Utf16Of(c.name) == args[0]) parsed->spec = &c;
+    if (!parsed->spec) {
+        *error = "unknown command \"" + Utf8Of(args[0]) + "\"";
+        return false;
+    }
+    const CommandSpec& spec = *parsed->spec;
+    bool optionsEnded = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::u16string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != u'-' || arg == u"-") {
+            parsed->positional.push_back(arg);
+            continue;
+        }
+        if (arg == u"--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == u"--help" || arg == u"-h") {
+            parsed->help = true;
+            continue;
+        }
+        if (arg[1] != u'-') {
+            *error = "unknown option \"" + Utf8Of(arg) + "\"";
+            return false;
+        }
+        std::u16string name = arg.substr(2), value;
+        const size_t equals = name.find(u'=');
+        const bool inlineValue = equals != std::u16string::npos;
+        if (inlineValue) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        const std::string key = Utf8Of(name);
+        const OptionSpec* option = FindOption(spec, key);
+        if (!option) {
+            *error = "unknown option \"--" + key + "\"";
+            return false;
+        }
+        if (option->takesValue && !inlineValue) {
+            if (i + 1 >= args.size()) {
+                *error = "option \"--" + key + "\" needs a value";
+                return false;
+            }
+            value = args[++i];
+        } else if (!option->takesValue && inlineValue) {
+            *error = "option \"--" + key + "\" takes no value";
+            return false;
+        }
+        auto& values = parsed->options[key];
+        if (!values.empty() && !option->repeatable) {
+            *error = "option \"--" + key + "\" given twice";
+            return false;
+        }
+        values.push_back(value);
+    }
+    if (parsed->help) return true;
+    if (parsed->positional.size() < spec.minPositional) {
+        *error = spec.minPositional == 1 || parsed->positional.empty() ? "missing BOOK" : "missing argument";
+        return false;
+    }
+    if (parsed->positional.size() > spec.maxPositional) {
+        *error = "unexpected argument \"" + Utf8Of(parsed->positional[spec.maxPositional]) + "\"";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace nvpb

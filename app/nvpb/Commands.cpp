@@ -1,0 +1,541 @@
+// The commands of nvpb. Each opens the book through storage's BookAccess
+// (locked as the editor locks it), does its work and answers with an exit
+// status; data goes to standard output, messages to standard error.
+#include <algorithm>
+#include <functional>
+
+#include "CommandLine.h"
+#include "DelimitedText.h"
+#include "Host.h"
+#include "RecordOutput.h"
+#include "Utf.h"
+#include "storage/core/BookAccess.h"
+#include "storage/core/EntryRules.h"
+#include "storage/core/SearchPatterns.h"
+
+namespace nvpb {
+
+using storagecore::BookAccess;
+using storagecore::BookRecord;
+
+namespace {
+
+std::u16string U(const char* text) {
+    return Utf16Of(text);
+}
+
+// Why an engine status stopped a command, in words a script's log can show.
+std::u16string Reason(int status) {
+    switch (status) {
+    case storagecore::kNoEngine: return u"the phone book engine (nvfpd02.dll) could not be loaded";
+    case PB_STATUS_NOT_FOUND: return u"no such file";
+    case PB_STATUS_READ_ONLY: return u"the file cannot be written (read-only or no permission)";
+    case PB_STATUS_WRONG_FORMAT: return u"not a phone book this program can read (a newer version?)";
+    case PB_STATUS_CORRUPT: return u"not a phone book, or a damaged one";
+    case PB_STATUS_WRITE_FAULT: return u"writing failed (disk full or network lost?)";
+    case PB_STATUS_READ_FAULT: return u"reading failed";
+    case PB_STATUS_BUSY: return u"in use by another editor beyond the retry time";
+    case PB_STATUS_FULL: return u"the phone book is full (1000 entries and groups)";
+    case PB_STATUS_OUT_OF_MEMORY: return u"out of memory";
+    default: return U(("the engine reported status " + std::to_string(status)).c_str());
+    }
+}
+
+class Session {
+public:
+    Session(const ParsedCommand& command, Host& host) : cmd(command), host(host), book(host.Engine()) {}
+
+    const ParsedCommand& cmd;
+    Host& host;
+    BookAccess book;
+
+    void Message(const std::u16string& text) { host.Err(u"nvpb: " + text + u"\n"); }
+
+    int Usage(const std::u16string& text) {
+        Message(text);
+        host.Err(u"Try 'nvpb " + U(cmd.spec->name) + u" --help'.\n");
+        return kExitUsage;
+    }
+
+    // A failure of the engine on the book at path: busy is told apart, every
+    // other failure is one of reading or writing.
+    int Failed(const std::u16string& path, int status) {
+        Message(path + u": " + Reason(status));
+        return status == PB_STATUS_BUSY ? kExitBusy : kExitFile;
+    }
+
+    const std::u16string& BookPath() const { return cmd.positional[0]; }
+
+    int Open(bool write) {
+        const int status = book.Open(BookPath(), !write);
+        return status == 0 ? kExitOk : Failed(BookPath(), status);
+    }
+
+    // Every record of the book (groups when asked), in the engine's order.
+    int All(bool groups, std::vector<BookRecord>* records, const std::vector<std::u16string>& patterns = {}) {
+        records->clear();
+        const int status = book.Find(patterns, groups, [&](const BookRecord& r) {
+            records->push_back(r);
+            return true;
+        });
+        return status == 0 ? kExitOk : Failed(BookPath(), status);
+    }
+
+    // The record named by the positional arguments after the book (NAME
+    // [FAX]) or by --id. kinds: 1 entries, 2 groups, 3 both.
+    int Select(size_t first, int kinds, BookRecord* found) {
+        if (cmd.Has("id")) {
+            if (cmd.positional.size() > first) return Usage(u"give either NAME [FAX] or --id, not both");
+            int id = 0;
+            const std::u16string text = cmd.Value("id");
+            for (char16_t c : text) {
+                if (c < u'0' || c > u'9' || id > 0xFFFF) return Usage(u"--id needs a record id, not \"" + text + u"\"");
+                id = id * 10 + (c - u'0');
+            }
+            if (text.empty()) return Usage(u"--id needs a record id");
+            const int status = book.Get(id, found);
+            if (status == PB_STATUS_NOT_FOUND || (status == 0 && !(kinds & (found->isGroup ? 2 : 1)))) {
+                Message(BookPath() + u": no " + (kinds == 2 ? u"group" : kinds == 1 ? u"entry" : u"record") +
+                        u" with id " + text);
+                return kExitUsage;
+            }
+            return status == 0 ? kExitOk : Failed(BookPath(), status);
+        }
+        if (cmd.positional.size() <= first) return Usage(u"missing NAME (or --id)");
+        const std::u16string& name = cmd.positional[first];
+        const bool faxGiven = cmd.positional.size() > first + 1;
+        const std::u16string fax = faxGiven ? cmd.positional[first + 1] : std::u16string();
+        std::vector<BookRecord> records;
+        if (int exit = All(kinds & 2, &records)) return exit;
+        std::vector<BookRecord> matches;
+        for (const BookRecord& r : records) {
+            if (!(kinds & (r.isGroup ? 2 : 1)) || r.name != name) continue;
+            if (faxGiven && (r.isGroup || r.fax != fax)) continue;
+            matches.push_back(r);
+        }
+        if (matches.empty()) {
+            Message(BookPath() + u": nothing named \"" + name + u"\"" + (faxGiven ? u" with fax number \"" + fax + u"\"" : u""));
+            return kExitUsage;
+        }
+        if (matches.size() > 1) {
+            std::u16string ids;
+            for (const BookRecord& r : matches) ids += u" " + Utf16Of(std::to_string(r.id));
+            Message(BookPath() + u": " + Utf16Of(std::to_string(matches.size())) + u" records are named \"" + name +
+                    u"\" (ids" + ids + u"); give the fax number or --id");
+            return kExitUsage;
+        }
+        *found = matches.front();
+        return kExitOk;
+    }
+
+    int Format(OutputFormat* format) {
+        *format = OutputFormat::Table;
+        if (cmd.Has("format") && !ParseOutputFormat(cmd.Value("format"), format))
+            return Usage(u"--format is table, csv or json, not \"" + cmd.Value("format") + u"\"");
+        return kExitOk;
+    }
+};
+
+int List(Session& s) {
+    OutputFormat format;
+    if (int exit = s.Format(&format)) return exit;
+    if (int exit = s.Open(false)) return exit;
+    std::vector<BookRecord> records;
+    const auto patterns = storagecore::SearchPatternPieces(s.cmd.Value("search"));
+    if (int exit = s.All(!s.cmd.Has("entries"), &records, patterns)) return exit;
+    s.host.Out(FormatRecords(records, format));
+    return kExitOk;
+}
+
+int Show(Session& s) {
+    OutputFormat format;
+    if (int exit = s.Format(&format)) return exit;
+    if (int exit = s.Open(false)) return exit;
+    BookRecord record;
+    if (int exit = s.Select(1, 3, &record)) return exit;
+    std::vector<BookRecord> shown = {record};
+    if (record.isGroup) {
+        // The group, then its members, so a script sees whom it reaches.
+        for (uint16_t id : record.members) {
+            BookRecord member;
+            const int status = s.book.Get(id, &member);
+            if (status == 0) shown.push_back(member);
+            else if (status != PB_STATUS_NOT_FOUND) return s.Failed(s.BookPath(), status);
+        }
+    }
+    s.host.Out(FormatRecords(shown, format));
+    return kExitOk;
+}
+
+int Create(Session& s) {
+    if (s.host.FileExists(s.BookPath()) && !s.cmd.Has("force")) {
+        s.Message(s.BookPath() + u": the file exists (--force replaces it)");
+        return kExitFile;
+    }
+    const int status = s.book.Create(s.BookPath(), true);
+    return status == 0 ? kExitOk : s.Failed(s.BookPath(), status);
+}
+
+int Delete(Session& s) {
+    if (int exit = s.Open(true)) return exit;
+    BookRecord record;
+    if (int exit = s.Select(1, 3, &record)) return exit;
+    const int status = s.book.Remove(record.id);
+    if (status != 0) return s.Failed(s.BookPath(), status);
+    return kExitOk;
+}
+
+// --- adding and changing -------------------------------------------------------------
+
+const char* const kFieldOptions[entryrules::kFieldCount] = {"name", "fax", "organisation", "phone", "email", "mailbox"};
+
+// The values pass the entry dialog's rules: each field's limit and
+// characters, a name that is not blank, a fax number. The tool has no
+// language pack, so the fax and mailbox characters are the English pack's.
+int CheckEntry(Session& s, const entryrules::Values& values) {
+    for (int f = 0; f < entryrules::kFieldCount; ++f) {
+        const auto field = static_cast<entryrules::Field>(f);
+        const std::u16string& value = values[f];
+        const std::u16string option = U(kFieldOptions[f]);
+        if (value.size() > entryrules::kFieldLimit[f])
+            return s.Usage(u"--" + option + u" is too long: at most " +
+                           Utf16Of(std::to_string(entryrules::kFieldLimit[f])) + u" characters, \"" + value +
+                           u"\" has " + Utf16Of(std::to_string(value.size())));
+        const entryrules::CharacterSet allowed = entryrules::FieldCharacters(
+            field, entryrules::kEnglishFaxCharacters, entryrules::kEnglishMailboxCharacters);
+        for (char16_t c : value) {
+            if (allowed.Contains(c)) continue;
+            return s.Usage(u"--" + option + u" may not hold \"" + std::u16string(1, c) + u"\"" +
+                           (field == entryrules::kFax       ? u" (a fax number takes 0-9, blank and + ( ) * # , -)"
+                            : field == entryrules::kMailbox ? u" (a mailbox takes digits only)"
+                                                            : u""));
+        }
+    }
+    if (entryrules::IsBlank(values[entryrules::kName])) return s.Usage(u"the name is empty");
+    if (entryrules::IsBlank(values[entryrules::kFax])) return s.Usage(u"the fax number is empty");
+    return kExitOk;
+}
+
+entryrules::Values ValuesOf(const BookRecord& r) {
+    return {r.name, r.fax, r.organisation, r.phone, r.email, r.mailbox};
+}
+
+void PutValues(const entryrules::Values& v, BookRecord* r) {
+    r->name = v[entryrules::kName];
+    r->fax = v[entryrules::kFax];
+    r->organisation = v[entryrules::kOrganisation];
+    r->phone = v[entryrules::kPhone];
+    r->email = v[entryrules::kEmail];
+    r->mailbox = v[entryrules::kMailbox];
+}
+
+// What a refused change tells: a duplicate is the caller's to fix, a full
+// book or a file that cannot be written is the book's.
+int ChangeFailed(Session& s, int status, const BookRecord& r) {
+    if (status == PB_STATUS_NAME_EXISTS) {
+        s.Message(s.BookPath() + (r.isGroup ? u": a group named \"" + r.name + u"\" exists"
+                                            : u": an entry named \"" + r.name + u"\" with fax number \"" + r.fax +
+                                                  u"\" exists"));
+        return kExitUsage;
+    }
+    return s.Failed(s.BookPath(), status);
+}
+
+int Add(Session& s) {
+    if (!s.cmd.Has("name") || !s.cmd.Has("fax")) return s.Usage(u"add needs --name and --fax");
+    entryrules::Values values;
+    for (int f = 0; f < entryrules::kFieldCount; ++f) values[f] = s.cmd.Value(kFieldOptions[f]);
+    if (int exit = CheckEntry(s, values)) return exit;
+    if (int exit = s.Open(true)) return exit;
+    BookRecord record;
+    PutValues(values, &record);
+    int id = 0;
+    const int status = s.book.Add(record, &id);
+    if (status != 0) return ChangeFailed(s, status, record);
+    s.host.Out(Utf16Of(std::to_string(id)) + u"\n");
+    return kExitOk;
+}
+
+int Modify(Session& s) {
+    if (int exit = s.Open(true)) return exit;
+    BookRecord record;
+    if (int exit = s.Select(1, 1, &record)) return exit;
+    entryrules::Values values = ValuesOf(record);
+    for (int f = 0; f < entryrules::kFieldCount; ++f)
+        if (s.cmd.Has(kFieldOptions[f])) values[f] = s.cmd.Value(kFieldOptions[f]);
+    if (int exit = CheckEntry(s, values)) return exit;
+    PutValues(values, &record);
+    const int status = s.book.Modify(record.id, record);
+    return status == 0 ? kExitOk : ChangeFailed(s, status, record);
+}
+
+// --- groups ----------------------------------------------------------------------------
+
+// A group's name as the book stores it, or a usage error.
+int GroupName(Session& s, const std::u16string& given, const char16_t* what, std::u16string* name) {
+    *name = entryrules::StoredGroupName(given);
+    if (entryrules::IsBlank(*name)) return s.Usage(std::u16string(what) + u" is empty");
+    if (name->size() > entryrules::kGroupNameLimit)
+        return s.Usage(std::u16string(what) + u" is too long: at most " +
+                       Utf16Of(std::to_string(entryrules::kGroupNameLimit)) + u" characters");
+    if (!entryrules::GroupNameCharacters().ContainsAll(*name))
+        return s.Usage(std::u16string(what) + u" may not hold \"|\"");
+    return kExitOk;
+}
+
+// MEMBER: "#ID", "NAME|FAX" or a NAME that one entry has.
+int Member(Session& s, const std::vector<BookRecord>& records, const std::u16string& given, BookRecord* member) {
+    std::vector<const BookRecord*> matches;
+    const size_t bar = given.find(u'|');
+    for (const BookRecord& r : records) {
+        if (r.isGroup) continue;
+        const bool byId = given.size() > 1 && given[0] == u'#' && Utf16Of(std::to_string(r.id)) == given.substr(1);
+        const bool byName = bar == std::u16string::npos ? r.name == given
+                                                        : r.name == given.substr(0, bar) && r.fax == given.substr(bar + 1);
+        if (byId || byName) matches.push_back(&r);
+    }
+    if (matches.size() == 1) {
+        *member = *matches.front();
+        return kExitOk;
+    }
+    if (matches.empty()) {
+        s.Message(s.BookPath() + u": no entry \"" + given + u"\"");
+        return kExitUsage;
+    }
+    std::u16string ids;
+    for (const BookRecord* r : matches) ids += u" #" + Utf16Of(std::to_string(r->id));
+    s.Message(s.BookPath() + u": " + Utf16Of(std::to_string(matches.size())) + u" entries are named \"" + given +
+              u"\" (" + ids.substr(1) + u"); give \"NAME|FAX\" or \"#ID\"");
+    return kExitUsage;
+}
+
+int Group(Session& s) {
+    std::u16string name, newName;
+    if (int exit = GroupName(s, s.cmd.positional[1], u"the group name", &name)) return exit;
+    if (s.cmd.Has("rename"))
+        if (int exit = GroupName(s, s.cmd.Value("rename"), u"--rename", &newName)) return exit;
+    if (int exit = s.Open(true)) return exit;
+    std::vector<BookRecord> records;
+    if (int exit = s.All(true, &records)) return exit;
+
+    // Every member is found before anything changes, so a misspelt one
+    // leaves the book as it was.
+    std::vector<BookRecord> adds, removes;
+    for (const auto& given : s.cmd.Values("add")) {
+        BookRecord m;
+        if (int exit = Member(s, records, given, &m)) return exit;
+        adds.push_back(m);
+    }
+    for (const auto& given : s.cmd.Values("remove")) {
+        BookRecord m;
+        if (int exit = Member(s, records, given, &m)) return exit;
+        removes.push_back(m);
+    }
+
+    const auto found = std::find_if(records.begin(), records.end(), [&](const BookRecord& r) {
+        return r.isGroup && r.name == name;
+    });
+    BookRecord group;
+    if (found != records.end()) {
+        group = *found;
+    } else {
+        group.isGroup = true;
+        group.name = name;
+        int id = 0;
+        const int status = s.book.Add(group, &id);
+        if (status != 0) return ChangeFailed(s, status, group);
+        group.id = id;
+        s.Message(s.BookPath() + u": group \"" + name + u"\" created");
+    }
+    for (const BookRecord& m : adds) {
+        const int status = s.book.AddToGroup(group.id, m.id);
+        if (status != 0) return s.Failed(s.BookPath(), status);
+    }
+    for (const BookRecord& m : removes) {
+        const int status = s.book.RemoveFromGroup(group.id, m.id);
+        if (status != 0 && status != PB_STATUS_NOT_FOUND) return s.Failed(s.BookPath(), status);
+    }
+    if (!newName.empty() && newName != group.name) {
+        group.name = newName;
+        const int status = s.book.Modify(group.id, group);
+        if (status != 0) return ChangeFailed(s, status, group);
+    }
+    return kExitOk;
+}
+
+// --- checking ------------------------------------------------------------------
+
+int Check(Session& s) {
+    const int status = s.book.Open(s.BookPath(), true);
+    if (status == PB_STATUS_CORRUPT) {
+        s.Message(s.BookPath() + u": damaged: the file fails its checks and cannot be opened");
+        return kExitDamaged;
+    }
+    if (status != 0) return s.Failed(s.BookPath(), status);
+    std::vector<BookRecord> records;
+    if (int exit = s.All(true, &records)) return exit;
+    // Every record must read back by its id as the walk gave it, and every
+    // member must be an entry of the book.
+    std::vector<std::u16string> damage;
+    size_t groups = 0;
+    for (const BookRecord& r : records) {
+        BookRecord again;
+        const int got = s.book.Get(r.id, &again);
+        if (got == PB_STATUS_BUSY) return s.Failed(s.BookPath(), got);
+        if (got != 0 || again.name != r.name || again.isGroup != r.isGroup)
+            damage.push_back(u"record " + Utf16Of(std::to_string(r.id)) + u" does not read back by its id");
+        if (!r.isGroup) continue;
+        ++groups;
+        for (uint16_t id : r.members) {
+            const auto it =
+                std::find_if(records.begin(), records.end(), [&](const BookRecord& m) { return m.id == id; });
+            if (it == records.end() || it->isGroup)
+                damage.push_back(u"group " + Utf16Of(std::to_string(r.id)) + u" holds " + Utf16Of(std::to_string(id)) +
+                                 u", which is no entry");
+        }
+    }
+    for (const std::u16string& d : damage) s.Message(s.BookPath() + u": damaged: " + d);
+    s.host.Out(s.BookPath() + u": " + Utf16Of(std::to_string(records.size() - groups)) + u" entries, " +
+               Utf16Of(std::to_string(groups)) + u" groups, " + (s.book.IsUnicode() ? u"current" : u"old") +
+               u" format, " + (damage.empty() ? u"no damage found" : u"DAMAGED") + u"\n");
+    return damage.empty() ? kExitOk : kExitDamaged;
+}
+
+// --- export ----------------------------------------------------------------------
+
+enum class ExportField { Name, Fax, Organisation, Phone, Email, Mailbox };
+const char16_t* const kExportFieldNames[] = {u"name", u"fax", u"organisation", u"phone", u"email", u"mailbox"};
+
+const std::u16string& ValueOf(const BookRecord& r, ExportField f) {
+    switch (f) {
+    case ExportField::Name: return r.name;
+    case ExportField::Fax: return r.fax;
+    case ExportField::Organisation: return r.organisation;
+    case ExportField::Phone: return r.phone;
+    case ExportField::Email: return r.email;
+    case ExportField::Mailbox: break;
+    }
+    return r.mailbox;
+}
+
+// "\t", "\r", "\n" and "\\" as the shell cannot easily type them; "tab" too.
+bool ParseDelimiter(const std::u16string& text, std::u16string* out) {
+    if (text == u"tab") {
+        *out = u"\t";
+        return true;
+    }
+    out->clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\\' || i + 1 == text.size()) {
+            *out += text[i];
+            continue;
+        }
+        const char16_t c = text[++i];
+        *out += c == u't' ? u'\t' : c == u'r' ? u'\r' : c == u'n' ? u'\n' : c;
+    }
+    return !out->empty() && out->size() <= 4;
+}
+
+int Export(Session& s) {
+    const std::u16string& file = s.cmd.positional[1];
+    if (s.cmd.Has("format") && s.cmd.Value("format") != u"csv")
+        return s.Usage(u"export writes --format csv, not \"" + s.cmd.Value("format") + u"\"");
+    const std::u16string encoding = s.cmd.Value("encoding", u"utf-8");
+    if (encoding != u"utf-8" && encoding != u"ansi")
+        return s.Usage(u"--encoding is utf-8 or ansi, not \"" + encoding + u"\"");
+    textcore::TextFormat format;
+    if (s.cmd.Has("field-delimiter") && !ParseDelimiter(s.cmd.Value("field-delimiter"), &format.field))
+        return s.Usage(u"--field-delimiter needs 1 to 4 characters");
+    if (s.cmd.Has("record-delimiter") && !ParseDelimiter(s.cmd.Value("record-delimiter"), &format.record))
+        return s.Usage(u"--record-delimiter needs 1 to 4 characters");
+    std::vector<ExportField> fields;
+    if (s.cmd.Has("fields")) {
+        const std::u16string list = s.cmd.Value("fields") + u",";
+        size_t start = 0;
+        for (size_t comma = list.find(u','); comma != std::u16string::npos; comma = list.find(u',', start)) {
+            const std::u16string name = list.substr(start, comma - start);
+            start = comma + 1;
+            const auto known = std::find(std::begin(kExportFieldNames), std::end(kExportFieldNames), name);
+            if (known == std::end(kExportFieldNames))
+                return s.Usage(u"--fields: unknown field \"" + name + u"\" (name, fax, organisation, phone, email, mailbox)");
+            fields.push_back(static_cast<ExportField>(known - std::begin(kExportFieldNames)));
+        }
+    } else {
+        for (int f = 0; f < 6; ++f) fields.push_back(static_cast<ExportField>(f));
+    }
+
+    if (int exit = s.Open(false)) return exit;
+    std::vector<BookRecord> records;
+    if (int exit = s.All(false, &records, storagecore::SearchPatternPieces(s.cmd.Value("search")))) return exit;
+
+    std::u16string text;
+    std::vector<std::u16string_view> values(fields.size());
+    if (s.cmd.Has("header")) {
+        for (size_t k = 0; k < fields.size(); ++k) values[k] = kExportFieldNames[static_cast<int>(fields[k])];
+        textcore::AppendRecord(text, values, format);
+    }
+    for (const BookRecord& r : records) {
+        for (size_t k = 0; k < fields.size(); ++k) values[k] = ValueOf(r, fields[k]);
+        textcore::AppendRecord(text, values, format);
+    }
+    const std::string bytes = encoding == u"ansi" ? s.host.ToAnsi(text) : Utf8Of(text);
+    if (file == u"-") {
+        s.host.OutBytes(bytes);
+        return kExitOk;
+    }
+    const std::u16string failure = s.host.WriteWholeFile(file, bytes);
+    if (!failure.empty()) {
+        s.Message(file + u": " + failure);
+        return kExitFile;
+    }
+    return kExitOk;
+}
+
+// --- help --------------------------------------------------------------------------
+
+std::u16string CommandHelp(const CommandSpec& c) {
+    return U((std::string("usage: nvpb ") + c.name + " " + c.usage + "\n\n" + c.help).c_str());
+}
+
+std::u16string ProgramHelp() {
+    std::string text =
+        "usage: nvpb COMMAND BOOK [ARGUMENTS]\n\n"
+        "Reads and edits Norvo phone books (.xpb, and .pb of the older format) with the\n"
+        "editor's own rules. A book in use by the editor is locked the same way.\n\ncommands:\n";
+    for (const CommandSpec& c : Commands()) text += std::string("  nvpb ") + c.name + " " + c.usage + "\n";
+    text +=
+        "\n'nvpb COMMAND --help' tells more about a command.\n"
+        "Exit status: 0 done, 1 usage error or no such record, 2 a book or file cannot be\n"
+        "read or written, 3 the book is in use beyond the retry time, 4 check found damage.\n";
+    return U(text.c_str());
+}
+
+}  // namespace
+
+int Run(const std::vector<std::u16string>& args, Host& host) {
+    ParsedCommand cmd;
+    std::string error;
+    if (!ParseCommandLine(args, &cmd, &error)) {
+        host.Err(u"nvpb: " + Utf16Of(error) + u"\n");
+        host.Err(cmd.spec ? u"Try 'nvpb " + U(cmd.spec->name) + u" --help'.\n" : std::u16string(u"Try 'nvpb --help'.\n"));
+        return kExitUsage;
+    }
+    if (cmd.help) {
+        host.Out(cmd.spec ? CommandHelp(*cmd.spec) : ProgramHelp());
+        return kExitOk;
+    }
+    Session session(cmd, host);
+    const std::string name = cmd.spec->name;
+    if (name == "list") return List(session);
+    if (name == "show") return Show(session);
+    if (name == "create") return Create(session);
+    if (name == "delete") return Delete(session);
+    if (name == "check") return Check(session);
+    if (name == "add") return Add(session);
+    if (name == "modify") return Modify(session);
+    if (name == "group") return Group(session);
+    if (name == "export") return Export(session);
+    return kExitUsage;  // every command of the table is handled above
+}
+
+}  // namespace nvpb

@@ -1,0 +1,45 @@
+// What nvpb needs from the system it runs on: its two output streams, the
+// engine, and files. The Windows console program and the native program
+// each supply one; the commands themselves know neither.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/core/EngineAccess.h"
+
+namespace nvpb {
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // Data, on standard output.
+    virtual void Out(std::u16string_view text) = 0;
+    // Messages, on standard error.
+    virtual void Err(std::u16string_view text) = 0;
+    // Null tables when the engine could not be loaded.
+    virtual const storagecore::EngineAccess& Engine() = 0;
+    // Replaces the file with bytes as one step (a new file beside it renamed
+    // over it), so a failed write leaves an existing file as it was. Returns
+    // the reason of a failure, empty on success.
+    virtual std::u16string WriteWholeFile(std::u16string_view path, const std::string& bytes) = 0;
+    // Writes bytes to standard output unchanged.
+    virtual void OutBytes(const std::string& bytes) = 0;
+    virtual bool FileExists(std::u16string_view path) = 0;
+    // The system's ANSI code page; characters it lacks become "?".
+    virtual std::string ToAnsi(std::u16string_view text) = 0;
+};
+
+enum ExitStatus : int {
+    kExitOk = 0,
+    kExitUsage = 1,
+    kExitFile = 2,     // the book or file cannot be read or written
+    kExitBusy = 3,     // another editor held the book beyond the retry time
+    kExitDamaged = 4,  // check found damage
+};
+
+// Runs one command line (the arguments after the program name).
+int Run(const std::vector<std::u16string>& args, Host& host);
+
+}  // namespace nvpb

@@ -1,0 +1,120 @@
+#include "RecordOutput.h"
+
+#include <algorithm>
+
+#include "DelimitedText.h"
+
+namespace nvpb {
+
+using storagecore::BookRecord;
+
+namespace {
+
+const char16_t* const kColumns[] = {u"id", u"type", u"name", u"fax", u"organisation", u"phone", u"email", u"mailbox"};
+constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
+
+std::vector<std::u16string> Cells(const BookRecord& r) {
+    std::u16string id;
+    for (int v = r.id; id.empty() || v > 0; v /= 10) id.insert(id.begin(), static_cast<char16_t>(u'0' + v % 10));
+    return {id, r.isGroup ? u"group" : u"entry", r.name, r.fax, r.organisation, r.phone, r.email, r.mailbox};
+}
+
+// Characters as a terminal counts them, near enough: a surrogate pair is one.
+size_t Width(const std::u16string& text) {
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char16_t c) { return c < 0xDC00 || c > 0xDFFF; }));
+}
+
+std::u16string Number(unsigned v) {
+    std::u16string s;
+    do {
+        s.insert(s.begin(), static_cast<char16_t>(u'0' + v % 10));
+        v /= 10;
+    } while (v);
+    return s;
+}
+
+}  // namespace
+
+bool ParseOutputFormat(const std::u16string& text, OutputFormat* format) {
+    if (text == u"table") *format = OutputFormat::Table;
+    else if (text == u"csv") *format = OutputFormat::Csv;
+    else if (text == u"json") *format = OutputFormat::Json;
+    else return false;
+    return true;
+}
+
+std::u16string JsonString(std::u16string_view text) {
+    std::u16string out = u"\"";
+    for (char16_t c : text) {
+        switch (c) {
+        case u'"': out += u"\\\""; break;
+        case u'\\': out += u"\\\\"; break;
+        case u'\n': out += u"\\n"; break;
+        case u'\r': out += u"\\r"; break;
+        case u'\t': out += u"\\t"; break;
+        default:
+            if (c < 0x20) {
+                static const char16_t hex[] = u"0123456789abcdef";
+                out += u"\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + u"\"";
+}
+
+std::u16string FormatRecords(const std::vector<BookRecord>& records, OutputFormat format) {
+    std::u16string out;
+    if (format == OutputFormat::Json) {
+        for (const BookRecord& r : records) {
+            out += u"{\"id\":" + Number(static_cast<unsigned>(r.id)) + u",\"type\":" +
+                   (r.isGroup ? u"\"group\"" : u"\"entry\"") + u",\"name\":" + JsonString(r.name);
+            if (r.isGroup) {
+                out += u",\"members\":[";
+                for (size_t i = 0; i < r.members.size(); ++i) out += (i ? u"," : u"") + Number(r.members[i]);
+                out += u"]";
+            } else {
+                out += u",\"fax\":" + JsonString(r.fax) + u",\"organisation\":" + JsonString(r.organisation) +
+                       u",\"phone\":" + JsonString(r.phone) + u",\"email\":" + JsonString(r.email) +
+                       u",\"mailbox\":" + JsonString(r.mailbox);
+            }
+            out += u"}\n";
+        }
+        return out;
+    }
+    std::vector<std::vector<std::u16string>> rows;
+    rows.emplace_back(kColumns, kColumns + kColumnCount);
+    for (const BookRecord& r : records) rows.push_back(Cells(r));
+    if (format == OutputFormat::Csv) {
+        // The export's own quoting, so a value holding a comma, a quote or a
+        // line break reads back as it is.
+        textcore::TextFormat csv;
+        for (const auto& row : rows) {
+            std::vector<std::u16string_view> views(row.begin(), row.end());
+            textcore::AppendRecord(out, views, csv);
+        }
+        return out;
+    }
+    std::vector<size_t> widths(kColumnCount, 0);
+    for (const auto& row : rows)
+        for (size_t c = 0; c < kColumnCount; ++c) widths[c] = std::max(widths[c], Width(row[c]));
+    for (auto& row : rows) {
+        std::u16string line;
+        for (size_t c = 0; c < kColumnCount; ++c) {
+            // A line break inside a value would break the table's rows.
+            std::replace(row[c].begin(), row[c].end(), u'\n', u' ');
+            std::replace(row[c].begin(), row[c].end(), u'\r', u' ');
+            line += row[c];
+            if (c + 1 < kColumnCount) line.append(widths[c] - Width(row[c]) + 2, u' ');
+        }
+        while (!line.empty() && line.back() == u' ') line.pop_back();
+        out += line + u"\n";
+    }
+    return out;
+}
+
+}  // namespace nvpb

@@ -1,0 +1,56 @@
+#include "storage/core/LinkedEngine.h"
+
+#include <unistd.h>
+
+#include "engine/dll/AcpCodec.h"
+
+namespace storagecore {
+
+namespace {
+
+void CloseDescriptor(int32_t file) {
+    close(file);
+}
+
+std::string ToAnsi(std::u16string_view text, size_t maxBytes) {
+    return SystemAnsiCodec().Encode(text, maxBytes);
+}
+
+std::u16string FromAnsi(std::string_view bytes) {
+    return SystemAnsiCodec().Decode(bytes);
+}
+
+// A name the code page holds exactly, or none: a lossy name would open
+// another file.
+bool AnsiPath(std::u16string_view path, std::string* out) {
+    *out = ToAnsi(path, path.size() * 4);
+    return !path.empty() && FromAnsi(*out) == path;
+}
+
+
+}  // namespace
+
+const EngineAccess& LinkedEngine() {
+    static const WideEngineFunctions wide = {WPbCreatePhonebook, WPbOpenPhonebook,  WPbFreePBE,
+                                             WPbFindFirstOrNext, WPbFindFirstOrNext2, WPbAddEntry,
+                                             WPbGetEntry,        WPbAddToGroup,     WPbModifyEntry,
+                                             WPbRemoveEntry,     WPbRemoveFromGroup};
+    static const NarrowEngineFunctions narrow = {PbCreatePhonebook, PbOpenPhonebook,  PbFreePBE,
+                                                 PbFindFirstOrNext, PbFindFirstOrNext2, PbAddEntry,
+                                                 PbGetEntry,        PbAddToGroup,     PbModifyEntry,
+                                                 PbRemoveEntry,     PbRemoveFromGroup};
+    static const EngineAccess access = [] {
+        EngineAccess a;
+        a.wide = &wide;
+        a.narrow = &narrow;
+        a.closeWide = CloseDescriptor;
+        a.closeNarrow = CloseDescriptor;
+        a.toAnsi = ToAnsi;
+        a.fromAnsi = FromAnsi;
+        a.ansiPath = AnsiPath;
+        return a;
+    }();
+    return access;
+}
+
+}  // namespace storagecore
