@@ -20,7 +20,11 @@ protected:
     // Runs nvpb.exe from the build's bin folder with the command line,
     // standard output and error redirected to files.
     NvpbRun Nvpb(const std::wstring& arguments) {
-        const std::wstring outPath = m_folder.File(L"nvpb.out"), errPath = m_folder.File(L"nvpb.err");
+        // Files of their own for every run: Wine may still hold the last
+        // run's inherited handles for a moment.
+        ++m_runs;
+        const std::wstring outPath = m_folder.File((L"nvpb" + std::to_wstring(m_runs) + L".out").c_str());
+        const std::wstring errPath = m_folder.File((L"nvpb" + std::to_wstring(m_runs) + L".err").c_str());
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         NvpbRun run;
         {
@@ -28,6 +32,10 @@ protected:
                                          nullptr));
             UniqueHandle err(CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
                                          nullptr));
+            if (!out || !err) {
+                ADD_FAILURE() << "cannot make the output files: " << GetLastError();
+                return run;
+            }
             STARTUPINFOW start = {};
             start.cb = sizeof start;
             start.dwFlags = STARTF_USESTDHANDLES;
@@ -52,6 +60,7 @@ protected:
         return run;
     }
     static std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+    int m_runs = 0;
 };
 
 TEST_F(NvpbRoundTripTest, ProgramReadsWhatTheDatabaseWrote) {
@@ -69,6 +78,7 @@ TEST_F(NvpbRoundTripTest, ProgramReadsWhatTheDatabaseWrote) {
     NvpbRun missing = Nvpb(L"list " + Quoted(m_folder.File(L"none.xpb")));
     EXPECT_EQ(missing.exit, 2u);
     EXPECT_NE(missing.err.find("none.xpb: no such file"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.out, "");
 }
 
 TEST_F(NvpbRoundTripTest, DatabaseReadsWhatTheProgramWrote) {
