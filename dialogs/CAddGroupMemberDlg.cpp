@@ -73,7 +73,10 @@ DWORD CAddGroupMemberDlg::GetHelpContext() const {
 
 INT_PTR CAddGroupMemberDlg::OnInitDialog() {
     m_searchActive = false;
-    SetDlgItemTextW(GetWindow(), IDC_CANDIDATE_SEARCH, Text(IDS_SEARCH_INITIAL));
+    // The candidates are filtered by the model's search text (the main
+    // window's, until the user types here): the box shows it, as the main
+    // window's box shows the text that filters its list.
+    SetDlgItemTextW(GetWindow(), IDC_CANDIDATE_SEARCH, m_model->GetSearchText());
     m_searchActive = true;
     SetWindowTextW(GetWindow(), Text(IDS_ADD_MEMBERS_CAPTION));
     SetDlgItemTextW(GetWindow(), IDC_NEW_MEMBERS_LABEL, Text(IDS_LABEL_MEMBERS));

@@ -382,12 +382,12 @@ bool PhonebookDB::ReportFailure(int status) {
     message.Format(TextResourceLoader::LoadStringW(text), m_fileName.GetLpcwstr());
     const CNvString caption = TextResourceLoader::LoadStringW(IDS_BOOK_PROBLEM_CAPTION);
     if (ShowMessage(caption, message, TextResourceLoader::LoadStringW(IDS_CLOSE)) == -1)
-        MessageBoxW(m_owner, message, caption, MB_OK | MB_ICONWARNING);
+        MessageBoxW(MessageOwner(m_owner), message, caption, MB_OK | MB_ICONWARNING);
     return true;
 }
 
 INT_PTR PhonebookDB::ShowMessage(const CNvString& caption, const CNvString& text, const CNvString& button) {
     MessageDialog dialog(caption, text, button, MessageDialog::CloseBox::Ends);
     dialog.SetMirrored(m_mirroredLayout != 0);
-    return dialog.DoModal(m_owner);
+    return dialog.DoModal(MessageOwner(m_owner));
 }

@@ -8,6 +8,7 @@
 #include "storage/PhonebookModes.h"
 #include "resources/resource.h"
 #include "util/Beep.h"
+#include "util/DialogBase.h"
 #include "util/TextResourceLoader.h"
 #include "util/WaitCursor.h"
 
@@ -49,7 +50,8 @@ void PhonebookDB::ShowDuplicateMessage(bool group, const CNvString& name, const 
         text.Format(Text(IDS_GROUP_EXISTS), name.GetLpcwstr());
     else
         text.Format(Text(IDS_ENTRY_EXISTS), name.GetLpcwstr(), fax.GetLpcwstr());
-    if (ShowMessage(caption, text, Text(IDS_CLOSE)) == -1) MessageBoxW(m_owner, text, caption, MB_OK | MB_ICONWARNING);
+    if (ShowMessage(caption, text, Text(IDS_CLOSE)) == -1)
+        MessageBoxW(MessageOwner(m_owner), text, caption, MB_OK | MB_ICONWARNING);
 }
 
 void PhonebookDB::ShowDuplicateBox(bool group, const CNvString& name, const CNvString& fax) {
@@ -59,7 +61,7 @@ void PhonebookDB::ShowDuplicateBox(bool group, const CNvString& name, const CNvS
     else
         text.Format(Text(IDS_ENTRY_EXISTS), name.GetLpcwstr(), fax.GetLpcwstr());
     SoundBeep(MB_ICONWARNING);
-    MessageBoxW(m_owner, text, Text(group ? IDS_GROUP_EXISTS_CAPTION : IDS_ENTRY_EXISTS_CAPTION),
+    MessageBoxW(MessageOwner(m_owner), text, Text(group ? IDS_GROUP_EXISTS_CAPTION : IDS_ENTRY_EXISTS_CAPTION),
                 MB_OK | MB_ICONWARNING);
 }
 
@@ -68,7 +70,7 @@ void PhonebookDB::ShowFullMessage(bool boxWhenNoDialog) {
     CNvString text;
     text.Format(Text(IDS_BOOK_FULL), static_cast<unsigned>(PB_MAX_RECORDS));
     if (ShowMessage(caption, text, Text(IDS_CLOSE)) == -1 && boxWhenNoDialog)
-        MessageBoxW(m_owner, text, caption, MB_OK | MB_ICONWARNING);
+        MessageBoxW(MessageOwner(m_owner), text, caption, MB_OK | MB_ICONWARNING);
 }
 
 // --- adding and changing --------------------------------------------------------------
@@ -160,7 +162,7 @@ bool PhonebookDB::RenameWith(const CNvString& name) {
     CNvString text;
     text.Format(Text(IDS_GROUP_EXISTS), bare.GetLpcwstr());
     SoundBeep(MB_ICONWARNING);
-    MessageBoxW(m_owner, text, Text(IDS_GROUP_EXISTS_CAPTION), MB_OK | MB_ICONWARNING);
+    MessageBoxW(MessageOwner(m_owner), text, Text(IDS_GROUP_EXISTS_CAPTION), MB_OK | MB_ICONWARNING);
     return false;
 }
 
@@ -353,7 +355,7 @@ void PhonebookDB::DeleteWith(EntryList& records, DeletePairs& pairs) {
         SoundBeep(MB_ICONWARNING);
         // Owned in either format: the owner stays disabled while the
         // question is up, so no second delete or close runs under this loop.
-        if (MessageBoxW(m_owner, text, Text(IDS_DELETE_MANY_CAPTION), style) != IDOK) return;
+        if (MessageBoxW(MessageOwner(m_owner), text, Text(IDS_DELETE_MANY_CAPTION), style) != IDOK) return;
     }
 
     WaitCursor wait;
@@ -379,7 +381,7 @@ void PhonebookDB::DeleteWith(EntryList& records, DeletePairs& pairs) {
                 text.Format(Text(IDS_DELETE_ENTRY), name.GetLpcwstr(),
                             TextOf(record->fax, PBENTRY_FAX_UNITS).GetLpcwstr());
             SoundBeep(MB_ICONWARNING);
-            if (MessageBoxW(m_owner, text, Text(IDS_DELETE_ONE_CAPTION), style) != IDOK) break;
+            if (MessageBoxW(MessageOwner(m_owner), text, Text(IDS_DELETE_ONE_CAPTION), style) != IDOK) break;
         }
         const int removed = RemoveEntry(entry->id);
         if (removed == PB_STATUS_OK)

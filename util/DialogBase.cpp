@@ -1,5 +1,7 @@
 #include "util/DialogBase.h"
 
+#include <algorithm>
+
 #include "util/DialogThunk.h"
 #include "util/Dpi.h"
 #include "util/Help.h"
@@ -8,6 +10,9 @@
 #include "util/ProgramInstance.h"
 
 namespace {
+
+// The modal dialogs of this thread that are up, innermost last.
+thread_local std::vector<HWND> t_modalDialogs;
 
 bool RepaintsTheCaption(UINT message) {
     return message == WM_NCPAINT || message == WM_NCACTIVATE || message == WM_SETTEXT;
@@ -65,9 +70,19 @@ DLGPROC DialogBase::Procedure() const {
                               : &DialogThunk<DialogBase, &DialogBase::HandleMessage, FALSE>;
 }
 
+HWND MessageOwner(HWND fallback) {
+    for (auto it = t_modalDialogs.rbegin(); it != t_modalDialogs.rend(); ++it)
+        if (IsWindow(*it)) return *it;
+    return fallback;
+}
+
 INT_PTR DialogBase::DoModal(HWND owner) {
     const UINT id = ChooseTemplate();
-    return DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(id), owner, Procedure(), reinterpret_cast<LPARAM>(this));
+    m_modal = true;
+    const INT_PTR result =
+        DialogBoxParamW(ProgramInstance(), MAKEINTRESOURCEW(id), owner, Procedure(), reinterpret_cast<LPARAM>(this));
+    m_modal = false;
+    return result;
 }
 
 HWND DialogBase::Create(HWND owner) {
@@ -128,7 +143,10 @@ void DialogBase::DestroyWindowNow() {
 
 INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG: m_window = window; return OnInitDialog();
+    case WM_INITDIALOG:
+        m_window = window;
+        if (m_modal) t_modalDialogs.push_back(window);
+        return OnInitDialog();
     case WM_COMMAND: return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
     case WM_NOTIFY: return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
     case WM_DRAWITEM: {
@@ -147,6 +165,7 @@ INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         for (ImageButton* button : m_bitmapButtons) button->SetDpi(LOWORD(wParam));
         return OnMessage(message, wParam, lParam);
     case WM_NCDESTROY: {
+        t_modalDialogs.erase(std::remove(t_modalDialogs.begin(), t_modalDialogs.end(), window), t_modalDialogs.end());
         const INT_PTR result = OnMessage(message, wParam, lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         m_window = nullptr;

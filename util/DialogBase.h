@@ -59,6 +59,13 @@ struct BitmapButtonSetup {
     BitmapButtonSize size = kToolButtonSize;
 };
 
+// The window a message belongs to: the innermost modal dialog of this
+// thread while one is up, else `fallback`. A message owned by the dialog
+// the user works in keeps that dialog disabled until it is answered (owned
+// by a window behind it, the dialog stays live: OK again would stack a
+// second message, and the message could end up hidden behind it).
+HWND MessageOwner(HWND fallback);
+
 class DialogBase {
 public:
     DialogBase(const DialogBase&) = delete;
@@ -134,6 +141,7 @@ private:
     BOOL m_answerBeforeInit;
     bool m_mirrored = false;
     bool m_layoutFixed = false;
+    bool m_modal = false;  // shown by DoModal (known to MessageOwner)
     std::vector<OwnerDrawEntry> m_ownerDraw;
     std::vector<ImageButton*> m_bitmapButtons;
 };

@@ -266,6 +266,59 @@ TEST_F(EntryDlgTest, ArrowsStepOverGroupsWrapAndSaveOnlyAChangedEntry) {
         << "a save made while stepping stays made after Cancel";
 }
 
+// A save the book refuses (a duplicate, a book another editor holds) is told
+// in a message that the entry dialog owns, so the dialog is disabled until it
+// is answered; the dialog then stays on the entry with the user's edit, on
+// OK and on a step alike.
+TEST_F(EntryDlgTest, RefusedSaveIsToldOverTheDialogWhichKeepsTheEdit) {
+    struct Case {
+        const char* what;
+        int button;
+        bool held;
+        std::wstring told;
+    } cases[] = {
+        {"OK, duplicate", IDOK, false, CNvString::Formatted(LoadText(IDS_ENTRY_EXISTS).c_str(), L"Cy", L"3").str()},
+        {"Next, duplicate", IDC_BTN_NEXT_ENTRY, false,
+         CNvString::Formatted(LoadText(IDS_ENTRY_EXISTS).c_str(), L"Cy", L"3").str()},
+        {"OK, book held", IDOK, true, CNvString::Formatted(LoadText(IDS_BOOK_BUSY).c_str(), book.c_str()).str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answerer.Clear();
+        auto w = Open({{L"Ann", L"1"}, {L"Bob", L"2"}, {L"Cy", L"3"}});
+        const std::string before = nvtest::ReadFileBytes(book);
+        HWND entry = nullptr;
+        bool enabledUnderMessage = true, stayedOpen = false;
+        Texts after;
+        w->SelectRows({RowOf(*w, L"Ann")});
+        answerer.Queue([&](HWND dialog) {
+            entry = dialog;
+            // (not the next entry's texts, which a step would show)
+            SetDlgItemTextW(dialog, IDC_ENTRY_NAME, L"Cy");
+            SetDlgItemTextW(dialog, IDC_ENTRY_FAX, L"3");
+            {
+                std::unique_ptr<nvtest::HeldBook> held;
+                if (c.held) held = std::make_unique<nvtest::HeldBook>(book);
+                Click(dialog, c.button);
+            }
+            stayedOpen = IsWindowVisible(dialog) != FALSE;
+            after = Fields(dialog);
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        answerer.Queue(DialogAnswerer::Inspect([&](HWND) { enabledUnderMessage = IsWindowEnabled(entry) != FALSE; },
+                                               DialogAnswerer::Reply(IDOK)));
+        w->Command(IDM_EDIT_PROPERTIES);
+        EXPECT_EQ(0u, answerer.pending());
+        ASSERT_EQ(2u, answerer.shown().size());
+        EXPECT_EQ(c.told, answerer.shown()[1].text);
+        EXPECT_EQ(entry, answerer.shown()[1].owner);
+        EXPECT_FALSE(enabledUnderMessage);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ((Texts{L"Cy", L"3", L"", L"", L"", L""}), after) << "the edit is kept";
+        EXPECT_TRUE(before == nvtest::ReadFileBytes(book)) << "nothing written";
+    }
+}
+
 TEST_F(EntryDlgTest, OneEntryAmongGroupsStaysPut) {
     auto w = Open({{L"Solo", L"1"}, {L"Alpha", L""}, {L"Zulu", L""}});
     Texts shown;
@@ -337,6 +390,24 @@ TEST_F(EntryDlgTest, CopyToThePersonalBookCreatesItWhenMissing) {
     ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(personal.path().c_str()));
 
     auto w = Open({{L"Ann", L"1"}, {L"Bob", L"2"}}, true);
+    // A missing fax number stops OK before the copy: the personal book would
+    // otherwise get a group of that name.
+    bool stayedOpen = false;
+    Notice notice;
+    w->SelectRows({RowOf(*w, L"Ann")});
+    answerer.Queue([&](HWND dialog) {
+        SendDlgItemMessageW(dialog, IDC_ADD_TO_PERSONAL, BM_SETCHECK, BST_CHECKED, 0);
+        SetDlgItemTextW(dialog, IDC_ENTRY_FAX, L"");
+        Click(dialog, IDOK);
+        stayedOpen = IsWindowVisible(dialog) != FALSE;
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    answerer.Queue(ReadNotice(&notice));
+    w->Command(IDM_EDIT_PROPERTIES);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(LoadText(IDS_MISSING_FAX), notice.message);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(personal.path().c_str())) << "nothing copied";
+
     for (const wchar_t* name : {L"Ann", L"Bob"}) {
         Properties(*w, name, [](HWND dialog) {
             SendDlgItemMessageW(dialog, IDC_ADD_TO_PERSONAL, BM_SETCHECK, BST_CHECKED, 0);

@@ -144,19 +144,25 @@ TEST_F(GroupDlgTest, NameRefusesBracketsAndBarsStopsAt29AndMustNotBeEmpty) {
 TEST_F(GroupDlgTest, RenameToATakenNameIsReportedAndTheDialogStaysOpen) {
     auto w = Open({{L"Ann", L"1"}, {L"Grp1", L""}, {L"Grp2", L""}});
     std::wstring shownName;
-    bool stayedOpen = false;
+    bool stayedOpen = false, enabledUnderMessage = true;
+    HWND group = nullptr;
     Properties(*w, L"[Grp1]",
                {[&](HWND dialog) {
+                    group = dialog;
                     shownName = ControlText(dialog, IDC_GROUP_NAME);
                     SetDlgItemTextW(dialog, IDC_GROUP_NAME, L"Grp2");
                     Click(dialog, IDOK);
                     stayedOpen = IsWindowVisible(dialog) != FALSE;
                     Click(dialog, IDCANCEL);
                 },
-                DialogAnswerer::Press(IDOK)});
+                // The message is the group dialog's: it blocks that dialog.
+                DialogAnswerer::Inspect([&](HWND) { enabledUnderMessage = IsWindowEnabled(group) != FALSE; },
+                                        DialogAnswerer::Press(IDOK))});
     EXPECT_EQ(L"Grp1", shownName);
     EXPECT_TRUE(stayedOpen);
     ASSERT_EQ(2u, answerer.shown().size());
+    EXPECT_EQ(group, answerer.shown()[1].owner);
+    EXPECT_FALSE(enabledUnderMessage);
     EXPECT_EQ(CNvString::Formatted(LoadText(IDS_GROUP_EXISTS).c_str(), L"Grp2").str(), answerer.shown()[1].text);
     EXPECT_EQ((Texts{L"Ann", L"[Grp1]", L"[Grp2]"}), NamesInBook(book));
 }
@@ -378,7 +384,7 @@ TEST_F(GroupDlgTest, AfterTheDialogsEndTheMainWindowWorksOnItsOwnList) {
     w->TypeSearch(L"t");
     const Texts searched = w->Rows();
     ASSERT_EQ((Texts{L"[Team]"}), searched);
-    std::wstring memberShown;
+    std::wstring memberShown, searchShown;
     Properties(*w, L"[Team]",
                {[&](HWND dialog) {
                     Click(dialog, IDC_BTN_ADD_MEMBER);
@@ -388,7 +394,10 @@ TEST_F(GroupDlgTest, AfterTheDialogsEndTheMainWindowWorksOnItsOwnList) {
                     Click(dialog, IDC_GROUP_PROPERTIES);
                     Click(dialog, IDOK);
                 },
-                [](HWND members) {
+                [&](HWND members) {
+                    // The candidates start filtered by the main window's
+                    // search text, and the box shows it.
+                    searchShown = ControlText(members, IDC_CANDIDATE_SEARCH);
                     SetDlgItemTextW(members, IDC_CANDIDATE_SEARCH, L"c");
                     SelectListRows(List(members, IDC_CANDIDATES), {0});
                     Click(members, IDC_BTN_ADD_MEMBER);
@@ -399,6 +408,7 @@ TEST_F(GroupDlgTest, AfterTheDialogsEndTheMainWindowWorksOnItsOwnList) {
                     Click(entry, IDCANCEL);
                 }});
     EXPECT_EQ(0u, answerer.pending());
+    EXPECT_EQ(L"t", searchShown);
     EXPECT_EQ(L"Cy", memberShown);
     EXPECT_EQ((Texts{L"Ann", L"Cy"}), MembersInBook(book, L"Team"));
 

@@ -146,28 +146,6 @@ TEST_F(PhonebookEditingTest, RenameGroup) {
     }
 }
 
-// Another editor in the middle of a change: it holds the engine's lock byte
-// as a writer does, longer than the engine waits.
-class HeldBook {
-public:
-    explicit HeldBook(const std::wstring& path)
-        : m_file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr)) {
-        m_at.Offset = 0x7FFFFFF0;
-        m_held = m_file != INVALID_HANDLE_VALUE && LockFileEx(m_file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &m_at);
-    }
-    ~HeldBook() {
-        if (m_held) UnlockFileEx(m_file, 0, 1, 0, &m_at);
-        if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
-    }
-    bool held() const { return m_held; }
-
-private:
-    HANDLE m_file;
-    OVERLAPPED m_at = {};
-    bool m_held = false;
-};
-
 // A book that cannot be written (read-only open, or another editor holding
 // it): renaming a group and making a group under a generated name fail at
 // once, say why with the book's name, and leave the book as it was.
@@ -194,9 +172,9 @@ TEST_F(PhonebookEditingTest, RenamingAndGeneratedNamesStopAtABookThatCannotBeCha
             ASSERT_TRUE(db.LoadEntryById(team));
             m_answerer.Reset();
             {
-                std::unique_ptr<HeldBook> held;
+                std::unique_ptr<nvtest::HeldBook> held;
                 if (!c.readOnly) {
-                    held = std::make_unique<HeldBook>(path);
+                    held = std::make_unique<nvtest::HeldBook>(path);
                     ASSERT_TRUE(held->held());
                 }
                 EXPECT_FALSE(db.RenameGroup(L"Support"));
@@ -231,7 +209,7 @@ TEST_F(PhonebookEditingTest, AHeldBookIsToldOncePerActionAndKeepsEverything) {
         const std::string before = ReadFileBytes(path);
         m_answerer.Reset();
         {
-            HeldBook held(path);
+            nvtest::HeldBook held(path);
             ASSERT_TRUE(held.held());
             EntryList found;
             db.SetSearchText(L"");

@@ -244,4 +244,16 @@ bool RegisterGuiEnvironment(const GuiSetup& setup) {
     return true;
 }
 
+HeldBook::HeldBook(const std::wstring& path)
+    : m_file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr)) {
+    m_at.Offset = 0x7FFFFFF0;
+    m_held = m_file != INVALID_HANDLE_VALUE && LockFileEx(m_file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &m_at);
+}
+
+HeldBook::~HeldBook() {
+    if (m_held) UnlockFileEx(m_file, 0, 1, 0, &m_at);
+    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+}
+
 }  // namespace nvtest

@@ -93,6 +93,22 @@ std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
 
+// Another editor of a phone book in the middle of a change: it holds the
+// engine's lock byte as a writer does, longer than the engine waits.
+class HeldBook {
+public:
+    explicit HeldBook(const std::wstring& path);
+    ~HeldBook();
+    HeldBook(const HeldBook&) = delete;
+    HeldBook& operator=(const HeldBook&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    HANDLE m_file;
+    OVERLAPPED m_at = {};
+    bool m_held = false;
+};
+
 // The language text by number, as the program shows it.
 std::wstring LoadText(UINT id);
 std::wstring WindowText(HWND window);
