@@ -156,6 +156,9 @@
 #define IDS_IMPORT_NOT_READ        45312  // %s: file name, %s: the system's reason
 #define IDS_EXPORT_ANSI_LOSS       45330  // %d: records that would change, %s: the first one's name
 #define IDS_IMPORT_NOT_OPENED      45331  // %s: file name, %s: the system's reason
+#define IDS_DELIM_LF               45340
+#define IDS_IMPORT_NO_FAX          45341  // %d: contacts without a fax number
+#define IDS_FILTER_VCF             45342
 
 // ---- Conversion ----------------------------------------------------------
 #define IDS_CONVERT_CAPTION     1631  // also the caption of the target questions

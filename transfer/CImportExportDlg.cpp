@@ -8,6 +8,8 @@
 #include "resources/texts.h"
 #include "transfer/CodePageDecoder.h"
 #include "transfer/UIFileSelectionDialog.h"
+#include "transfer/core/ImportPipeline.h"
+#include "transfer/core/ImportRules.h"
 #include "transfer/core/RecordReader.h"
 #include "util/Beep.h"
 #include "util/Handles.h"
@@ -23,7 +25,7 @@ namespace {
 
 constexpr int kMaxEntries = 1000;
 // The delimiter boxes' items that show the custom edits.
-constexpr int kCustomRecordItem = 3;
+constexpr int kCustomRecordItem = 4;
 constexpr int kCustomFieldItem = 2;
 constexpr std::size_t kWriteBlock = 64 * 1024;
 
@@ -185,7 +187,7 @@ INT_PTR CImportExportDlg::OnInitDialog() {
 
     HWND records = GetDlgItem(dialog, IDC_TRANSFER_RECORD_DELIM);
     SendMessageW(records, CB_RESETCONTENT, 0, 0);
-    for (UINT id : {IDS_DELIM_CR, IDS_DELIM_CRLF, IDS_DELIM_FORM_FEED, IDS_DELIM_CUSTOM_RECORD})
+    for (UINT id : {IDS_DELIM_CR, IDS_DELIM_CRLF, IDS_DELIM_FORM_FEED, IDS_DELIM_LF, IDS_DELIM_CUSTOM_RECORD})
         SendMessageW(records, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(id).GetLpcwstr()));
     SendMessageW(records, CB_SETCURSEL, 1, 0);
     HWND fields = GetDlgItem(dialog, IDC_TRANSFER_FIELD_DELIM);
@@ -272,7 +274,7 @@ void CImportExportDlg::MoveSelectedField(int step) {
 void CImportExportDlg::OnDelimiterChoice(bool record) {
     // The delimiters of the combo boxes' items; the item after them is the
     // custom one, typed into the edit beside the box.
-    static const wchar_t* const recordDelimiters[] = {L"\r", L"\r\n", L"\f"};
+    static const wchar_t* const recordDelimiters[] = {L"\r", L"\r\n", L"\f", L"\n"};
     static const wchar_t* const fieldDelimiters[] = {L",", L"\t"};
     const wchar_t* const* delimiters = record ? recordDelimiters : fieldDelimiters;
     const int custom = record ? kCustomRecordItem : kCustomFieldItem;
@@ -312,6 +314,7 @@ void CImportExportDlg::OnCustomDelimiter(int editId) {
 void CImportExportDlg::OnBrowse() {
     const ByteBuffer filter = BuildFileFilter({{IDS_FILTER_CSV, CNvString(L"*.csv")},
                                                {IDS_FILTER_TXT, CNvString(L"*.txt")},
+                                               {IDS_FILTER_VCF, CNvString(L"*.vcf")},
                                                {IDS_FILTER_ALL, CNvString(L"*.*")}});
     const DWORD flags = m_mode == kImport
                             ? OFN_HIDEREADONLY
@@ -320,7 +323,109 @@ void CImportExportDlg::OnBrowse() {
                                   GetWindow());
     chooser.SetTitle(Text(m_mode == kImport ? IDS_TITLE_IMPORT_FILE : IDS_TITLE_EXPORT_FILE));
     DWORD error = 0;
-    if (chooser.DoModal(&error)) SetDlgItemTextW(GetWindow(), IDC_TRANSFER_FILE, chooser.GetFileName());
+    if (!chooser.DoModal(&error)) return;
+    SetDlgItemTextW(GetWindow(), IDC_TRANSFER_FILE, chooser.GetFileName());
+    if (m_mode == kImport) ProposeFor(chooser.GetFileName());
+}
+
+CNvString CImportExportDlg::FileName() const {
+    HWND edit = GetDlgItem(GetWindow(), IDC_TRANSFER_FILE);
+    const int length = GetWindowTextLengthW(edit);
+    std::wstring name(static_cast<std::size_t>(length) + 1, L'\0');
+    GetWindowTextW(edit, &name[0], length + 1);
+    name.resize(static_cast<std::size_t>(length));
+    return CNvString(name);
+}
+
+std::vector<std::u16string> CImportExportDlg::OwnFieldNames() {
+    std::vector<std::u16string> names;
+    for (UINT id : {IDS_FIELD_NAME, IDS_FIELD_FIRST_NAME, IDS_FIELD_LAST_NAME, IDS_FIELD_FAX, IDS_FIELD_ORGANISATION,
+                    IDS_COL_PHONE, IDS_COL_EMAIL, IDS_FIELD_MAILBOX})
+        names.emplace_back(View(Text(id)));
+    return names;
+}
+
+// From the start of the chosen file: the kind of file, its encoding, the
+// delimiters, a header row and the columns it maps. The boxes show the
+// proposal, and the user may change any of it before OK.
+void CImportExportDlg::ProposeFor(const CNvString& path) {
+    m_proposal.reset();
+    m_proposedPath = path;
+    UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;  // OK names the file and the reason
+    std::vector<unsigned char> bytes(textcore::kProposalBytes);
+    DWORD got = 0;
+    if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) return;
+    LARGE_INTEGER size{};
+    const bool whole = GetFileSizeEx(file.get(), &size) && size.QuadPart <= static_cast<LONGLONG>(got);
+    CodePageDecoder ansi;
+    m_proposal = std::make_unique<textcore::Proposal>(textcore::ProposeSettings(
+        bytes.data(), got, whole, View(path), ansi, OwnFieldNames(), std::vector<Field>(TickedFields(true))));
+    const textcore::ImportSettings& s = m_proposal->settings;
+    const HWND dialog = GetWindow();
+
+    m_utf8 = s.encoding != textcore::Encoding::Ansi;
+    if (m_currentFormat) SendDlgItemMessageW(dialog, IDC_TRANSFER_UTF8, BM_SETCHECK, m_utf8 ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (s.kind != textcore::FileKind::Delimited) return;
+
+    const std::u16string& record = s.format.record;
+    const int recordItem = record == u"\r" ? 0 : record == u"\n" ? 3 : 1;
+    SendDlgItemMessageW(dialog, IDC_TRANSFER_RECORD_DELIM, CB_SETCURSEL, static_cast<WPARAM>(recordItem), 0);
+    OnDelimiterChoice(true);
+    const std::u16string& field = s.format.field;
+    if (field == u"," || field == u"\t") {
+        SendDlgItemMessageW(dialog, IDC_TRANSFER_FIELD_DELIM, CB_SETCURSEL, field == u"," ? 0 : 1, 0);
+        OnDelimiterChoice(false);
+    } else {
+        // Semicolons and bars are typed delimiters of the list.
+        m_fieldDelimiter = FromView(field);
+        SendDlgItemMessageW(dialog, IDC_TRANSFER_FIELD_DELIM, CB_SETCURSEL, kCustomFieldItem, 0);
+        HWND edit = GetDlgItem(dialog, IDC_TRANSFER_FIELD_CUSTOM);
+        SetWindowTextW(edit, m_fieldDelimiter);
+        ShowWindow(edit, SW_SHOW);
+    }
+    if (!s.headerRow) return;
+    // The fields list shows which fields the header's columns feed.
+    using textcore::Target;
+    const auto feeds = [&](std::initializer_list<Target> targets) {
+        for (const textcore::Column& c : s.columns)
+            for (Target t : targets)
+                if (c.target == t) return 1;
+        return 0;
+    };
+    const struct {
+        UINT text;
+        int ticked;
+    } ticks[] = {
+        {IDS_FIELD_NAME, feeds({Target::Name})},
+        {IDS_FIELD_FIRST_NAME, feeds({Target::FirstName})},
+        {IDS_FIELD_LAST_NAME, feeds({Target::LastName})},
+        {IDS_FIELD_FAX, feeds({Target::Fax, Target::FaxBusiness, Target::FaxOther, Target::FaxHome, Target::PairPhone})},
+        {IDS_FIELD_ORGANISATION, feeds({Target::Organisation})},
+        {IDS_COL_PHONE, feeds({Target::Phone, Target::PhoneBusiness, Target::PairPhone})},
+        {IDS_COL_EMAIL, feeds({Target::Email, Target::PairEmail})},
+        {IDS_FIELD_MAILBOX, feeds({Target::Mailbox})},
+    };
+    for (const auto& t : ticks) {
+        const int item = FindItem(t.text);
+        if (item >= 0) m_fields.SetCheck(item, t.ticked);
+    }
+}
+
+// The settings OK imports with: the proposal for this file as the boxes
+// now show it, or, for a file not looked at, the boxes alone.
+textcore::ImportSettings CImportExportDlg::ImportSettings() const {
+    textcore::ImportSettings s;
+    const bool proposed = m_proposal && FileName() == m_proposedPath;
+    if (proposed) s = m_proposal->settings;
+    const bool utf16 = s.encoding == textcore::Encoding::Utf16Le || s.encoding == textcore::Encoding::Utf16Be;
+    if (!utf16) s.encoding = m_utf8 ? textcore::Encoding::Utf8 : textcore::Encoding::Ansi;
+    if (s.kind == textcore::FileKind::VCard) return s;
+    s.format = Format();
+    s.format.anyLineEnd = true;
+    if (!s.headerRow) s.columns = textcore::ColumnsOfFields(TickedFields(true));
+    return s;
 }
 
 int CImportExportDlg::FindItem(UINT textId) const {
@@ -351,6 +456,12 @@ void CImportExportDlg::OnOk() {
 
     if (m_mode == kExport) {
         if (ExportToFile(path)) End(IDOK);
+        return;
+    }
+    if (m_mode == kImport && m_proposal && m_proposal->settings.kind == textcore::FileKind::VCard &&
+        path == m_proposedPath) {
+        // A card names its fields itself.
+        if (ImportFromFile(path)) End(IDOK);
         return;
     }
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
@@ -402,6 +513,13 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
     case IDC_TRANSFER_UP: MoveSelectedField(-1); break;
     case IDC_TRANSFER_DOWN: MoveSelectedField(1); break;
     case IDC_TRANSFER_BROWSE: OnBrowse(); break;
+    case IDC_TRANSFER_FILE:
+        // A typed name is looked at when the user leaves the box.
+        if (code == EN_KILLFOCUS && m_mode == kImport) {
+            const CNvString path = FileName();
+            if (path.GetLength() > 0 && !(path == m_proposedPath)) ProposeFor(path);
+        }
+        break;
     case IDC_TRANSFER_RECORD_CUSTOM:
     case IDC_TRANSFER_FIELD_CUSTOM:
         if (code == EN_KILLFOCUS) OnCustomDelimiter(id);
@@ -667,31 +785,36 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
     {
         WaitCursor wait;
         ListRedrawOff redrawOff(m_model);
-        const std::vector<Field> fields = TickedFields(true);
         FileSource source(file.get());
         CodePageDecoder ansi;
-        textcore::RecordReader reader(source, Format(), static_cast<int>(fields.size()), m_utf8, ansi);
-        for (bool goOn = true; goOn;) {
-            switch (reader.Next()) {
-            case textcore::RecordReader::Step::Record:
-                goOn = ImportRecord(reader.Record(), fields, reader.RecordNumber());
-                break;
-            case textcore::RecordReader::Step::TooLong:
-                // Longer than any record of entries can be: not this file's form.
-                if (m_model->IsBookFull(false)) {
-                    goOn = false;
-                    break;
-                }
-                ++m_counters.invalid;
-                ++m_counters.read;
-                break;
-            case textcore::RecordReader::Step::ReadFailed:
+        const textcore::EntryRules rules =
+            textcore::ImportRules(View(Text(IDS_ALLOWED_FAX_CHARS)), View(Text(IDS_ALLOWED_MAILBOX_CHARS)));
+        textcore::ImportPipeline pipeline(source, ImportSettings(), rules, ansi);
+        textcore::ImportRow row;
+        // A full list stops the reading before the next record, uncounted.
+        while (!m_model->IsBookFull(false)) {
+            const textcore::ImportPipeline::Step step = pipeline.Next(row);
+            if (step == textcore::ImportPipeline::Step::End) break;
+            if (step == textcore::ImportPipeline::Step::ReadFailed) {
                 readError = source.Error() ? source.Error() : ERROR_READ_FAULT;
-                goOn = false;
                 break;
-            case textcore::RecordReader::Step::End: goOn = false; break;
             }
+            if (row.verdict != textcore::Verdict::Ready) continue;
+            const textcore::EntryValues& v = row.contact.values;
+            pipeline.CountAdd(row, m_model->AddEntry(FromView(v[textcore::kValueName]), FromView(v[textcore::kValueFax]),
+                                                     FromView(v[textcore::kValueOrganisation]),
+                                                     FromView(v[textcore::kValuePhone]),
+                                                     FromView(v[textcore::kValueEmail]),
+                                                     FromView(v[textcore::kValueMailbox]), false, false));
         }
+        const textcore::ImportCounters& c = pipeline.Counters();
+        m_counters.read = c.read;
+        m_counters.added = c.added;
+        m_counters.invalid = c.invalid;
+        m_counters.duplicates = c.duplicates;
+        m_counters.refused = c.refused;
+        m_counters.noFax = c.noFax;
+        m_counters.stoppedAtRecord = c.stoppedAtRecord;
     }
     file.reset();
     if (!m_model->CommitBatch()) {
@@ -699,34 +822,6 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         return false;
     }
     if (m_counters.read != m_counters.added || readError) ShowSummary(readError, path);
-    return true;
-}
-
-bool CImportExportDlg::ImportRecord(std::u16string_view record, const std::vector<Field>& fields,
-                                    std::size_t recordNumber) {
-    if (m_model->IsBookFull(false)) return false;
-    textcore::FieldValues values;
-    if (textcore::CutRecord(record, Format(), fields, values) == textcore::RecordCut::NoDelimiter) {
-        ++m_counters.invalid;
-        ++m_counters.read;
-        m_counters.stoppedAtRecord = recordNumber;
-        return false;
-    }
-    const auto value = [&](Field f) { return FromView(values[static_cast<int>(f)]); };
-    const CNvString name = FromView(textcore::EntryName(values));
-    const CNvString fax = value(Field::Fax), organisation = value(Field::Organisation), phone = value(Field::Phone),
-                    email = value(Field::Email), mailbox = value(Field::Mailbox);
-    if (!m_model->ValidateCharacters(name, fax, organisation, phone, email, mailbox)) {
-        ++m_counters.invalid;
-    } else {
-        switch (m_model->AddEntry(name, fax, organisation, phone, email, mailbox, false, false)) {
-        case 0: ++m_counters.added; break;
-        case 18: ++m_counters.duplicates; break;
-        case 16: ++m_counters.refused; break;
-        default: break;
-        }
-    }
-    ++m_counters.read;
     return true;
 }
 
@@ -742,6 +837,10 @@ void CImportExportDlg::ShowSummary(DWORD readError, const CNvString& path) {
     if (c.duplicates > 0) {
         text += L"\n\n";
         text += CNvString::Formatted(Text(IDS_IMPORT_DUPLICATES), c.duplicates, notAdded);
+    }
+    if (c.noFax > 0) {
+        text += L"\n\n";
+        text += CNvString::Formatted(Text(IDS_IMPORT_NO_FAX), c.noFax);
     }
     if (c.refused > 0) {
         text += L"\n\n";

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "controls/TransparentBitmap.h"
 #include "transfer/CheckListBox.h"
 #include "transfer/core/DelimitedText.h"
+#include "transfer/core/ImportPipeline.h"
 #include "util/ByteBuffer.h"
 #include "util/CNvString.h"
 #include "util/DialogBase.h"
@@ -32,6 +34,7 @@ public:
         int invalid = 0;
         int duplicates = 0;
         int refused = 0;
+        int noFax = 0;  // left out: no fax number
         std::size_t stoppedAtRecord = 0;  // 0 unless a record stopped the reading
     };
 
@@ -77,6 +80,10 @@ private:
     void OnDelimiterChoice(bool record);
     void OnCustomDelimiter(int editId);
     void OnBrowse();
+    CNvString FileName() const;
+    static std::vector<std::u16string> OwnFieldNames();
+    void ProposeFor(const CNvString& path);
+    textcore::ImportSettings ImportSettings() const;
     void OnOk();
     void ShowMessage(UINT caption, const CNvString& text);
     int FindItem(UINT textId) const;
@@ -92,7 +99,6 @@ private:
     // instead (true, the UTF-8 flag set) or no export (false).
     bool AcceptAnsiLoss(const std::vector<textcore::Field>& fields, const textcore::TextFormat& format);
     static bool FitsAnsiCodePage(std::u16string_view text);
-    bool ImportRecord(std::u16string_view record, const std::vector<textcore::Field>& fields, std::size_t recordNumber);
     void ShowSummary(DWORD readError, const CNvString& path);
 
     CheckListBox m_fields;
@@ -110,5 +116,7 @@ private:
     CPhonebook* m_model = nullptr;
     bool m_currentFormat = true;
     bool m_utf8 = true;
+    std::unique_ptr<textcore::Proposal> m_proposal;  // for the file last chosen
+    CNvString m_proposedPath;
     UniqueFont m_boldFont;  // the labels' font at weight 700, made at initialisation
 };

@@ -269,7 +269,7 @@ TEST_F(Transfer, ImportCases) {
          "A,1,B,2",
          [](HWND d) {
              NameAndFaxOnly(d);
-             ChooseRecordDelimiter(d, 3, L",");
+             ChooseRecordDelimiter(d, 4, L",");
          },
          {{L"A", L"1", L"", L"", L"", L""}, {L"B", L"2", L"", L"", L"", L""}}},
         {"quoting both ways",
@@ -287,10 +287,7 @@ TEST_F(Transfer, ImportCases) {
          },
          {{L" Brown", L"556", L"", L"", L"", L""}, {L"John Smith", L"555", L"", L"", L"", L""}}},
         {"more values than fields", "John,555,x,y\r\n", NameAndFaxOnly, {{L"John", L"555", L"", L"", L"", L""}}},
-        {"empty fax makes a group, blank lines skipped",
-         "\r\nSales,\r\n\r\nJohn,555\r\n\r\n",
-         nullptr,
-         {{L"John", L"555", L"", L"", L"", L""}, {L"[Sales]", L"", L"", L"", L"", L""}}},
+        {"blank lines skipped", "\r\n\r\nJohn,555\r\n\r\n", nullptr, {{L"John", L"555", L"", L"", L"", L""}}},
         {"UTF-8 with a mark, non-Latin names",
          "\xef\xbb\xbf\xd7\xa9\xd7\xa8\xd7\x94,555\r\n\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd,556\r\n",
          nullptr,
@@ -432,7 +429,7 @@ TEST_F(Transfer, ExportCases) {
         {"fax first, custom delimiters",
          [](HWND d) {
              ChooseFieldDelimiter(d, 2, L"; ");
-             ChooseRecordDelimiter(d, 3, L"|");
+             ChooseRecordDelimiter(d, 4, L"|");
              for (UINT f : {IDS_FIELD_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL, IDS_FIELD_MAILBOX}) ToggleField(d, f);
              SendDlgItemMessageW(d, IDC_TRANSFER_FIELDS, LB_SETCURSEL, 1, 0);
              Command(d, IDC_TRANSFER_UP);
@@ -441,7 +438,7 @@ TEST_F(Transfer, ExportCases) {
         {"custom delimiters confirmed with Enter (the edits keep the focus)",
          [](HWND d) {
              for (bool record : {false, true}) {
-                 ChooseDelimiter(d, record, record ? 3 : 2, nullptr);
+                 ChooseDelimiter(d, record, record ? 4 : 2, nullptr);
                  SetDlgItemTextW(d, record ? IDC_TRANSFER_RECORD_CUSTOM : IDC_TRANSFER_FIELD_CUSTOM,
                                  record ? L"|" : L";");
              }
@@ -739,6 +736,71 @@ TEST(CodePageDecoder, CharacterSplitByABlockEndComesOutWhole) {
                 got.append(reader.Record().begin(), reader.Record().end());
             }
             EXPECT_EQ(expected, got);
+        }
+    }
+}
+
+// A file chosen (here typed, then left) is looked at: the boxes show what it
+// holds, and OK with nothing changed gives the expected book; rows without a
+// fax number are left out and named as such in the summary.
+TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
+    struct Case {
+        const char* what;
+        const wchar_t* name;
+        std::string file;
+        int recordItem, fieldItem;
+        const wchar_t* customField;
+        bool utf8;
+        std::vector<Entry> rows;  // sorted by name
+        int noFax;
+    } cases[] = {
+        {"address-book export: header row, LF, labelled pairs", L"contacts.csv",
+         "Name,Given Name,Family Name,E-mail 1 - Type,E-mail 1 - Value,Phone 1 - Type,Phone 1 - Value,"
+         "Phone 2 - Type,Phone 2 - Value,Organization 1 - Name\n"
+         "Priya Raman,Priya,Raman,* Work,priya@raman.example,Work Fax,+1 415 555 0199,Work,+1 415 555 0100,Raman\n"
+         "Tom Lee,Tom,Lee,Other,tom@example.com,Mobile,+1 212 555 0123,,,\n"
+         "Zo\xc3\xab Kraus,Zo\xc3\xab,Kraus,,,Home Fax,030 555 0001,,,\n",
+         3, 0, nullptr, true,
+         {{L"Priya Raman", L"+1 415 555 0199", L"Raman", L"+1 415 555 0100", L"priya@raman.example", L""},
+          {L"Zo\u00eb Kraus", L"030 555 0001", L"", L"", L"", L""}},
+         1},
+        {"spreadsheet: semicolons, CR, ANSI", L"list.csv", Ansi(L"Name;Fax;Company\rCaf\u00e9 Lumi\u00e8re;+33 1 555;Lumi\u00e8re SA\r"),
+         0, 2, L";", false, {{L"Caf\u00e9 Lumi\u00e8re", L"+33 1 555", L"Lumi\u00e8re SA", L"", L"", L""}}, 0},
+        {"vCard 3.0", L"cards.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Yuki Nakamura\r\nORG:Nakamura\\, Inc.\r\nTEL;TYPE=WORK,FAX:+81 3 5555 0001\r\n"
+         "X-NORVO-MAILBOX:123\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:No Fax\r\nEND:VCARD\r\n",
+         1, 0, nullptr, true, {{L"Yuki Nakamura", L"+81 3 5555 0001", L"Nakamura, Inc.", L"", L"", L"123"}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const std::wstring path = folder.File(c.name);
+        nvtest::WriteFileBytes(path, c.file);
+        int recordItem = -1, fieldItem = -1;
+        bool utf8 = false;
+        std::wstring customField;
+        const Shown shown = Run(CImportExportDlg::kImport, [&](HWND d) {
+            SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+            Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+            recordItem = static_cast<int>(SendDlgItemMessageW(d, IDC_TRANSFER_RECORD_DELIM, CB_GETCURSEL, 0, 0));
+            fieldItem = static_cast<int>(SendDlgItemMessageW(d, IDC_TRANSFER_FIELD_DELIM, CB_GETCURSEL, 0, 0));
+            utf8 = SendDlgItemMessageW(d, IDC_TRANSFER_UTF8, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            if (Shows(GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM)))
+                customField = nvtest::WindowText(GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM));
+        });
+        EXPECT_EQ(IDOK, shown.result);
+        EXPECT_EQ(c.recordItem, recordItem);
+        EXPECT_EQ(c.fieldItem, fieldItem);
+        EXPECT_EQ(std::wstring(c.customField ? c.customField : L""), customField);
+        EXPECT_EQ(c.utf8, utf8);
+        EXPECT_EQ(c.rows, Rows());
+        if (c.noFax > 0) {
+            ASSERT_EQ(shown.messages.size(), 1u);
+            const std::wstring noFax = CNvString::Formatted(Text(IDS_IMPORT_NO_FAX).c_str(), c.noFax).GetLpcwstr();
+            EXPECT_NE(shown.messages[0].find(noFax), std::wstring::npos) << Utf8(shown.messages[0]);
+        } else {
+            EXPECT_TRUE(shown.messages.empty());
         }
     }
 }
