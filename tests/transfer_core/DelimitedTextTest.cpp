@@ -155,16 +155,18 @@ TEST(FindRecordEnd, Cases) {
     }
 }
 
-TEST(FindRecordEnd, BoundCountsAndQuotedRunIsReopened) {
+TEST(FindRecordEnd, BoundCountsAndQuotedRunStaysQuoted) {
     const TextFormat csv = Format(u",", u"\r\n");
     // Plain text beyond the bound: too long, decided without more text.
-    EXPECT_EQ(Boundary::TooLong, FindRecordEnd(u"0123456789abc", false, csv, 2, 10).kind);
+    const RecordEnd plain = FindRecordEnd(u"0123456789abc", false, csv, 2, 10);
+    EXPECT_EQ(Boundary::TooLong, plain.kind);
+    EXPECT_FALSE(plain.inQuote);
     EXPECT_EQ(Boundary::Found, FindRecordEnd(u"0123456789\r\n", false, csv, 2, 10).kind);
-    // A quoted value still open at the bound is plain text after all, so the
-    // record ends at the first record delimiter after its quote.
+    // A quoted value still open at the bound is too long as it stands: the
+    // record delimiter quoted in it does not end the record.
     const RecordEnd e = FindRecordEnd(u"\"ab\r\ncdefghijkl\"\r\n", false, csv, 2, 10);
-    EXPECT_EQ(Boundary::Found, e.kind);
-    EXPECT_EQ(3u, e.end);
+    EXPECT_EQ(Boundary::TooLong, e.kind);
+    EXPECT_TRUE(e.inQuote);
 }
 
 TEST(CutRecord, FieldsInListOrder) {

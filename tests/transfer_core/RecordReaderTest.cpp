@@ -102,6 +102,30 @@ TEST(RecordReader, LongRecordIsSkippedAndReadingGoesOn) {
               ReadAll(atBound + "\r\nB,2", kCsv, 2, true, 7, 100).records.at(0));
 }
 
+// A quoted value past the bound, full of record delimiters, is one record
+// skipped whole: the skip does not start again inside the quotes, so the
+// record after it is read as it stands, in every block size.
+TEST(RecordReader, LongQuotedValueIsSkippedAsOneRecord) {
+    std::string lines;
+    for (int i = 0; i < 35000; ++i) lines += "line\r\n";  // about 210 KB
+    const std::string file = "A,1\r\n\"" + lines + "\",555\r\nB,2\r\n";
+    const Result r = ReadAll(file, kCsv);
+    EXPECT_EQ((std::vector<std::u16string>{u"A,1", u"<too long>", u"B,2"}), r.records);
+
+    // Small: a doubled quote, a quote inside the value and a second quoted
+    // value after the bound, at every block size.
+    const std::string small = "A,1\r\n\"" + std::string(40, 'x') + "\"\"q\"r\r\n" + std::string(40, 'y') +
+                              "\",\"z\r\nz\"\r\nB,2\r\nC,3";
+    for (std::size_t block = 1; block <= 64; block += 9) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        EXPECT_EQ((std::vector<std::u16string>{u"A,1", u"<too long>", u"B,2", u"C,3"}),
+                  ReadAll(small, kCsv, 2, true, block, 50).records);
+    }
+    // A quote that never closes takes the rest of the file with it, once.
+    EXPECT_EQ((std::vector<std::u16string>{u"A,1", u"<too long>"}),
+              ReadAll("A,1\r\n\"" + std::string(60, 'x') + "\r\nB,2\r\nC,3\r\n", kCsv, 2, true, 16, 50).records);
+}
+
 // Every block size splits the text somewhere else: inside a delimiter, a
 // quoted value, a UTF-8 sequence, a surrogate pair, the mark. The records
 // must not depend on it.

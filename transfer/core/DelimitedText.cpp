@@ -207,13 +207,10 @@ RecordEnd FindRecordEnd(std::u16string_view text, bool atEnd, const TextFormat& 
 
     for (;;) {
         if (pos > maxUnits) {
-            if (inQuote) {
-                reopenAsPlain();
-                continue;
-            }
             result.kind = Boundary::TooLong;
             result.end = pos;
             result.delimitersSeen = seen;
+            result.inQuote = inQuote;
             return result;
         }
         if (pos >= text.size()) {

@@ -86,6 +86,9 @@ struct RecordEnd {
     // With equal delimiters: how many of them the record passed before `end`
     // (so a skip knows how many are still to come).
     int delimitersSeen = 0;
+    // TooLong inside a quoted value: the skip goes on to its closing quote,
+    // so a record delimiter quoted in it does not end the record.
+    bool inQuote = false;
 };
 
 // Looks for the end of the record that starts at text[0]. With different

@@ -79,35 +79,78 @@ RecordReader::Step RecordReader::Next() {
 }
 
 // Past the end of a record too long to keep: from where the scan stopped,
-// the rest is searched for its end without regard to quotes, so nothing of
-// it needs to be held.
+// the rest is followed to the record's end without holding it. A quoted
+// value is followed to its closing quote (a quote that a delimiter or the
+// end follows, as FindRecordEnd reads it), so the delimiters quoted in it
+// do not end the record: the record is skipped whole, once, and the next one
+// starts where it should.
 RecordReader::Step RecordReader::SkipRest(const RecordEnd& end) {
-    const std::u16string& delimiter = m_format.record;
+    const std::u16string& field = m_format.field;
+    const std::u16string& record = m_format.record;
     const bool anyLineEnd = m_format.ReadsAnyLineEnd();
-    const bool same = m_format.field == m_format.record;
+    const bool same = field == record;
+    const bool quoting = m_format.QuotingOn();
+    // What one step looks at past pos: a quote and a delimiter after it (a
+    // CR LF is never split by a block's end).
+    const std::size_t lookahead = 1 + std::max<std::size_t>(std::max(field.size(), record.size()), 2);
     int remaining = same ? std::max(m_fieldCount, 1) - end.delimitersSeen : 1;
+    bool inQuote = end.inQuote;
+    bool valueStart = false;
     std::size_t pos = m_start + end.end;
+    const auto at = [&](std::size_t p, const std::u16string& d) { return m_text.compare(p, d.size(), d) == 0; };
+    // The length of the record delimiter at p; 0 when none starts there.
+    const auto recordEndAt = [&](std::size_t p) -> std::size_t {
+        if (!anyLineEnd) return at(p, record) ? record.size() : 0;
+        if (m_text[p] == u'\n') return 1;
+        if (m_text[p] != u'\r') return 0;
+        return p + 1 < m_text.size() && m_text[p + 1] == u'\n' ? 2 : 1;
+    };
     for (;;) {
-        // A CR LF split across two blocks leaves its LF as an empty record,
-        // which the reading passes over.
-        const std::size_t at = anyLineEnd ? m_text.find_first_of(u"\r\n", pos) : m_text.find(delimiter, pos);
-        if (at != std::u16string::npos) {
-            pos = at + (anyLineEnd ? (m_text.compare(at, 2, u"\r\n") == 0 ? 2 : 1) : delimiter.size());
-            if (--remaining <= 0) {
+        if (!m_atEnd && pos + lookahead > m_text.size()) {
+            m_start = pos;
+            if (!Fill()) return Step::ReadFailed;
+            pos = m_start;
+            continue;
+        }
+        if (pos >= m_text.size()) {
+            m_start = m_text.size();
+            return Step::TooLong;
+        }
+        const char16_t c = m_text[pos];
+        if (inQuote) {
+            if (c == u'"') {
+                if (pos + 1 < m_text.size() && m_text[pos + 1] == u'"') {
+                    pos += 2;
+                    continue;
+                }
+                if (pos + 1 >= m_text.size() || at(pos + 1, field) || recordEndAt(pos + 1) > 0) inQuote = false;
+            }
+            ++pos;
+            continue;
+        }
+        if (valueStart && quoting && c == u'"') {
+            inQuote = true;
+            valueStart = false;
+            ++pos;
+            continue;
+        }
+        valueStart = false;
+        if (!same) {
+            if (const std::size_t length = recordEndAt(pos)) {
+                m_start = pos + length;
+                return Step::TooLong;
+            }
+        }
+        if (at(pos, field)) {
+            pos += field.size();
+            valueStart = true;
+            if (same && --remaining <= 0) {
                 m_start = pos;
                 return Step::TooLong;
             }
             continue;
         }
-        if (m_atEnd) {
-            m_start = m_text.size();
-            return Step::TooLong;
-        }
-        // Keep only what a delimiter could still start in.
-        const std::size_t keep = delimiter.size() - 1;
-        m_start = std::max(pos, m_text.size() > keep ? m_text.size() - keep : 0);
-        if (!Fill()) return Step::ReadFailed;
-        pos = m_start;
+        ++pos;
     }
 }
 
