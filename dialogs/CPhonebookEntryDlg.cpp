@@ -8,8 +8,10 @@
 #include "dialogs/NoticeDlg.h"
 #include "dialogs/PersonalPhonebook.h"
 #include "model/CPhonebook.h"
+#include "storage/EntryTexts.h"
 #include "storage/core/EntryRules.h"
 #include "resources/resource.h"
+#include "util/Beep.h"
 #include "util/OperatingSystem.h"
 #include "util/TextResourceLoader.h"
 
@@ -19,29 +21,23 @@ CNvString Text(UINT id) {
     return TextResourceLoader::LoadStringW(id);
 }
 
-// The characters a field takes: every one but the bar (which separates
-// fields in the driver's own records), or a list from the language texts.
-enum class Characters { kAllButBar, kFaxList, kFaxListButBar, kMailboxList };
-
 struct FieldRule {
     int edit;
     int label;
     UINT labelText;
-    Characters characters;
 };
 
 // In the order of the dialog's fields (name, fax number, organisation,
-// phone number, e-mail address, mailbox); the limits are the entry rules'.
+// phone number, e-mail address, mailbox); the limits and the characters
+// each field takes are the entry rules'.
 const FieldRule kFieldRules[] = {
-    {IDC_ENTRY_NAME, IDC_ENTRY_NAME_LABEL, IDS_LABEL_NAME, Characters::kAllButBar},
-    {IDC_ENTRY_FAX, IDC_ENTRY_FAX_LABEL, IDS_LABEL_FAX, Characters::kFaxList},
-    {IDC_ENTRY_ORGANISATION, IDC_ENTRY_ORGANISATION_LABEL, IDS_LABEL_ORGANISATION, Characters::kAllButBar},
-    {IDC_ENTRY_PHONE, IDC_ENTRY_PHONE_LABEL, IDS_LABEL_PHONE, Characters::kFaxListButBar},
-    {IDC_ENTRY_EMAIL, IDC_ENTRY_EMAIL_LABEL, IDS_LABEL_EMAIL, Characters::kAllButBar},
-    {IDC_ENTRY_MAILBOX, IDC_ENTRY_MAILBOX_LABEL, IDS_LABEL_MAILBOX, Characters::kMailboxList},
+    {IDC_ENTRY_NAME, IDC_ENTRY_NAME_LABEL, IDS_LABEL_NAME},
+    {IDC_ENTRY_FAX, IDC_ENTRY_FAX_LABEL, IDS_LABEL_FAX},
+    {IDC_ENTRY_ORGANISATION, IDC_ENTRY_ORGANISATION_LABEL, IDS_LABEL_ORGANISATION},
+    {IDC_ENTRY_PHONE, IDC_ENTRY_PHONE_LABEL, IDS_LABEL_PHONE},
+    {IDC_ENTRY_EMAIL, IDC_ENTRY_EMAIL_LABEL, IDS_LABEL_EMAIL},
+    {IDC_ENTRY_MAILBOX, IDC_ENTRY_MAILBOX_LABEL, IDS_LABEL_MAILBOX},
 };
-
-const wchar_t kBar[] = L"|";
 
 }  // namespace
 
@@ -106,24 +102,14 @@ INT_PTR CPhonebookEntryDlg::OnInitDialog() {
     if (m_readOnly) {
         for (const FieldRule& rule : kFieldRules) SendDlgItemMessageW(GetWindow(), rule.edit, EM_SETREADONLY, TRUE, 0);
     } else {
-        const CNvString faxCharacters = Text(IDS_ALLOWED_FAX_CHARS);
-        const CNvString mailboxCharacters = Text(IDS_ALLOWED_MAILBOX_CHARS);
+        const std::u16string faxList = ToU16(Text(IDS_ALLOWED_FAX_CHARS));
+        const std::u16string mailboxList = ToU16(Text(IDS_ALLOWED_MAILBOX_CHARS));
         for (int field = 0; field < kFieldCount; ++field) {
-            const FieldRule& rule = kFieldRules[field];
             NvEdit& filter = m_filters[field];
-            SendDlgItemMessageW(GetWindow(), rule.edit, EM_LIMITTEXT, entryrules::kFieldLimit[field], 0);
-            switch (rule.characters) {
-            case Characters::kAllButBar:
-                filter.Attach(rule.edit, GetWindow(), nullptr);
-                filter.SetCharacters(kBar, false);
-                break;
-            case Characters::kFaxList: filter.Attach(rule.edit, GetWindow(), faxCharacters); break;
-            case Characters::kFaxListButBar:
-                filter.Attach(rule.edit, GetWindow(), faxCharacters);
-                filter.SetCharacters(kBar, false);
-                break;
-            case Characters::kMailboxList: filter.Attach(rule.edit, GetWindow(), mailboxCharacters); break;
-            }
+            filter.Attach(kFieldRules[field].edit, GetWindow(), nullptr);
+            filter.SetCharacters(
+                entryrules::FieldCharacters(static_cast<entryrules::Field>(field), faxList, mailboxList));
+            filter.SetLimit(entryrules::kFieldLimit[field]);
         }
     }
 
@@ -161,19 +147,27 @@ bool CPhonebookEntryDlg::SharedCopyWanted() const {
 }
 
 void CPhonebookEntryDlg::OnOK() {
-    if (SharedCopyWanted() && SendDlgItemMessageW(GetWindow(), IDC_ADD_TO_PERSONAL, BM_GETCHECK, 0, 0) != 0) {
+    const bool copyWanted =
+        SharedCopyWanted() && SendDlgItemMessageW(GetWindow(), IDC_ADD_TO_PERSONAL, BM_GETCHECK, 0, 0) != 0;
+    if (!m_newEntry && m_readOnly) {
         // A missing field stops OK here: the notice is shown once, and the
         // user fills the field in before anything is written anywhere.
-        if (!RequiredFieldsPresent()) return;
-        CopyToPersonalPhonebook();
-    }
-    if (!m_newEntry && m_readOnly) {
+        if (copyWanted) {
+            if (!RequiredFieldsPresent()) return;
+            CopyToPersonalPhonebook();
+        }
         End(IDOK);
         return;
     }
     switch (Save()) {
-    case SaveResult::kSaved: End(IDOK); break;
-    case SaveResult::kFieldMissing: break;
+    case SaveResult::kSaved:
+        // Only an entry the shared book took is copied: a refused save
+        // (a name that exists) is corrected and OK pressed again, and the
+        // copy is made once, with the values that were saved.
+        if (copyWanted) CopyToPersonalPhonebook();
+        End(IDOK);
+        break;
+    case SaveResult::kFieldAtFault: break;
     case SaveResult::kRefused: FocusControl(IDC_ENTRY_NAME); break;
     }
 }
@@ -249,8 +243,24 @@ bool CPhonebookEntryDlg::IsChanged(int row) {
 
 CPhonebookEntryDlg::SaveResult CPhonebookEntryDlg::Save() {
     if (m_readOnly) return SaveResult::kRefused;
-    if (!RequiredFieldsPresent()) return SaveResult::kFieldMissing;
+    if (!RequiredFieldsPresent()) return SaveResult::kFieldAtFault;
     ReadFields();
+    // The rule the list and the import use: what fails it is not saved.
+    // The filters keep such text out, so this stops only what got round
+    // them; the field at fault gets the focus.
+    switch (m_model->CheckValues(m_fields[kName], m_fields[kFax], m_fields[kOrganisation], m_fields[kPhone],
+                                 m_fields[kEmail], m_fields[kMailbox])) {
+    case entryrules::Verdict::kValid:
+    case entryrules::Verdict::kBlankName: break;  // the model answers a blank name itself
+    case entryrules::Verdict::kMailboxCharacter:
+        SoundBeep(MB_ICONWARNING);
+        FocusControl(IDC_ENTRY_MAILBOX);
+        return SaveResult::kFieldAtFault;
+    default:
+        SoundBeep(MB_ICONWARNING);
+        FocusControl(IDC_ENTRY_FAX);
+        return SaveResult::kFieldAtFault;
+    }
     const bool saved = m_newEntry
                            ? m_model->AddEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation],
                                                m_fields[kPhone], m_fields[kEmail], m_fields[kMailbox], true, true) == 0

@@ -57,7 +57,9 @@ private:
     // The name and the fax number must not be empty; blanks count as text.
     bool RequiredFieldsPresent();
     bool IsChanged(int row);
-    enum class SaveResult { kSaved, kFieldMissing, kRefused };
+    // kFieldAtFault: a field is missing or breaks the entry rules; the user has
+    // been told and that field has the focus.
+    enum class SaveResult { kSaved, kFieldAtFault, kRefused };
     // A missing field has put the focus on itself; a refusal leaves the
     // focus to the caller.
     SaveResult Save();

@@ -24,10 +24,6 @@ CNvString Text(UINT id) {
     return TextResourceLoader::LoadStringW(id);
 }
 
-// Brackets mark groups in every list, and the bar separates fields in the
-// driver's own records, so none of them may be part of a group name.
-const wchar_t kRefusedInNames[] = L"|[]";
-
 }  // namespace
 
 CPhonebookGroupDlg::CPhonebookGroupDlg(uint16_t groupId) : DialogBase(IDD_GROUP, IDD_GROUP_RTL), m_groupId(groupId) {
@@ -102,9 +98,9 @@ INT_PTR CPhonebookGroupDlg::OnInitDialog() {
     if (m_readOnly) {
         EnableWindow(GetDlgItem(GetWindow(), IDC_GROUP_NAME), FALSE);
     } else {
-        SendDlgItemMessageW(GetWindow(), IDC_GROUP_NAME, EM_LIMITTEXT, entryrules::kGroupNameLimit, 0);
         m_nameFilter.Attach(IDC_GROUP_NAME, GetWindow(), nullptr);
-        m_nameFilter.SetCharacters(kRefusedInNames, false);
+        m_nameFilter.SetCharacters(entryrules::GroupNameCharacters());
+        m_nameFilter.SetLimit(entryrules::kGroupNameLimit);
     }
 
     m_members = std::make_unique<ListViewUIControl>(static_cast<WORD>(IDC_GROUP_MEMBERS));
@@ -133,18 +129,19 @@ void CPhonebookGroupDlg::Fill() {
     m_model->SetActiveList(true);
     if (m_newGroup) {
         // The entries selected in the main window; each copy goes to the
-        // top, so they end up in the reverse order. Groups have no fax
-        // number and stay out.
+        // top, so they end up in the reverse order. Groups stay out.
         ListViewUIControl* main = m_model->GetList(true);
         if (!main) return;
         for (int row = main->GetNextSelected(0); row >= 0; row = main->GetNextSelected(row + 1)) {
-            if (!m_model->GetItemFax(row).IsEmpty()) main->CopyItemTo(row, CPhonebook::kColumnCount, *m_members);
+            if (m_model->IsEntryItem(row)) main->CopyItemTo(row, CPhonebook::kColumnCount, *m_members);
         }
         return;
     }
     const int row = m_model->GetSelectedIndex();
     SetDlgItemTextW(GetWindow(), IDC_GROUP_NAME, m_model->GetItemName(row));
     m_model->LoadGroupMembers();
+    for (int member = 0; member < m_members->GetItemCount(); ++member)
+        m_shownMemberIds.push_back(static_cast<uint16_t>(m_members->GetItemData(member) & 0xFFFF));
 }
 
 void CPhonebookGroupDlg::UpdateButtons() {
@@ -193,9 +190,10 @@ void CPhonebookGroupDlg::OnOK() {
             FocusName();
             return;
         }
-        std::vector<uint16_t> ids(m_model->GetMemberCount());
-        if (!ids.empty()) m_model->GetMemberIds(ids.data());
-        for (uint16_t id : ids) {
+        // Only the members the user took out of the list leave the group: a
+        // member the list could not show (its record unreadable now) was
+        // never the user's to remove.
+        for (uint16_t id : m_shownMemberIds) {
             if (!m_model->ListContainsId(id, m_members.get())) m_model->RemoveFromGroup(m_groupId, id);
         }
     } else {

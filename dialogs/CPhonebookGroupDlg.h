@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CPhonebook;
 class ListViewUIControl;
@@ -66,6 +67,8 @@ private:
     // The main window's list, lent to the model before this dialog opened.
     ListViewUIControl* m_mainList = nullptr;
     std::unique_ptr<ListViewUIControl> m_members;
+    // The members the list showed when the dialog opened.
+    std::vector<uint16_t> m_shownMemberIds;
     uint16_t m_groupId;
     bool m_newGroup = false;
     bool m_readOnly = false;

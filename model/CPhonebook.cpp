@@ -141,12 +141,13 @@ void CPhonebook::FillList(bool useMain) {
     list->SetRedraw(true);
 }
 
+// Every record the book holds gets its row, whatever its values: one that
+// fails the entry rules (from an older book, another editor or a file) must
+// still be seen to be opened, corrected, deleted or exported.
 int CPhonebook::InsertEntryRow(const EntryTexts& row, bool update, int columnCount) {
-    CNvString empty;
-    if (!ValidateCharacters(row[kColumnName], row[kColumnFax], empty, empty, empty, empty)) return kNoRow;
     ListViewUIControl* list = GetActiveList();
     if (!list || columnCount <= 0) return kNoRow;
-    int newRow = list->AppendItem(static_cast<LPARAM>(row.id), false);
+    int newRow = list->AppendItem(ItemDataOf(row.id, row.isGroup), false);
     if (newRow < 0) return kNoRow;
     ShowEntryInRow(newRow, row, update);
     return newRow;
@@ -157,6 +158,15 @@ void CPhonebook::ShowEntryInRow(int row, const EntryTexts& texts, bool update) {
     if (!list) return;
     int columns = texts.isGroup ? 1 : kColumnCount;
     for (int column = 0; column < columns; ++column) list->SetItemText(row, column, texts[column], update);
+}
+
+namespace {
+// Above the 16 bits of an id, where no sign-extended id has these bits.
+constexpr LPARAM kGroupMark = 0x40000000;
+}  // namespace
+
+LPARAM CPhonebook::ItemDataOf(int32_t id, bool isGroup) {
+    return isGroup ? kGroupMark | static_cast<LPARAM>(id & 0xFFFF) : static_cast<LPARAM>(static_cast<int16_t>(id));
 }
 
 void CPhonebook::SortMainListByName() {
@@ -287,12 +297,14 @@ CNvString CPhonebook::GetItemText(int row, int column) const {
 }
 
 bool CPhonebook::IsEntryItem(int row) const {
-    return !IsGroupListName(GetItemText(row, 0));
+    ListViewUIControl* list = GetActiveList();
+    if (!list || row < 0 || row >= list->GetItemCount()) return true;
+    return (list->GetItemData(row) & ~static_cast<LPARAM>(0xFFFF)) != kGroupMark;
 }
 
 CNvString CPhonebook::GetItemName(int row) const {
     CNvString text = GetItemText(row, 0);
-    return IsGroupListName(text) ? BareGroupName(text) : text;
+    return IsEntryItem(row) ? text : BareGroupName(text);
 }
 
 // Fetches the row's record from the book by the row's name and fax number.
@@ -317,6 +329,9 @@ int CPhonebook::AddEntry(const CNvString& name, const CNvString& fax, const CNvS
                          const CNvString& phone, const CNvString& email, const CNvString& mailbox, bool showMessages,
                          bool addToList) {
     const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
+    const entryrules::Verdict verdict = CheckValues(name, fax, organisation, phone, email, mailbox);
+    if (verdict == entryrules::Verdict::kBlankName) return kBlankName;
+    if (verdict != entryrules::Verdict::kValid) return kInvalidValues;
     return m_database.WithRecord([&](auto* record) {
         record->kind = fax.IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
         PutTexts(record, texts);
@@ -359,7 +374,8 @@ bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax
                                      const CNvString& phone, const CNvString& email, const CNvString& mailbox) {
     SetActiveList(true);
     int row = GetSelectedIndex();
-    if (row < 0) return false;
+    if (row < 0 || !IsEntryItem(row)) return false;
+    if (CheckValues(name, fax, organisation, phone, email, mailbox) != entryrules::Verdict::kValid) return false;
     const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
     return m_database.WithRecord([&](auto* record) {
         if (const int status = FetchRow(row, record)) {
@@ -423,6 +439,13 @@ void CPhonebook::DeleteSelected() {
 bool CPhonebook::IsBookFull(bool showMessage) {
     int count = GetItemCount();
     return m_database.CheckBookFull(static_cast<size_t>(count < 0 ? 0 : count), showMessage);
+}
+
+entryrules::Verdict CPhonebook::CheckValues(const CNvString& name, const CNvString& fax, const CNvString& organisation,
+                                            const CNvString& phone, const CNvString& email,
+                                            const CNvString& mailbox) const {
+    return entryrules::CheckValues(TextsOf(name, fax, organisation, phone, email, mailbox).Values(), m_faxCharacters,
+                                   m_mailboxCharacters);
 }
 
 bool CPhonebook::ValidateCharacters(const CNvString& /*name*/, const CNvString& fax, const CNvString& /*organisation*/,

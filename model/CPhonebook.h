@@ -17,6 +17,7 @@
 #include "storage/PhonebookDB.h"
 #include "storage/PhonebookEntry.h"
 #include "storage/core/CharacterSet.h"
+#include "storage/core/EntryRules.h"
 #include "util/CNvString.h"
 
 class ListViewUIControl;
@@ -34,6 +35,10 @@ public:
     static constexpr uint16_t kNoId = 0xFFFF;
     // AddEntry's answer for a blank name.
     static constexpr int kBlankName = 1;
+    // AddEntry's answer for values the entry rules refuse (a NUL, a fax
+    // number or mailbox character outside its list); no engine status has
+    // this value.
+    static constexpr int kInvalidValues = 3;
 
     explicit CPhonebook(HWND owner);
     virtual ~CPhonebook();
@@ -99,8 +104,14 @@ public:
     CNvString GetItemPhone(int row) const { return GetItemText(row, 3); }
     CNvString GetItemEmail(int row) const { return GetItemText(row, 4); }
     CNvString GetItemMailbox(int row) const { return GetItemText(row, 5); }
-    // Groups show as "[name]" in column 0; every other row is an entry.
+    // Told by the kind of the row's record, which the row carries from the
+    // fill on: an entry may well be named "[Bob]".
     bool IsEntryItem(int row) const;
+    // A row's item data: the record's id, sign-extended from 16 bits; a
+    // group's row carries a mark above its id, so the kind goes with the row
+    // wherever a list sorts or copies it. Both readings of the id keep the
+    // low 16 bits.
+    static LPARAM ItemDataOf(int32_t id, bool isGroup);
     // Column 0, without the brackets of a group row.
     CNvString GetItemName(int row) const;
     // True when the row's entry in the book holds exactly these six texts.
@@ -126,6 +137,11 @@ public:
     // Deletes the selected rows of the main list, after asking the user.
     void DeleteSelected();
     bool IsBookFull(bool showMessage);
+    // The check the six values pass before they are saved (the entry rules,
+    // with the allowed characters of texts 1618 and 1619). AddEntry and
+    // ModifySelectedEntry refuse what fails it.
+    entryrules::Verdict CheckValues(const CNvString& name, const CNvString& fax, const CNvString& organisation,
+                                    const CNvString& phone, const CNvString& email, const CNvString& mailbox) const;
     // Fax number and mailbox against the allowed characters (texts 1618 and
     // 1619); the other texts are not looked at.
     bool ValidateCharacters(const CNvString& name, const CNvString& fax, const CNvString& organisation,

@@ -32,10 +32,7 @@ void SeedGroupNames() {
 }
 
 CNvString WithoutBrackets(const CNvString& name) {
-    CNvString copy = name;
-    copy.Remove(L'[');
-    copy.Remove(L']');
-    return copy;
+    return FromU16(entryrules::StoredGroupName(ToU16(name)));
 }
 
 }  // namespace

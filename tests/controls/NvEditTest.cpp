@@ -19,16 +19,18 @@ bool IsFixedCode(unsigned code) {
     return code == 3 || code == 8 || code == 22 || code == 24 || code == 26;
 }
 
+// Every UTF-16 value the filter takes: a character is judged by its whole
+// value, never by its low byte.
 std::set<unsigned> AllowedCodes(NvEdit& edit) {
     std::set<unsigned> codes;
-    for (unsigned code = 0; code < 256; ++code)
+    for (unsigned code = 0; code <= 0xFFFF; ++code)
         if (!IsFixedCode(code) && edit.IsAllowed(code)) codes.insert(code);
     return codes;
 }
 
 std::set<unsigned> Codes(const std::wstring& characters) {
     std::set<unsigned> codes;
-    for (wchar_t c : characters) codes.insert(c & 0xFFu);
+    for (wchar_t c : characters) codes.insert(static_cast<unsigned>(c));
     return codes;
 }
 
@@ -52,22 +54,23 @@ INSTANTIATE_TEST_SUITE_P(
                       SyntaxCase{L"-", L"-"}, SyntaxCase{L"a\\-c", L"a-c"}, SyntaxCase{L"\\\\", L"\\"},
                       SyntaxCase{L"\\a\\-", L"a-"}, SyntaxCase{L"z-a", L"za"},  // a backward range names its end only
                       SyntaxCase{L"x-x", L"x"}, SyntaxCase{L"0-9-", L"0123456789-"}, SyntaxCase{L"", L""},
-                      // Above 255 only the low byte counts: U+0141 folds to 'A'.
-                      SyntaxCase{L"\u0141", L"A"},
+                      // Above 255 a character names itself, not the one of its low byte.
+                      SyntaxCase{L"\u0141", L"\u0141"}, SyntaxCase{L"\u0410-\u0412", L"\u0410\u0411\u0412"},
                       // A hyphen between two characters is a range, even a backward one.
                       SyntaxCase{L"+,- 0", L"+, 0"}, SyntaxCase{L"+()*#, 0123456789-", L"+()*#, 0123456789-"}));
 
-TEST(NvEdit, KeyboardCopyCutUndoAndBackspaceAlwaysWorkAndPasteNever) {
+TEST(NvEdit, KeyboardCopyCutUndoAndBackspaceAlwaysWork) {
     NvEdit empty;
     NvEdit everything;
     everything.Attach(0, nullptr, nullptr);  // no dialog: the set is still prepared
     for (NvEdit* edit : {&empty, &everything}) {
         for (UINT code : {3u, 8u, 24u, 26u}) EXPECT_TRUE(edit->IsAllowed(code)) << code;
+        // Ctrl+V is no character: it pastes, cleaned (see below).
         EXPECT_FALSE(edit->IsAllowed(22));
-        // The same codes above 255 are judged by their low byte.
-        EXPECT_TRUE(edit->IsAllowed(0x0108));
-        EXPECT_FALSE(edit->IsAllowed(0x0116));
     }
+    // The same codes above 255 are characters of their own.
+    EXPECT_FALSE(empty.IsAllowed(0x0108));
+    EXPECT_TRUE(everything.IsAllowed(0x0116));
     EXPECT_FALSE(empty.IsAllowed(L'a'));
     EXPECT_TRUE(everything.IsAllowed(L'a'));
 }
@@ -76,9 +79,9 @@ TEST(NvEdit, GroupNameRefusesBarAndBracketsAndNothingElse) {
     NvEdit edit;
     EXPECT_FALSE(edit.Attach(IDC_HOST_EDIT, nullptr, nullptr));
     edit.SetCharacters(L"|[]", false);
-    for (wchar_t c : {L'|', L'[', L']', L'\u017C' /* low byte is '|' */})
-        EXPECT_FALSE(edit.IsAllowed(c)) << static_cast<unsigned>(c);
-    for (wchar_t c : {L'a', L'Z', L'(', L' ', L'\u05D0', L'\u0414', L'\u00E9'})
+    for (wchar_t c : {L'|', L'[', L']'}) EXPECT_FALSE(edit.IsAllowed(c)) << static_cast<unsigned>(c);
+    // Letters whose low byte is that of "|", "[" or "]" are letters.
+    for (wchar_t c : {L'a', L'Z', L'(', L' ', L'\u05D0', L'\u0414', L'\u00E9', L'\u017C', L'\u015B', L'\u015D'})
         EXPECT_TRUE(edit.IsAllowed(c)) << static_cast<unsigned>(c);
 }
 
@@ -105,56 +108,91 @@ TEST_F(NvEditWindow, TypingRefusesCharactersOutsideTheSetWithABeep) {
     Type(L'4');
     Type(L'a');
     Type(L'+');
-    Type(L'\u0431');  // low byte 0x31 is '1': accepted, as the set is judged by bytes
-    EXPECT_EQ(WindowText(editWindow), L"4+\u0431");
-    EXPECT_EQ(beeps.Count(), 1);
+    Type(L'\u0431');  // Cyrillic, low byte that of "1": no digit
+    Type(L'\u0428');  // low byte that of "("
+    // From an input method: the system turns what the filter lets through
+    // into a posted WM_CHAR.
+    SendMessageW(editWindow, WM_IME_CHAR, L'\uFF11', 1);  // a full-width 1
+    SendMessageW(editWindow, WM_IME_CHAR, L'7', 1);
+    for (MSG msg; PeekMessageW(&msg, editWindow, 0, 0, PM_REMOVE);) DispatchMessageW(&msg);
+    EXPECT_EQ(WindowText(editWindow), L"4+7");
+    EXPECT_EQ(beeps.Count(), 4);
 }
 
-TEST_F(NvEditWindow, CtrlVPastesNothingAndAPasteByOtherMeansIsCleanedWhenTheFocusLeaves) {
-    NvEdit edit;
-    ASSERT_TRUE(edit.Attach(IDC_HOST_EDIT, host.Window(), L"0-9"));
-    ASSERT_TRUE(OpenClipboard(host.Window()));
+void PutOnClipboard(HWND owner, const wchar_t* text) {
+    ASSERT_TRUE(OpenClipboard(owner));
     EmptyClipboard();
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 3 * sizeof(wchar_t));
-    wcscpy(static_cast<wchar_t*>(GlobalLock(memory)), L"12");
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (wcslen(text) + 1) * sizeof(wchar_t));
+    wcscpy(static_cast<wchar_t*>(GlobalLock(memory)), text);
     GlobalUnlock(memory);
     SetClipboardData(CF_UNICODETEXT, memory);
     CloseClipboard();
+}
+
+// Ctrl+V, the context menu's paste (WM_PASTE, as Shift+Insert too) and
+// text the program sets are all cleaned as they come in, each with one beep
+// when something was dropped; leaving the field then changes nothing.
+TEST_F(NvEditWindow, EveryWayInIsCleanedAtOnce) {
+    NvEdit edit;
+    ASSERT_TRUE(edit.Attach(IDC_HOST_EDIT, host.Window(), L"0-9"));
+    PutOnClipboard(host.Window(), L"12ab\u0431");
 
     BeepCounter beeps;
     Type(22);  // what the edit control receives for Ctrl+V
-    EXPECT_EQ(WindowText(editWindow), L"");
+    EXPECT_EQ(WindowText(editWindow), L"12");
     EXPECT_EQ(beeps.Count(), 1);
 
-    // A paste by other means (context menu) gets in and stays until the
-    // focus leaves.
-    SendMessageW(editWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"ab"));
-    SendMessageW(editWindow, EM_SETSEL, 2, 2);
+    SendMessageW(editWindow, EM_SETSEL, 0, 0);
     SendMessageW(editWindow, WM_PASTE, 0, 0);
-    EXPECT_EQ(WindowText(editWindow), L"ab12");
-    EXPECT_EQ(beeps.Count(), 1);
-    LeaveControl();
-    EXPECT_EQ(WindowText(editWindow), L"12");
+    EXPECT_EQ(WindowText(editWindow), L"1212");
     EXPECT_EQ(beeps.Count(), 2);
-}
 
-TEST_F(NvEditWindow, FocusLossCleansTextThatGotInOtherwiseWithOneBeep) {
-    NvEdit edit;
-    ASSERT_TRUE(edit.Attach(IDC_HOST_EDIT, host.Window(), L"0-9"));
-    SendMessageW(editWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"12ab"));
-    EXPECT_EQ(WindowText(editWindow), L"12ab");
+    SendMessageW(editWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"555x"));
+    EXPECT_EQ(WindowText(editWindow), L"555");
+    EXPECT_EQ(beeps.Count(), 3);
+    SendMessageW(editWindow, EM_SETSEL, 3, 3);
+    SendMessageW(editWindow, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"x6"));
+    EXPECT_EQ(WindowText(editWindow), L"5556");
+    EXPECT_EQ(beeps.Count(), 4);
 
-    BeepCounter beeps;
+    // Clean text passes without a beep, and so does an empty control.
+    PutOnClipboard(host.Window(), L"7");
+    SendMessageW(editWindow, WM_PASTE, 0, 0);
+    SendMessageW(editWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"89"));
     LeaveControl();
-    EXPECT_EQ(WindowText(editWindow), L"12");
-    EXPECT_EQ(beeps.Count(), 1);
-
-    // Clean text is left alone, and so is an empty control.
-    LeaveControl();
+    EXPECT_EQ(WindowText(editWindow), L"89");
     SendMessageW(editWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
     LeaveControl();
     EXPECT_EQ(WindowText(editWindow), L"");
-    EXPECT_EQ(beeps.Count(), 1);
+    EXPECT_EQ(beeps.Count(), 4);
+}
+
+// At the limit a character beyond the basic plane goes in whole or not at
+// all, however it comes.
+TEST_F(NvEditWindow, LimitKeepsSurrogatePairsWhole) {
+    NvEdit edit;
+    ASSERT_TRUE(edit.Attach(IDC_HOST_EDIT, host.Window(), nullptr));
+    edit.SetLimit(4);
+    const std::wstring emoji = L"\U0001F600";
+    SendMessageW(editWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>((L"abc" + emoji).c_str()));
+    EXPECT_EQ(WindowText(editWindow), L"abc");
+
+    BeepCounter beeps;
+    SendMessageW(editWindow, EM_SETSEL, 3, 3);
+    Type(emoji[0]);
+    Type(emoji[1]);
+    EXPECT_EQ(WindowText(editWindow), L"abc");
+    EXPECT_EQ(beeps.Count(), 1);  // the first half, which would stand alone
+
+    PutOnClipboard(host.Window(), (L"d" + emoji).c_str());
+    SendMessageW(editWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"ab"));
+    SendMessageW(editWindow, EM_SETSEL, 2, 2);
+    SendMessageW(editWindow, WM_PASTE, 0, 0);
+    EXPECT_EQ(WindowText(editWindow), L"abd");
+    SendMessageW(editWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"a"));
+    SendMessageW(editWindow, EM_SETSEL, 1, 1);
+    SendMessageW(editWindow, WM_PASTE, 0, 0);
+    EXPECT_EQ(WindowText(editWindow), L"ad" + emoji);
 }
 
 TEST_F(NvEditWindow, SetChangedWhileAttachedCountsAtTheNextKeystroke) {

@@ -134,6 +134,11 @@ TEST_F(EntryDlgTest, FieldsRefuseTheirCharactersAndStopAtTheirLimits) {
         {IDC_ENTRY_PHONE, L"12|3x", L"123", 2},
         {IDC_ENTRY_FAX, L"+1 (2)a3", L"+1 (2)3", 1},
         {IDC_ENTRY_MAILBOX, L"1a2", L"12", 1},
+        // Judged by the whole character, not its low byte: Cyrillic a and
+        // Sha are no "0" and "(", z with dot no "|".
+        {IDC_ENTRY_FAX, L"5\u04305\u0428", L"55", 2},
+        {IDC_ENTRY_MAILBOX, L"\u0431", L"", 1},
+        {IDC_ENTRY_NAME, L"\u017Bo\u017C\u015B\u0430", L"\u017Bo\u017C\u015B\u0430", 0},
         {IDC_ENTRY_NAME, std::wstring(40, L'n'), std::wstring(31, L'n'), 0},
         {IDC_ENTRY_FAX, std::wstring(50, L'1'), std::wstring(46, L'1'), 0},
         {IDC_ENTRY_ORGANISATION, std::wstring(65, L'o'), std::wstring(59, L'o'), 0},
@@ -151,8 +156,7 @@ TEST_F(EntryDlgTest, FieldsRefuseTheirCharactersAndStopAtTheirLimits) {
             Type(dialog, c.edit, c.typed);
             results.push_back({ControlText(dialog, c.edit), beeps.value() - before});
         }
-        // Pasted text gets in whole and loses the refused characters when
-        // the field is left.
+        // Text set in a field loses the refused characters at once.
         SetFocus(GetDlgItem(dialog, IDC_ENTRY_NAME));
         SetDlgItemTextW(dialog, IDC_ENTRY_NAME, L"x|y");
         SetFocus(GetDlgItem(dialog, IDC_ENTRY_FAX));
@@ -365,6 +369,59 @@ TEST_F(EntryDlgTest, ReadOnlyBookShowsTheEntryStepsAndWritesNothing) {
     EXPECT_EQ((Texts{L"Ann", L"1", L"", L"", L"", L""}), EntryInBook(book, L"Ann"));
 }
 
+// Text pasted into a field is cleaned as it comes in: Enter (OK, with the
+// focus still in the field) saves what the field shows, and the entry is
+// listed.
+TEST_F(EntryDlgTest, PastedTextIsCleanedBeforeEnterSavesIt) {
+    auto w = Open({{L"Alice", L"123"}});
+    std::wstring shown;
+    answerer.Queue([&](HWND dialog) {
+        Type(dialog, IDC_ENTRY_NAME, L"Zoe");
+        ASSERT_TRUE(OpenClipboard(dialog));
+        EmptyClipboard();
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 5 * sizeof(wchar_t));
+        wcscpy(static_cast<wchar_t*>(GlobalLock(memory)), L"555x");
+        GlobalUnlock(memory);
+        SetClipboardData(CF_UNICODETEXT, memory);
+        CloseClipboard();
+        HWND fax = GetDlgItem(dialog, IDC_ENTRY_FAX);
+        SetFocus(fax);
+        SendMessageW(fax, WM_CHAR, 22, 1);  // Ctrl+V
+        shown = ControlText(dialog, IDC_ENTRY_FAX);
+        SendMessageW(fax, EM_SETSEL, 0, -1);
+        SendMessageW(fax, WM_PASTE, 0, 0);  // the context menu's paste
+        Click(dialog, IDOK);
+    });
+    w->Command(IDM_EDIT_NEW_ENTRY);
+    EXPECT_EQ(0u, answerer.pending());
+    EXPECT_EQ(L"555", shown);
+    EXPECT_EQ((Texts{L"Zoe", L"555", L"", L"", L"", L""}), EntryInBook(book, L"Zoe"));
+    EXPECT_TRUE(Contains(w->Rows(), L"Zoe"));
+}
+
+// A stored entry that the entry rules would not save (a fax number of
+// another program's making) and an entry named like a group are listed as
+// entries: each opens in the entry dialog and can be deleted.
+TEST_F(EntryDlgTest, EntriesFromElsewhereAndBracketedNamesOpenAndDelete) {
+    auto w = Open({{L"Ann", L"1"}, {L"Bad", L"555.1234"}, {L"[Bob]", L"2"}, {L"Sales", L""}});
+    EXPECT_EQ((Texts{L"Ann", L"Bad", L"[Bob]", L"[Sales]"}), w->Rows());
+    for (const wchar_t* name : {L"Bad", L"[Bob]"}) {
+        SCOPED_TRACE(std::wstring(name).size());
+        std::wstring opened;
+        Properties(*w, name, [&](HWND dialog) {
+            opened = ControlText(dialog, IDC_ENTRY_NAME);
+            Click(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(name, opened);
+        w->SelectRows({RowOf(*w, name)});
+        answerer.Queue(DialogAnswerer::Press(IDOK));
+        w->Command(IDM_EDIT_DELETE);
+        EXPECT_EQ(0u, answerer.pending());
+    }
+    EXPECT_EQ((Texts{L"Ann", L"[Sales]"}), w->Rows());
+    EXPECT_EQ((Texts{L"Ann", L"[Sales]"}), NamesInBook(book));
+}
+
 // The personal phone book is the user's own file: it is put aside for the
 // test and put back afterwards.
 class PersonalBook {
@@ -419,6 +476,35 @@ TEST_F(EntryDlgTest, CopyToThePersonalBookCreatesItWhenMissing) {
     EXPECT_EQ(0u, answerer.pending());
     EXPECT_EQ((std::vector<std::wstring>{L"Ann", L"Bob"}), NamesInBook(personal.path()));
     EXPECT_EQ((Texts{L"Bob", L"2", L"", L"", L"", L""}), EntryInBook(personal.path(), L"Bob"));
+}
+
+// A save the shared book refuses (a name it holds already) makes no copy:
+// the copy follows the save that succeeds, once, with its values.
+TEST_F(EntryDlgTest, CopyToThePersonalBookOnlyAfterTheSharedSave) {
+    PersonalBook personal;
+    wchar_t shared[64];
+    swprintf(shared, 64, L"Z:\\tmp\\nventry-shared-%lu", GetCurrentProcessId());
+    CreateDirectoryW(shared, nullptr);
+    book = std::wstring(shared) + L"\\book.xpb";
+    auto w = Open({{L"Ann", L"1"}, {L"Bob", L"2"}});
+    ASSERT_EQ(CPhoneBookDlg::kShared, w->dlg().GetPhonebookKind());
+    w->SelectRows({RowOf(*w, L"Bob")});
+    answerer.Queue([](HWND dialog) {
+        SendDlgItemMessageW(dialog, IDC_ADD_TO_PERSONAL, BM_SETCHECK, BST_CHECKED, 0);
+        SetDlgItemTextW(dialog, IDC_ENTRY_NAME, L"Ann");
+        SetDlgItemTextW(dialog, IDC_ENTRY_FAX, L"1");
+        Click(dialog, IDOK);  // refused: Ann exists, and the model says so
+        SetDlgItemTextW(dialog, IDC_ENTRY_NAME, L"Bea");
+        Click(dialog, IDOK);
+    });
+    answerer.Queue(DialogAnswerer::Press(IDOK));  // the model's "exists" message
+    w->Command(IDM_EDIT_PROPERTIES);
+    EXPECT_EQ(0u, answerer.pending());
+    w.reset();
+    EXPECT_EQ((Texts{L"Ann", L"Bea"}), NamesInBook(book));
+    EXPECT_EQ((std::vector<std::wstring>{L"Bea"}), NamesInBook(personal.path()));
+    DeleteFileW(book.c_str());
+    RemoveDirectoryW(shared);
 }
 
 TEST_F(EntryDlgTest, FullBookStopsNewEntryAfterTheModelsMessage) {

@@ -216,6 +216,31 @@ TEST_F(GroupDlgTest, OkAndCancelOnAnExistingGroup) {
     }
 }
 
+// OK takes out of the group only the members the user removed: a member
+// whose fax number another program wrote ("555.1234") stays, listed or not.
+TEST_F(GroupDlgTest, OkRemovesOnlyTheMembersTheUserRemoved) {
+    for (bool removeAnn : {false, true}) {
+        SCOPED_TRACE(removeAnn);
+        MakeBook(book, true, {{L"Ann", L"3"}, {L"Bad", L"555.1234"}, {L"Cy", L"1"}, {L"Team", L""}});
+        AddMembersInBook(book, L"Team", {L"Ann", L"Bad", L"Cy"});
+        auto w = Reopen();
+        Properties(*w, L"[Team]", {[&](HWND dialog) {
+            if (removeAnn) {
+                HWND list = List(dialog, IDC_GROUP_MEMBERS);
+                const Texts members = ListColumn(list);
+                SelectListRows(list, {static_cast<int>(std::find(members.begin(), members.end(), L"Ann") -
+                                                       members.begin())});
+                Click(dialog, IDC_BTN_REMOVE_MEMBER);
+            }
+            Click(dialog, IDOK);
+        }});
+        EXPECT_EQ(0u, answerer.pending());
+        w.reset();
+        const Texts kept = removeAnn ? Texts{L"Bad", L"Cy"} : Texts{L"Ann", L"Bad", L"Cy"};
+        EXPECT_EQ(kept, MembersInBook(book, L"Team"));
+    }
+}
+
 TEST_F(GroupDlgTest, ReadOnlyBookShowsTheGroupAndItsMembersWithoutChanges) {
     MakeBook(book, true, kTeamBook);
     AddMembersInBook(book, L"Team", {L"Ann", L"Bob"});
@@ -277,7 +302,7 @@ TEST_F(GroupDlgTest, GroupWithId255OpensNothingAndLeavesTheList) {
     LVITEMW item = {};
     item.mask = LVIF_PARAM;
     item.iItem = row;
-    item.lParam = 255;
+    item.lParam = CPhonebook::ItemDataOf(255, true);
     // The list keeps its rows itself (the control only asks for texts), so the id goes in through it.
     ASSERT_TRUE(w->dlg().GetListControl()->SetItem(&item));
     w->SelectRows({row});
@@ -285,7 +310,7 @@ TEST_F(GroupDlgTest, GroupWithId255OpensNothingAndLeavesTheList) {
     EXPECT_TRUE(answerer.shown().empty());
     item.lParam = 0;
     ASSERT_TRUE(w->dlg().GetListControl()->GetItem(&item));
-    EXPECT_EQ(255, item.lParam) << "the list was not refilled";
+    EXPECT_EQ(CPhonebook::ItemDataOf(255, true), item.lParam) << "the list was not refilled";
 }
 
 // ---- Add-members dialog ------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "controls/ListViewUIControl.h"
 #include "resources/texts.h"
+#include "storage/EntryTexts.h"
 #include "util/TextResourceLoader.h"
 
 #include "DialogAnswerer.h"
@@ -87,6 +88,22 @@ protected:
         std::vector<std::wstring> names = Column(list, 0);
         auto found = std::find(names.begin(), names.end(), name);
         return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+    }
+    // Stored through the database as given: what an older program, another
+    // editor or a file may have left in a book.
+    static void StoreAsIs(CPhonebook& book, const std::vector<Entry>& entries) {
+        for (const Entry& e : entries) {
+            EntryTexts texts;
+            const std::wstring values[] = {e.name, e.fax, e.organisation, e.phone, e.email, e.mailbox};
+            for (int column = 0; column < kEntryColumnCount; ++column)
+                texts[column] = CNvString(values[column]);
+            PhonebookDB& db = book.GetDatabase();
+            ASSERT_EQ(0, db.WithRecord([&](auto* record) {
+                record->kind = e.fax.empty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
+                PutTexts(record, texts);
+                return db.AddEntry(record, false);
+            }));
+        }
     }
     static void AddRows(ListViewUIControl& list, const std::vector<std::wstring>& column0,
                         const std::vector<std::wstring>& column2 = {}) {
@@ -200,12 +217,60 @@ TEST_F(Model, RefreshOfManyRecordsEndsSortedByName) {
     EXPECT_EQ(0, model->GetSelectedIndex());
 }
 
-TEST_F(Model, EntryWithAFaxCharacterOutsideTheAllowedOnesGetsNoRow) {
+// A record the entry rules would not save (an older book's, another
+// editor's) is still listed, so it can be opened, corrected, deleted and
+// exported; an entry named like a group stays an entry, told by its kind.
+TEST_F(Model, EveryStoredRecordGetsItsRowOfItsKind) {
     CreateBook();
-    Add(*model, {kAnna, {L"Bad", L"12a3", L"", L"", L"", L""}, kTom});
+    Add(*model, {kAnna, kSales});
+    StoreAsIs(*model, {{L"Bad", L"555.1234", L"", L"", L"", L"7a"}, {L"[Bob]", L"1", L"", L"", L"", L""}});
     model->Refresh(true);
-    EXPECT_EQ(3u, model->GetRecords().size());  // the book has it
-    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Tom"}), Names());
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"Bad", L"[Bob]", L"[Sales]"}), Names());
+    const bool entry[] = {true, true, true, false};
+    const std::wstring name[] = {L"Anna", L"Bad", L"[Bob]", L"Sales"};
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(entry[row], model->IsEntryItem(row));
+        EXPECT_EQ(name[row], std::wstring(model->GetItemName(row)));
+    }
+    EXPECT_EQ(L"555.1234", std::wstring(model->GetItemFax(1)));
+    EXPECT_TRUE(model->ItemEquals(2, L"[Bob]", L"1", L"", L"", L"", L""));
+
+    // Opened by its name and fax number, and deleted.
+    MessageAnswerer answers(IDOK, dialog.hwnd());
+    model->SelectOnly(2);
+    model->DeleteSelected();
+    model->SelectOnly(1);
+    model->DeleteSelected();
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"[Sales]"}), Names());
+    model->Refresh(true);
+    EXPECT_EQ((std::vector<std::wstring>{L"Anna", L"[Sales]"}), Names());
+}
+
+// The check before saving is the one the list and the import use: a NUL, a
+// fax number or mailbox character outside its list is refused, nothing is
+// cut at a NUL, and a cut keeps a character beyond the basic plane whole.
+TEST_F(Model, AddAndModifyRefuseWhatTheEntryRulesRefuse) {
+    CreateBook();
+    Add(*model, {kTom});
+    model->Refresh(true);
+    const std::wstring nul(L"B\0ob", 4);
+    EXPECT_EQ(CPhonebook::kInvalidValues, model->AddEntry(CNvString(nul), L"1", L"", L"", L"", L"", false, true));
+    EXPECT_EQ(CPhonebook::kInvalidValues, model->AddEntry(L"Bob", L"555x", L"", L"", L"", L"", false, true));
+    EXPECT_EQ(CPhonebook::kInvalidValues, model->AddEntry(L"Bob", L"\u0430\u0431", L"", L"", L"", L"", false, true));
+    EXPECT_EQ(CPhonebook::kInvalidValues, model->AddEntry(L"Bob", L"1", L"", L"", L"", L"7a", false, true));
+    EXPECT_EQ((std::vector<std::wstring>{L"Tom"}), Names());
+
+    model->SelectOnly(0);
+    EXPECT_FALSE(model->ModifySelectedEntry(L"Tom", L"555x", L"", L"", L"", L""));
+    EXPECT_FALSE(model->ModifySelectedEntry(CNvString(nul), L"1", L"", L"", L"", L""));
+    EXPECT_TRUE(model->ItemEquals(0, kTom.name.c_str(), kTom.fax.c_str(), kTom.organisation.c_str(),
+                                  kTom.phone.c_str(), kTom.email.c_str(), kTom.mailbox.c_str()));
+
+    const std::wstring emoji = L"\U0001F600";
+    EXPECT_EQ(0, model->AddEntry((std::wstring(30, L'a') + emoji).c_str(), L"1", L"", L"", L"", L"", false, true));
+    const std::vector<std::wstring> names = Names();
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), std::wstring(30, L'a')));
 }
 
 TEST_F(Model, RefreshWithoutBookOrListLeavesTheListAlone) {
@@ -414,21 +479,15 @@ TEST_F(Model, SortDirectionFlipsPerListAndColumn) {
     EXPECT_EQ((std::vector<std::wstring>{L"a", L"b", L"c"}), Column(mainList, 2));
 }
 
-TEST_F(Model, RowNamesTellGroupsFromEntries) {
-    struct Case {
-        std::wstring text;
-        bool entry;
-        std::wstring name;
-    };
-    const Case cases[] = {
-        {L"[Sales]", false, L"Sales"}, {L"[Sales", true, L"[Sales"}, {L"Sales]", true, L"Sales]"},
-        {L"Anna", true, L"Anna"},      {L"[]", false, L""},          {L"[a]b]", false, L"a"},
-    };
-    for (const Case& c : cases) AddRows(mainList, {c.text});
-    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
-        SCOPED_TRACE(std::string(cases[row].text.begin(), cases[row].text.end()));
-        EXPECT_EQ(cases[row].entry, model->IsEntryItem(row));
-        EXPECT_EQ(cases[row].name, std::wstring(model->GetItemName(row)));
+// Rows the model did not fill carry no kind: they are entries whatever
+// their text.
+TEST_F(Model, RowsOfUnknownKindAreEntries) {
+    const std::wstring texts[] = {L"[Sales]", L"[Sales", L"Anna", L"[]"};
+    for (const std::wstring& text : texts) AddRows(mainList, {text});
+    for (int row = 0; row < static_cast<int>(std::size(texts)); ++row) {
+        SCOPED_TRACE(std::string(texts[row].begin(), texts[row].end()));
+        EXPECT_TRUE(model->IsEntryItem(row));
+        EXPECT_EQ(texts[row], std::wstring(model->GetItemName(row)));
     }
     EXPECT_EQ(CPhonebook::kNoId, model->GetItemId(100));
     mainList.SetItemText(0, 1, std::wstring(80, L'9').c_str(), false);

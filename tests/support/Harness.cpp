@@ -4,6 +4,7 @@
 #include "app/CPhoneBookDlg.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
+#include "storage/EntryTexts.h"
 #include "storage/PhonebookDB.h"
 #include "util/TextResourceLoader.h"
 
@@ -32,19 +33,26 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // ---- Books --------------------------------------------------------------
 
 void MakeBook(const std::wstring& path, bool currentFormat, const std::vector<BookEntry>& entries) {
-    {
-        PhonebookDB db;
-        db.Initialize(nullptr, false);
-        if (!db.Create(CNvString(path.c_str()), currentFormat)) {
-            fprintf(stderr, "cannot create test book %ls\n", path.c_str());
-            return;
-        }
-        db.Close();
+    // Stored as given, through the database: a book may hold what the
+    // program's own checks would refuse (written by an older program,
+    // another editor or a file).
+    PhonebookDB db;
+    db.Initialize(nullptr, false);
+    if (!db.Create(CNvString(path.c_str()), currentFormat)) {
+        fprintf(stderr, "cannot create test book %ls\n", path.c_str());
+        return;
     }
-    CPhonebook book(nullptr);
-    book.Open(CNvString(path.c_str()), false);
-    for (const BookEntry& e : entries) book.AddEntry(e.name, e.fax, L"", L"", L"", L"", false, false);
-    book.Close();
+    for (const BookEntry& e : entries) {
+        EntryTexts texts;
+        texts[kColumnName] = e.name;
+        texts[kColumnFax] = e.fax;
+        db.WithRecord([&](auto* record) {
+            record->kind = texts[kColumnFax].IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
+            PutTexts(record, texts);
+            return db.AddEntry(record, false);
+        });
+    }
+    db.Close();
 }
 
 std::vector<std::wstring> NamesInBook(const std::wstring& path) {

@@ -340,6 +340,30 @@ TEST_F(Transfer, SummaryOfRecordsNotAdded) {
     EXPECT_EQ(3u, Rows().size());  // Tom, Anna, Ben
 }
 
+// A NUL in a value makes its record invalid (no name cut at the NUL); a
+// quoted value of 210 KB with 35,000 line breaks is one record, counted
+// once, and the record after it reads normally; a name cut to its limit
+// keeps a character beyond the basic plane whole or leaves it out whole.
+TEST_F(Transfer, NulsAndOverlongRecordsAreCountedOnce) {
+    std::string lines;
+    for (int i = 0; i < 35000; ++i) lines += "line\r\n";
+    const std::string file = "Anna,1\r\n" + std::string("B\0ob,2\r\n", 8) + "\"" + lines + "\",3\r\n" +
+                             std::string(30, 'a') + "\xf0\x9f\x98\x80,4\r\nBen,5\r\n";
+    CImportExportDlg dialog;
+    const Shown shown = Import(file, NameAndFaxOnly, &dialog);
+    EXPECT_EQ(IDOK, shown.result);
+    const auto& c = dialog.GetCounters();
+    EXPECT_EQ(5, c.read);
+    EXPECT_EQ(3, c.added);
+    EXPECT_EQ(2, c.invalid);
+    ASSERT_EQ(1u, shown.messages.size());
+    const std::wstring expected = CNvString::Formatted(Text(IDS_IMPORT_SUMMARY).c_str(), 2, 5).GetLpcwstr();
+    EXPECT_EQ(expected, shown.messages[0].substr(0, expected.size()));
+    std::vector<std::wstring> names;
+    for (const Entry& row : Rows()) names.push_back(row.name);
+    EXPECT_EQ((std::vector<std::wstring>{std::wstring(30, L'a'), L"Anna", L"Ben"}), names);
+}
+
 TEST_F(Transfer, RecordWithoutDelimiterStopsAndSaysWhere) {
     CImportExportDlg dialog;
     const Shown shown = Import("Anna,1\r\n\r\nJohn\r\nBen,2\r\n", nullptr, &dialog);
