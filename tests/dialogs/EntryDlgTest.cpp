@@ -391,6 +391,7 @@ TEST_F(EntryDlgTest, PastedTextIsCleanedBeforeEnterSavesIt) {
         SendMessageW(fax, EM_SETSEL, 0, -1);
         SendMessageW(fax, WM_PASTE, 0, 0);  // the context menu's paste
         Click(dialog, IDOK);
+        if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);  // OK refused
     });
     w->Command(IDM_EDIT_NEW_ENTRY);
     EXPECT_EQ(0u, answerer.pending());
