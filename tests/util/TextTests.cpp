@@ -1,7 +1,9 @@
 // Texts from the real language packs built beside this test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "OperatingSystem.h"
 #include "ResourceLoader.h"
@@ -178,4 +180,50 @@ TEST(Texts, AllowedCharactersReadTheSameAsListAndFilter) {
     }
     for (const wchar_t* c = L"0123456789 +()*#,-"; *c; ++c) EXPECT_GE(fax.Find(*c), 0) << *c;
     EXPECT_EQ(mailbox, L"0123456789");
+}
+
+static BOOL CALLBACK CollectBlock(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR blocks) {
+    if (IS_INTRESOURCE(name))
+        reinterpret_cast<std::vector<UINT>*>(blocks)->push_back(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)));
+    return TRUE;
+}
+
+// Every text of the English pack is in the Hebrew pack, in Hebrew: missing
+// or still English is a fault, except for the texts listed here.
+TEST(Texts, HebrewPackHasEveryEnglishTextTranslated) {
+    // Not words: the same in every language.
+    const UINT sameInEveryPack[] = {
+        IDS_ALLOWED_FAX_CHARS,      // the characters a fax number may hold
+        IDS_ALLOWED_MAILBOX_CHARS,  // the digits of a mailbox number
+    };
+    const CNvString english = PackPath(L"ENU"), hebrew = PackPath(L"HEB");
+    HMODULE en = LoadLibraryExW(english, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE he = LoadLibraryExW(hebrew, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, en);
+    ASSERT_NE(nullptr, he);
+    // The string tables hold 16 texts per block; block b holds 16 (b - 1) on.
+    std::vector<UINT> blocks;
+    EnumResourceNamesW(en, RT_STRING, &CollectBlock, reinterpret_cast<LONG_PTR>(&blocks));
+    const auto text = [](HMODULE pack, UINT id) {
+        const wchar_t* start = nullptr;
+        const int length = LoadStringW(pack, id, reinterpret_cast<LPWSTR>(&start), 0);
+        return length > 0 ? std::wstring(start, static_cast<std::size_t>(length)) : std::wstring();
+    };
+    int compared = 0;
+    for (UINT block : blocks) {
+        for (UINT id = (block - 1) * 16; id < block * 16; ++id) {
+            const std::wstring inEnglish = text(en, id);
+            if (inEnglish.empty()) continue;
+            ++compared;
+            const std::wstring inHebrew = text(he, id);
+            EXPECT_FALSE(inHebrew.empty()) << "text " << id << " is missing in the Hebrew pack";
+            const bool same =
+                std::find(std::begin(sameInEveryPack), std::end(sameInEveryPack), id) != std::end(sameInEveryPack);
+            if (!same && !inHebrew.empty())
+                EXPECT_NE(inEnglish, inHebrew) << "text " << id << " is still English in the Hebrew pack";
+        }
+    }
+    EXPECT_GT(compared, 100);
+    FreeLibrary(he);
+    FreeLibrary(en);
 }
