@@ -6,16 +6,9 @@
 #include <string>
 
 #include "BookFormat.h"
+#include "FuzzCheck.h"
 
 namespace fuzzcheck {
-
-// Says which expectation failed before ending the run, so a finding names its
-// check and not only the fuzzer's entry point.
-inline void CheckAt(bool ok, const char* what, int line) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-    std::abort();
-}
 
 // Every record with every text and member, and the next id.
 inline std::u16string Dump(const pbcore::Book& book) {
@@ -35,4 +28,3 @@ inline std::u16string Dump(const pbcore::Book& book) {
 
 }  // namespace fuzzcheck
 
-#define Check(expr) fuzzcheck::CheckAt((expr), #expr, __LINE__)

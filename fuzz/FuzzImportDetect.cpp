@@ -11,19 +11,9 @@
 #include "ImportPipeline.h"
 #include "ImportRules.h"
 #include "storage/core/EntryRules.h"
+#include "FuzzCheck.h"
 
 using namespace textcore;
-
-namespace {
-
-void CheckAt(bool ok, const char* what, int line) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-    std::abort();
-}
-#define Check(expr) CheckAt((expr), #expr, __LINE__)
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

@@ -17,15 +17,9 @@
 #include "Host.h"
 #include "Utf.h"
 #include "storage/core/LinkedEngine.h"
+#include "FuzzCheck.h"
 
 namespace {
-
-void CheckAt(bool ok, const char* what, int line) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-    std::abort();
-}
-#define Check(expr) CheckAt((expr), #expr, __LINE__)
 
 class QuietHost : public nvpb::Host {
 public:

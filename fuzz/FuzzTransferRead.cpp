@@ -11,17 +11,11 @@
 
 #include "DelimitedText.h"
 #include "RecordReader.h"
+#include "FuzzCheck.h"
 
 using namespace textcore;
 
 namespace {
-
-void CheckAt(bool ok, const char* what, int line) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-    std::abort();
-}
-#define Check(expr) CheckAt((expr), #expr, __LINE__)
 
 // Characters that make delimiters collide with each other and with text.
 const char16_t kAlphabet[] = {u',', u';', u'\t', u'\r', u'\n', u'|', u'a', u'"', 0x0C, 0x05D0};

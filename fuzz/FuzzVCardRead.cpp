@@ -10,17 +10,11 @@
 #include <vector>
 
 #include "VCard.h"
+#include "FuzzCheck.h"
 
 using namespace textcore;
 
 namespace {
-
-void CheckAt(bool ok, const char* what, int line) {
-    if (ok) return;
-    std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-    std::abort();
-}
-#define Check(expr) CheckAt((expr), #expr, __LINE__)
 
 struct Outcome {
     std::vector<EntryValues> cards;
