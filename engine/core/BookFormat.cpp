@@ -183,25 +183,52 @@ void FrameWriter::Begin(uint8_t type, uint64_t generation, uint32_t prevCrc, uin
 
 size_t FrameWriter::Put(const Record& r) {
     size_t before = buf_.size();
+    if (format_ == Format::Wide) {
+        // The whole put in one step: a frame of a thousand records is a few
+        // hundred kilobytes, and a byte at a time would cost more than the
+        // flush that makes it durable.
+        buf_.resize(before + SizeOf(r));
+        uint8_t* out = reinterpret_cast<uint8_t*>(&buf_[before]);
+        *out++ = kOpPut;
+        Put16(out, r.id);
+        out += 2;
+        *out++ = r.kind;
+        for (unsigned f = 0; f < kTextFieldCount; ++f) {
+            std::u16string_view t = r.Text(f);
+            size_t n = std::min<size_t>(t.size(), kTextLimit[f]);
+            *out++ = static_cast<uint8_t>(n);
+            for (size_t i = 0; i < n; ++i, out += 2) Put16(out, t[i]);
+        }
+        size_t count = r.kind == kKindGroup ? std::min<size_t>(r.members.size(), kMaxMembers) : 0;
+        Put16(out, static_cast<uint16_t>(count));
+        out += 2;
+        for (size_t i = 0; i < count; ++i, out += 2) Put16(out, r.members[i]);
+        return buf_.size() - before;
+    }
     buf_.push_back(static_cast<char>(kOpPut));
     Append16(buf_, r.id);
     buf_.push_back(static_cast<char>(r.kind));
     for (unsigned f = 0; f < kTextFieldCount; ++f) {
-        if (format_ == Format::Wide) {
-            std::u16string_view t = r.Text(f);
-            size_t n = std::min<size_t>(t.size(), kTextLimit[f]);
-            buf_.push_back(static_cast<char>(n));
-            for (size_t i = 0; i < n; ++i) Append16(buf_, t[i]);
-        } else {
-            std::string bytes = codec_.Encode(r.Text(f), kTextLimit[f]);
-            buf_.push_back(static_cast<char>(bytes.size()));
-            buf_ += bytes;
-        }
+        std::string bytes = codec_.Encode(r.Text(f), kTextLimit[f]);
+        buf_.push_back(static_cast<char>(bytes.size()));
+        buf_ += bytes;
     }
     size_t count = r.kind == kKindGroup ? std::min<size_t>(r.members.size(), kMaxMembers) : 0;
     Append16(buf_, static_cast<uint16_t>(count));
     for (size_t i = 0; i < count; ++i) Append16(buf_, r.members[i]);
     return buf_.size() - before;
+}
+
+size_t FrameWriter::SizeOf(const Record& r) const {
+    size_t count = r.kind == kKindGroup ? std::min<size_t>(r.members.size(), kMaxMembers) : 0;
+    size_t bytes = 1 + 2 + 1 + kTextFieldCount + 2 + 2 * count;
+    for (unsigned f = 0; f < kTextFieldCount; ++f) {
+        if (format_ == Format::Wide)
+            bytes += 2 * std::min<size_t>(r.Text(f).size(), kTextLimit[f]);
+        else
+            bytes += codec_.Encode(r.Text(f), kTextLimit[f]).size();
+    }
+    return bytes;
 }
 
 void FrameWriter::Delete(uint16_t id) {

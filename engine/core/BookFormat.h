@@ -102,8 +102,13 @@ class FrameWriter {
 public:
     FrameWriter(Format format, const AnsiCodec& codec) : format_(format), codec_(codec) {}
     void Begin(uint8_t type, uint64_t generation, uint32_t prevCrc, uint16_t nextId);
+    // Room for a payload of this many bytes, so a large frame is not copied
+    // as it grows.
+    void Reserve(size_t payload) { buf_.reserve(buf_.size() + payload + kFrameHeaderSize + 4); }
     // Appends a put; returns the bytes it took.
     size_t Put(const Record& r);
+    // The bytes a put of the record takes, without writing it.
+    size_t SizeOf(const Record& r) const;
     void Delete(uint16_t id);
     // Completes the frame and returns its checksum.
     uint32_t Finish();

@@ -67,6 +67,16 @@ uint32_t LittleEndian32(const uint8_t* p) {
 }  // namespace
 
 void BookStore::NormalizeTexts(Record& rec, Format format, const AnsiCodec& codec) {
+    // Most records arrive as they will be kept: leave those alone instead of
+    // building their texts again (an import of a thousand does this for each).
+    if (format == Format::Wide) {
+        bool asKept = true;
+        for (unsigned f = 0; f < kTextFieldCount && asKept; ++f) {
+            std::u16string_view t = rec.Text(f);
+            asKept = t.size() <= kTextLimit[f] && t.find(u'\0') == std::u16string_view::npos;
+        }
+        if (asKept) return;
+    }
     std::u16string texts[kTextFieldCount];
     std::u16string_view views[kTextFieldCount];
     for (unsigned f = 0; f < kTextFieldCount; ++f) {
@@ -109,9 +119,7 @@ std::u16string BookStore::DuplicateKey(const Record& rec) {
 
 RecordPtr BookStore::Finish(std::shared_ptr<Record> rec, Format format) const {
     rec->Seal();
-    FrameWriter sizer(format, codec_);
-    sizer.Begin(kFrameDelta, 1, 0, 1);
-    rec->storedBytes = static_cast<uint32_t>(sizer.Put(*rec));
+    rec->storedBytes = static_cast<uint32_t>(FrameWriter(format, codec_).SizeOf(*rec));
     return rec;
 }
 
@@ -270,6 +278,9 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
 
     FrameWriter w(cur.format, codec_);
     w.Begin(kFrameDelta, gen, cur.tailCrc, ch.nextId);
+    uint64_t putBytes = 0;
+    for (const auto& r : ch.puts) putBytes += r->storedBytes;
+    w.Reserve(size_t(putBytes + 3 * ch.deletes.size()));
     for (uint16_t id : ch.deletes) w.Delete(id);
     for (const auto& r : ch.puts) w.Put(*r);
     uint32_t crc = w.Finish();
@@ -323,8 +334,11 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
     // file size. The zeros lie past the chain: dead space until used.
     if (written > fileSize_) {
         uint64_t grown = (written + kGrowStep - 1) / kGrowStep * kGrowStep;
-        std::vector<uint8_t> zeros(size_t(grown - fileSize_), 0);
-        if (!io_.Write(fileSize_, zeros.data(), zeros.size())) return Status::WriteFault;
+        // Only what lies past the new frame: the frame's own write fills the
+        // rest, and a large frame is not written twice.
+        uint64_t from = std::max(fileSize_, written);
+        std::vector<uint8_t> zeros(size_t(grown - from), 0);
+        if (!zeros.empty() && !io_.Write(from, zeros.data(), zeros.size())) return Status::WriteFault;
     }
     // Nothing the current state references is written: a failure leaves it
     // whole.

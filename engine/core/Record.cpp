@@ -30,6 +30,8 @@ void Record::SetTexts(const std::u16string_view (&texts)[kTextFieldCount]) {
 
 void Record::Seal() {
     size_t textEnd = end_[kTextFieldCount - 1];
+    // Setting a text drops the search text, so one that is there is current.
+    if (data_.size() > textEnd) return;
     size_t need =
         textEnd + Text(kName).size() + Text(kOrganisation).size() + Text(kFax).size() + Text(kEmail).size() + 3;
     data_.resize(need);
