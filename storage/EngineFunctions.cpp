@@ -58,3 +58,14 @@ std::unique_ptr<EngineBatchFunctions> LoadEngineBatchFunctions(HMODULE engine) {
     if (!complete) return nullptr;
     return table;
 }
+
+std::unique_ptr<EngineMaintenanceFunctions> LoadEngineMaintenanceFunctions(HMODULE engine) {
+    if (!engine) return nullptr;
+    auto table = std::make_unique<EngineMaintenanceFunctions>();
+    bool complete = true;
+#define NV_MAINTENANCE_RESOLVE(name, ret, args) complete = Resolve(engine, #name, table->name) && complete;
+    NVFPD02_MAINTENANCE_EXPORTS(NV_MAINTENANCE_RESOLVE)
+#undef NV_MAINTENANCE_RESOLVE
+    if (!complete) return nullptr;
+    return table;
+}

@@ -56,7 +56,11 @@ EngineLibrary::EngineLibrary() {
     m_module = system.LoadModule(path, false);
     m_wide = LoadWideEngineFunctions(m_module);
     m_narrow = LoadNarrowEngineFunctions(m_module);
+    m_batch = LoadEngineBatchFunctions(m_module);
+    m_maintenance = LoadEngineMaintenanceFunctions(m_module);
     m_access.wide = m_wide.get();
+    m_access.batch = m_batch.get();
+    m_access.maintenance = m_maintenance.get();
     m_access.narrow = m_narrow.get();
     m_access.closeNarrow = CloseNarrow;
     m_access.closeWide = CloseWide;

@@ -30,5 +30,7 @@ private:
     HMODULE m_module = nullptr;
     std::unique_ptr<NarrowEngineFunctions> m_narrow;
     std::unique_ptr<WideEngineFunctions> m_wide;
+    std::unique_ptr<EngineBatchFunctions> m_batch;
+    std::unique_ptr<EngineMaintenanceFunctions> m_maintenance;
     storagecore::EngineAccess m_access;
 };

@@ -2,21 +2,15 @@
 // beside it, with its entries, groups and memberships.
 #include <io.h>
 
-#include <algorithm>
-#include <map>
+#include <vector>
 
 #include "storage/PhonebookDB.h"
 #include "storage/PhonebookModes.h"
+#include "storage/core/BookConversion.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
 
 namespace {
-
-// The old book is read to its end, not only as far as one search goes: the
-// new book must hold everything the old one held. Ids are 16 bits, so no
-// book can hold more records than this; the bound only stops an engine that
-// never reports the end.
-const size_t kMaxConvertedRecords = 0x10000;
 
 CNvString Text(unsigned id) {
     return TextResourceLoader::LoadStringW(id);
@@ -25,11 +19,9 @@ CNvString Text(unsigned id) {
 }  // namespace
 
 CNvString PhonebookDB::CurrentFormatPath(const CNvString& oldPath) {
-    int dot = oldPath.ReverseFind(L'.');
-    int separator = std::max(oldPath.ReverseFind(L'\\'), oldPath.ReverseFind(L'/'));
-    // A dot in a folder's name is not the file's extension.
-    if (dot > separator) return oldPath.Left(dot + 1) + L"xpb";
-    return oldPath + L".xpb";
+    const std::u16string path = storagecore::CurrentFormatPath(
+        std::u16string_view(reinterpret_cast<const char16_t*>(oldPath.GetLpcwstr()), oldPath.GetLength()));
+    return CNvString(reinterpret_cast<const wchar_t*>(path.data()), static_cast<int>(path.size()));
 }
 
 bool PhonebookDB::ConvertToCurrentFormat() {
@@ -70,7 +62,7 @@ bool PhonebookDB::ConvertToCurrentFormat() {
             source.SetSearchText(CNvString());
             // A read that stopped early is no end of the book: the copy would
             // hold part of it and the conversion would never be offered again.
-            const int read = source.FindAll(records, true, kMaxConvertedRecords);
+            const int read = source.FindAll(records, true, storagecore::kMaxConvertedRecords);
             created = true;
             if (read != PB_STATUS_OK)
                 source.ReportFailure(read);
@@ -105,28 +97,55 @@ bool PhonebookDB::CarryOver(PhonebookDB& source, const EntryList& records) {
 }
 
 bool PhonebookDB::CarryOverInBatch(PhonebookDB& source, const EntryList& records) {
-    std::map<int, uint16_t> newIds;  // old entry id -> new
-    WPBEPtr record = MakeWideEntry();
+    // What the copy needs of each old record, read before anything is
+    // added: a group's members and its name as the old book stores it (the
+    // bracketed list form is cut to the name field and would shorten long
+    // names).
+    std::vector<storagecore::ConversionItem> items;
+    std::vector<const PhonebookEntry*> entries;
+    std::vector<CNvString> groupNames;
     for (const PhonebookEntryPtr& entry : records) {
-        if (!entry || entry->IsGroup()) continue;
-        ClearWPBE(record.get());
-        EntryToRecord(*entry, record.get());
-        if (AddEntry(record.get(), false) != PB_STATUS_OK) return false;
-        newIds[entry->id] = record->id;
-    }
-    for (const PhonebookEntryPtr& entry : records) {
-        if (!entry || !entry->IsGroup()) continue;
-        if (!source.LoadEntryById(entry->id)) return false;
-        EntryList members;
-        source.FindGroupMembers(members);
-        // The name as the old book stores it: the bracketed list form is cut
-        // to the name field and would shorten long names.
-        uint16_t groupId = 0;
-        if (!CreateGroup(source.GetCurrentEntryName(), &groupId, false)) return false;
-        for (const PhonebookEntryPtr& member : members) {
-            auto found = member ? newIds.find(member->id) : newIds.end();
-            if (found == newIds.end() || !AddToGroup(groupId, found->second)) return false;
+        if (!entry) continue;
+        storagecore::ConversionItem item;
+        item.oldId = entry->id;
+        item.isGroup = entry->IsGroup();
+        CNvString name;
+        if (item.isGroup) {
+            if (!source.LoadEntryById(entry->id)) return false;
+            EntryList members;
+            source.FindGroupMembers(members);
+            for (const PhonebookEntryPtr& member : members) item.members.push_back(member ? member->id : -1);
+            name = source.GetCurrentEntryName();
         }
+        items.push_back(std::move(item));
+        entries.push_back(entry.get());
+        groupNames.push_back(name);
     }
-    return true;
+
+    class Target : public storagecore::ConversionTarget {
+    public:
+        Target(PhonebookDB& db, const std::vector<const PhonebookEntry*>& entries, const std::vector<CNvString>& names)
+            : m_db(db), m_entries(entries), m_names(names), m_record(db.MakeWideEntry()) {}
+        bool AddRecord(size_t index, int* newId) override {
+            if (m_entries[index]->IsGroup()) {
+                uint16_t id = 0;
+                if (!m_db.CreateGroup(m_names[index], &id, false)) return false;
+                *newId = id;
+                return true;
+            }
+            ClearWPBE(m_record.get());
+            m_db.EntryToRecord(*m_entries[index], m_record.get());
+            if (m_db.AddEntry(m_record.get(), false) != PB_STATUS_OK) return false;
+            *newId = m_record->id;
+            return true;
+        }
+        bool AddMember(int groupId, int memberId) override { return m_db.AddToGroup(groupId, memberId); }
+
+    private:
+        PhonebookDB& m_db;
+        const std::vector<const PhonebookEntry*>& m_entries;
+        const std::vector<CNvString>& m_names;
+        WPBEPtr m_record;
+    } target(*this, entries, groupNames);
+    return storagecore::CarryOverRecords(items, target);
 }

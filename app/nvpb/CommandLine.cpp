@@ -51,25 +51,71 @@ std::vector<CommandSpec> MakeCommands() {
                         {{"add", true, true}, {"remove", true, true}, {"rename", true, false}},
                         2,
                         2});
-    commands.push_back({"export", "BOOK FILE [--search TEXT] [--header] [--encoding utf-8|ansi]\n"
-                                  "       [--field-delimiter D] [--record-delimiter D] [--fields LIST]",
-                        "Writes the entries to FILE as delimited text, as the editor's export does.\n"
+    commands.push_back({"import", "BOOK FILE [--encoding utf-8|utf-16|ansi] [--field-delimiter D]\n"
+                                  "       [--record-delimiter D] [--header yes|no] [--fields LIST] [--dry-run]",
+                        "Adds the contacts of a delimited text file (CSV and its kin) or a vCard file\n"
+                        "(.vcf) to the book, as the editor's import does: the file's encoding,\n"
+                        "delimiters, header row and columns are found from its start, and every\n"
+                        "option given overrides what was found. The whole file is one change of the\n"
+                        "book: all of it is added, or nothing.\n"
+                        "  --encoding E           utf-8, utf-16 or ansi, for a file without a byte-order mark\n"
+                        "  --field-delimiter D    1 to 4 characters (\\t or tab for a tab)\n"
+                        "  --record-delimiter D   1 to 4 characters; \\r\\n, \\r or \\n reads any line end\n"
+                        "  --header yes|no        whether the first record names the columns\n"
+                        "  --fields LIST          what each column holds, comma-separated, from name,\n"
+                        "                         first-name, last-name, fax, organisation, phone, email,\n"
+                        "                         mailbox and skip (a column not imported)\n"
+                        "  --dry-run              prints every row with what would become of it, and the\n"
+                        "                         summary; changes nothing\n"
+                        "  --format F             the dry run's rows: table (default), csv or json\n"
+                        "  FILE \"-\" reads standard input.\n",
+                        {{"encoding", true, false},
+                         {"field-delimiter", true, false},
+                         {"record-delimiter", true, false},
+                         {"header", true, false},
+                         {"fields", true, false},
+                         {"dry-run", false, false},
+                         format},
+                        2,
+                        2});
+    commands.push_back({"export", "BOOK FILE [--format csv|vcard] [--search TEXT] [--header] [--encoding utf-8|ansi]\n"
+                                  "       [--allow-loss] [--field-delimiter D] [--record-delimiter D] [--fields LIST]",
+                        "Writes the entries to FILE as delimited text, as the editor's export does, or\n"
+                        "as vCards. Groups are left out.\n"
+                        "  --format F             csv (default) or vcard (vCard 3.0, UTF-8, one card per entry)\n"
                         "  --fields LIST          comma-separated, from name,fax,organisation,phone,email,mailbox\n"
                         "                         (default: all six in that order)\n"
                         "  --header               a first line naming the fields\n"
                         "  --encoding utf-8|ansi  default utf-8, without a byte-order mark\n"
+                        "  --allow-loss           with ansi: write \"?\" for characters the code page lacks\n"
+                        "                         (without it such an export is refused)\n"
                         "  --field-delimiter D    1 to 4 characters, default \",\" (\\t for a tab)\n"
                         "  --record-delimiter D   1 to 4 characters, default \"\\r\\n\"\n"
                         "  FILE \"-\" writes to standard output.\n",
                         {{"search", true, false},
                          {"header", false, false},
                          {"encoding", true, false},
+                         {"allow-loss", false, false},
                          {"field-delimiter", true, false},
                          {"record-delimiter", true, false},
                          {"fields", true, false},
                          {"format", true, false}},
                         2,
                         2});
+    commands.push_back({"convert", "OLD [NEW] [--force]",
+                        "Copies a book of the older format (.pb) into a new book of the current format,\n"
+                        "with every entry, group and membership, as the editor's conversion does. NEW is\n"
+                        "OLD with the extension .xpb unless given. The old book is only read; the copy\n"
+                        "is one change, whole or not made. An existing NEW is kept unless --force.\n",
+                        {{"force", false, false}},
+                        1,
+                        2});
+    commands.push_back({"compact", "BOOK",
+                        "Rewrites the book's log of changes as one snapshot of its records and gives\n"
+                        "the space behind it back; no record changes. Other editors may keep working.\n",
+                        {},
+                        1,
+                        1});
     commands.push_back({"create", "BOOK [--force]",
                         "Creates a new empty phone book; an existing file is kept unless --force.\n",
                         {{"force", false, false}},

@@ -7,9 +7,14 @@
 #include "CommandLine.h"
 #include "DelimitedText.h"
 #include "Host.h"
+#include "ImportPipeline.h"
+#include "ImportRows.h"
+#include "ImportRules.h"
 #include "RecordOutput.h"
 #include "Utf.h"
+#include "VCard.h"
 #include "storage/core/BookAccess.h"
+#include "storage/core/BookConversion.h"
 #include "storage/core/EntryRules.h"
 #include "storage/core/SearchPatterns.h"
 
@@ -22,6 +27,10 @@ namespace {
 
 std::u16string U(const char* text) {
     return Utf16Of(text);
+}
+
+std::u16string Number(size_t n) {
+    return Utf16Of(std::to_string(n));
 }
 
 // Why an engine status stopped a command, in words a script's log can show.
@@ -37,6 +46,8 @@ std::u16string Reason(int status) {
     case PB_STATUS_BUSY: return u"in use by another editor beyond the retry time";
     case PB_STATUS_FULL: return u"the phone book is full (1000 entries and groups)";
     case PB_STATUS_OUT_OF_MEMORY: return u"out of memory";
+    case PB_STATUS_CHANGED:
+        return u"another editor changed the book meanwhile so that the change no longer holds; nothing was written";
     default: return U(("the engine reported status " + std::to_string(status)).c_str());
     }
 }
@@ -438,11 +449,19 @@ bool ParseDelimiter(const std::u16string& text, std::u16string* out) {
 
 int Export(Session& s) {
     const std::u16string& file = s.cmd.positional[1];
-    if (s.cmd.Has("format") && s.cmd.Value("format") != u"csv")
-        return s.Usage(u"export writes --format csv, not \"" + s.cmd.Value("format") + u"\"");
+    const std::u16string kind = s.cmd.Value("format", u"csv");
+    if (kind != u"csv" && kind != u"vcard")
+        return s.Usage(u"export writes --format csv or vcard, not \"" + kind + u"\"");
+    const bool vcard = kind == u"vcard";
+    if (vcard) {
+        // A vCard file has its own form: UTF-8, one card per entry, every value.
+        for (const char* option : {"header", "fields", "field-delimiter", "record-delimiter", "encoding", "allow-loss"})
+            if (s.cmd.Has(option)) return s.Usage(u"--" + U(option) + u" is for delimited text, not --format vcard");
+    }
     const std::u16string encoding = s.cmd.Value("encoding", u"utf-8");
     if (encoding != u"utf-8" && encoding != u"ansi")
         return s.Usage(u"--encoding is utf-8 or ansi, not \"" + encoding + u"\"");
+    if (s.cmd.Has("allow-loss") && encoding != u"ansi") return s.Usage(u"--allow-loss goes with --encoding ansi");
     textcore::TextFormat format;
     if (s.cmd.Has("field-delimiter") && !ParseDelimiter(s.cmd.Value("field-delimiter"), &format.field))
         return s.Usage(u"--field-delimiter needs 1 to 4 characters");
@@ -468,17 +487,39 @@ int Export(Session& s) {
     std::vector<BookRecord> records;
     if (int exit = s.All(false, &records, storagecore::SearchPatternPieces(s.cmd.Value("search")))) return exit;
 
-    std::u16string text;
-    std::vector<std::u16string_view> values(fields.size());
-    if (s.cmd.Has("header")) {
-        for (size_t k = 0; k < fields.size(); ++k) values[k] = kExportFieldNames[static_cast<int>(fields[k])];
-        textcore::AppendRecord(text, values, format);
+    std::string bytes;
+    if (vcard) {
+        for (const BookRecord& r : records)
+            textcore::AppendVCard(bytes, {r.name, r.fax, r.organisation, r.phone, r.email, r.mailbox});
+    } else {
+        std::u16string text;
+        std::vector<std::u16string_view> values(fields.size());
+        if (s.cmd.Has("header")) {
+            for (size_t k = 0; k < fields.size(); ++k) values[k] = kExportFieldNames[static_cast<int>(fields[k])];
+            textcore::AppendRecord(text, values, format);
+        }
+        // A record that the code page cannot hold whole would come back as
+        // another contact: the editor asks first, the tool refuses unless
+        // told to go on.
+        size_t lossy = 0;
+        const BookRecord* firstLossy = nullptr;
+        for (const BookRecord& r : records) {
+            bool fits = true;
+            for (size_t k = 0; k < fields.size(); ++k) {
+                values[k] = ValueOf(r, fields[k]);
+                if (encoding == u"ansi" && fits && !s.host.FitsAnsi(values[k])) fits = false;
+            }
+            if (!fits && !lossy++) firstLossy = &r;
+            textcore::AppendRecord(text, values, format);
+        }
+        if (lossy && !s.cmd.Has("allow-loss")) {
+            s.Message(file + u": " + Number(lossy) + (lossy == 1 ? u" entry holds" : u" entries hold") +
+                      u" characters the ANSI code page lacks, the first \"" + firstLossy->name +
+                      u"\"; nothing was written (--encoding utf-8 keeps them, --allow-loss writes \"?\" for them)");
+            return kExitUsage;
+        }
+        bytes = encoding == u"ansi" ? s.host.ToAnsi(text) : Utf8Of(text);
     }
-    for (const BookRecord& r : records) {
-        for (size_t k = 0; k < fields.size(); ++k) values[k] = ValueOf(r, fields[k]);
-        textcore::AppendRecord(text, values, format);
-    }
-    const std::string bytes = encoding == u"ansi" ? s.host.ToAnsi(text) : Utf8Of(text);
     if (file == u"-") {
         s.host.OutBytes(bytes);
         return kExitOk;
@@ -488,6 +529,361 @@ int Export(Session& s) {
         s.Message(file + u": " + failure);
         return kExitFile;
     }
+    return kExitOk;
+}
+
+// --- convert and compact ------------------------------------------------------------
+
+int Convert(Session& s) {
+    const std::u16string& oldPath = s.cmd.positional[0];
+    // The editor's rule: only a writable book of the old format qualifies.
+    if (int exit = s.Open(true)) return exit;
+    const bool unicode = s.book.IsUnicode();
+    s.book.Close();
+    if (unicode) {
+        s.Message(oldPath + u": already in the current format; nothing to convert");
+        return kExitUsage;
+    }
+    const std::u16string newPath =
+        s.cmd.positional.size() > 1 ? s.cmd.positional[1] : storagecore::CurrentFormatPath(oldPath);
+    if (newPath == oldPath) return s.Usage(u"the new book would replace the old one: " + newPath);
+    if (s.host.FileExists(newPath) && !s.cmd.Has("force")) {
+        s.Message(newPath + u": the file exists (--force replaces it)");
+        return kExitFile;
+    }
+
+    // The whole old book, read to its end before anything is written.
+    BookAccess source(s.host.Engine());
+    int status = source.Open(oldPath, true);
+    if (status != 0) return s.Failed(oldPath, status);
+    std::vector<BookRecord> records;
+    status = source.Find({}, true, [&](const BookRecord& r) {
+        records.push_back(r);
+        return records.size() < storagecore::kMaxConvertedRecords;
+    });
+    if (status != 0) return s.Failed(oldPath, status);
+    source.Close();
+
+    std::vector<storagecore::ConversionItem> items;
+    for (const BookRecord& r : records) {
+        storagecore::ConversionItem item;
+        item.oldId = r.id;
+        item.isGroup = r.isGroup;
+        item.members.assign(r.members.begin(), r.members.end());
+        items.push_back(std::move(item));
+    }
+
+    class Target : public storagecore::ConversionTarget {
+    public:
+        Target(BookAccess& book, const std::vector<BookRecord>& records) : m_book(book), m_records(records) {}
+        bool AddRecord(size_t index, int* newId) override {
+            BookRecord r = m_records[index];
+            if (r.isGroup) {
+                // As the editor makes a group: brackets are the lists', not
+                // the name's; a group without a name gets one.
+                r.name = entryrules::StoredGroupName(r.name);
+                if (entryrules::IsBlank(r.name)) r.name = u"Group " + Utf16Of(std::to_string(r.id));
+                r.members.clear();
+            }
+            status = m_book.Add(r, newId);
+            if (status != 0) failed = &m_records[index];
+            return status == 0;
+        }
+        bool AddMember(int groupId, int memberId) override {
+            status = m_book.AddToGroup(groupId, memberId);
+            return status == 0;
+        }
+        int status = 0;
+        const BookRecord* failed = nullptr;
+
+    private:
+        BookAccess& m_book;
+        const std::vector<BookRecord>& m_records;
+    } target(s.book, records);
+
+    status = s.book.Create(newPath, true);
+    if (status != 0) return s.Failed(newPath, status);
+    status = s.book.BeginBatch();
+    bool carried = status == 0 && storagecore::CarryOverRecords(items, target);
+    if (carried) status = s.book.CommitBatch();
+    s.book.Close();
+    if (carried && status == 0) {
+        size_t groups = 0;
+        for (const BookRecord& r : records) groups += r.isGroup;
+        s.host.Out(oldPath + u" -> " + newPath + u": " + Number(records.size() - groups) + u" entries, " +
+                   Number(groups) + u" groups\n");
+        return kExitOk;
+    }
+    // No half-made copy is left beside the old book.
+    s.host.RemoveFile(newPath);
+    if (status == 0) status = target.status;
+    if (target.failed) {
+        s.Message(newPath + u": \"" + target.failed->name + u"\" could not be carried over: " +
+                  (status == PB_STATUS_NAME_EXISTS ? std::u16string(u"another record of that name")
+                                                    : Reason(status)) +
+                  u"; no new book was made");
+        return status == PB_STATUS_NAME_EXISTS || status == PB_STATUS_FULL ? kExitUsage
+               : status == PB_STATUS_BUSY                                 ? kExitBusy
+                                                                           : kExitFile;
+    }
+    if (status == 0) {
+        s.Message(oldPath + u": a group holds a member that is no entry of the book; no new book was made");
+        return kExitDamaged;
+    }
+    s.Message(newPath + u": " + Reason(status) + u"; no new book was made");
+    return status == PB_STATUS_BUSY ? kExitBusy : kExitFile;
+}
+
+int Compact(Session& s) {
+    if (int exit = s.Open(true)) return exit;
+    const long long before = s.host.FileSize(s.BookPath());
+    const int status = s.book.Compact();
+    if (status != 0) return s.Failed(s.BookPath(), status);
+    s.book.Close();
+    const long long after = s.host.FileSize(s.BookPath());
+    s.host.Out(s.BookPath() + u": " + Utf16Of(std::to_string(before)) + u" bytes before, " +
+               Utf16Of(std::to_string(after)) + u" after\n");
+    return kExitOk;
+}
+
+// --- import --------------------------------------------------------------------------
+
+// What the editor's field list calls the fields, as nvpb's own export names
+// them in its header row, in the order of textcore::Field; a file with such a
+// header maps back column for column.
+const std::vector<std::u16string>& OwnFieldNames() {
+    static const std::vector<std::u16string> names = {u"name",         u"first-name", u"last-name", u"fax",
+                                                      u"organisation", u"phone",      u"email",     u"mailbox"};
+    return names;
+}
+
+// The import dialog's field list as it starts: name, fax number,
+// organisation, phone number, e-mail address, mailbox.
+std::vector<textcore::Field> DefaultImportFields() {
+    using textcore::Field;
+    return {Field::Name, Field::Fax, Field::Organisation, Field::Phone, Field::Email, Field::Mailbox};
+}
+
+std::u16string ProblemText(textcore::Problem p) {
+    switch (p) {
+    case textcore::Problem::None: break;
+    case textcore::Problem::NoName: return u"no name";
+    case textcore::Problem::FaxCharacter: return u"a character a fax number may not hold";
+    case textcore::Problem::MailboxCharacter: return u"a character a mailbox may not hold";
+    case textcore::Problem::NulCharacter: return u"a value holds a NUL character";
+    case textcore::Problem::NoDelimiter: return u"no field delimiter before a name or fax number";
+    case textcore::Problem::TooLong: return u"longer than any entry can be";
+    }
+    return u"";
+}
+
+// The words of the import dialog's preview.
+std::u16string VerdictText(const textcore::ImportRow& row) {
+    switch (row.verdict) {
+    case textcore::Verdict::Added: return u"added";
+    case textcore::Verdict::Duplicate: return u"already in the book";
+    case textcore::Verdict::NoFax: return u"no fax number";
+    case textcore::Verdict::Invalid: return u"invalid: " + ProblemText(row.problem);
+    case textcore::Verdict::BookFull: return u"book full";
+    case textcore::Verdict::Ready: break;
+    }
+    return u"not added";
+}
+
+// The file's bytes that the proposal has seen, then the rest of the file: one
+// read of the file, so standard input works as well as a file.
+class ReplaySource : public textcore::ByteSource {
+public:
+    ReplaySource(const std::vector<unsigned char>& start, textcore::ByteSource& rest) : m_start(start), m_rest(rest) {}
+    bool Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) override {
+        if (m_at < m_start.size()) {
+            got = std::min(capacity, m_start.size() - m_at);
+            std::copy(m_start.begin() + static_cast<std::ptrdiff_t>(m_at),
+                      m_start.begin() + static_cast<std::ptrdiff_t>(m_at + got), buffer);
+            m_at += got;
+            return true;
+        }
+        return m_rest.Read(buffer, capacity, got);
+    }
+
+private:
+    const std::vector<unsigned char>& m_start;
+    textcore::ByteSource& m_rest;
+    std::size_t m_at = 0;
+};
+
+int ParseImportFields(Session& s, std::vector<textcore::Field>* fields) {
+    static const textcore::Field kFields[] = {textcore::Field::Name,         textcore::Field::FirstName,
+                                              textcore::Field::LastName,     textcore::Field::Fax,
+                                              textcore::Field::Organisation, textcore::Field::Phone,
+                                              textcore::Field::Email,        textcore::Field::Mailbox};
+    const std::u16string list = s.cmd.Value("fields") + u",";
+    size_t start = 0;
+    bool named = false, fax = false;
+    for (size_t comma = list.find(u','); comma != std::u16string::npos; comma = list.find(u',', start)) {
+        const std::u16string name = list.substr(start, comma - start);
+        start = comma + 1;
+        if (name == u"skip") {
+            fields->push_back(textcore::Field::Unknown);
+            continue;
+        }
+        const auto& names = OwnFieldNames();
+        const auto known = std::find(names.begin(), names.end(), name);
+        if (known == names.end())
+            return s.Usage(u"--fields: unknown field \"" + name +
+                           u"\" (name, first-name, last-name, fax, organisation, phone, email, mailbox, skip)");
+        const textcore::Field f = kFields[known - names.begin()];
+        named |= f == textcore::Field::Name || f == textcore::Field::FirstName || f == textcore::Field::LastName;
+        fax |= f == textcore::Field::Fax;
+        fields->push_back(f);
+    }
+    // The import dialog's own check of its field list.
+    if (!named) return s.Usage(u"--fields needs name, first-name or last-name");
+    if (!fax) return s.Usage(u"--fields needs fax");
+    return kExitOk;
+}
+
+int Import(Session& s) {
+    const std::u16string& file = s.cmd.positional[1];
+    OutputFormat rowFormat;
+    if (int exit = s.Format(&rowFormat)) return exit;
+    if (s.cmd.Has("format") && !s.cmd.Has("dry-run")) return s.Usage(u"--format is for the rows of a --dry-run");
+    textcore::Encoding encoding = textcore::Encoding::Utf8;
+    if (s.cmd.Has("encoding")) {
+        const std::u16string e = s.cmd.Value("encoding");
+        if (e == u"utf-8") encoding = textcore::Encoding::Utf8;
+        else if (e == u"utf-16") encoding = textcore::Encoding::Utf16Le;
+        else if (e == u"ansi") encoding = textcore::Encoding::Ansi;
+        else return s.Usage(u"--encoding is utf-8, utf-16 or ansi, not \"" + e + u"\"");
+    }
+    std::u16string field, record;
+    if (s.cmd.Has("field-delimiter") && !ParseDelimiter(s.cmd.Value("field-delimiter"), &field))
+        return s.Usage(u"--field-delimiter needs 1 to 4 characters");
+    if (s.cmd.Has("record-delimiter") && !ParseDelimiter(s.cmd.Value("record-delimiter"), &record))
+        return s.Usage(u"--record-delimiter needs 1 to 4 characters");
+    const std::u16string header = s.cmd.Value("header");
+    if (s.cmd.Has("header") && header != u"yes" && header != u"no")
+        return s.Usage(u"--header is yes or no, not \"" + header + u"\"");
+    std::vector<textcore::Field> fields;
+    if (s.cmd.Has("fields"))
+        if (int exit = ParseImportFields(s, &fields)) return exit;
+
+    // The start of the file, as the import dialog looks at a chosen file.
+    std::u16string reason;
+    std::unique_ptr<InputFile> input = s.host.OpenFile(file, &reason);
+    if (!input) {
+        s.Message(file + u": " + reason);
+        return kExitFile;
+    }
+    std::vector<unsigned char> start(textcore::kProposalBytes);
+    size_t got = 0;
+    bool whole = false;
+    while (got < start.size()) {
+        size_t n = 0;
+        if (!input->Read(start.data() + got, start.size() - got, n)) {
+            s.Message(file + u": " + input->Failure());
+            return kExitFile;
+        }
+        if (n == 0) {
+            whole = true;
+            break;
+        }
+        got += n;
+    }
+    start.resize(got);
+    textcore::Decoder& ansi = s.host.AnsiDecoder();
+    textcore::Proposal proposal =
+        textcore::ProposeSettings(start.data(), start.size(), whole, file, ansi, OwnFieldNames(), DefaultImportFields());
+    textcore::ImportSettings settings = proposal.settings;
+
+    // Options override the proposal; what follows from a changed setting
+    // (the header row and its columns under other delimiters) is found again.
+    if (s.cmd.Has("encoding")) settings.encoding = encoding;
+    if (settings.kind == textcore::FileKind::VCard) {
+        for (const char* option : {"field-delimiter", "record-delimiter", "header", "fields"})
+            if (s.cmd.Has(option))
+                return s.Usage(u"--" + U(option) + u" is for delimited text; " + file + u" holds vCards");
+    } else {
+        if (!field.empty()) settings.format.field = field;
+        if (!record.empty()) settings.format.record = record;
+        const bool changed = s.cmd.Has("encoding") || !field.empty() || !record.empty();
+        if (changed || s.cmd.Has("header") || s.cmd.Has("fields")) {
+            // The first record under the settings as they now stand.
+            textcore::MemoryByteSource bytes(start.data(), start.size());
+            textcore::RecordReader first(bytes, settings.format, 1, settings.encoding != textcore::Encoding::Ansi, ansi);
+            std::vector<std::u16string> values;
+            if (first.Next() == textcore::RecordReader::Step::Record)
+                values = textcore::CutAllValues(first.Record(), settings.format);
+            const textcore::HeaderMapping mapping = textcore::MapHeader(values, OwnFieldNames());
+            if (changed) settings.headerRow = mapping.isHeader;
+            if (s.cmd.Has("header")) settings.headerRow = header == u"yes";
+            settings.columns = settings.headerRow ? mapping.columns : textcore::ColumnsOfFields(DefaultImportFields());
+        }
+        if (!fields.empty()) settings.columns = textcore::ColumnsOfFields(fields);
+    }
+
+    const bool dryRun = s.cmd.Has("dry-run");
+    if (int exit = s.Open(true)) return exit;
+    int status = s.book.BeginBatch();
+    if (status != 0) return s.Failed(s.BookPath(), status);
+
+    const textcore::EntryRules rules =
+        textcore::ImportRules(entryrules::kEnglishFaxCharacters, entryrules::kEnglishMailboxCharacters);
+    ReplaySource source(start, *input);
+    textcore::ImportPipeline pipeline(source, settings, rules, ansi);
+    int failure = 0;
+    std::vector<std::vector<std::u16string>> rows;
+    const auto add = [&](const textcore::EntryValues& v) {
+        BookRecord r;
+        PutValues({v[0], v[1], v[2], v[3], v[4], v[5]}, &r);
+        const int added = s.book.Add(r, nullptr);
+        if (added != textcore::kAddOk && added != textcore::kAddNameExists && added != textcore::kAddBookFull)
+            failure = added;
+        return added;
+    };
+    const auto each = [&](const textcore::ImportRow& row) {
+        if (dryRun) {
+            const textcore::EntryValues& v = row.contact.values;
+            rows.push_back({Number(row.number), VerdictText(row), v[0], v[1], v[2], v[3], v[4], v[5]});
+        }
+        return failure == 0;
+    };
+    const textcore::ImportPipeline::Step end = textcore::ImportRows(pipeline, add, each);
+    if (failure != 0) return s.Failed(s.BookPath(), failure);
+    if (end == textcore::ImportPipeline::Step::ReadFailed) {
+        s.Message(file + u": " + (input->Failure().empty() ? u"reading failed" : input->Failure()) +
+                  u"; nothing was imported");
+        return kExitFile;
+    }
+    const textcore::ImportCounters& c = pipeline.Counters();
+    if (c.stoppedAtRecord > 0) {
+        s.Message(file + u": record " + Number(c.stoppedAtRecord) +
+                  u" has no field delimiter before a name or fax number, so the file is not in the form the "
+                  u"settings say (see --field-delimiter, --record-delimiter, --fields); nothing was imported");
+        return kExitUsage;
+    }
+    if (dryRun) {
+        s.host.Out(FormatRows({u"row", u"verdict", u"name", u"fax", u"organisation", u"phone", u"email", u"mailbox"},
+                              std::move(rows), rowFormat, 0));
+        s.book.EndBatch();
+    } else {
+        status = s.book.CommitBatch();
+        if (status != 0) {
+            s.Message(s.BookPath() + u": " + Reason(status) + u"; nothing was imported");
+            return status == PB_STATUS_BUSY ? kExitBusy : kExitFile;
+        }
+    }
+    const std::u16string summary = Number(static_cast<size_t>(c.read)) + u" read, " +
+                                   Number(static_cast<size_t>(c.added)) + u" added, " +
+                                   Number(static_cast<size_t>(c.duplicates)) + u" already in the book, " +
+                                   Number(static_cast<size_t>(c.noFax)) + u" no fax number, " +
+                                   Number(static_cast<size_t>(c.invalid)) + u" invalid, " +
+                                   Number(static_cast<size_t>(c.refused)) + u" book full";
+    // The rows are the dry run's data; its summary then goes with the messages.
+    if (dryRun)
+        s.Message(file + u": dry run, nothing changed: " + summary);
+    else
+        s.host.Out(file + u": " + summary + u"\n");
     return kExitOk;
 }
 
@@ -535,6 +931,9 @@ int Run(const std::vector<std::u16string>& args, Host& host) {
     if (name == "modify") return Modify(session);
     if (name == "group") return Group(session);
     if (name == "export") return Export(session);
+    if (name == "import") return Import(session);
+    if (name == "convert") return Convert(session);
+    if (name == "compact") return Compact(session);
     return kExitUsage;  // every command of the table is handled above
 }
 

@@ -3,13 +3,23 @@
 // each supply one; the commands themselves know neither.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "RecordReader.h"
+#include "TextDecoding.h"
 #include "storage/core/EngineAccess.h"
 
 namespace nvpb {
+
+// A file opened for reading, as the import reads it.
+class InputFile : public textcore::ByteSource {
+public:
+    // Why the last read failed; empty when none did.
+    virtual std::u16string Failure() const = 0;
+};
 
 class Host {
 public:
@@ -29,6 +39,15 @@ public:
     virtual bool FileExists(std::u16string_view path) = 0;
     // The system's ANSI code page; characters it lacks become "?".
     virtual std::string ToAnsi(std::u16string_view text) = 0;
+    // Whether the ANSI code page holds every character of the text.
+    virtual bool FitsAnsi(std::u16string_view text) = 0;
+    // Text in the ANSI code page, block by block.
+    virtual textcore::Decoder& AnsiDecoder() = 0;
+    // The file for reading ("-": standard input); null with the reason.
+    virtual std::unique_ptr<InputFile> OpenFile(std::u16string_view path, std::u16string* reason) = 0;
+    virtual bool RemoveFile(std::u16string_view path) = 0;
+    // The file's size in bytes; -1 when it cannot be told.
+    virtual long long FileSize(std::u16string_view path) = 0;
 };
 
 enum ExitStatus : int {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,45 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+class PosixFile : public nvpb::InputFile {
+public:
+    PosixFile(int fd, bool owned) : m_fd(fd), m_owned(owned) {}
+    ~PosixFile() override {
+        if (m_owned) close(m_fd);
+    }
+    bool Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) override {
+        for (;;) {
+            const ssize_t n = read(m_fd, buffer, capacity);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                m_failure = nvpb::Utf16Of(std::strerror(errno));
+                got = 0;
+                return false;
+            }
+            got = static_cast<std::size_t>(n);
+            return true;
+        }
+    }
+    std::u16string Failure() const override { return m_failure; }
+
+private:
+    int m_fd;
+    bool m_owned;
+    std::u16string m_failure;
+};
+
+// The native engine's stand-in for the ANSI code page is a single-byte one,
+// so every byte is a whole character.
+class StandInAnsiDecoder : public textcore::MultiByteDecoder {
+public:
+    StandInAnsiDecoder() : MultiByteDecoder(textcore::MultiByteForm()) {}
+
+protected:
+    void Convert(const unsigned char* data, std::size_t size, std::u16string& out) override {
+        out += storagecore::LinkedEngine().fromAnsi(std::string_view(reinterpret_cast<const char*>(data), size));
+    }
+};
+
 class PosixHost : public nvpb::Host {
 public:
     void Out(std::u16string_view text) override { WriteAll(1, nvpb::Utf8Of(text)); }
@@ -39,6 +79,29 @@ public:
     }
 
     std::string ToAnsi(std::u16string_view text) override { return Engine().toAnsi(text, text.size() * 4); }
+    bool FitsAnsi(std::u16string_view text) override { return Engine().fromAnsi(ToAnsi(text)) == text; }
+    textcore::Decoder& AnsiDecoder() override { return m_ansi; }
+
+    std::unique_ptr<nvpb::InputFile> OpenFile(std::u16string_view path, std::u16string* reason) override {
+        if (path == u"-") return std::make_unique<PosixFile>(0, false);
+        const int fd = open(nvpb::Utf8Of(path).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            close(fd);
+            *reason = Reason(EISDIR);
+            return nullptr;
+        }
+        if (fd < 0) {
+            *reason = Reason(errno);
+            return nullptr;
+        }
+        return std::make_unique<PosixFile>(fd, true);
+    }
+    bool RemoveFile(std::u16string_view path) override { return unlink(nvpb::Utf8Of(path).c_str()) == 0; }
+    long long FileSize(std::u16string_view path) override {
+        struct stat st;
+        return stat(nvpb::Utf8Of(path).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    }
 
     std::u16string WriteWholeFile(std::u16string_view path, const std::string& bytes) override {
         const std::string target = nvpb::Utf8Of(path);
@@ -61,6 +124,7 @@ public:
 
 private:
     static std::u16string Reason(int error) { return nvpb::Utf16Of(std::strerror(error)); }
+    StandInAnsiDecoder m_ansi;
 };
 
 }  // namespace

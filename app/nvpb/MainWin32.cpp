@@ -3,12 +3,15 @@
 // books through the engine library beside the program (as the editor).
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Host.h"
 #include "Utf.h"
 #include "storage/EngineLibrary.h"
+#include "transfer/CodePageDecoder.h"
 #include "util/Handles.h"
 
 namespace {
@@ -32,6 +35,34 @@ std::u16string SystemReason(DWORD error) {
     return text;
 }
 
+class Win32File : public nvpb::InputFile {
+public:
+    Win32File(HANDLE file, bool owned) : m_file(file), m_owned(owned) {}
+    ~Win32File() override {
+        if (m_owned) CloseHandle(m_file);
+    }
+    bool Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) override {
+        DWORD n = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(capacity, 1 << 30));
+        if (!ReadFile(m_file, buffer, chunk, &n, nullptr)) {
+            const DWORD error = GetLastError();
+            got = 0;
+            // A pipe whose writer has finished is the end of the data.
+            if (error == ERROR_BROKEN_PIPE) return true;
+            m_failure = SystemReason(error);
+            return false;
+        }
+        got = n;
+        return true;
+    }
+    std::u16string Failure() const override { return m_failure; }
+
+private:
+    HANDLE m_file;
+    bool m_owned;
+    std::u16string m_failure;
+};
+
 class Win32Host : public nvpb::Host {
 public:
     void Out(std::u16string_view text) override { Write(GetStdHandle(STD_OUTPUT_HANDLE), text); }
@@ -51,6 +82,35 @@ public:
         std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
         if (n > 0) WideCharToMultiByte(CP_ACP, 0, Wide(s), length, &out[0], n, nullptr, nullptr);
         return out;
+    }
+
+    bool FitsAnsi(std::u16string_view text) override {
+        if (text.empty() || GetACP() == CP_UTF8) return true;
+        const std::u16string s(text);
+        const int length = static_cast<int>(s.size());
+        BOOL lost = FALSE;
+        const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Wide(s), length, nullptr, 0, nullptr, &lost);
+        return n > 0 && !lost;
+    }
+    textcore::Decoder& AnsiDecoder() override { return m_ansi; }
+
+    std::unique_ptr<nvpb::InputFile> OpenFile(std::u16string_view path, std::u16string* reason) override {
+        if (path == u"-") return std::make_unique<Win32File>(GetStdHandle(STD_INPUT_HANDLE), false);
+        // A file still open in the program that made it is read all the
+        // same, as the editor's import reads it.
+        HANDLE file = CreateFileW(Wide(std::u16string(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            *reason = SystemReason(GetLastError());
+            return nullptr;
+        }
+        return std::make_unique<Win32File>(file, true);
+    }
+    bool RemoveFile(std::u16string_view path) override { return DeleteFileW(Wide(std::u16string(path))) != 0; }
+    long long FileSize(std::u16string_view path) override {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(Wide(std::u16string(path)), GetFileExInfoStandard, &data)) return -1;
+        return static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
     }
 
     // A new file beside the target, renamed over it once all is written, as
@@ -110,6 +170,7 @@ private:
     }
 
     EngineLibrary m_engine;
+    CodePageDecoder m_ansi;
 };
 
 }  // namespace

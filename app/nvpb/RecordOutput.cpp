@@ -87,8 +87,27 @@ std::u16string FormatRecords(const std::vector<BookRecord>& records, OutputForma
         return out;
     }
     std::vector<std::vector<std::u16string>> rows;
-    rows.emplace_back(kColumns, kColumns + kColumnCount);
     for (const BookRecord& r : records) rows.push_back(Cells(r));
+    return FormatRows(std::vector<std::u16string>(kColumns, kColumns + kColumnCount), std::move(rows), format);
+}
+
+std::u16string FormatRows(const std::vector<std::u16string>& columns, std::vector<std::vector<std::u16string>> rows,
+                          OutputFormat format, int numericColumn) {
+    std::u16string out;
+    const size_t columnCount = columns.size();
+    if (format == OutputFormat::Json) {
+        for (const auto& row : rows) {
+            out += u"{";
+            for (size_t c = 0; c < columnCount && c < row.size(); ++c) {
+                out += (c ? u"," : u"") + JsonString(columns[c]) + u":";
+                out += static_cast<int>(c) == numericColumn ? row[c] : JsonString(row[c]);
+            }
+            out += u"}\n";
+        }
+        return out;
+    }
+    rows.insert(rows.begin(), columns);
+    for (auto& row : rows) row.resize(columnCount);
     if (format == OutputFormat::Csv) {
         // The export's own quoting, so a value holding a comma, a quote or a
         // line break reads back as it is.
@@ -99,17 +118,17 @@ std::u16string FormatRecords(const std::vector<BookRecord>& records, OutputForma
         }
         return out;
     }
-    std::vector<size_t> widths(kColumnCount, 0);
+    std::vector<size_t> widths(columnCount, 0);
     for (const auto& row : rows)
-        for (size_t c = 0; c < kColumnCount; ++c) widths[c] = std::max(widths[c], Width(row[c]));
+        for (size_t c = 0; c < columnCount; ++c) widths[c] = std::max(widths[c], Width(row[c]));
     for (auto& row : rows) {
         std::u16string line;
-        for (size_t c = 0; c < kColumnCount; ++c) {
+        for (size_t c = 0; c < columnCount; ++c) {
             // A line break inside a value would break the table's rows.
             std::replace(row[c].begin(), row[c].end(), u'\n', u' ');
             std::replace(row[c].begin(), row[c].end(), u'\r', u' ');
             line += row[c];
-            if (c + 1 < kColumnCount) line.append(widths[c] - Width(row[c]) + 2, u' ');
+            if (c + 1 < columnCount) line.append(widths[c] - Width(row[c]) + 2, u' ');
         }
         while (!line.empty() && line.back() == u' ') line.pop_back();
         out += line + u"\n";

@@ -271,7 +271,7 @@ Status BookStore::Apply(BookPtr* book, Fn fn) {
     return Commit(current, change, book);
 }
 
-Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
+Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool snapshot) {
     uint64_t live = 0;
     for (const auto& r : ch.records) live += r->storedBytes;
     uint64_t gen = cur.tailGeneration + 1;
@@ -288,7 +288,7 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
     Meta meta = cur.meta;
     int slot = cur.metaSlot;
     uint64_t pos = cur.tailEnd;
-    bool compact = cur.tailEnd - cur.meta.logStart + w.Bytes().size() > live + live / 2 + kCompactSlack;
+    bool compact = snapshot || cur.tailEnd - cur.meta.logStart + w.Bytes().size() > live + live / 2 + kCompactSlack;
     if (compact) {
         // The new state as one snapshot, at the front of the data area when
         // it fits before the current log, else after it; then the other meta
@@ -364,6 +364,39 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book) {
     }
     if (compact) std::memcpy(metaBytes_[slot], block, kMetaSize);
     *book = std::move(b);
+    return Status::Ok;
+}
+
+Status BookStore::Compact(BookPtr* book) {
+    if (readOnly_) return Status::ReadOnly;
+    LockGuard lock(io_, LockMode::Exclusive);
+    if (!lock.Locked()) return Status::Busy;
+    // A log that starts at the front of the data area is never overwritten
+    // by its own snapshot, so that first goes after the chain; the second
+    // pass then fits at the front, before the first one's snapshot.
+    for (int pass = 0; pass < 2; ++pass) {
+        Status s = Refresh(book);
+        if (s != Status::Ok) return s;
+        const Book& cur = **book;
+        if (cur.meta.logStart == kDataStart && cur.tailEnd == cur.meta.logEnd) break;
+        Change same;
+        same.records = cur.records;
+        same.nextId = cur.nextId;
+        s = Commit(cur, same, book, true);
+        if (s != Status::Ok) return s;
+    }
+    const Book& now = **book;
+    if (now.meta.logStart != kDataStart || now.tailEnd != now.meta.logEnd) return Status::Ok;
+    // Behind the snapshot lies only what no meta block that verifies can
+    // name once the snapshot is durable: the older meta block names the
+    // first pass's snapshot, which is dead space too after the second
+    // pass's flush. One cleared frame header and the growth step stay.
+    const uint64_t keep = (now.tailEnd + kFrameHeaderSize + kGrowStep - 1) / kGrowStep * kGrowStep;
+    if (keep < fileSize_) {
+        if (!io_.Truncate(keep)) return Status::Ok;  // the book is whole; the space stays used
+        io_.Flush();
+        fileSize_ = keep;
+    }
     return Status::Ok;
 }
 

@@ -81,6 +81,13 @@ public:
     // After a commit the batch is empty and based on the committed state.
     Status CommitBatch(BookPtr* book, Batch& batch);
 
+    // Rewrites the log as one snapshot of the current state at the front of
+    // the data area and gives the space behind it back to the file system;
+    // no record changes. Each step is a commit of its own (a crash leaves
+    // the book as before or as after it). A book that is compact already is
+    // left untouched.
+    Status Compact(BookPtr* book);
+
     // Cuts texts to the format's limits (whole characters) and at a NUL.
     static void NormalizeTexts(Record& rec, Format format, const AnsiCodec& codec);
     // Another record of the same kind with the same name (folded) and, for
@@ -98,7 +105,8 @@ private:
     Status Refresh(BookPtr* book);
     template <class Fn>
     Status Apply(BookPtr* book, Fn fn);
-    Status Commit(const Book& current, const Change& change, BookPtr* book);
+    // snapshot: write the whole state as a snapshot whatever the log's size.
+    Status Commit(const Book& current, const Change& change, BookPtr* book, bool snapshot = false);
     RecordPtr Finish(std::shared_ptr<Record> rec, Format format) const;
     // The checks and the new record of an add, and the changed group of a
     // membership, on the given records: one rule for single changes and

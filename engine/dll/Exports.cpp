@@ -489,6 +489,11 @@ int CommitBatch(typename S::Header* h, PbBatch batch, int* status) {
     return Report(status, s);
 }
 
+template <class S>
+int Compact(typename S::Header* h, int* status) {
+    return Report(status, WithBook<S>(h, true, [](BookStore& store, BookPtr& book) { return store.Compact(&book); }));
+}
+
 int EndBatch(PbBatch batch) {
     std::lock_guard<std::mutex> lock(BatchMutex());
     if (LiveBatches().erase(batch) == 0) return int(Status::InvalidArgument);
@@ -592,4 +597,11 @@ int PbBatchAddToGroup(PbBatch batch, int group, int member, int* status) {
 }
 int PbEndBatch(PbBatch batch) {
     return Guarded(nullptr, [&] { return EndBatch(batch); });
+}
+
+int PbCompactPhonebook(PB* h, int* status) {
+    return Guarded(status, [&] { return Compact<NarrowSet>(h, status); });
+}
+int WPbCompactPhonebook(WPB* h, int* status) {
+    return Guarded(status, [&] { return Compact<WideSet>(h, status); });
 }

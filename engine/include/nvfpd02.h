@@ -286,8 +286,31 @@ NVFPD02_BATCH_EXPORTS(NVFPD02_DECLARE)
 #undef NVFPD02_DECLARE
 #endif
 
+// Compaction: the book's log (every change appends to it) rewritten as one
+// snapshot of the records it holds now, and the file cut behind it.
+//
+//   WPbCompactPhonebook(&header, &status);
+//
+// - Needs a read-write open (else 5); takes the book lock as a change does
+//   (33 when another editor holds it beyond the retry time).
+// - No record, id or membership changes; other editors see the same book
+//   before and after. Each step is a commit like a single change: a crash
+//   or a failed write leaves the book as it was or compacted, never less.
+// - Costs: one or two snapshot writes of the whole book, each with one
+//   flush; a book that is compact already costs one read.
+#define NVFPD02_MAINTENANCE_EXPORTS(X)                       \
+    X(PbCompactPhonebook, int, (PB * header, int* status)) \
+    X(WPbCompactPhonebook, int, (WPB * header, int* status))
+
+#if defined(NVFPD02_BUILDING) || !defined(_WIN32)
+#define NVFPD02_DECLARE(name, ret, args) NVFPD02_API ret NVFPD02_CALL name args;
+NVFPD02_MAINTENANCE_EXPORTS(NVFPD02_DECLARE)
+#undef NVFPD02_DECLARE
+#endif
+
 // Function pointer types, e.g. PFN_WPbOpenPhonebook.
 #define NVFPD02_DECLARE_PFN(name, ret, args) typedef ret(NVFPD02_CALL* PFN_##name) args;
 NVFPD02_EXPORTS(NVFPD02_DECLARE_PFN)
 NVFPD02_BATCH_EXPORTS(NVFPD02_DECLARE_PFN)
+NVFPD02_MAINTENANCE_EXPORTS(NVFPD02_DECLARE_PFN)
 #undef NVFPD02_DECLARE_PFN

@@ -105,6 +105,9 @@ struct BookAccess::Wide {
     static const Functions* FunctionsOf(const BookAccess& a) { return a.m_engine.wide; }
     static void CloseFile(const BookAccess& a, int32_t file) { a.m_engine.closeWide(file); }
     static bool NeedsOtherSet(const Header& h) { return h.formatMarker == 0; }
+    static void BatchAdd(const BookAccess& a, Header* h, Entry* e, int* status) {
+        a.m_engine.batch->WPbBatchAddEntry(h, a.m_batch, e, status);
+    }
 
     static std::vector<Char> Argument(const BookAccess&, std::u16string_view text, bool* ok) {
         *ok = true;
@@ -137,6 +140,9 @@ struct BookAccess::Narrow {
     static const Functions* FunctionsOf(const BookAccess& a) { return a.m_engine.narrow; }
     static void CloseFile(const BookAccess& a, int32_t file) { a.m_engine.closeNarrow(file); }
     static bool NeedsOtherSet(const Header& h) { return h.formatMarker != 0; }
+    static void BatchAdd(const BookAccess& a, Header* h, Entry* e, int* status) {
+        a.m_engine.batch->PbBatchAddEntry(h, a.m_batch, e, status);
+    }
 
     static std::vector<Char> Argument(const BookAccess& a, std::u16string_view text, bool* ok) {
         std::string bytes = a.m_engine.toAnsi(text, PB_FIELD_UNITS * 4);
@@ -210,6 +216,7 @@ int BookAccess::CloseWith() {
 }
 
 void BookAccess::Close() {
+    EndBatch();
     if (m_engine.wide) CloseWith<Wide>();
     if (m_engine.narrow) CloseWith<Narrow>();
 }
@@ -344,7 +351,10 @@ int BookAccess::PutWith(int id, const BookRecord& record, int* newId) {
     EntryBuffer<typename M::Entry, typename M::Char> buffer(header.userFieldCount);
     M::Put(*this, record, buffer.Get());
     int status = 0;
-    if (newId) {
+    if (newId && m_batch) {
+        M::BatchAdd(*this, &header, buffer.Get(), &status);
+        *newId = status == 0 ? buffer.Get()->id : 0;
+    } else if (newId) {
         M::FunctionsOf(*this)->AddEntry(&header, buffer.Get(), &status);
         *newId = status == 0 ? buffer.Get()->id : 0;
     } else {
@@ -361,10 +371,12 @@ int BookAccess::Add(const BookRecord& record, int* id) {
 }
 
 int BookAccess::Modify(int id, const BookRecord& record) {
+    if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
     return m_unicode ? PutWith<Wide>(id, record, nullptr) : PutWith<Narrow>(id, record, nullptr);
 }
 
 int BookAccess::Remove(int id) {
+    if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
     int status = 0;
     if (m_unicode) {
         if (m_wideHeader->hFile == -1) return PB_STATUS_BAD_HANDLE;
@@ -378,6 +390,10 @@ int BookAccess::Remove(int id) {
 
 int BookAccess::AddToGroup(int groupId, int memberId) {
     int status = 0;
+    if (m_batch) {
+        m_engine.batch->PbBatchAddToGroup(m_batch, groupId, memberId, &status);
+        return status;
+    }
     if (m_unicode) {
         if (m_wideHeader->hFile == -1) return PB_STATUS_BAD_HANDLE;
         m_engine.wide->AddToGroup(m_wideHeader.get(), groupId, memberId, &status);
@@ -389,6 +405,7 @@ int BookAccess::AddToGroup(int groupId, int memberId) {
 }
 
 int BookAccess::RemoveFromGroup(int groupId, int memberId) {
+    if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
     int status = 0;
     if (m_unicode) {
         if (m_wideHeader->hFile == -1) return PB_STATUS_BAD_HANDLE;
@@ -397,6 +414,48 @@ int BookAccess::RemoveFromGroup(int groupId, int memberId) {
         if (m_narrowHeader->hFile == -1) return PB_STATUS_BAD_HANDLE;
         m_engine.narrow->RemoveFromGroup(m_narrowHeader.get(), groupId, memberId, &status);
     }
+    return status;
+}
+
+int BookAccess::BeginBatch() {
+    if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    if (!m_engine.batch) return kNoEngine;
+    if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    int status = 0;
+    PbBatch batch = nullptr;
+    if (m_unicode)
+        m_engine.batch->WPbBeginBatch(m_wideHeader.get(), &batch, &status);
+    else
+        m_engine.batch->PbBeginBatch(m_narrowHeader.get(), &batch, &status);
+    if (status == 0) m_batch = batch;
+    return status;
+}
+
+int BookAccess::CommitBatch() {
+    if (!m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    int status = 0;
+    if (m_unicode)
+        m_engine.batch->WPbCommitBatch(m_wideHeader.get(), m_batch, &status);
+    else
+        m_engine.batch->PbCommitBatch(m_narrowHeader.get(), m_batch, &status);
+    return status;
+}
+
+void BookAccess::EndBatch() {
+    if (!m_batch) return;
+    m_engine.batch->PbEndBatch(m_batch);
+    m_batch = nullptr;
+}
+
+int BookAccess::Compact() {
+    if (!m_engine.maintenance) return kNoEngine;
+    if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    int status = 0;
+    if (m_unicode)
+        m_engine.maintenance->WPbCompactPhonebook(m_wideHeader.get(), &status);
+    else
+        m_engine.maintenance->PbCompactPhonebook(m_narrowHeader.get(), &status);
     return status;
 }
 

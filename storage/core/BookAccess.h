@@ -55,6 +55,25 @@ public:
     int AddToGroup(int groupId, int memberId);
     int RemoveFromGroup(int groupId, int memberId);
 
+    // A batch: from BeginBatch on, Add and AddToGroup go into one change of
+    // the book, each checked by the engine at once (its status is that add's
+    // own: 18 a duplicate, 16 the book full, ...) and nothing written. The
+    // ids the adds give serve AddToGroup within the batch. CommitBatch
+    // writes all of it with one durable write, or nothing (its status says
+    // why: 33 busy, 29 a write failed, 1006 another editor's change
+    // meanwhile); EndBatch drops what was not committed, so a batch ended
+    // without a commit tells what each add would do and changes nothing.
+    // Modify, Remove and RemoveFromGroup are refused (87) while a batch is
+    // open; Close ends it.
+    int BeginBatch();
+    int CommitBatch();
+    void EndBatch();
+    bool InBatch() const { return m_batch != nullptr; }
+
+    // Rewrites the book's log as one snapshot of its records and gives the
+    // space behind it back; no record changes (needs a read-write open).
+    int Compact();
+
 private:
     struct Narrow;
     struct Wide;
@@ -75,6 +94,7 @@ private:
     std::unique_ptr<WPB> m_wideHeader;
     bool m_unicode = true;
     bool m_readOnly = true;
+    PbBatch m_batch = nullptr;
 };
 
 }  // namespace storagecore

@@ -16,6 +16,8 @@ namespace storagecore {
 struct EngineAccess {
     const NarrowEngineFunctions* narrow = nullptr;  // null: old-format books cannot be served
     const WideEngineFunctions* wide = nullptr;
+    const EngineBatchFunctions* batch = nullptr;              // null: no batches (each add its own change)
+    const EngineMaintenanceFunctions* maintenance = nullptr;  // null: no compaction
     void (*closeNarrow)(int32_t file) = nullptr;
     void (*closeWide)(int32_t file) = nullptr;
     // Text in the ANSI code page and back; toAnsi drops whole characters

@@ -24,3 +24,18 @@ struct EngineFunctions {
 
 using NarrowEngineFunctions = EngineFunctions<PB, PBE, char>;
 using WideEngineFunctions = EngineFunctions<WPB, WPBE, PbWChar>;
+
+// The engine's batch calls (begin, add and commit per set; membership and
+// end shared): many adds committed as one change with one durable write.
+struct EngineBatchFunctions {
+#define NV_BATCH_SLOT(name, ret, args) PFN_##name name = nullptr;
+    NVFPD02_BATCH_EXPORTS(NV_BATCH_SLOT)
+#undef NV_BATCH_SLOT
+};
+
+// The engine's upkeep of a book file: compaction, one call per set.
+struct EngineMaintenanceFunctions {
+#define NV_MAINTENANCE_SLOT(name, ret, args) PFN_##name name = nullptr;
+    NVFPD02_MAINTENANCE_EXPORTS(NV_MAINTENANCE_SLOT)
+#undef NV_MAINTENANCE_SLOT
+};

@@ -39,10 +39,26 @@ const EngineAccess& LinkedEngine() {
                                                  PbFindFirstOrNext, PbFindFirstOrNext2, PbAddEntry,
                                                  PbGetEntry,        PbAddToGroup,     PbModifyEntry,
                                                  PbRemoveEntry,     PbRemoveFromGroup};
+    static const EngineBatchFunctions batch = [] {
+        EngineBatchFunctions b;
+#define NV_BATCH_LINK(name, ret, args) b.name = name;
+        NVFPD02_BATCH_EXPORTS(NV_BATCH_LINK)
+#undef NV_BATCH_LINK
+        return b;
+    }();
+    static const EngineMaintenanceFunctions maintenance = [] {
+        EngineMaintenanceFunctions m;
+#define NV_MAINTENANCE_LINK(name, ret, args) m.name = name;
+        NVFPD02_MAINTENANCE_EXPORTS(NV_MAINTENANCE_LINK)
+#undef NV_MAINTENANCE_LINK
+        return m;
+    }();
     static const EngineAccess access = [] {
         EngineAccess a;
         a.wide = &wide;
         a.narrow = &narrow;
+        a.batch = &batch;
+        a.maintenance = &maintenance;
         a.closeWide = CloseDescriptor;
         a.closeNarrow = CloseDescriptor;
         a.toAnsi = ToAnsi;

@@ -951,6 +951,67 @@ TEST_F(EngineDll, ABatchCommitsManyChangesWithOneFlush) {
     EXPECT_EQ(PB_STATUS_NOT_FOUND, found) << "the abandoned batch left nothing";
 }
 
+// Compaction through both sets: the records stay, the file shrinks to the
+// snapshot, and a read-only open, a held lock or a header without a book
+// each give their status without writing.
+TEST_F(EngineDll, CompactionRewritesTheLogAndKeepsEveryRecord) {
+    ASSERT_EQ(2, E().maintenanceResolved);
+    WideBook w;
+    const std::wstring path = dir_.File(L"compact.xpb");
+    ASSERT_EQ(0, w.Create(path));
+    std::vector<uint16_t> ids;
+    for (int i = 0; i < 400; ++i) {
+        WideEntry e = MakeEntry((L"Entry " + std::to_wstring(i) + L" with a longer name").c_str(), L"555 0100",
+                                L"An organisation with a long name to fill the log");
+        ASSERT_EQ(0, w.Add(e));
+        ids.push_back(e.e.id);
+    }
+    for (int i = 0; i < 390; ++i) ASSERT_EQ(0, w.Remove(ids[i]));
+    const std::vector<std::wstring> names = w.Find();
+    const size_t sizeBefore = ReadFileBytes(path).size();
+    int st = -1;
+    EXPECT_EQ(0, E().WPbCompactPhonebook(&w.h, &st));
+    EXPECT_EQ(0, st);
+    EXPECT_LT(ReadFileBytes(path).size(), sizeBefore);
+    EXPECT_EQ(names, w.Find());
+    WideBook reader;
+    ASSERT_EQ(0, reader.Open(path, 1));
+    EXPECT_EQ(names, reader.Find()) << "another editor reads the same book";
+    E().WPbCompactPhonebook(&reader.h, &st);
+    EXPECT_EQ(PB_STATUS_READ_ONLY, st);
+    EXPECT_EQ(ids.back() + 1, w.AddOk(L"After", L"1")) << "ids are not handed out again";
+
+    const std::vector<uint8_t> held = ReadFileBytes(path);
+    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, other);
+    OVERLAPPED at = {};
+    at.Offset = 0x7FFFFFF0;
+    ASSERT_TRUE(LockFileEx(other, 0, 0, 1, 0, &at));
+    E().WPbCompactPhonebook(&w.h, &st);
+    EXPECT_EQ(PB_STATUS_BUSY, st);
+    UnlockFileEx(other, 0, 1, 0, &at);
+    CloseHandle(other);
+    EXPECT_EQ(held, ReadFileBytes(path));
+
+    WideBook closed;
+    E().WPbCompactPhonebook(&closed.h, &st);
+    EXPECT_EQ(PB_STATUS_BAD_HANDLE, st);
+    EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, E().WPbCompactPhonebook(nullptr, &st));
+    E().PbCompactPhonebook(reinterpret_cast<PB*>(&w.h), &st);
+    EXPECT_NE(0, st) << "the narrow set on a wide header";
+
+    NarrowBook n;
+    ASSERT_EQ(0, n.Create(dir_.File(L"compact.pb")));
+    NarrowEntry ne = MakeNarrowEntry("Bj\xF6rn", "1");
+    ASSERT_EQ(0, n.Add(ne));
+    EXPECT_EQ(0, E().PbCompactPhonebook(&n.h, &st));
+    NarrowEntry got;
+    E().PbGetEntry(&n.h, &got.e, "", "", ne.e.id, &st);
+    EXPECT_EQ(0, st);
+    EXPECT_STREQ("Bj\xF6rn", got.e.name);
+}
+
 // Memory running out inside a call: the library's allocations go through its
 // import of malloc, whose k-th call fails for each k in turn. Each call must
 // come back with the out-of-memory status (a find: with the end of the

@@ -21,6 +21,11 @@ const EngineApi& Engine() {
     if (a.name != nullptr) ++a.batchResolved;
         NVFPD02_BATCH_EXPORTS(NV_ENGINE_RESOLVE)
 #undef NV_ENGINE_RESOLVE
+#define NV_ENGINE_RESOLVE(name, ret, args)                                                           \
+    a.name = reinterpret_cast<PFN_##name>(reinterpret_cast<void*>(GetProcAddress(a.module, #name))); \
+    if (a.name != nullptr) ++a.maintenanceResolved;
+        NVFPD02_MAINTENANCE_EXPORTS(NV_ENGINE_RESOLVE)
+#undef NV_ENGINE_RESOLVE
         return a;
     }();
     return api;

@@ -292,6 +292,48 @@ TEST_P(CrashTest, AFailedWriteOrFlushLeavesTheBookAsItWas) {
     }
 }
 
+// Compaction changes no record: whichever write, flush or cut of the file
+// the process dies at, the book opens with the records it had and goes on
+// working, whether the log was young, once compacted after itself or at the
+// front.
+TEST_P(CrashTest, CompactionKeepsEveryRecordAtEveryCrashPoint) {
+    const uint32_t seed = TestSeed();
+    SCOPED_TRACE("NV_TEST_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    for (Base kind : {Base::Plain, Base::CompactAfterLog, Base::CompactToFront, Base::GrowthStep}) {
+        SCOPED_TRACE("base " + std::to_string(int(kind)));
+        Ids ids;
+        MemBook base = MakeBase(kind, GetParam(), &ids);
+        const std::string before = Dump(*base.book);
+        const uint64_t start = base.io.Operations();
+
+        MemBook done = base;
+        ASSERT_EQ(Status::Ok, done.store.Compact(&done.book));
+        ASSERT_EQ(before, DumpImage(done.io.Cached()));
+        EXPECT_EQ(pbcore::kDataStart, done.book->meta.logStart) << "one snapshot at the front";
+        EXPECT_EQ(done.book->meta.logEnd, done.book->tailEnd) << "and nothing after it";
+        EXPECT_LE(done.io.Cached().size(), base.io.Cached().size());
+        const uint64_t ops = done.io.Operations() - start;
+        ASSERT_GE(ops, 2u);
+
+        for (uint64_t k = 0; k < ops; ++k) {
+            SCOPED_TRACE("crash at operation " + std::to_string(k));
+            MemBook crashed = base;
+            crashed.io.CrashAt(start + k);
+            crashed.store.Compact(&crashed.book);
+            ExpectBeforeOrAfter(base, crashed, before, before, before, rng);
+        }
+        // A failing disk: the compaction fails or not, the records stay.
+        for (uint64_t w = 0; w < done.io.Writes() - base.io.Writes(); ++w) {
+            MemBook failing = base;
+            failing.io.FailWriteAt(base.io.Writes() + w, true);
+            failing.store.Compact(&failing.book);
+            EXPECT_EQ(before, DumpImage(failing.io.Cached())) << "write " << w;
+            EXPECT_EQ(before, DumpImage(failing.io.ImageAfterCrash(Loss::DropPending, rng))) << "write " << w;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFormats, CrashTest, ::testing::Values(Format::Wide, Format::Narrow),
                          [](const ::testing::TestParamInfo<Format>& i) {
                              return i.param == Format::Wide ? std::string("Wide") : std::string("Narrow");

@@ -144,5 +144,52 @@ TEST(Store, OldFormatTextIsCutToItsBytesAndMapsToTheCodePage) {
     EXPECT_EQ(0, pbcore::FindByNameAndFax(*reopened.book, u"a NAME that is much longer than", u"\u20AC 12 ?"));
 }
 
+// A book whose log holds many changes is rewritten as one snapshot of what it
+// holds now, and the file gives back the space; the records, their ids and
+// the next id stay, and a compact book is left alone.
+TEST(Store, CompactionRewritesTheLogAsOneSnapshotAndCutsTheFile) {
+    for (Format format : {Format::Wide, Format::Narrow}) {
+        MemBook b(format);
+        std::vector<uint16_t> ids;
+        for (int i = 0; i < 600; ++i)
+            ids.push_back(b.Add(Entry(u"Person " + std::u16string(1, char16_t(u'A' + i % 26)) +
+                                          std::u16string(1, char16_t(u'A' + i / 26 % 26)) +
+                                          std::u16string(1, char16_t(u'0' + i / 676)),
+                                      u"555 0100", u"An organisation with a long name, to fill the log")));
+        uint16_t group = b.Add(Group(u"Kept"));
+        ASSERT_EQ(Status::Ok, b.store.AddMember(&b.book, group, ids[598]));
+        for (int i = 0; i < 590; ++i) ASSERT_EQ(Status::Ok, b.store.Remove(&b.book, ids[i]));
+        const std::string before = Dump(*b.book);
+        const size_t sizeBefore = b.io.Cached().size();
+
+        ASSERT_EQ(Status::Ok, b.store.Compact(&b.book));
+        EXPECT_EQ(before, Dump(*b.book));
+        EXPECT_EQ(before, DumpImage(b.io.Cached()));
+        EXPECT_EQ(pbcore::kDataStart, b.book->meta.logStart);
+        EXPECT_EQ(b.book->meta.logEnd, b.book->tailEnd);
+        EXPECT_LT(b.io.Cached().size(), sizeBefore) << "the dead log is given back";
+        EXPECT_EQ(0u, b.io.Cached().size() % (64 * 1024)) << "the growth step stays";
+
+        // Another editor with the old state goes on from the compacted book.
+        BookStore other(b.io, Codec(), false);
+        BookPtr otherBook;
+        ASSERT_EQ(Status::Ok, other.Load(&otherBook));
+        EXPECT_EQ(before, Dump(*otherBook));
+
+        const uint64_t writes = b.io.Writes();
+        ASSERT_EQ(Status::Ok, b.store.Compact(&b.book));
+        EXPECT_EQ(writes, b.io.Writes()) << "a compact book is not written";
+        EXPECT_EQ(before, Dump(*b.book));
+        uint16_t id = b.Add(Entry(u"After", u"1"));
+        EXPECT_GT(id, ids.back()) << "ids are not handed out again";
+
+        BookStore readOnly(b.io, Codec(), true);
+        BookPtr readOnlyBook;
+        EXPECT_EQ(Status::ReadOnly, readOnly.Compact(&readOnlyBook));
+        b.io.SetLockBusy(true);
+        EXPECT_EQ(Status::Busy, b.store.Compact(&b.book));
+    }
+}
+
 }  // namespace
 }  // namespace coretest

@@ -265,7 +265,8 @@ TEST_F(NvpbTest, ExitStatusesAndMessages) {
 }
 
 TEST_F(NvpbTest, HelpForEveryCommand) {
-    for (const char* command : {"list", "show", "add", "modify", "delete", "group", "export", "create", "check"}) {
+    for (const char* command :
+         {"list", "show", "add", "modify", "delete", "group", "import", "export", "convert", "create", "check", "compact"}) {
         SCOPED_TRACE(command);
         Result r = Nvpb({command, "--help"});
         EXPECT_EQ(r.exit, 0);
@@ -434,3 +435,468 @@ TEST_F(NvpbTest, ProgramAndEngineEditingAtOnceLoseNothing) {
 }
 
 }  // namespace
+
+// --- import, export of vCards, convert, compact ------------------------------------
+
+namespace {
+
+// Name and fax number of every entry, one "name|fax" per line.
+std::string Entries(const std::vector<BookRecord>& records) {
+    std::string out;
+    for (const BookRecord& r : records) {
+        if (r.isGroup) continue;
+        std::u16string line = r.name + u"|" + r.fax;
+        for (char16_t c : line) {
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else if (c < 0x800) {
+                out += static_cast<char>(0xC0 | c >> 6);
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                out += static_cast<char>(0xE0 | c >> 12);
+                out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string Fixture(const std::string& name) {
+    return std::string(NVPB_FIXTURES) + "/" + name;
+}
+
+// Holds the book's lock byte as another editor in the middle of a change does.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path) : m_fd(open(path.c_str(), O_RDWR)) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x7FFFFFF0;
+        lock.l_len = 1;
+        locked = m_fd >= 0 && fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
+    }
+    ~LockHolder() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    bool locked = false;
+
+private:
+    int m_fd;
+};
+
+// The files people have, imported with no option: what the import dialog
+// proposes for them is what the tool takes.
+TEST_F(NvpbTest, ImportTakesTheProposalOfTheTextCore) {
+    struct Case {
+        const char* file;
+        const char* entries;
+        const char* summary;
+    } cases[] = {
+        // A header row, semicolons, a UTF-8 byte-order mark.
+        {"outlook_fr_utf8bom.csv", "Fran\xc3\xa7ois Lef\xc3\xa8vre|01 42 00 00 01\nH\xc3\xa9l\xc3\xa8ne Dubois|04 72 00 00 09\n",
+         "2 read, 2 added, 0 already in the book, 0 no fax number, 0 invalid, 0 book full"},
+        // LF line ends, a contact without a fax number counted apart.
+        {"gmail_en_lf.csv", "Priya Raman|+1 415 555 0199\nZo\xc3\xab Kraus|030 555 0002\n",
+         "3 read, 2 added, 0 already in the book, 1 no fax number, 0 invalid, 0 book full"},
+        // ANSI text without a header's help for the encoding.
+        {"outlook_de_ansi.csv", "J\xc3\xbcrgen Gro\xc3\x9f|089 123456\nK\xc3\xa4the \xc3\x96zt\xc3\xbcrk|0711 998877\n",
+         "3 read, 2 added, 0 already in the book, 1 no fax number, 0 invalid, 0 book full"},
+        // vCard 2.1 from a phone.
+        {"android_21.vcf", "Sigr\xc3\xban \xc3\x85str\xc3\xb6m|+46 8 555 000 01\nOlle|08-555 123 45\n",
+         "3 read, 2 added, 0 already in the book, 1 no fax number, 0 invalid, 0 book full"},
+        // No header row: the field list's order.
+        {"no_header_lf.csv", "Ann Archer|555 0001\nBen Baker|555 0003\n",
+         "2 read, 2 added, 0 already in the book, 0 no fax number, 0 invalid, 0 book full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(Nvpb({"create", book, "--force"}).exit, 0);
+        Result r = Nvpb({"import", book, Fixture(c.file)});
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.out, Fixture(c.file) + ": " + c.summary + "\n");
+        EXPECT_EQ(Entries(ReadBook()), c.entries);
+    }
+}
+
+// The dry run's verdicts are the import dialog's preview, book included
+// (a name already there, one twice in the file, a full book), and a real
+// import then stores exactly the rows it called added.
+TEST_F(NvpbTest, DryRunShowsWhatTheImportThenStoresAndChangesNothing) {
+    {
+        BookAccess access(storagecore::LinkedEngine());
+        ASSERT_EQ(access.Create(U16(book), true), 0);
+        ASSERT_EQ(access.BeginBatch(), 0);
+        ASSERT_EQ(access.Add(Entry(u"Anna", u"1"), nullptr), 0);
+        for (int i = 0; i < 997; ++i) ASSERT_EQ(access.Add(Entry(u"Filler " + U16(std::to_string(i)), u"9"), nullptr), 0);
+        ASSERT_EQ(access.CommitBatch(), 0);
+    }
+    const std::string file = dir + "/in.csv";
+    WriteFile(file,
+              "Name,Fax,Mailbox\r\n"
+              "Anna,1,\r\n"
+              "Bob,2,7\r\n"
+              "bob,2,\r\n"
+              "Carl,,\r\n"
+              "Dora,12ab,\r\n"
+              "Emil,5,x\r\n"
+              "Eve,5,\r\n"
+              "Finn,6,\r\n");
+    const std::string before = ReadFile(book);
+    Result dry = Nvpb({"import", book, file, "--dry-run", "--format", "csv"});
+    EXPECT_EQ(dry.exit, 0) << dry.err;
+    EXPECT_EQ(dry.out,
+              "row,verdict,name,fax,organisation,phone,email,mailbox\r\n"
+              "2,already in the book,Anna,1,,,,\r\n"
+              "3,added,Bob,2,,,,7\r\n"
+              "4,already in the book,bob,2,,,,\r\n"
+              "5,no fax number,Carl,,,,,\r\n"
+              "6,invalid: a character a fax number may not hold,Dora,12ab,,,,\r\n"
+              "7,invalid: a character a mailbox may not hold,Emil,5,,,,x\r\n"
+              "8,added,Eve,5,,,,\r\n"
+              "9,book full,Finn,6,,,,\r\n");
+    EXPECT_NE(dry.err.find("dry run, nothing changed: 8 read, 2 added, 2 already in the book, 1 no fax number, 2 "
+                           "invalid, 1 book full"),
+              std::string::npos)
+        << dry.err;
+    EXPECT_EQ(ReadFile(book), before) << "a dry run writes nothing";
+
+    Result real = Nvpb({"import", book, file});
+    EXPECT_EQ(real.exit, 0) << real.err;
+    EXPECT_EQ(real.out, file + ": 8 read, 2 added, 2 already in the book, 1 no fax number, 2 invalid, 1 book full\n");
+    const auto records = ReadBook();
+    ASSERT_EQ(records.size(), 1000u);
+    EXPECT_EQ(Entries({records[998], records[999]}), "Bob|2\nEve|5\n");
+    EXPECT_EQ(records[998].mailbox, u"7");
+}
+
+// Each option overrides what was found in the file, and what follows from it
+// (the header row under other delimiters) is found again.
+TEST_F(NvpbTest, ImportOptionsOverrideTheProposal) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> options;
+        const char* entries;
+        const char* summary = "";
+    } cases[] = {
+        {"proposal alone", "Anna,Lee;555 1\r\n", {}, ""},
+        {"field delimiter", "Anna,Lee;555 1\r\n", {"--field-delimiter", ";"}, "Anna,Lee|555 1\n"},
+        {"record delimiter", "Anna,1;Bob,2", {"--record-delimiter", ";"}, "Anna|1\nBob|2\n"},
+        {"a header row taken as data", "Name,Fax\r\nAnna,1\r\n", {"--header", "no"}, "Anna|1\n", "2 read, 1 added, 0 already in the book, 0 no fax number, 1 invalid"},
+        {"header row declared, columns given", "id,who,number\r\n7,Anna,1\r\n",
+         {"--header", "yes", "--fields", "skip,name,fax"}, "Anna|1\n"},
+        {"columns in another order", "1,Anna\r\n", {"--fields", "fax,name"}, "Anna|1\n"},
+        {"first and last name", "Lee,Anna,1\r\n", {"--fields", "last-name,first-name,fax"}, "Anna Lee|1\n"},
+        // Commas and semicolons as many: the proposal takes commas and sees no
+        // header; under semicolons the first record is one.
+        {"a header found again under the given delimiter", "Name;Fax;x,y,z\r\nAnna;1;a,b,c\r\n",
+         {"--field-delimiter", ";"}, "Anna|1\n", "1 read, 1 added"},
+        {"UTF-8 bytes read as ANSI", "Caf\xc3\xa9,1\r\n", {"--encoding", "ansi"}, "Caf\xc3\x83\xc2\xa9|1\n"},
+        {"UTF-8 by default", "Caf\xc3\xa9,1\r\n", {}, "Caf\xc3\xa9|1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Nvpb({"create", book, "--force"}).exit, 0);
+        const std::string file = dir + "/in.txt";
+        WriteFile(file, c.bytes);
+        std::vector<std::string> args = {"import", book, file};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Result r = Nvpb(args);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(Entries(ReadBook()), c.entries) << r.out;
+        EXPECT_NE(r.out.find(c.summary), std::string::npos) << r.out;
+    }
+}
+
+// A file that cannot be read, is not in the form the settings say, or a book
+// in use: a message naming the file, a status a script can test, and the
+// book as it was.
+TEST_F(NvpbTest, ImportErrorsChangeNothing) {
+    MakeBook({Entry(u"Anna", u"1")});
+    const std::string good = dir + "/good.csv";
+    WriteFile(good, "Bob,2\r\n");
+    const std::string malformed = dir + "/malformed.csv";
+    WriteFile(malformed, "Carl,3\r\nJohn\r\nDora,4\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string message;
+    } cases[] = {
+        {{"import", book, dir + "/none.csv"}, 2, dir + "/none.csv: No such file or directory"},
+        {{"import", book, dir}, 2, dir + ": Is a directory"},
+        // Opens, but every read fails.
+        {{"import", book, "/proc/self/mem"}, 2, "/proc/self/mem: Input/output error"},
+        {{"import", book, malformed}, 1, "malformed.csv: record 2 has no field delimiter"},
+        {{"import", book, good, "--encoding", "utf-32"}, 1, "--encoding is utf-8, utf-16 or ansi"},
+        {{"import", book, good, "--header", "maybe"}, 1, "--header is yes or no"},
+        {{"import", book, good, "--fields", "name"}, 1, "--fields needs fax"},
+        {{"import", book, good, "--fields", "fax,age"}, 1, "unknown field \"age\""},
+        {{"import", book, good, "--format", "json"}, 1, "--format is for the rows of a --dry-run"},
+        {{"import", book, Fixture("apple_30.vcf"), "--fields", "name,fax"}, 1, "holds vCards"},
+        {{"import", dir + "/none.xpb", good}, 2, "none.xpb: no such file"},
+        {{"import", book}, 1, "missing argument"},
+    };
+    const std::string before = ReadFile(book);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Result r = Nvpb(c.args);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadFile(book), before);
+    }
+
+    // Another editor holds the book beyond the retry time, for the import
+    // and its dry run alike.
+    LockHolder other(book);
+    ASSERT_TRUE(other.locked);
+    for (bool dryRun : {false, true}) {
+        std::vector<std::string> args = {"import", book, good};
+        if (dryRun) args.push_back("--dry-run");
+        Result r = Nvpb(args);
+        EXPECT_EQ(r.exit, 3) << r.err;
+        EXPECT_NE(r.err.find("in use by another editor"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadFile(book), before);
+}
+
+// vCards written by the tool read back into the same book, and so does its
+// CSV with a header row: every value, whatever it holds.
+TEST_F(NvpbTest, ExportsReadBackToTheSameBook) {
+    BookRecord full = Entry(u"Smith, John; Jr.", u"+1 (555) 123-4", u"Acme \"Tools\", Inc.", u"7");
+    full.phone = u"555 1000";
+    full.email = u"john@acme.example";
+    BookRecord wide = Entry(u"\u738b\u5c0f\u660e \u00c5str\u00f6m \U0001F600", u"0", u"\u5317\u4eac");
+    MakeBook({full, wide, Entry(u"Bob\\Backslash", u"2"), Group(u"Team", {1, 2})});
+    const auto original = ReadBook();
+    for (const std::vector<std::string>& form :
+         {std::vector<std::string>{"--format", "vcard"}, std::vector<std::string>{"--header"}}) {
+        SCOPED_TRACE(form[0]);
+        const std::string file = dir + (form[0] == "--header" ? "/out.csv" : "/out.vcf");
+        std::vector<std::string> args = {"export", book, file};
+        args.insert(args.end(), form.begin(), form.end());
+        Result out = Nvpb(args);
+        ASSERT_EQ(out.exit, 0) << out.err;
+        const std::string copy = dir + "/copy.xpb";
+        ASSERT_EQ(Nvpb({"create", copy, "--force"}).exit, 0);
+        Result in = Nvpb({"import", copy, file});
+        ASSERT_EQ(in.exit, 0) << in.err;
+        const auto back = ReadBook(copy);
+        ASSERT_EQ(back.size(), 3u) << "groups are left out";
+        for (size_t i = 0; i < back.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(back[i].name, original[i].name);
+            EXPECT_EQ(back[i].fax, original[i].fax);
+            EXPECT_EQ(back[i].organisation, original[i].organisation);
+            EXPECT_EQ(back[i].phone, original[i].phone);
+            EXPECT_EQ(back[i].email, original[i].email);
+            EXPECT_EQ(back[i].mailbox, original[i].mailbox);
+        }
+    }
+    EXPECT_EQ(Nvpb({"export", book, "-", "--format", "vcard"}).out.rfind("BEGIN:VCARD\r\nVERSION:3.0\r\n", 0), 0u);
+    Result mixed = Nvpb({"export", book, "-", "--format", "vcard", "--header"});
+    EXPECT_EQ(mixed.exit, 1);
+    EXPECT_NE(mixed.err.find("--header is for delimited text"), std::string::npos) << mixed.err;
+}
+
+// An ANSI export that would write "?" for characters the code page lacks is
+// refused, naming how many entries and the first; --allow-loss writes it.
+TEST_F(NvpbTest, AnsiExportRefusesToLoseCharacters) {
+    MakeBook({Entry(u"Zo\u00eb", u"1"), Entry(u"\u0141ukasz", u"2"), Entry(u"Ann", u"3", u"\u5317\u4eac")});
+    const std::string file = dir + "/out.csv";
+    WriteFile(file, "kept");
+    Result refused = Nvpb({"export", book, file, "--encoding", "ansi"});
+    EXPECT_EQ(refused.exit, 1);
+    EXPECT_NE(refused.err.find("out.csv: 2 entries hold characters the ANSI code page lacks, the first "
+                               "\"\xc5\x81ukasz\"; nothing was written"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadFile(file), "kept");
+
+    Result allowed = Nvpb({"export", book, file, "--encoding", "ansi", "--allow-loss", "--fields", "name,organisation"});
+    EXPECT_EQ(allowed.exit, 0) << allowed.err;
+    EXPECT_EQ(ReadFile(file), "Zo\xeb,\r\n?ukasz,\r\nAnn,??\r\n");
+    EXPECT_EQ(Nvpb({"export", book, file, "--allow-loss"}).exit, 1) << "only with ansi";
+    EXPECT_EQ(Nvpb({"export", book, file, "--encoding", "ansi", "--fields", "fax"}).exit, 0)
+        << "only the fields written count";
+}
+
+// The window's conversion: the new book beside the old one (or where told),
+// every entry, group and membership, members following their entries to
+// the new ids even when the old book lists a group first; the old book only
+// read; an existing copy kept unless --force.
+TEST_F(NvpbTest, ConvertCopiesTheWholeOldBook) {
+    const std::string folder = dir + "/my.books";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string old = folder + "/team.pb";
+    {
+        BookAccess access(storagecore::LinkedEngine());
+        ASSERT_EQ(access.Create(U16(old), false), 0);
+        int group = 0, anna = 0, bob = 0, other = 0;
+        ASSERT_EQ(access.Add(Group(u"Sales", {}), &group), 0);
+        ASSERT_EQ(access.Add(Entry(u"Anna Caf\u00e9", u"555 1", u"Acme", u"7"), &anna), 0);
+        ASSERT_EQ(access.Add(Entry(u"Bob", u"555 2"), &bob), 0);
+        ASSERT_EQ(access.Add(Group(u"Empty", {}), &other), 0);
+        ASSERT_EQ(access.Remove(anna), 0);  // ids in the new book need not be the old ones
+        ASSERT_EQ(access.Add(Entry(u"Anna Caf\u00e9", u"555 1", u"Acme", u"7"), &anna), 0);
+        ASSERT_EQ(access.AddToGroup(group, bob), 0);
+        ASSERT_EQ(access.AddToGroup(group, anna), 0);
+    }
+    const std::string oldBytes = ReadFile(old);
+    Result r = Nvpb({"convert", old});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    const std::string converted = folder + "/team.xpb";
+    EXPECT_EQ(r.out, old + " -> " + converted + ": 2 entries, 2 groups\n");
+    EXPECT_EQ(ReadFile(old), oldBytes);
+    auto records = ReadBook(converted);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(Entries(records), "Bob|555 2\nAnna Caf\xc3\xa9|555 1\n");
+    EXPECT_EQ(records[1].mailbox, u"7");
+    EXPECT_EQ(records[2].name, u"Sales");
+    EXPECT_EQ(records[2].members, (std::vector<uint16_t>{uint16_t(records[0].id), uint16_t(records[1].id)})) << "members in their order";
+    EXPECT_EQ(records[3].name, u"Empty");
+    EXPECT_EQ(Nvpb({"check", converted}).exit, 0);
+    {
+        BookAccess access(storagecore::LinkedEngine());
+        ASSERT_EQ(access.Open(U16(converted), true), 0);
+        EXPECT_TRUE(access.IsUnicode());
+    }
+
+    const std::string copyBytes = ReadFile(converted);
+    Result again = Nvpb({"convert", old});
+    EXPECT_EQ(again.exit, 2);
+    EXPECT_NE(again.err.find("team.xpb: the file exists (--force replaces it)"), std::string::npos) << again.err;
+    EXPECT_EQ(ReadFile(converted), copyBytes);
+    EXPECT_EQ(Nvpb({"convert", old, "--force"}).exit, 0);
+    EXPECT_EQ(ReadBook(converted).size(), 4u);
+
+    const std::string named = dir + "/named";
+    EXPECT_EQ(Nvpb({"convert", old, named}).exit, 0);
+    EXPECT_EQ(ReadBook(named).size(), 4u);
+
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        std::string message;
+    } refused[] = {
+        {{"convert", converted}, 1, "team.xpb: already in the current format"},
+        {{"convert", old, old}, 1, "the new book would replace the old one"},
+        {{"convert", dir + "/none.pb"}, 2, "none.pb: no such file"},
+        {{"convert", dir}, 2, dir + ":"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.message);
+        Result f = Nvpb(c.args);
+        EXPECT_EQ(f.exit, c.exit) << f.err;
+        EXPECT_NE(f.err.find(c.message), std::string::npos) << f.err;
+    }
+    EXPECT_EQ(ReadFile(old), oldBytes);
+    EXPECT_FALSE(std::ifstream(dir + "/none.xpb").good());
+
+    // The new book takes a group's name without its brackets, as the editor
+    // makes groups: "[Team]" then meets "Team", and the copy stops whole.
+    const std::string clash = dir + "/clash.pb";
+    MakeBook({Entry(u"Anna", u"1"), Group(u"Team", {1}), Group(u"[Team]", {})}, false, clash);
+    Result stopped = Nvpb({"convert", clash});
+    EXPECT_EQ(stopped.exit, 1) << stopped.err;
+    EXPECT_NE(stopped.err.find("\"[Team]\" could not be carried over: another record of that name; no new book was made"),
+              std::string::npos)
+        << stopped.err;
+    EXPECT_FALSE(std::ifstream(dir + "/clash.xpb").good()) << "no half-made copy";
+
+    LockHolder other(old);
+    ASSERT_TRUE(other.locked);
+    const std::string busyCopy = dir + "/busy.xpb";
+    Result busy = Nvpb({"convert", old, busyCopy});
+    EXPECT_EQ(busy.exit, 3) << busy.err;
+    EXPECT_FALSE(std::ifstream(busyCopy).good()) << "no half-made copy";
+}
+
+// Compaction rewrites the log of a book with many changes behind it; every
+// record, id and membership stays, the file shrinks, and the editor's rules
+// for a book in use hold.
+TEST_F(NvpbTest, CompactKeepsEveryRecordAndGivesSpaceBack) {
+    {
+        BookAccess access(storagecore::LinkedEngine());
+        ASSERT_EQ(access.Create(U16(book), true), 0);
+        std::vector<int> ids;
+        for (int i = 0; i < 400; ++i) {
+            int id = 0;
+            ASSERT_EQ(access.Add(Entry(u"Person " + U16(std::to_string(i)), u"555 0100",
+                                       u"An organisation with a long name to fill the log"),
+                                 &id),
+                      0);
+            ids.push_back(id);
+        }
+        int group = 0;
+        ASSERT_EQ(access.Add(Group(u"Kept", {}), &group), 0);
+        ASSERT_EQ(access.AddToGroup(group, ids[399]), 0);
+        for (int i = 0; i < 395; ++i) ASSERT_EQ(access.Remove(ids[i]), 0);
+    }
+    const auto before = ReadBook();
+    const long long sizeBefore = static_cast<long long>(ReadFile(book).size());
+    Result r = Nvpb({"compact", book});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    const long long sizeAfter = static_cast<long long>(ReadFile(book).size());
+    EXPECT_LT(sizeAfter, sizeBefore);
+    EXPECT_EQ(r.out, book + ": " + std::to_string(sizeBefore) + " bytes before, " + std::to_string(sizeAfter) +
+                         " after\n");
+    const auto after = ReadBook();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].id, before[i].id);
+        EXPECT_EQ(after[i].name, before[i].name);
+        EXPECT_EQ(after[i].members, before[i].members);
+    }
+    EXPECT_EQ(Nvpb({"check", book}).exit, 0);
+    EXPECT_EQ(Nvpb({"add", book, "--name", "New", "--fax", "1"}).out, std::to_string(before.back().id + 1) + "\n")
+        << "ids are not handed out again";
+
+    WriteFile(dir + "/junk.xpb", std::string(3000, 'x'));
+    Result junk = Nvpb({"compact", dir + "/junk.xpb"});
+    EXPECT_EQ(junk.exit, 2);
+    EXPECT_EQ(ReadFile(dir + "/junk.xpb"), std::string(3000, 'x'));
+    LockHolder other(book);
+    ASSERT_TRUE(other.locked);
+    const std::string held = ReadFile(book);
+    EXPECT_EQ(Nvpb({"compact", book}).exit, 3);
+    EXPECT_EQ(ReadFile(book), held);
+}
+
+// An import and another editor adding at the same moment: the import's
+// batch is committed on the newest state, and nothing of either is lost.
+TEST_F(NvpbTest, ImportAndAnotherEditorAtOnceLoseNothing) {
+    ASSERT_EQ(Nvpb({"create", book}).exit, 0);
+    constexpr int kEach = 30, kImports = 10, kRows = 20;
+    const pid_t child = fork();
+    if (child == 0) {
+        BookAccess access(storagecore::LinkedEngine());
+        int failures = access.Open(U16(book), false) != 0;
+        for (int i = 0; i < kEach; ++i) {
+            failures += access.Add(Entry(u"Editor " + U16(std::to_string(i)), u"1"), nullptr) != 0;
+            usleep(5000);
+        }
+        _exit(failures == 0 ? 0 : 1);
+    }
+    int toolFailures = 0;
+    for (int n = 0; n < kImports; ++n) {
+        std::string rows;
+        for (int i = 0; i < kRows; ++i) rows += "Import " + std::to_string(n) + "-" + std::to_string(i) + ",2\n";
+        const std::string file = dir + "/in" + std::to_string(n) + ".csv";
+        WriteFile(file, rows);
+        Result r = Nvpb({"import", book, file});
+        toolFailures += r.exit != 0 || r.out.find(std::to_string(kRows) + " added") == std::string::npos;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(toolFailures, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadBook().size(), static_cast<size_t>(kEach + kImports * kRows));
+    EXPECT_EQ(Nvpb({"check", book}).exit, 0);
+}
+
+}  // namespace
+

@@ -102,4 +102,48 @@ TEST_F(NvpbRoundTripTest, DatabaseReadsWhatTheProgramWrote) {
     EXPECT_EQ(Names(AllRecords(db)), std::vector<std::wstring>{L"Bob"});
 }
 
+// The import through the engine library: a dry run that changes nothing,
+// then the import as one batch, read by the database; and compaction.
+TEST_F(NvpbRoundTripTest, ImportAndCompactThroughTheEngineLibrary) {
+    const std::wstring book = m_folder.File(L"import.xpb");
+    MakeBook(book, true, {Entry(L"Anna", L"1")});
+    const std::wstring file = m_folder.File(L"contacts.csv");
+    const std::string csv =
+        "\xef\xbb\xbf" "Name;Business Fax;Company\r\n"
+        "Zo\xc3\xab Lee;555 2;Acme\r\n"
+        "Anna;1;\r\n"
+        "Bob;;\r\n";
+    WriteFileBytes(file, csv);
+    const std::string before = ReadFileBytes(book);
+
+    NvpbRun dry = Nvpb(L"import " + Quoted(book) + L" " + Quoted(file) + L" --dry-run --format csv");
+    EXPECT_EQ(dry.exit, 0u) << dry.err;
+    EXPECT_EQ(dry.out,
+              "row,verdict,name,fax,organisation,phone,email,mailbox\r\n"
+              "2,added,Zo\xc3\xab Lee,555 2,Acme,,,\r\n"
+              "3,already in the book,Anna,1,,,,\r\n"
+              "4,no fax number,Bob,,,,,\r\n");
+    EXPECT_EQ(ReadFileBytes(book), before) << "a dry run writes nothing";
+
+    NvpbRun real = Nvpb(L"import " + Quoted(book) + L" " + Quoted(file));
+    EXPECT_EQ(real.exit, 0u) << real.err;
+    EXPECT_NE(real.out.find("3 read, 1 added, 1 already in the book, 1 no fax number, 0 invalid, 0 book full"),
+              std::string::npos)
+        << real.out;
+    {
+        PhonebookDB db;
+        Init(db);
+        ASSERT_TRUE(db.Open(book.c_str(), true));
+        EXPECT_EQ(Names(AllRecords(db)), (std::vector<std::wstring>{L"Anna", L"Zo\u00eb Lee"}));
+    }
+
+    NvpbRun compact = Nvpb(L"compact " + Quoted(book));
+    EXPECT_EQ(compact.exit, 0u) << compact.err;
+    PhonebookDB db;
+    Init(db);
+    ASSERT_TRUE(db.Open(book.c_str(), false));
+    EXPECT_EQ(Names(AllRecords(db)), (std::vector<std::wstring>{L"Anna", L"Zo\u00eb Lee"}));
+}
+
 }  // namespace
+
