@@ -417,4 +417,15 @@ void ImportPipeline::CountAdd(ImportRow& row, int status) {
     }
 }
 
+ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const AddToBook& add,
+                               const std::function<bool(const ImportRow&)>& seen) {
+    ImportRow row;
+    for (;;) {
+        const ImportPipeline::Step step = pipeline.Next(row);
+        if (step != ImportPipeline::Step::Row) return step;
+        if (row.verdict == Verdict::Ready) pipeline.CountAdd(row, add(row.contact.values));
+        if (seen && !seen(row)) return ImportPipeline::Step::Row;
+    }
+}
+
 }  // namespace textcore
