@@ -124,11 +124,11 @@ TEST(ImportFixtures, ProposedSettingsGiveTheExpectedBook) {
          {{u"Ram\u00f3n Garc\u00eda", u"+52 55 5555 0000", u"Garc\u00eda Hnos.", u"+52 55 5555 0001", u"", u"", S::Fax}},
          0},
         {"own_export_header.csv", FileKind::Delimited, Encoding::Utf8, u",", u"\r\n", true,
-         {{u"Smith, John", u"555 1234", u"Acme", u"555 1000", u"john@acme.example", u"12", S::Fax},
+         {{u"Smith, John", u"555 1234", u"Acme", u"555 1000", u"john@acme.example", u"012", S::Fax},
           {u"Grace Hopper", u"+1 202 555 0100", u"", u"", u"", u"", S::Fax}},
          0},
         {"no_header_lf.csv", FileKind::Delimited, Encoding::Utf8, u",", u"\n", false,
-         {{u"Ann Archer", u"555 0001", u"Archer Inc", u"555 0002", u"ann@archer.example", u"7", S::Fax},
+         {{u"Ann Archer", u"555 0001", u"Archer Inc", u"555 0002", u"ann@archer.example", u"007", S::Fax},
           {u"Ben Baker", u"555 0003", u"", u"", u"", u"", S::Fax}},
          0},
         {"apple_30.vcf", FileKind::VCard, Encoding::Utf8, u",", u"\r\n", false,
@@ -409,6 +409,7 @@ TEST(ImportPipeline, WithoutHeaderARecordWithoutDelimiterStopsTheReading) {
     const Imported got = ImportAll("A,1\nJohn\nB,2\n", s);
     ASSERT_EQ(got.rows.size(), 2u);
     EXPECT_EQ(got.rows[1].problem, Problem::NoDelimiter);
+    EXPECT_EQ(Show(got.rows[1].contact.values[kValueName]), Show(u"John"));  // named in the preview
     EXPECT_EQ(got.counters.stoppedAtRecord, 2u);
     EXPECT_EQ(got.counters.read, 2);
     EXPECT_EQ(got.counters.invalid, 1);

@@ -361,6 +361,9 @@ ImportPipeline::Step ImportPipeline::Next(ImportRow& row) {
             ranOut = true;
             if (!named && !m_settings.headerRow) {
                 row.problem = Problem::NoDelimiter;
+                // Shown as far as it was cut, so the preview names the
+                // record that stops the reading.
+                row.contact = AssembleContact(m_values, columns);
                 m_stopped = true;
                 m_counters.stoppedAtRecord = row.number;
                 return Finish(row);
