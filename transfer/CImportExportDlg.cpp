@@ -298,13 +298,14 @@ INT_PTR CImportExportDlg::OnInitDialog() {
 void CImportExportDlg::SetUpPreview() {
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_PREVIEW);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    // The six values in the order an entry holds them, then the verdict.
+    // The verdict first, where a wide row cannot push it out of view, then
+    // the six values in the order an entry holds them.
     static const struct {
         UINT text;
-        int percent;  // of the list's width
+        int percent;  // of the list's width, until rows give the columns their widths
     } columns[] = {
-        {IDS_FIELD_NAME, 17}, {IDS_FIELD_FAX, 14}, {IDS_FIELD_ORGANISATION, 13}, {IDS_COL_PHONE, 12},
-        {IDS_COL_EMAIL, 15},  {IDS_FIELD_MAILBOX, 7}, {IDS_PREVIEW_RESULT, 22},
+        {IDS_PREVIEW_RESULT, 22}, {IDS_FIELD_NAME, 17}, {IDS_FIELD_FAX, 14}, {IDS_FIELD_ORGANISATION, 13},
+        {IDS_COL_PHONE, 12},      {IDS_COL_EMAIL, 15},  {IDS_FIELD_MAILBOX, 7},
     };
     RECT client{};
     GetClientRect(list, &client);
@@ -365,20 +366,38 @@ void CImportExportDlg::RefreshPreview() {
         LVITEMW item{};
         item.mask = LVIF_TEXT;
         item.iItem = index;
-        const CNvString name = FromView(row.contact.values[textcore::kValueName]);
-        item.pszText = const_cast<LPWSTR>(name.GetLpcwstr());
+        const CNvString verdict = VerdictText(row);
+        item.pszText = const_cast<LPWSTR>(verdict.GetLpcwstr());
         const int at = static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
         if (at < 0) break;
         for (int column = 1; column <= textcore::kEntryValueCount; ++column) {
-            const CNvString text = column < textcore::kEntryValueCount
-                                       ? FromView(row.contact.values[static_cast<std::size_t>(column)])
-                                       : VerdictText(row);
+            const CNvString text = FromView(row.contact.values[static_cast<std::size_t>(column - 1)]);
             LVITEMW sub{};
             sub.iSubItem = column;
             sub.pszText = const_cast<LPWSTR>(text.GetLpcwstr());
             SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&sub));
         }
         ++index;
+    }
+    // Every value whole: each column as wide as its widest text or its
+    // title, the list scrolling sideways when they need more room.
+    if (!rows.empty()) {
+        for (int column = 0; column <= textcore::kEntryValueCount; ++column) {
+            wchar_t title[128] = {};
+            LVCOLUMNW c{};
+            c.mask = LVCF_TEXT;
+            c.pszText = title;
+            c.cchTextMax = 128;
+            SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+            SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), LVSCW_AUTOSIZE);
+            const int content = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+            // The header's text has the same margins as a cell's, and a
+            // divider to keep clear of.
+            const int header = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(title))) +
+                               2 * GetSystemMetrics(SM_CXEDGE) + 12;
+            if (header > content)
+                SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), static_cast<LPARAM>(header));
+        }
     }
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);

@@ -788,7 +788,7 @@ std::vector<PreviewRow> PreviewRows(HWND dialog) {
             SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
             cells[column] = buffer;
         }
-        rows.push_back({{cells[0], cells[1], cells[2], cells[3], cells[4], cells[5]}, cells[6]});
+        rows.push_back({{cells[1], cells[2], cells[3], cells[4], cells[5], cells[6]}, cells[0]});
     }
     return rows;
 }

@@ -379,12 +379,13 @@ ImportPipeline::Step ImportPipeline::Next(ImportRow& row) {
 
 ImportPipeline::Step ImportPipeline::Finish(ImportRow& row) {
     ++m_counters.read;
+    // Every row cut, a refused one too: the preview shows each as stored.
+    if (m_rules.cut) m_rules.cut(row.contact.values);
     if (row.problem != Problem::None) {
         row.verdict = Verdict::Invalid;
         ++m_counters.invalid;
         return Step::Row;
     }
-    if (m_rules.cut) m_rules.cut(row.contact.values);
     const EntryValues& v = row.contact.values;
     if (IsBlank(v[kValueFax])) {
         row.verdict = Verdict::NoFax;
