@@ -370,6 +370,14 @@ bool CPhonebook::CommitBatch() {
     return false;
 }
 
+bool CPhonebook::BeginTrialBatch() {
+    return m_database.BeginBatch() == PB_STATUS_OK;
+}
+
+void CPhonebook::EndTrialBatch() {
+    m_database.EndBatch();
+}
+
 bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                                      const CNvString& phone, const CNvString& email, const CNvString& mailbox) {
     SetActiveList(true);

@@ -131,6 +131,13 @@ public:
     // the import can simply be tried again.
     bool BeginBatch();
     bool CommitBatch();
+    // Adds that only ask: between BeginTrialBatch and EndTrialBatch every
+    // AddEntry is checked by the engine exactly as an import's add (a name
+    // already in the book or among the earlier adds, a full book) and then
+    // dropped; nothing reaches the file. Quiet: false, with no batch open,
+    // when the book cannot take one (not open, read-only, no batches).
+    bool BeginTrialBatch();
+    void EndTrialBatch();
     // Stores the six texts in the single selected entry of the main list.
     bool ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                              const CNvString& phone, const CNvString& email, const CNvString& mailbox);

@@ -123,6 +123,9 @@
 #define IDC_TRANSFER_UTF8          1400
 #define IDC_TRANSFER_NOTE          1401
 #define IDC_TRANSFER_PICTURE       1405
+#define IDC_TRANSFER_HEADER        1408  // export: write a header row
+#define IDC_TRANSFER_PREVIEW_LABEL 1409
+#define IDC_TRANSFER_PREVIEW       1410  // import: the first records with their verdicts
 
 // ---- Message dialog of the phone book database (187 and twin 32803) -----
 #define IDD_MESSAGE_DIALOG     187

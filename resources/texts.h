@@ -159,6 +159,20 @@
 #define IDS_DELIM_LF               45340
 #define IDS_IMPORT_NO_FAX          45341  // %d: contacts without a fax number
 #define IDS_FILTER_VCF             45342
+#define IDS_PREVIEW_LABEL          45350
+#define IDS_PREVIEW_RESULT         45351  // the verdict column's title
+#define IDS_PREVIEW_ADDED          45352
+#define IDS_PREVIEW_DUPLICATE      45353
+#define IDS_PREVIEW_NO_FAX         45354
+#define IDS_PREVIEW_INVALID        45355  // %s: why (one of the IDS_PROBLEM_ texts)
+#define IDS_PREVIEW_BOOK_FULL      45356
+#define IDS_PROBLEM_NO_NAME        45357
+#define IDS_PROBLEM_FAX_CHARACTER  45358
+#define IDS_PROBLEM_MAILBOX_CHARACTER 45359
+#define IDS_PROBLEM_NUL            45360
+#define IDS_PROBLEM_NO_DELIMITER   45361
+#define IDS_PROBLEM_TOO_LONG       45362
+#define IDS_HEADER_ROW             45363
 
 // ---- Conversion ----------------------------------------------------------
 #define IDS_CONVERT_CAPTION     1631  // also the caption of the target questions

@@ -13,30 +13,12 @@ PhonebookEntryPtr MakePhonebookEntry() {
 
 namespace {
 
-// Longest mailbox text stored: three digits with leading zeros, cut to four.
-const int kMailboxStoredLength = 4;
-
-// The decimal value at the start of a mailbox field: leading blanks, an
-// optional sign, digits up to the first non-digit; 0 when no digit leads.
 int32_t ParseMailbox(const CNvString& text) {
-    int i = 0;
-    const int length = text.GetLength();
-    while (i < length && iswspace(text[i])) ++i;
-    bool negative = false;
-    if (i < length && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-    long long value = 0;
-    for (; i < length && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + (text[i] - L'0');
-        if (value > INT_MAX) value = INT_MAX;  // a field of digits cannot overflow the number
-    }
-    return static_cast<int32_t>(negative ? -value : value);
+    return entryrules::MailboxNumber(ToU16(text));
 }
 
 CNvString MailboxText(int32_t mailbox) {
-    if (mailbox == 0) return CNvString();
-    CNvString text;
-    text.Format(L"%03d", mailbox);
-    return text.Left(kMailboxStoredLength);
+    return FromU16(entryrules::MailboxOfNumber(mailbox));
 }
 
 template <class Record>

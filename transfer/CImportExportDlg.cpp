@@ -28,6 +28,16 @@ constexpr int kMaxEntries = 1000;
 constexpr int kCustomRecordItem = 4;
 constexpr int kCustomFieldItem = 2;
 constexpr std::size_t kWriteBlock = 64 * 1024;
+// The import's preview: the first records, enough to judge the file by, and
+// never so long that a change of a setting is not answered at once.
+constexpr std::size_t kPreviewRows = 20;
+constexpr ULONGLONG kPreviewMilliseconds = 100;
+// The template's width and that of its settings column, in dialog units:
+// the export, which has no preview, is narrowed to the settings.
+constexpr int kDialogWidth = 582;
+constexpr int kSettingsWidth = 220;
+// The filter list's vCard item, from 1.
+constexpr DWORD kVCardFilter = 3;
 
 std::u16string_view View(const CNvString& s) {
     return std::u16string_view(reinterpret_cast<const char16_t*>(s.GetLpcwstr()),
@@ -104,6 +114,48 @@ private:
     DWORD m_error = 0;
 };
 
+// The rules every imported row is judged by, from the language pack's
+// characters of fax numbers and mailboxes.
+textcore::EntryRules PackRules() {
+    return textcore::ImportRules(View(Text(IDS_ALLOWED_FAX_CHARS)), View(Text(IDS_ALLOWED_MAILBOX_CHARS)));
+}
+
+// The model's add of one imported row: silent, not into the list (the list
+// is reloaded after the import).
+int AddToModel(CPhonebook& model, const textcore::EntryValues& v) {
+    return model.AddEntry(FromView(v[textcore::kValueName]), FromView(v[textcore::kValueFax]),
+                          FromView(v[textcore::kValueOrganisation]), FromView(v[textcore::kValuePhone]),
+                          FromView(v[textcore::kValueEmail]), FromView(v[textcore::kValueMailbox]), false, false);
+}
+
+// A trial batch of the model for as long as it lives (see BeginTrialBatch).
+class TrialBatch {
+public:
+    explicit TrialBatch(CPhonebook& model) : m_model(model), m_open(model.BeginTrialBatch()) {}
+    ~TrialBatch() {
+        if (m_open) m_model.EndTrialBatch();
+    }
+    TrialBatch(const TrialBatch&) = delete;
+    TrialBatch& operator=(const TrialBatch&) = delete;
+    bool IsOpen() const { return m_open; }
+
+private:
+    CPhonebook& m_model;
+    bool m_open;
+};
+
+// Set for as long as it lives.
+class Raised {
+public:
+    explicit Raised(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~Raised() { m_flag = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 // Redrawing of the model's active list off for as long as it lives.
 class ListRedrawOff {
 public:
@@ -169,6 +221,8 @@ INT_PTR CImportExportDlg::OnInitDialog() {
         {IDC_TRANSFER_HELP, IDS_HELP_BUTTON, false},
         {IDC_TRANSFER_UTF8, IDS_UTF8, false},
         {IDC_TRANSFER_NOTE, IDS_TRANSFER_NOTE, false},
+        {IDC_TRANSFER_HEADER, IDS_HEADER_ROW, false},
+        {IDC_TRANSFER_PREVIEW_LABEL, IDS_PREVIEW_LABEL, true},
     };
     for (const auto& t : texts) {
         HWND control = GetDlgItem(dialog, t.control);
@@ -215,7 +269,162 @@ INT_PTR CImportExportDlg::OnInitDialog() {
     if (m_currentFormat) SendMessageW(utf8, BM_SETCHECK, m_utf8 ? BST_CHECKED : BST_UNCHECKED, 0);
     EnableWindow(utf8, m_currentFormat);
     ShowWindow(utf8, m_currentFormat ? SW_SHOW : SW_HIDE);
+
+    // The header row is written, never asked for on import: a file's own
+    // header is recognised.
+    HWND header = GetDlgItem(dialog, IDC_TRANSFER_HEADER);
+    EnableWindow(header, m_mode == kExport);
+    ShowWindow(header, m_mode == kExport ? SW_SHOW : SW_HIDE);
+    if (m_mode == kImport) {
+        SetUpPreview();
+    } else {
+        for (int id : {IDC_TRANSFER_PREVIEW_LABEL, IDC_TRANSFER_PREVIEW}) {
+            EnableWindow(GetDlgItem(dialog, id), FALSE);
+            ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
+        }
+        // Narrowed by the preview's width and kept centred. A mirrored
+        // dialog lays its controls out from its right edge, which moves with
+        // the narrowing, so the settings stay in view there too.
+        RECT extra = {0, 0, kDialogWidth - kSettingsWidth, 0};
+        MapDialogRect(dialog, &extra);
+        RECT frame{};
+        GetWindowRect(dialog, &frame);
+        SetWindowPos(dialog, nullptr, frame.left + extra.right / 2, frame.top, frame.right - frame.left - extra.right,
+                     frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     return TRUE;
+}
+
+void CImportExportDlg::SetUpPreview() {
+    HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_PREVIEW);
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    // The verdict first, where a wide row cannot push it out of view, then
+    // the six values in the order an entry holds them.
+    static const struct {
+        UINT text;
+        int percent;  // of the list's width, until rows give the columns their widths
+    } columns[] = {
+        {IDS_PREVIEW_RESULT, 22}, {IDS_FIELD_NAME, 17}, {IDS_FIELD_FAX, 14}, {IDS_FIELD_ORGANISATION, 13},
+        {IDS_COL_PHONE, 12},      {IDS_COL_EMAIL, 15},  {IDS_FIELD_MAILBOX, 7},
+    };
+    RECT client{};
+    GetClientRect(list, &client);
+    const int width = client.right - GetSystemMetrics(SM_CXVSCROLL);
+    int index = 0;
+    for (const auto& c : columns) {
+        const CNvString title = Text(c.text);
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        column.cx = width * c.percent / 100;
+        column.pszText = const_cast<LPWSTR>(title.GetLpcwstr());
+        column.iSubItem = index;
+        SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+        ++index;
+    }
+}
+
+void CImportExportDlg::ClearPreview() {
+    if (m_mode == kImport) SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_PREVIEW, LVM_DELETEALLITEMS, 0, 0);
+}
+
+// The first records of the file as the boxes now say to read them, each
+// with what OK would make of it: the same settings, rules and loop as the
+// import, and adds to a batch of the book that is dropped, so the book's
+// verdicts (already there, full) are the engine's own and nothing changes.
+void CImportExportDlg::RefreshPreview() {
+    if (m_mode != kImport || m_proposing || !GetWindow() || !m_model) return;
+    ClearPreview();
+    const CNvString path = FileName();
+    if (path.GetLength() == 0) return;
+    UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;  // OK names the file and the reason
+    std::vector<textcore::ImportRow> rows;
+    {
+        FileSource source(file.get());
+        CodePageDecoder ansi;
+        const textcore::EntryRules rules = PackRules();
+        textcore::ImportPipeline pipeline(source, ImportSettings(), rules, ansi);
+        // A book that takes no batch now (busy, read-only) gets its say at
+        // OK; until then the rows show what the rules make of them.
+        TrialBatch trial(*m_model);
+        const ULONGLONG start = GetTickCount64();
+        const auto goOn = [&](const textcore::ImportRow& row) {
+            rows.push_back(row);
+            return rows.size() < kPreviewRows && GetTickCount64() - start < kPreviewMilliseconds &&
+                   !m_model->IsBookFull(false);
+        };
+        if (!m_model->IsBookFull(false))
+            textcore::JudgeRows(
+                pipeline, [&](const textcore::EntryValues& v) { return trial.IsOpen() ? AddToModel(*m_model, v) : -1; },
+                goOn);
+    }
+    HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_PREVIEW);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    int index = 0;
+    for (const textcore::ImportRow& row : rows) {
+        LVITEMW item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = index;
+        const CNvString verdict = VerdictText(row);
+        item.pszText = const_cast<LPWSTR>(verdict.GetLpcwstr());
+        const int at = static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+        if (at < 0) break;
+        for (int column = 1; column <= textcore::kEntryValueCount; ++column) {
+            const CNvString text = FromView(row.contact.values[static_cast<std::size_t>(column - 1)]);
+            LVITEMW sub{};
+            sub.iSubItem = column;
+            sub.pszText = const_cast<LPWSTR>(text.GetLpcwstr());
+            SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&sub));
+        }
+        ++index;
+    }
+    // Every value whole: each column as wide as its widest text or its
+    // title, the list scrolling sideways when they need more room.
+    if (!rows.empty()) {
+        for (int column = 0; column <= textcore::kEntryValueCount; ++column) {
+            wchar_t title[128] = {};
+            LVCOLUMNW c{};
+            c.mask = LVCF_TEXT;
+            c.pszText = title;
+            c.cchTextMax = 128;
+            SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+            SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), LVSCW_AUTOSIZE);
+            const int content = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+            // The header's text has the same margins as a cell's, and a
+            // divider to keep clear of.
+            const int header = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(title))) +
+                               2 * GetSystemMetrics(SM_CXEDGE) + 12;
+            if (header > content)
+                SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), static_cast<LPARAM>(header));
+        }
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+CNvString CImportExportDlg::VerdictText(const textcore::ImportRow& row) {
+    using textcore::Problem;
+    using textcore::Verdict;
+    switch (row.verdict) {
+    case Verdict::Ready:
+    case Verdict::Added: return Text(IDS_PREVIEW_ADDED);
+    case Verdict::Duplicate: return Text(IDS_PREVIEW_DUPLICATE);
+    case Verdict::NoFax: return Text(IDS_PREVIEW_NO_FAX);
+    case Verdict::BookFull: return Text(IDS_PREVIEW_BOOK_FULL);
+    case Verdict::Invalid: break;
+    }
+    UINT why = IDS_PROBLEM_NO_NAME;
+    switch (row.problem) {
+    case Problem::None:
+    case Problem::NoName: why = IDS_PROBLEM_NO_NAME; break;
+    case Problem::FaxCharacter: why = IDS_PROBLEM_FAX_CHARACTER; break;
+    case Problem::MailboxCharacter: why = IDS_PROBLEM_MAILBOX_CHARACTER; break;
+    case Problem::NulCharacter: why = IDS_PROBLEM_NUL; break;
+    case Problem::NoDelimiter: why = IDS_PROBLEM_NO_DELIMITER; break;
+    case Problem::TooLong: why = IDS_PROBLEM_TOO_LONG; break;
+    }
+    return CNvString::Formatted(Text(IDS_PREVIEW_INVALID), Text(why).GetLpcwstr());
 }
 
 void CImportExportDlg::FillFields() {
@@ -324,8 +533,13 @@ void CImportExportDlg::OnBrowse() {
     chooser.SetTitle(Text(m_mode == kImport ? IDS_TITLE_IMPORT_FILE : IDS_TITLE_EXPORT_FILE));
     DWORD error = 0;
     if (!chooser.DoModal(&error)) return;
-    SetDlgItemTextW(GetWindow(), IDC_TRANSFER_FILE, chooser.GetFileName());
-    if (m_mode == kImport) ProposeFor(chooser.GetFileName());
+    CNvString name = chooser.GetFileName();
+    // The vCard type chosen for a name without its extension: the export
+    // tells the kind of file by the name alone.
+    if (m_mode == kExport && chooser.GetFilterIndex() == kVCardFilter && name.Right(4).CompareNoCase(L".vcf") != 0)
+        name += L".vcf";
+    SetDlgItemTextW(GetWindow(), IDC_TRANSFER_FILE, name);
+    if (m_mode == kImport) ProposeFor(name);
 }
 
 CNvString CImportExportDlg::FileName() const {
@@ -349,6 +563,14 @@ std::vector<std::u16string> CImportExportDlg::OwnFieldNames() {
 // delimiters, a header row and the columns it maps. The boxes show the
 // proposal, and the user may change any of it before OK.
 void CImportExportDlg::ProposeFor(const CNvString& path) {
+    {
+        Raised proposing(m_proposing);
+        SetBoxesToProposal(path);
+    }
+    RefreshPreview();
+}
+
+void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
     m_proposal.reset();
     m_proposedPath = path;
     UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -502,31 +724,58 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
     case IDOK: OnOk(); break;
     case IDCANCEL: End(IDCANCEL); break;
     case IDC_TRANSFER_RECORD_DELIM:
-        if (code == CBN_SELENDOK) OnDelimiterChoice(true);
-        break;
     case IDC_TRANSFER_FIELD_DELIM:
-        if (code == CBN_SELENDOK) OnDelimiterChoice(false);
+        if (code == CBN_SELENDOK) {
+            OnDelimiterChoice(id == IDC_TRANSFER_RECORD_DELIM);
+            RefreshPreview();
+        }
         break;
     case IDC_TRANSFER_FIELDS:
         if (code == LBN_SELCHANGE) EnableMoveButtons();
+        if (code == CheckListBox::kCheckChanged) RefreshPreview();
         break;
-    case IDC_TRANSFER_UP: MoveSelectedField(-1); break;
-    case IDC_TRANSFER_DOWN: MoveSelectedField(1); break;
+    case IDC_TRANSFER_UP:
+    case IDC_TRANSFER_DOWN:
+        MoveSelectedField(id == IDC_TRANSFER_UP ? -1 : 1);
+        RefreshPreview();
+        break;
     case IDC_TRANSFER_BROWSE: OnBrowse(); break;
     case IDC_TRANSFER_FILE:
-        // A typed name is looked at when the user leaves the box.
-        if (code == EN_KILLFOCUS && m_mode == kImport) {
+        if (m_mode != kImport) break;
+        // A typed name is looked at when the user leaves the box; until then
+        // the preview shows nothing rather than another file's records.
+        if (code == EN_CHANGE) ClearPreview();
+        if (code == EN_KILLFOCUS) {
             const CNvString path = FileName();
-            if (path.GetLength() > 0 && !(path == m_proposedPath)) ProposeFor(path);
+            if (path.GetLength() > 0 && !(path == m_proposedPath))
+                ProposeFor(path);
+            else
+                RefreshPreview();
         }
         break;
     case IDC_TRANSFER_RECORD_CUSTOM:
     case IDC_TRANSFER_FIELD_CUSTOM:
-        if (code == EN_KILLFOCUS) OnCustomDelimiter(id);
+        if (code == EN_KILLFOCUS) {
+            OnCustomDelimiter(id);
+            RefreshPreview();
+        } else if (code == EN_CHANGE && m_mode == kImport && !m_proposing) {
+            // The preview follows each character typed; leaving the edit
+            // then takes the same delimiter (or, emptied, the first item).
+            const bool record = id == IDC_TRANSFER_RECORD_CUSTOM;
+            const int box = record ? IDC_TRANSFER_RECORD_DELIM : IDC_TRANSFER_FIELD_DELIM;
+            wchar_t text[8] = {};
+            GetDlgItemTextW(GetWindow(), id, text, 8);
+            if (text[0] && SendDlgItemMessageW(GetWindow(), box, CB_GETCURSEL, 0, 0) ==
+                               (record ? kCustomRecordItem : kCustomFieldItem)) {
+                (record ? m_recordDelimiter : m_fieldDelimiter) = CNvString(text, 4);
+                RefreshPreview();
+            }
+        }
         break;
     case IDC_TRANSFER_HELP: ShowHelp(); break;
     case IDC_TRANSFER_UTF8:
         m_utf8 = SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_UTF8, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        RefreshPreview();
         break;
     default: return FALSE;
     }
@@ -631,6 +880,27 @@ std::u16string CImportExportDlg::RecordText(int row, const std::vector<Field>& f
     return record;
 }
 
+textcore::EntryValues CImportExportDlg::RowValues(int row) const {
+    textcore::EntryValues values;
+    values[textcore::kValueName] = View(m_model->GetItemName(row));
+    for (int column = 1; column < textcore::kEntryValueCount; ++column)
+        values[static_cast<std::size_t>(column)] = View(m_model->GetItemText(row, column));
+    return values;
+}
+
+std::u16string CImportExportDlg::HeaderText(const std::vector<Field>& fields, const textcore::TextFormat& format) {
+    // OwnFieldNames holds the names in the order of Field.
+    const std::vector<std::u16string> names = OwnFieldNames();
+    std::vector<std::u16string_view> views;
+    for (Field f : fields) {
+        const auto index = static_cast<std::size_t>(f);
+        views.push_back(index < names.size() ? std::u16string_view(names[index]) : std::u16string_view());
+    }
+    std::u16string record;
+    textcore::AppendRecord(record, views, format);
+    return record;
+}
+
 bool CImportExportDlg::AcceptAnsiLoss(const std::vector<Field>& fields, const textcore::TextFormat& format) {
     int changed = 0;
     CNvString first;
@@ -670,7 +940,10 @@ bool CImportExportDlg::FitsAnsiCodePage(std::u16string_view text) {
 bool CImportExportDlg::ExportToFile(CNvString path) {
     const UINT caption = IDS_EXPORT_CAPTION;
     const CNvString captionText = Text(caption);
-    if (path.Right(4).CompareNoCase(L".csv") != 0) path += path.Right(1) == L"." ? L"csv" : L".csv";
+    // A name ending in .vcf is written as vCards; any other is delimited
+    // text and gets the .csv its readers look for.
+    const bool vcard = path.Right(4).CompareNoCase(L".vcf") == 0;
+    if (!vcard && path.Right(4).CompareNoCase(L".csv") != 0) path += path.Right(1) == L"." ? L"csv" : L".csv";
 
     {
         UniqueHandle existing(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -693,7 +966,9 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
     // what an ANSI file would change.
     const std::vector<Field> fields = TickedFields(false);
     const textcore::TextFormat format = Format();
-    if (!m_utf8 && !AcceptAnsiLoss(fields, format)) return false;
+    // vCards are UTF-8 whatever the box says, so they lose nothing.
+    if (!vcard && !m_utf8 && !AcceptAnsiLoss(fields, format)) return false;
+    const bool header = !vcard && IsDlgButtonChecked(GetWindow(), IDC_TRANSFER_HEADER) == BST_CHECKED;
 
     // Everything goes to a new file beside the target, which replaces the
     // target only once every record is written: a failure leaves an
@@ -725,10 +1000,7 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
                 error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
             bytes.clear();
         };
-        const int rows = m_model->GetItemCount();
-        for (int row = 0; row < rows && !error; ++row) {
-            if (!m_model->IsEntryItem(row)) continue;
-            const CNvString text = FromView(RecordText(row, fields, format));
+        const auto encode = [&](const CNvString& text) {
             if (m_utf8) {
                 const ByteBuffer utf8 = WideToUtf8(text);
                 if (utf8.size() > 1) bytes.append(reinterpret_cast<const char*>(utf8.getLpbyte()), utf8.size() - 1);
@@ -742,6 +1014,17 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
                                         nullptr, nullptr);
                 }
             }
+        };
+        if (header) encode(FromView(HeaderText(fields, format)));
+        const int rows = m_model->GetItemCount();
+        for (int row = 0; row < rows && !error; ++row) {
+            if (!m_model->IsEntryItem(row)) continue;
+            // A card names its values itself, so it holds the whole entry
+            // whatever the fields list says: what is read back is the book.
+            if (vcard)
+                textcore::AppendVCard(bytes, RowValues(row));
+            else
+                encode(FromView(RecordText(row, fields, format)));
             if (bytes.size() >= kWriteBlock) flush();
         }
         if (!error) flush();
@@ -787,26 +1070,14 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         ListRedrawOff redrawOff(m_model);
         FileSource source(file.get());
         CodePageDecoder ansi;
-        const textcore::EntryRules rules =
-            textcore::ImportRules(View(Text(IDS_ALLOWED_FAX_CHARS)), View(Text(IDS_ALLOWED_MAILBOX_CHARS)));
+        const textcore::EntryRules rules = PackRules();
         textcore::ImportPipeline pipeline(source, ImportSettings(), rules, ansi);
-        textcore::ImportRow row;
         // A full list stops the reading before the next record, uncounted.
-        while (!m_model->IsBookFull(false)) {
-            const textcore::ImportPipeline::Step step = pipeline.Next(row);
-            if (step == textcore::ImportPipeline::Step::End) break;
-            if (step == textcore::ImportPipeline::Step::ReadFailed) {
-                readError = source.Error() ? source.Error() : ERROR_READ_FAULT;
-                break;
-            }
-            if (row.verdict != textcore::Verdict::Ready) continue;
-            const textcore::EntryValues& v = row.contact.values;
-            pipeline.CountAdd(row, m_model->AddEntry(FromView(v[textcore::kValueName]), FromView(v[textcore::kValueFax]),
-                                                     FromView(v[textcore::kValueOrganisation]),
-                                                     FromView(v[textcore::kValuePhone]),
-                                                     FromView(v[textcore::kValueEmail]),
-                                                     FromView(v[textcore::kValueMailbox]), false, false));
-        }
+        const auto goOn = [&](const textcore::ImportRow&) { return !m_model->IsBookFull(false); };
+        if (goOn({}) &&
+            textcore::JudgeRows(pipeline, [&](const textcore::EntryValues& v) { return AddToModel(*m_model, v); },
+                                goOn) == textcore::ImportPipeline::Step::ReadFailed)
+            readError = source.Error() ? source.Error() : ERROR_READ_FAULT;
         const textcore::ImportCounters& c = pipeline.Counters();
         m_counters.read = c.read;
         m_counters.added = c.added;

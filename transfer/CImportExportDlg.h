@@ -83,6 +83,19 @@ private:
     CNvString FileName() const;
     static std::vector<std::u16string> OwnFieldNames();
     void ProposeFor(const CNvString& path);
+    void SetBoxesToProposal(const CNvString& path);
+    // The import's preview: columns at initialisation; rows anew whenever a
+    // setting or the file changes, read from the file and judged as OK
+    // then stores them.
+    void SetUpPreview();
+    void RefreshPreview();
+    void ClearPreview();
+    static CNvString VerdictText(const textcore::ImportRow& row);
+    // The six values of an entry row of the active list, as the list shows them.
+    textcore::EntryValues RowValues(int row) const;
+    // The header row of the export: the ticked fields' names, which the
+    // import recognises as the program's own.
+    static std::u16string HeaderText(const std::vector<textcore::Field>& fields, const textcore::TextFormat& format);
     textcore::ImportSettings ImportSettings() const;
     void OnOk();
     void ShowMessage(UINT caption, const CNvString& text);
@@ -118,5 +131,6 @@ private:
     bool m_utf8 = true;
     std::unique_ptr<textcore::Proposal> m_proposal;  // for the file last chosen
     CNvString m_proposedPath;
+    bool m_proposing = false;  // the boxes are being set to a proposal: one preview at its end
     UniqueFont m_boldFont;  // the labels' font at weight 700, made at initialisation
 };

@@ -41,6 +41,8 @@ public:
     // The chosen name without its folder.
     const CNvString& GetFileTitle() const { return m_fileTitle; }
     DWORD GetFlags() const { return m_block.Flags; }
+    // The file type chosen last, from 1 in the order of the filter list.
+    DWORD GetFilterIndex() const { return m_block.nFilterIndex; }
 
 protected:
     OPENFILENAMEW m_block;

@@ -48,6 +48,34 @@ CharacterSet GroupNameCharacters() {
     return set;
 }
 
+int32_t MailboxNumber(std::u16string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsWhiteSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i] - u'0');
+        if (value > INT32_MAX) value = INT32_MAX;  // a field of digits cannot overflow the number
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+std::u16string MailboxOfNumber(int32_t number) {
+    if (number == 0) return std::u16string();
+    const bool negative = number < 0;
+    long long value = negative ? -static_cast<long long>(number) : number;
+    std::u16string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + value % 10));
+        value /= 10;
+    } while (value > 0);
+    // The sign counts among the three places, as printf's "%03d" counts it.
+    while (digits.size() + (negative ? 1 : 0) < 3) digits.insert(digits.begin(), u'0');
+    if (negative) digits.insert(digits.begin(), u'-');
+    return digits.substr(0, kStoredUnits[kMailbox]);
+}
+
 std::u16string_view CutToLimit(std::u16string_view text, std::size_t maxUnits) {
     if (text.size() <= maxUnits) return text;
     std::size_t end = maxUnits;

@@ -54,6 +54,14 @@ CharacterSet GroupNameCharacters();
 // whole character: a pair of surrogates is kept or dropped together.
 std::u16string_view CutToLimit(std::u16string_view text, std::size_t maxUnits);
 
+// A mailbox is a number to the book: it reads back the number its text
+// starts with (leading blanks, an optional sign, digits up to the first other
+// character; 0 when no digit leads, the largest int when too long) ...
+int32_t MailboxNumber(std::u16string_view text);
+// ... and the lists show that number with at least three digits, leading
+// zeros included, in at most kStoredUnits units; 0 is an empty mailbox.
+std::u16string MailboxOfNumber(int32_t number);
+
 // text without the characters the set refuses, then cut to maxUnits.
 std::u16string KeepAllowed(std::u16string_view text, const CharacterSet& allowed,
                            std::size_t maxUnits = std::u16string_view::npos);

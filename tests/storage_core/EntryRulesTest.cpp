@@ -156,3 +156,24 @@ TEST(EntryRulesTest, GroupListNames) {
     EXPECT_EQ(u"Team", StoredGroupName(u"[Team]"));
     EXPECT_EQ(u"Team", StoredGroupName(u"Te[am]"));
 }
+
+// A mailbox goes into the book as text and comes back as the number it
+// starts with, shown in three digits at least: the import's preview relies
+// on this to show what the list will show.
+TEST(EntryRulesTest, MailboxComesBackAsItsNumber) {
+    struct Case {
+        std::u16string text;
+        int32_t number;
+        std::u16string shown;
+    } cases[] = {
+        {u"12", 12, u"012"},         {u"7", 7, u"007"},           {u"123", 123, u"123"},
+        {u"1234", 1234, u"1234"},    {u"12345", 12345, u"1234"},  {u"0", 0, u""},
+        {u"000", 0, u""},            {u"", 0, u""},               {u"  42x", 42, u"042"},
+        {u"-5", -5, u"-05"},         {u"x1", 0, u""},             {u"99999999999", INT32_MAX, u"2147"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        EXPECT_EQ(c.number, MailboxNumber(c.text));
+        EXPECT_EQ(c.shown, MailboxOfNumber(MailboxNumber(c.text)));
+    }
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -764,6 +765,48 @@ TEST(CodePageDecoder, CharacterSplitByABlockEndComesOutWhole) {
     }
 }
 
+namespace {
+
+// One row of the import's preview: the six values and the verdict.
+struct PreviewRow {
+    Entry entry;
+    std::wstring verdict;
+};
+
+std::vector<PreviewRow> PreviewRows(HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_TRANSFER_PREVIEW);
+    std::vector<PreviewRow> rows;
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        std::wstring cells[7];
+        for (int column = 0; column < 7; ++column) {
+            wchar_t buffer[512] = {};
+            LVITEMW item{};
+            item.iSubItem = column;
+            item.pszText = buffer;
+            item.cchTextMax = 512;
+            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            cells[column] = buffer;
+        }
+        rows.push_back({{cells[1], cells[2], cells[3], cells[4], cells[5], cells[6]}, cells[0]});
+    }
+    return rows;
+}
+
+std::wstring Invalid(UINT why) {
+    return CNvString::Formatted(Text(IDS_PREVIEW_INVALID).c_str(), Text(why).c_str()).GetLpcwstr();
+}
+
+// The entries (not the groups) of rows, sorted by name as the list shows them.
+std::vector<Entry> EntriesOf(const std::vector<Entry>& rows) {
+    std::vector<Entry> entries;
+    for (const Entry& e : rows)
+        if (!e.fax.empty()) entries.push_back(e);
+    return entries;
+}
+
+}  // namespace
+
 // A file chosen (here typed, then left) is looked at: the boxes show what it
 // holds, and OK with nothing changed gives the expected book; rows without a
 // fax number are left out and named as such in the summary.
@@ -803,6 +846,7 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
         nvtest::WriteFileBytes(path, c.file);
         int recordItem = -1, fieldItem = -1;
         bool utf8 = false;
+        std::vector<PreviewRow> preview;
         std::wstring customField;
         const Shown shown = Run(CImportExportDlg::kImport, [&](HWND d) {
             SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
@@ -812,6 +856,7 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
             utf8 = SendDlgItemMessageW(d, IDC_TRANSFER_UTF8, BM_GETCHECK, 0, 0) == BST_CHECKED;
             if (Shows(GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM)))
                 customField = nvtest::WindowText(GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM));
+            preview = PreviewRows(d);
         });
         EXPECT_EQ(IDOK, shown.result);
         EXPECT_EQ(c.recordItem, recordItem);
@@ -819,6 +864,12 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
         EXPECT_EQ(std::wstring(c.customField ? c.customField : L""), customField);
         EXPECT_EQ(c.utf8, utf8);
         EXPECT_EQ(c.rows, Rows());
+        // The rows the preview showed as added are the book.
+        std::vector<Entry> shownAdded;
+        for (const PreviewRow& row : preview)
+            if (row.verdict == Text(IDS_PREVIEW_ADDED)) shownAdded.push_back(row.entry);
+        std::sort(shownAdded.begin(), shownAdded.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        EXPECT_EQ(c.rows, shownAdded);
         if (c.noFax > 0) {
             ASSERT_EQ(shown.messages.size(), 1u);
             const std::wstring noFax = CNvString::Formatted(Text(IDS_IMPORT_NO_FAX).c_str(), c.noFax).GetLpcwstr();
@@ -826,5 +877,262 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
         } else {
             EXPECT_TRUE(shown.messages.empty());
         }
+    }
+}
+
+
+// The preview shows, before anything is written, what OK then does to each
+// record, the book's say included (already there, also among the file's own
+// earlier records; cut to the fields' limits); OK stores exactly the rows
+// shown as added and counts the rest in the summary.
+TEST_F(Transfer, PreviewShowsEachVerdictAndOkStoresExactlyThose) {
+    Add({{L"Tom", L"1", L"", L"", L"", L""}});
+    const std::wstring path = folder.File(L"people.csv");
+    nvtest::WriteFileBytes(path,
+                           "Name,Fax,Company,Mailbox\n"
+                           "Anna,+1 555,Acme,12\n"
+                           "Tom,1,,\n"
+                           "Nobody,,,\n"
+                           "Bad,555x,,\n"
+                           ",555,,\n"
+                           "ANNA,+1 555,,\n"
+                           "A name longer than the thirty-one units of a name,556,,\n");
+    std::vector<PreviewRow> preview;
+    CImportExportDlg dialog;
+    const Shown shown = Run(
+        CImportExportDlg::kImport,
+        [&](HWND d) {
+            SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+            Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+            preview = PreviewRows(d);
+        },
+        IDYES, &dialog);
+    EXPECT_EQ(IDOK, shown.result);
+    const std::wstring added = Text(IDS_PREVIEW_ADDED), duplicate = Text(IDS_PREVIEW_DUPLICATE);
+    const std::vector<std::pair<std::wstring, std::wstring>> want = {
+        {L"Anna", added},
+        {L"Tom", duplicate},
+        {L"Nobody", Text(IDS_PREVIEW_NO_FAX)},
+        {L"Bad", Invalid(IDS_PROBLEM_FAX_CHARACTER)},
+        {L" ", Invalid(IDS_PROBLEM_NO_NAME)},  // first and last name joined, both empty
+        {L"ANNA", duplicate},
+        {L"A name longer than the thirty-o", added},
+    };
+    ASSERT_EQ(want.size(), preview.size());
+    std::vector<Entry> shownAdded = {{L"Tom", L"1", L"", L"", L"", L""}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(want[i].first, preview[i].entry.name);
+        EXPECT_EQ(want[i].second, preview[i].verdict);
+        if (preview[i].verdict == added) shownAdded.push_back(preview[i].entry);
+    }
+    // The mailbox as the book gives it back.
+    EXPECT_EQ((Entry{L"Anna", L"+1 555", L"Acme", L"", L"", L"012"}), preview[0].entry);
+    std::sort(shownAdded.begin(), shownAdded.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    EXPECT_EQ(shownAdded, Rows());
+    const auto& c = dialog.GetCounters();
+    EXPECT_EQ(7, c.read);
+    EXPECT_EQ(2, c.added);
+    EXPECT_EQ(2, c.duplicates);
+    EXPECT_EQ(2, c.invalid);
+    EXPECT_EQ(1, c.noFax);
+    ASSERT_EQ(1u, shown.messages.size());
+    EXPECT_EQ(0u, shown.messages[0].find(CNvString::Formatted(Text(IDS_IMPORT_SUMMARY).c_str(), 5, 7).GetLpcwstr()))
+        << Utf8(shown.messages[0]);
+}
+
+// The preview asks the book and leaves it as it was: cancelled after it,
+// the book holds what it held, and a book with room for two says so for the
+// third record.
+TEST_F(Transfer, PreviewOfAFullBookChangesNothing) {
+    std::vector<Entry> many;
+    for (int i = 0; i < 998; ++i) many.push_back({L"Person " + std::to_wstring(i), L"1", L"", L"", L"", L""});
+    Add(many);
+    const std::vector<Entry> before = Rows();
+    const std::wstring path = folder.File(L"three.csv");
+    nvtest::WriteFileBytes(path, "A,1\r\nB,2\r\nC,3\r\n");
+    std::vector<PreviewRow> preview;
+    const Shown shown = Run(CImportExportDlg::kImport, [&](HWND d) {
+        SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+        Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+        preview = PreviewRows(d);
+        PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(IDCANCEL, shown.result);
+    ASSERT_EQ(3u, preview.size());
+    EXPECT_EQ(Text(IDS_PREVIEW_ADDED), preview[0].verdict);
+    EXPECT_EQ(Text(IDS_PREVIEW_ADDED), preview[1].verdict);
+    EXPECT_EQ(Text(IDS_PREVIEW_BOOK_FULL), preview[2].verdict);
+    EXPECT_TRUE(shown.messages.empty());
+    EXPECT_EQ(before, Rows());
+}
+
+// Each change of a setting shows its effect on the rows at once.
+TEST_F(Transfer, PreviewFollowsEverySetting) {
+    const std::wstring path = folder.File(L"semicolons.csv");
+    nvtest::WriteFileBytes(path, "Zo\xc3\xab;555;Acme\r\nBob;556;\r\n");
+    struct Step {
+        const char* what;
+        std::function<void(HWND)> change;
+        std::wstring name, fax, organisation, verdict;  // of the first row
+        std::size_t rows;
+    };
+    const std::wstring added = Text(IDS_PREVIEW_ADDED), noFax = Text(IDS_PREVIEW_NO_FAX);
+    const Step steps[] = {
+        {"file chosen: semicolons proposed",
+         [&](HWND d) {
+             SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+             Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+         },
+         L"Zo\u00eb", L"555", L"Acme", added, 2},
+        // Without a header row, a record without the delimiter stops the reading.
+        {"comma chosen", [](HWND d) { ChooseFieldDelimiter(d, 0); }, L"Zo\u00eb;555;Acme", L"", L"",
+         Invalid(IDS_PROBLEM_NO_DELIMITER), 1},
+        {"semicolon typed", [](HWND d) {
+             ChooseFieldDelimiter(d, 2);
+             HWND edit = GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM);
+             SetWindowTextW(edit, L"");
+             SendMessageW(edit, WM_CHAR, L';', 0);  // before the edit is left
+         },
+         L"Zo\u00eb", L"555", L"Acme", added, 2},
+        {"fax number unticked", [](HWND d) { ToggleField(d, IDS_FIELD_FAX); }, L"Zo\u00eb", L"", L"555", noFax, 2},
+        {"fax number ticked again, moved below the organisation",
+         [](HWND d) {
+             ToggleField(d, IDS_FIELD_FAX);
+             Command(d, IDC_TRANSFER_DOWN);
+         },
+         L"Zo\u00eb", L"Acme", L"555", Invalid(IDS_PROBLEM_FAX_CHARACTER), 2},
+        {"moved back, ANSI chosen",
+         [](HWND d) {
+             Command(d, IDC_TRANSFER_UP);
+             ToggleUtf8(d);
+         },
+         L"Zo\u00c3\u00ab", L"555", L"Acme", added, 2},
+        {"another name typed", [](HWND d) { SetDlgItemTextW(d, IDC_TRANSFER_FILE, L"C:\\nowhere.csv"); }, L"", L"", L"",
+         L"", 0},
+    };
+    Run(CImportExportDlg::kImport, [&](HWND d) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.what);
+            s.change(d);
+            const std::vector<PreviewRow> rows = PreviewRows(d);
+            if (s.verdict.empty()) {
+                EXPECT_TRUE(rows.empty());
+                continue;
+            }
+            ASSERT_EQ(s.rows, rows.size());
+            EXPECT_EQ(s.name, rows[0].entry.name);
+            EXPECT_EQ(s.fax, rows[0].entry.fax);
+            EXPECT_EQ(s.organisation, rows[0].entry.organisation);
+            EXPECT_EQ(s.verdict, rows[0].verdict);
+        }
+        PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+    });
+}
+
+// The program's own files read back to the same book with nothing touched:
+// delimited text with its header row (asked for in the export) and vCards
+// (one card per entry, groups left out, every value in it).
+TEST_F(Transfer, OwnExportsReadBackToTheSameBook) {
+    Add({{L"Smith, John", L"555 1234", L"Acme \"Tools\"", L"030 1", L"j@x.org", L"123"},
+         {L"\u05e9\u05e8\u05d4", L"+972 3 555", L"", L"", L"", L""},
+         {L"Zo\u00eb; K\u00fcrz", L"1", L"Caf\u00e9", L"", L"zoe@example.com", L"7"},
+         {L"Sales", L"", L"", L"", L"", L""}});
+    const std::vector<Entry> entries = EntriesOf(Rows());
+    ASSERT_EQ(3u, entries.size());
+    struct Case {
+        const wchar_t* name;
+        std::string starts;  // the file's first bytes
+        int count;           // of `marker` in the file
+        std::string marker;
+    } cases[] = {
+        {L"own.csv", "Name,Fax number,Organization,Phone Number,E-mail Address,Mailbox\r\n", 4, "\r\n"},
+        {L"own.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\n", 3, "BEGIN:VCARD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        const std::wstring path = folder.File(c.name);
+        const Shown out = Run(CImportExportDlg::kExport, [&](HWND d) {
+            SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+            CheckDlgButton(d, IDC_TRANSFER_HEADER, BST_CHECKED);
+        });
+        EXPECT_EQ(IDOK, out.result);
+        const std::string bytes = ReadBytes(path);
+        EXPECT_EQ(c.starts, bytes.substr(0, c.starts.size()));
+        int count = 0;
+        for (std::size_t at = bytes.find(c.marker); at != std::string::npos; at = bytes.find(c.marker, at + 1)) ++count;
+        EXPECT_EQ(c.count, count);
+
+        books.model->Close();
+        ASSERT_TRUE(model->Create(folder.File((std::wstring(L"back-") + c.name + L".xpb").c_str()).c_str()));
+        const Shown in = Run(CImportExportDlg::kImport, [&](HWND d) {
+            SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+            Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+        });
+        EXPECT_EQ(IDOK, in.result);
+        EXPECT_TRUE(in.messages.empty());
+        EXPECT_EQ(entries, Rows());
+        // The next case exports the first book again.
+        books.model->Close();
+        ASSERT_TRUE(model->Open(folder.File(L"book.xpb").c_str(), false));
+        model->Refresh(true);
+    }
+}
+
+// Import shows its preview beside the settings; export has none, and is
+// narrowed to its settings, which stay whole inside it in both directions
+// (a mirrored dialog lays them out from its right edge).
+TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
+    struct Case {
+        const char* what;
+        CImportExportDlg::TransferMode mode;
+        const wchar_t* language;
+    } cases[] = {
+        {"import", CImportExportDlg::kImport, L"ENU"},
+        {"export", CImportExportDlg::kExport, L"ENU"},
+        {"import, mirrored", CImportExportDlg::kImport, L"HEB"},
+        {"export, mirrored", CImportExportDlg::kExport, L"HEB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::ScopedLanguage language(c.language);
+        const bool import = c.mode == CImportExportDlg::kImport;
+        CImportExportDlg dialog;
+        Run(
+            c.mode,
+            [&](HWND d) {
+                EXPECT_EQ(c.language == std::wstring(L"HEB"), (GetWindowLongW(d, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0);
+                EXPECT_EQ(import, Shows(GetDlgItem(d, IDC_TRANSFER_PREVIEW)) != FALSE);
+                EXPECT_EQ(import, Shows(GetDlgItem(d, IDC_TRANSFER_PREVIEW_LABEL)) != FALSE);
+                EXPECT_EQ(!import, Shows(GetDlgItem(d, IDC_TRANSFER_HEADER)) != FALSE);
+                EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, IDC_TRANSFER_HEADER));
+                RECT client{};
+                GetClientRect(d, &client);
+                MapWindowPoints(d, nullptr, reinterpret_cast<POINT*>(&client), 2);
+                if (client.left > client.right) std::swap(client.left, client.right);
+                RECT preview{}, fields{}, used{};
+                GetWindowRect(GetDlgItem(d, IDC_TRANSFER_PREVIEW), &preview);
+                GetWindowRect(GetDlgItem(d, IDC_TRANSFER_FIELDS), &fields);
+                for (int id : {IDC_TRANSFER_FILE, IDC_TRANSFER_BROWSE, IDC_TRANSFER_FIELDS, IDC_TRANSFER_UP,
+                               IDC_TRANSFER_UTF8, IDC_TRANSFER_NOTE, IDOK, IDCANCEL, IDC_TRANSFER_HELP,
+                               IDC_TRANSFER_PREVIEW}) {
+                    HWND control = GetDlgItem(d, id);
+                    if (!Shows(control)) continue;
+                    RECT r{};
+                    GetWindowRect(control, &r);
+                    RECT inside{};
+                    IntersectRect(&inside, &r, &client);
+                    EXPECT_TRUE(EqualRect(&inside, &r)) << "control " << id << " is cut";
+                    UnionRect(&used, &used, &r);
+                    RECT overlap{};
+                    if (id != IDC_TRANSFER_PREVIEW && import)
+                        EXPECT_FALSE(IntersectRect(&overlap, &r, &preview)) << "control " << id << " under the preview";
+                }
+                // No empty half of a dialog beside the controls.
+                EXPECT_LT((client.right - client.left) - (used.right - used.left), fields.right - fields.left);
+                PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+            },
+            IDYES, &dialog);
     }
 }

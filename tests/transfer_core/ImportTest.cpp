@@ -124,11 +124,11 @@ TEST(ImportFixtures, ProposedSettingsGiveTheExpectedBook) {
          {{u"Ram\u00f3n Garc\u00eda", u"+52 55 5555 0000", u"Garc\u00eda Hnos.", u"+52 55 5555 0001", u"", u"", S::Fax}},
          0},
         {"own_export_header.csv", FileKind::Delimited, Encoding::Utf8, u",", u"\r\n", true,
-         {{u"Smith, John", u"555 1234", u"Acme", u"555 1000", u"john@acme.example", u"12", S::Fax},
+         {{u"Smith, John", u"555 1234", u"Acme", u"555 1000", u"john@acme.example", u"012", S::Fax},
           {u"Grace Hopper", u"+1 202 555 0100", u"", u"", u"", u"", S::Fax}},
          0},
         {"no_header_lf.csv", FileKind::Delimited, Encoding::Utf8, u",", u"\n", false,
-         {{u"Ann Archer", u"555 0001", u"Archer Inc", u"555 0002", u"ann@archer.example", u"7", S::Fax},
+         {{u"Ann Archer", u"555 0001", u"Archer Inc", u"555 0002", u"ann@archer.example", u"007", S::Fax},
           {u"Ben Baker", u"555 0003", u"", u"", u"", u"", S::Fax}},
          0},
         {"apple_30.vcf", FileKind::VCard, Encoding::Utf8, u",", u"\r\n", false,
@@ -409,6 +409,7 @@ TEST(ImportPipeline, WithoutHeaderARecordWithoutDelimiterStopsTheReading) {
     const Imported got = ImportAll("A,1\nJohn\nB,2\n", s);
     ASSERT_EQ(got.rows.size(), 2u);
     EXPECT_EQ(got.rows[1].problem, Problem::NoDelimiter);
+    EXPECT_EQ(Show(got.rows[1].contact.values[kValueName]), Show(u"John"));  // named in the preview
     EXPECT_EQ(got.counters.stoppedAtRecord, 2u);
     EXPECT_EQ(got.counters.read, 2);
     EXPECT_EQ(got.counters.invalid, 1);
@@ -441,4 +442,58 @@ TEST(ImportPipeline, AnyLineEndEndsARecordWhenALineEndIsChosen) {
     s.format.anyLineEnd = false;
     s.format.record = u"\r\n";
     EXPECT_EQ(ImportAll("A,1\nB,2\n", s).counters.read, 1);
+}
+
+// The loop the import, its preview and a dry run share: only rows the rules
+// let through reach the book, each gets the book's verdict, and the reading
+// stops where the caller says (the rows after are not read, so not counted).
+TEST(ImportPipeline, JudgeRowsAsksTheBookOnlyForReadyRows) {
+    ImportSettings s;
+    s.format.anyLineEnd = true;
+    s.headerRow = true;
+    s.columns = MapHeader({u"Name", u"Fax"}).columns;
+    const std::string text =
+        "Name,Fax\n"
+        "Anna,1\n"      // added
+        "NoFax,\n"      // never asked
+        "Bad,1x\n"      // never asked
+        "Tom,2\n"       // in the book already
+        "Eve,3\n"       // the book is full then
+        "Zed,4\n";      // not read: stopped before
+    MemoryByteSource source(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    Latin1Decoder ansi;
+    const EntryRules rules = TestRules();
+    ImportPipeline pipeline(source, s, rules, ansi);
+    std::vector<std::string> asked;
+    const AddToBook add = [&](const EntryValues& v) {
+        asked.push_back(Show(v[kValueName]));
+        if (v[kValueName] == u"Tom") return kAddNameExists;
+        return asked.size() >= 3 ? kAddBookFull : kAddOk;
+    };
+    std::vector<Verdict> verdicts;
+    const ImportPipeline::Step step = JudgeRows(pipeline, add, [&](const ImportRow& row) {
+        verdicts.push_back(row.verdict);
+        return verdicts.size() < 5;
+    });
+    EXPECT_EQ(static_cast<int>(step), static_cast<int>(ImportPipeline::Step::Row));
+    EXPECT_EQ(asked, (std::vector<std::string>{Show(u"Anna"), Show(u"Tom"), Show(u"Eve")}));
+    const std::vector<Verdict> want = {Verdict::Added, Verdict::NoFax, Verdict::Invalid, Verdict::Duplicate,
+                                       Verdict::BookFull};
+    EXPECT_EQ(verdicts, want);
+    const ImportCounters& c = pipeline.Counters();
+    EXPECT_EQ(c.read, 5);
+    EXPECT_EQ(c.added, 1);
+    EXPECT_EQ(c.duplicates, 1);
+    EXPECT_EQ(c.refused, 1);
+    EXPECT_EQ(c.noFax, 1);
+    EXPECT_EQ(c.invalid, 1);
+
+    // Without a stop the file is read to its end.
+    MemoryByteSource again(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    ImportPipeline whole(again, s, rules, ansi);
+    asked.clear();
+    EXPECT_EQ(static_cast<int>(JudgeRows(whole, [](const EntryValues&) { return kAddOk; }, nullptr)),
+              static_cast<int>(ImportPipeline::Step::End));
+    EXPECT_EQ(whole.Counters().read, 6);
+    EXPECT_EQ(whole.Counters().added, 4);
 }

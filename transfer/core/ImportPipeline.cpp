@@ -361,6 +361,9 @@ ImportPipeline::Step ImportPipeline::Next(ImportRow& row) {
             ranOut = true;
             if (!named && !m_settings.headerRow) {
                 row.problem = Problem::NoDelimiter;
+                // Shown as far as it was cut, so the preview names the
+                // record that stops the reading.
+                row.contact = AssembleContact(m_values, columns);
                 m_stopped = true;
                 m_counters.stoppedAtRecord = row.number;
                 return Finish(row);
@@ -376,12 +379,13 @@ ImportPipeline::Step ImportPipeline::Next(ImportRow& row) {
 
 ImportPipeline::Step ImportPipeline::Finish(ImportRow& row) {
     ++m_counters.read;
+    // Every row cut, a refused one too: the preview shows each as stored.
+    if (m_rules.cut) m_rules.cut(row.contact.values);
     if (row.problem != Problem::None) {
         row.verdict = Verdict::Invalid;
         ++m_counters.invalid;
         return Step::Row;
     }
-    if (m_rules.cut) m_rules.cut(row.contact.values);
     const EntryValues& v = row.contact.values;
     if (IsBlank(v[kValueFax])) {
         row.verdict = Verdict::NoFax;
@@ -414,6 +418,17 @@ void ImportPipeline::CountAdd(ImportRow& row, int status) {
         row.verdict = Verdict::BookFull;
         break;
     default: break;
+    }
+}
+
+ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const AddToBook& add,
+                               const std::function<bool(const ImportRow&)>& seen) {
+    ImportRow row;
+    for (;;) {
+        const ImportPipeline::Step step = pipeline.Next(row);
+        if (step != ImportPipeline::Step::Row) return step;
+        if (row.verdict == Verdict::Ready) pipeline.CountAdd(row, add(row.contact.values));
+        if (seen && !seen(row)) return ImportPipeline::Step::Row;
     }
 }
 

@@ -141,6 +141,22 @@ private:
     std::vector<std::u16string> m_values;
 };
 
+// What the book says to the add of one row's values: kAddOk,
+// kAddNameExists, kAddBookFull, or another status, which leaves the row as
+// read. The import adds to a batch of the book that it then commits; a
+// preview or a dry run adds to one it abandons, so the engine checks every
+// add against the book and the earlier adds exactly as the import's, and
+// nothing is written.
+using AddToBook = std::function<int(const EntryValues&)>;
+
+// The one loop from file to verdicts, for the import, its preview and a dry
+// run: reads the rows, hands every Ready row to `add` and counts what the
+// book said (CountAdd), then shows the row to `seen`, which returns false to
+// stop before the next one. Returns End when the file (or the reading) came
+// to its end, ReadFailed when a read failed, Row when `seen` stopped it.
+ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const AddToBook& add,
+                               const std::function<bool(const ImportRow&)>& seen);
+
 // Assembles one contact from a record's values: the name (or first and last
 // name joined by a blank), the first non-empty fax of the candidates in
 // their order, and so on (see Target).
