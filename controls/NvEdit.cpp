@@ -134,6 +134,13 @@ void NvEdit::CleanText() {
     }
 }
 
+void NvEdit::ShowUnfiltered(const wchar_t* text) {
+    if (!m_window || !GetPreviousProc()) return;
+    const bool skip = m_skipPreviousProc;
+    CallWindowProcW(GetPreviousProc(), m_window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : L""));
+    m_skipPreviousProc = skip;
+}
+
 LRESULT NvEdit::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     m_window = window;
     if (!GetPreviousProc()) return 0;

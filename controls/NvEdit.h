@@ -39,6 +39,12 @@ public:
 
     virtual bool IsAllowed(UINT code);
 
+    // Shows text the program holds as it is, without the set's cleaning: a
+    // stored value that another program wrote with characters the set
+    // refuses is seen as it is stored, and reads back unchanged while the
+    // user leaves it alone. Needs an attached control.
+    void ShowUnfiltered(const wchar_t* text);
+
     HWND GetWindow() const { return m_window; }
 
 private:

@@ -203,8 +203,16 @@ void CPhonebookEntryDlg::LoadFields(int row) {
         m_model->GetItemName(row),  m_model->GetItemFax(row),   m_model->GetItemOrganisation(row),
         m_model->GetItemPhone(row), m_model->GetItemEmail(row), m_model->GetItemMailbox(row),
     };
-    for (int field = 0; field < kFieldCount; ++field)
-        SetDlgItemTextW(GetWindow(), kFieldRules[field].edit, texts[field]);
+    // As stored, also a value the filters would refuse (written by another
+    // program): stepping past an entry the user only looked at must not
+    // find it changed and save it; saving it after a change is refused by
+    // the entry rules until the value is put right.
+    for (int field = 0; field < kFieldCount; ++field) {
+        if (m_readOnly)
+            SetDlgItemTextW(GetWindow(), kFieldRules[field].edit, texts[field]);
+        else
+            m_filters[field].ShowUnfiltered(texts[field]);
+    }
 }
 
 void CPhonebookEntryDlg::ReadFields() {

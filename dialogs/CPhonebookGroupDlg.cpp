@@ -138,7 +138,12 @@ void CPhonebookGroupDlg::Fill() {
         return;
     }
     const int row = m_model->GetSelectedIndex();
-    SetDlgItemTextW(GetWindow(), IDC_GROUP_NAME, m_model->GetItemName(row));
+    // As stored (see the entry dialog): OK on a group only looked at keeps
+    // a name another program gave it.
+    if (m_readOnly)
+        SetDlgItemTextW(GetWindow(), IDC_GROUP_NAME, m_model->GetItemName(row));
+    else
+        m_nameFilter.ShowUnfiltered(m_model->GetItemName(row));
     m_model->LoadGroupMembers();
     for (int member = 0; member < m_members->GetItemCount(); ++member)
         m_shownMemberIds.push_back(static_cast<uint16_t>(m_members->GetItemData(member) & 0xFFFF));

@@ -423,6 +423,48 @@ TEST_F(EntryDlgTest, EntriesFromElsewhereAndBracketedNamesOpenAndDelete) {
     EXPECT_EQ((Texts{L"Ann", L"[Sales]"}), NamesInBook(book));
 }
 
+// A stored entry is shown as it is stored, also one the entry rules would
+// not save: looking at it, or stepping past it, changes nothing; saving it
+// with a change is refused until its fax number is put right.
+TEST_F(EntryDlgTest, AnEntryFromElsewhereIsShownAsStoredAndSavedOnlyOnceCorrected) {
+    auto w = Open({{L"Ann", L"1"}, {L"Bad", L"555.1234"}, {L"Cy", L"3"}});
+    const std::string before = nvtest::ReadFileBytes(book);
+    Texts shown;
+    int beeps = -1;
+    Properties(*w, L"Bad", [&](HWND dialog) {
+        shown = Fields(dialog);
+        BeepCount count;
+        Click(dialog, IDC_BTN_NEXT_ENTRY);
+        Click(dialog, IDC_BTN_PREVIOUS_ENTRY);
+        beeps = count.value();
+        Click(dialog, IDCANCEL);
+    });
+    EXPECT_EQ((Texts{L"Bad", L"555.1234", L"", L"", L"", L""}), shown);
+    EXPECT_EQ(0, beeps);
+    EXPECT_TRUE(before == nvtest::ReadFileBytes(book)) << "looked at and stepped past: nothing written";
+
+    bool stayedOpen = false;
+    HWND focus = nullptr, fax = nullptr;
+    const size_t shownBefore = answerer.shown().size();
+    std::string afterRefusal;
+    Properties(*w, L"Bad", [&](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_ENTRY_ORGANISATION, L"Acme");
+        Click(dialog, IDOK);
+        stayedOpen = IsWindowVisible(dialog) != FALSE;
+        focus = GetFocus();
+        fax = GetDlgItem(dialog, IDC_ENTRY_FAX);
+        afterRefusal = nvtest::ReadFileBytes(book);
+        SetDlgItemTextW(dialog, IDC_ENTRY_FAX, L"555 1234");
+        Click(dialog, IDOK);
+    });
+    EXPECT_EQ(0u, answerer.pending());
+    EXPECT_EQ(shownBefore + 1, answerer.shown().size()) << "the dialog, and no message";
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(fax, focus);
+    EXPECT_TRUE(before == afterRefusal) << "the refused save wrote nothing";
+    EXPECT_EQ((Texts{L"Bad", L"555 1234", L"Acme", L"", L"", L""}), EntryInBook(book, L"Bad"));
+}
+
 // The personal phone book is the user's own file: it is put aside for the
 // test and put back afterwards.
 class PersonalBook {

@@ -241,6 +241,22 @@ TEST_F(GroupDlgTest, OkRemovesOnlyTheMembersTheUserRemoved) {
     }
 }
 
+// A group name that another program gave (with a bar, which the name field
+// refuses) is shown as stored, and OK on the group keeps it.
+TEST_F(GroupDlgTest, ANameFromElsewhereIsShownAndKeptAsStored) {
+    auto w = Open({{L"Ann", L"3"}, {L"Team|1", L""}});
+    ASSERT_EQ((Texts{L"Ann", L"[Team|1]"}), w->Rows());
+    std::wstring shown;
+    Properties(*w, L"[Team|1]", {[&](HWND dialog) {
+        shown = ControlText(dialog, IDC_GROUP_NAME);
+        Click(dialog, IDOK);
+    }});
+    EXPECT_EQ(0u, answerer.pending());
+    EXPECT_EQ(L"Team|1", shown);
+    w.reset();
+    EXPECT_EQ((Texts{L"Ann", L"[Team|1]"}), NamesInBook(book));
+}
+
 TEST_F(GroupDlgTest, ReadOnlyBookShowsTheGroupAndItsMembersWithoutChanges) {
     MakeBook(book, true, kTeamBook);
     AddMembersInBook(book, L"Team", {L"Ann", L"Bob"});

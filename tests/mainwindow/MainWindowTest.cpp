@@ -612,6 +612,43 @@ TEST_F(MainWindowTest, DeleteIsRefusedWhileItsMenuItemIsGreyed) {
     EXPECT_EQ(4u, NamesInBook(book).size());
 }
 
+// A key reaches a command whose menu item is greyed: it opens nothing (an
+// entry dialog over no row, or an editable dialog over a book that cannot be
+// changed).
+TEST_F(MainWindowTest, KeysForGreyedCommandsOpenNoDialog) {
+    wchar_t unixFolder[64];
+    swprintf(unixFolder, 64, L"Z:\\tmp\\nvmain-greyed-%lu", GetCurrentProcessId());
+    CreateDirectoryW(unixFolder, nullptr);
+    const std::wstring shared = std::wstring(unixFolder) + L"\\book.xpb";
+    MakeBook(shared, true, kEntries);
+    const std::wstring local = Book(L"book.xpb");
+    struct Case {
+        const char* what;
+        std::wstring book;
+        bool readOnly;
+        std::vector<int> selected;
+        UINT command;
+    } cases[] = {
+        {"Ctrl+E, no row", local, false, {}, IDM_EDIT_PROPERTIES},
+        {"Ctrl+E, two rows", local, false, {0, 1}, IDM_EDIT_PROPERTIES},
+        {"Ctrl+R, read-only start", local, true, {0}, IDM_EDIT_NEW_ENTRY},
+        {"Ctrl+G, read-only start", local, true, {0}, IDM_EDIT_NEW_GROUP},
+        {"Ctrl+R, shared book", shared, false, {0}, IDM_EDIT_NEW_ENTRY},
+        {"Ctrl+G, shared book", shared, false, {0}, IDM_EDIT_NEW_GROUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow w({c.book, false, c.readOnly});
+        w.SelectRows(c.selected);
+        ASSERT_FALSE(w.MenuEnabled(c.command));
+        DialogAnswerer answers;
+        w.Command(c.command, 1);
+        EXPECT_EQ(0u, answers.shown().size()) << "a dialog was opened";
+    }
+    DeleteFileW(shared.c_str());
+    RemoveDirectoryW(unixFolder);
+}
+
 TEST_F(MainWindowTest, ColumnClicksSortAscendingThenDescending) {
     MainWindow w({Book(L"book.xpb")});
     w.ClickColumn(1);  // fax numbers; the group has none
@@ -1202,6 +1239,63 @@ TEST_F(MainWindowTest, AReadOnlyStartStaysReadOnlyWhateverReopensTheBook) {
         EXPECT_FALSE(w.dlg().IsEditable());
         EXPECT_EQ(4u, w.Rows().size());
     }
+}
+
+// ---- Import and export --------------------------------------------------
+
+// Types `path` into the import/export dialog and presses OK.
+DialogAnswerer::Answer TransferTo(const std::wstring& path) {
+    return [path](HWND dialog) {
+        SetDlgItemTextW(dialog, IDC_TRANSFER_FILE, path.c_str());
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    };
+}
+
+// What an import added is listed at once, and the menu follows the book
+// (Export, greyed while the book was empty); an export writes the listed
+// entries and leaves the list as it was.
+TEST_F(MainWindowTest, ImportAndExportRunOverTheOpenBookAndTheListFollows) {
+    const std::wstring book = Book(L"book.xpb", true, {});
+    const std::wstring in = folder.File(L"in.csv"), out = folder.File(L"out.csv");
+    nvtest::WriteFileBytes(in, "Zoe,555\r\nAdam,556\r\n");
+    MainWindow w({book});
+    ASSERT_TRUE(w.Rows().empty());
+    ASSERT_FALSE(w.MenuEnabled(IDM_FILE_EXPORT));
+    DialogAnswerer answers;
+    answers.Queue(TransferTo(in));
+    w.Command(IDM_FILE_IMPORT);
+    EXPECT_EQ(0u, answers.pending());
+    ASSERT_EQ(1u, answers.shown().size()) << "the dialog, and no message";
+    EXPECT_EQ(LoadText(IDS_IMPORT_CAPTION), answers.shown()[0].caption);
+    EXPECT_EQ((Rows{L"Adam", L"Zoe"}), NamesInBook(book));
+    EXPECT_EQ((Rows{L"Adam", L"Zoe"}), w.Rows());
+    EXPECT_TRUE(w.MenuEnabled(IDM_FILE_EXPORT));
+    EXPECT_TRUE(Enabled(w, IDC_BTN_PROPERTIES)) << "the refill selects the first row";
+
+    answers.Queue(TransferTo(out));
+    w.Command(IDM_FILE_EXPORT);
+    EXPECT_EQ(0u, answers.pending());
+    ASSERT_EQ(2u, answers.shown().size());
+    EXPECT_EQ(LoadText(IDS_EXPORT_CAPTION), answers.shown()[1].caption);
+    EXPECT_EQ("Adam,556,,,,\r\nZoe,555,,,,\r\n", nvtest::ReadFileBytes(out));
+    EXPECT_EQ((Rows{L"Adam", L"Zoe"}), w.Rows());
+}
+
+// A full book takes no import: the user is told before any dialog opens.
+TEST_F(MainWindowTest, ImportIntoAFullBookIsRefusedBeforeTheDialog) {
+    std::vector<std::wstring> names;
+    for (int i = 0; i < 1000; ++i) names.push_back(L"Entry " + std::to_wstring(i));
+    std::vector<BookEntry> entries;
+    for (const std::wstring& name : names) entries.push_back({name.c_str(), L"1"});
+    const std::wstring book = Book(L"full.xpb", true, entries);
+    MainWindow w({book});
+    ASSERT_TRUE(w.MenuEnabled(IDM_FILE_IMPORT));
+    DialogAnswerer answers;
+    w.Command(IDM_FILE_IMPORT);
+    ASSERT_EQ(1u, answers.shown().size()) << "the message, and no dialog";
+    EXPECT_EQ(LoadText(IDS_BOOK_FULL_CAPTION), answers.shown()[0].caption);
+    EXPECT_EQ(CNvString::Formatted(LoadText(IDS_BOOK_FULL).c_str(), 1000).str(), answers.shown()[0].text);
+    EXPECT_EQ(1000u, NamesInBook(book).size());
 }
 
 // While the question is up the window is disabled, so a second delete or a

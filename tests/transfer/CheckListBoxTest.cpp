@@ -148,6 +148,27 @@ TEST(CheckListBox, ClicksAndSpaceToggleOnlyTheBox) {
     }
 }
 
+// The import's list scrolls: a click on a box ticks the item under the
+// pointer, not the item that row would show unscrolled.
+TEST(CheckListBox, ClickOnAScrolledListTicksTheItemUnderThePointer) {
+    Host host;
+    CheckListBox checks;
+    ASSERT_TRUE(checks.Attach(kListId, host.Window()));
+    constexpr int kCount = 20;
+    for (int i = 0; i < kCount; ++i) {
+        const std::wstring text = L"Field " + std::to_wstring(i);
+        SendMessageW(host.List(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    const int h = static_cast<int>(SendMessageW(host.List(), LB_GETITEMHEIGHT, 0, 0));
+    SendMessageW(host.List(), LB_SETTOPINDEX, 5, 0);
+    ASSERT_EQ(5, SendMessageW(host.List(), LB_GETTOPINDEX, 0, 0));
+    ClickAt(host.List(), 3, h + h / 2);
+    std::vector<int> expected(kCount, 0);
+    expected[6] = 1;
+    EXPECT_EQ(expected, Ticks(checks, kCount));
+    EXPECT_EQ(1, host.notifications);
+}
+
 TEST(CheckListBox, RecordsAreMadeOnDemandAndFreed) {
     const long before = CheckListBox::LiveRecords();
     {
