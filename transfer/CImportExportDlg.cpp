@@ -404,15 +404,29 @@ void CImportExportDlg::RefreshPreview() {
 }
 
 CNvString CImportExportDlg::VerdictText(const textcore::ImportRow& row) {
+    using textcore::FaxSource;
     using textcore::Problem;
     using textcore::Verdict;
+    UINT verdict = 0;
     switch (row.verdict) {
     case Verdict::Ready:
-    case Verdict::Added: return Text(IDS_PREVIEW_ADDED);
-    case Verdict::Duplicate: return Text(IDS_PREVIEW_DUPLICATE);
+    case Verdict::Added: verdict = IDS_PREVIEW_ADDED; break;
+    case Verdict::Duplicate: verdict = IDS_PREVIEW_DUPLICATE; break;
     case Verdict::NoFax: return Text(IDS_PREVIEW_NO_FAX);
-    case Verdict::BookFull: return Text(IDS_PREVIEW_BOOK_FULL);
+    case Verdict::BookFull: verdict = IDS_PREVIEW_BOOK_FULL; break;
     case Verdict::Invalid: break;
+    }
+    if (verdict) {
+        // Which of a contact's fax numbers became the entry's, when it had
+        // a choice of kinds.
+        const FaxSource source = row.contact.faxSource;
+        if (source == FaxSource::Business || source == FaxSource::Other || source == FaxSource::Home) {
+            const UINT from = source == FaxSource::Business ? IDS_PREVIEW_FAX_BUSINESS
+                              : source == FaxSource::Other  ? IDS_PREVIEW_FAX_OTHER
+                                                            : IDS_PREVIEW_FAX_HOME;
+            return CNvString::Formatted(Text(from), Text(verdict).GetLpcwstr());
+        }
+        return Text(verdict);
     }
     UINT why = IDS_PROBLEM_NO_NAME;
     switch (row.problem) {

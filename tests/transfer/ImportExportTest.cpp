@@ -867,7 +867,7 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
         // The rows the preview showed as added are the book.
         std::vector<Entry> shownAdded;
         for (const PreviewRow& row : preview)
-            if (row.verdict == Text(IDS_PREVIEW_ADDED)) shownAdded.push_back(row.entry);
+            if (row.verdict.rfind(Text(IDS_PREVIEW_ADDED), 0) == 0) shownAdded.push_back(row.entry);  // maybe with its fax's kind
         std::sort(shownAdded.begin(), shownAdded.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
         EXPECT_EQ(c.rows, shownAdded);
         if (c.noFax > 0) {
@@ -1134,5 +1134,32 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                 PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
             },
             IDYES, &dialog);
+    }
+}
+
+// A contact with several fax numbers: the preview says which kind became
+// the entry's (business before other before home).
+TEST_F(Transfer, PreviewNamesTheFaxNumberTaken) {
+    const std::wstring path = folder.File(L"faxes.csv");
+    nvtest::WriteFileBytes(path,
+                           "Name,Home Fax,Business Fax,Other Fax\r\n"
+                           "Ann,1,2,3\r\nBen,1,,3\r\nCid,1,,\r\n");
+    std::vector<PreviewRow> preview;
+    Run(CImportExportDlg::kImport, [&](HWND d) {
+        SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+        Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+        preview = PreviewRows(d);
+        PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+    });
+    const std::wstring added = Text(IDS_PREVIEW_ADDED);
+    const struct {
+        const wchar_t* fax;
+        UINT source;
+    } want[] = {{L"2", IDS_PREVIEW_FAX_BUSINESS}, {L"3", IDS_PREVIEW_FAX_OTHER}, {L"1", IDS_PREVIEW_FAX_HOME}};
+    ASSERT_EQ(std::size(want), preview.size());
+    for (std::size_t i = 0; i < preview.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(want[i].fax, preview[i].entry.fax);
+        EXPECT_EQ(CNvString::Formatted(Text(want[i].source).c_str(), added.c_str()).GetLpcwstr(), preview[i].verdict);
     }
 }
