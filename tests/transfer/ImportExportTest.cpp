@@ -1129,6 +1129,23 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                     if (id != IDC_TRANSFER_PREVIEW && import)
                         EXPECT_FALSE(IntersectRect(&overlap, &r, &preview)) << "control " << id << " under the preview";
                 }
+                // The Tab key reaches the mode's own control between the
+                // settings and the buttons.
+                std::vector<int> order;
+                HWND first = GetDlgItem(d, IDC_TRANSFER_FILE);
+                for (HWND at = first; at && order.size() < 40;) {
+                    order.push_back(GetDlgCtrlID(at));
+                    at = GetNextDlgTabItem(d, at, FALSE);
+                    if (at == first) break;
+                }
+                const auto place = [&](int id) {
+                    return static_cast<int>(std::find(order.begin(), order.end(), id) - order.begin());
+                };
+                const int own = import ? IDC_TRANSFER_PREVIEW : IDC_TRANSFER_HEADER;
+                EXPECT_LT(place(IDC_TRANSFER_UTF8), place(own));
+                EXPECT_LT(place(own), place(IDOK));
+                EXPECT_LT(place(IDOK), static_cast<int>(order.size()));
+                EXPECT_EQ(static_cast<int>(order.size()), place(import ? IDC_TRANSFER_HEADER : IDC_TRANSFER_PREVIEW));
                 // No empty half of a dialog beside the controls.
                 EXPECT_LT((client.right - client.left) - (used.right - used.left), fields.right - fields.left);
                 PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
