@@ -581,7 +581,24 @@ void CImportExportDlg::ProposeFor(const CNvString& path) {
         Raised proposing(m_proposing);
         SetBoxesToProposal(path);
     }
+    EnableDelimitedSettings();
     RefreshPreview();
+}
+
+// A card names its fields itself: for a file of vCards the delimiters and
+// the fields list say nothing, and are greyed while that file is chosen.
+void CImportExportDlg::EnableDelimitedSettings() {
+    const bool cards =
+        m_proposal && m_proposal->settings.kind == textcore::FileKind::VCard && FileName() == m_proposedPath;
+    for (int id : {IDC_TRANSFER_RECORD_DELIM, IDC_TRANSFER_RECORD_CUSTOM, IDC_TRANSFER_FIELD_DELIM,
+                   IDC_TRANSFER_FIELD_CUSTOM, IDC_TRANSFER_FIELDS})
+        EnableWindow(GetDlgItem(GetWindow(), id), !cards);
+    if (cards) {
+        EnableWindow(GetDlgItem(GetWindow(), IDC_TRANSFER_UP), FALSE);
+        EnableWindow(GetDlgItem(GetWindow(), IDC_TRANSFER_DOWN), FALSE);
+    } else {
+        EnableMoveButtons();
+    }
 }
 
 void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
@@ -758,7 +775,10 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
         if (m_mode != kImport) break;
         // A typed name is looked at when the user leaves the box; until then
         // the preview shows nothing rather than another file's records.
-        if (code == EN_CHANGE) ClearPreview();
+        if (code == EN_CHANGE) {
+            ClearPreview();
+            EnableDelimitedSettings();
+        }
         if (code == EN_KILLFOCUS) {
             const CNvString path = FileName();
             if (path.GetLength() > 0 && !(path == m_proposedPath))

@@ -857,6 +857,10 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
             if (Shows(GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM)))
                 customField = nvtest::WindowText(GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM));
             preview = PreviewRows(d);
+            // A card names its fields: delimiters and fields do not apply.
+            const bool cards = std::wstring(c.name).find(L".vcf") != std::wstring::npos;
+            for (int id : {IDC_TRANSFER_RECORD_DELIM, IDC_TRANSFER_FIELD_DELIM, IDC_TRANSFER_FIELDS})
+                EXPECT_EQ(!cards, IsWindowEnabled(GetDlgItem(d, id)) != FALSE) << id;
         });
         EXPECT_EQ(IDOK, shown.result);
         EXPECT_EQ(c.recordItem, recordItem);
