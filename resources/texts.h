@@ -173,6 +173,9 @@
 #define IDS_PROBLEM_NO_DELIMITER   45361
 #define IDS_PROBLEM_TOO_LONG       45362
 #define IDS_HEADER_ROW             45363
+#define IDS_PREVIEW_FAX_BUSINESS   45364  // %s: the verdict; the fax number is the business fax
+#define IDS_PREVIEW_FAX_OTHER      45365  // %s: the verdict; ... the other fax
+#define IDS_PREVIEW_FAX_HOME       45366  // %s: the verdict; ... the home fax
 
 // ---- Conversion ----------------------------------------------------------
 #define IDS_CONVERT_CAPTION     1631  // also the caption of the target questions

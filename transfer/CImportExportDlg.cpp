@@ -404,15 +404,29 @@ void CImportExportDlg::RefreshPreview() {
 }
 
 CNvString CImportExportDlg::VerdictText(const textcore::ImportRow& row) {
+    using textcore::FaxSource;
     using textcore::Problem;
     using textcore::Verdict;
+    UINT verdict = 0;
     switch (row.verdict) {
     case Verdict::Ready:
-    case Verdict::Added: return Text(IDS_PREVIEW_ADDED);
-    case Verdict::Duplicate: return Text(IDS_PREVIEW_DUPLICATE);
+    case Verdict::Added: verdict = IDS_PREVIEW_ADDED; break;
+    case Verdict::Duplicate: verdict = IDS_PREVIEW_DUPLICATE; break;
     case Verdict::NoFax: return Text(IDS_PREVIEW_NO_FAX);
-    case Verdict::BookFull: return Text(IDS_PREVIEW_BOOK_FULL);
+    case Verdict::BookFull: verdict = IDS_PREVIEW_BOOK_FULL; break;
     case Verdict::Invalid: break;
+    }
+    if (verdict) {
+        // Which of a contact's fax numbers became the entry's, when it had
+        // a choice of kinds.
+        const FaxSource source = row.contact.faxSource;
+        if (source == FaxSource::Business || source == FaxSource::Other || source == FaxSource::Home) {
+            const UINT from = source == FaxSource::Business ? IDS_PREVIEW_FAX_BUSINESS
+                              : source == FaxSource::Other  ? IDS_PREVIEW_FAX_OTHER
+                                                            : IDS_PREVIEW_FAX_HOME;
+            return CNvString::Formatted(Text(from), Text(verdict).GetLpcwstr());
+        }
+        return Text(verdict);
     }
     UINT why = IDS_PROBLEM_NO_NAME;
     switch (row.problem) {
@@ -567,7 +581,24 @@ void CImportExportDlg::ProposeFor(const CNvString& path) {
         Raised proposing(m_proposing);
         SetBoxesToProposal(path);
     }
+    EnableDelimitedSettings();
     RefreshPreview();
+}
+
+// A card names its fields itself: for a file of vCards the delimiters and
+// the fields list say nothing, and are greyed while that file is chosen.
+void CImportExportDlg::EnableDelimitedSettings() {
+    const bool cards =
+        m_proposal && m_proposal->settings.kind == textcore::FileKind::VCard && FileName() == m_proposedPath;
+    for (int id : {IDC_TRANSFER_RECORD_DELIM, IDC_TRANSFER_RECORD_CUSTOM, IDC_TRANSFER_FIELD_DELIM,
+                   IDC_TRANSFER_FIELD_CUSTOM, IDC_TRANSFER_FIELDS})
+        EnableWindow(GetDlgItem(GetWindow(), id), !cards);
+    if (cards) {
+        EnableWindow(GetDlgItem(GetWindow(), IDC_TRANSFER_UP), FALSE);
+        EnableWindow(GetDlgItem(GetWindow(), IDC_TRANSFER_DOWN), FALSE);
+    } else {
+        EnableMoveButtons();
+    }
 }
 
 void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
@@ -744,7 +775,10 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
         if (m_mode != kImport) break;
         // A typed name is looked at when the user leaves the box; until then
         // the preview shows nothing rather than another file's records.
-        if (code == EN_CHANGE) ClearPreview();
+        if (code == EN_CHANGE) {
+            ClearPreview();
+            EnableDelimitedSettings();
+        }
         if (code == EN_KILLFOCUS) {
             const CNvString path = FileName();
             if (path.GetLength() > 0 && !(path == m_proposedPath))

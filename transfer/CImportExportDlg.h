@@ -84,6 +84,7 @@ private:
     static std::vector<std::u16string> OwnFieldNames();
     void ProposeFor(const CNvString& path);
     void SetBoxesToProposal(const CNvString& path);
+    void EnableDelimitedSettings();
     // The import's preview: columns at initialisation; rows anew whenever a
     // setting or the file changes, read from the file and judged as OK
     // then stores them.

@@ -4,7 +4,9 @@
 // dialog's own field list and a real file. The import goes each time into a
 // new, empty current-format book, all entries in one batch written through
 // to the disk with one flush. Beside it, one durable add to that same book,
-// timed before each import (and removed again), gives the ratio.
+// timed before each import (and removed again), gives the ratio. Last, the
+// choice of a 1000-record file with a header row in the import dialog, until
+// its proposal is in the boxes and the preview painted.
 #include "../BenchClock.h"
 #include "../Samples.h"
 #include "Rows.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr int kRows = 1000;
 constexpr int kExportSamples = 11;
 constexpr int kImportSamples = 5;
+constexpr int kDetectSamples = 11;
 
 CNvString Text(const std::u16string& text) {
     return CNvString(reinterpret_cast<const wchar_t*>(text.c_str()));
@@ -82,7 +85,7 @@ int main() {
         return 1;
     }
 
-    Samples exported, imported, addOne;
+    Samples exported, imported, addOne, detected;
     int status = 0;
     {
         CPhoneBookDlg main;
@@ -144,6 +147,40 @@ int main() {
                 status = 1;
             }
         }
+
+        // Two files, so every choice is of another file and proposed anew.
+        const std::wstring chosen[2] = {folder + L"header-a.csv", folder + L"header-b.csv"};
+        CheckDlgButton(exportDialog.GetWindow(), IDC_TRANSFER_HEADER, BST_CHECKED);
+        for (const std::wstring& path : chosen)
+            if (status == 0 && !exportDialog.ExportToFile(CNvString(path.c_str()))) status = 1;
+        const std::wstring empty = folder + L"detect.xpb";
+        if (status == 0 && !model->Create(CNvString(empty.c_str()))) status = 1;
+        model->Refresh(true);
+        CImportExportDlg chooser;
+        chooser.SetPhonebook(model);
+        chooser.SetMode(CImportExportDlg::kImport);
+        HWND dialog = status == 0 ? chooser.Create(window) : nullptr;
+        if (dialog) ShowWindow(dialog, SW_SHOW);
+        HWND preview = dialog ? GetDlgItem(dialog, IDC_TRANSFER_PREVIEW) : nullptr;
+        for (int i = 0; i < kDetectSamples && preview; ++i) {
+            const double start = Now();
+            SetDlgItemTextW(dialog, IDC_TRANSFER_FILE, chosen[i % 2].c_str());
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_TRANSFER_FILE, EN_KILLFOCUS),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_TRANSFER_FILE)));
+            UpdateWindow(dialog);
+            UpdateWindow(preview);
+            detected.Add(Now() - start);
+            if (SendMessageW(preview, LVM_GETITEMCOUNT, 0, 0) != 20) {
+                fprintf(stderr, "bench_transfer: the preview shows %d rows, expected 20\n",
+                        static_cast<int>(SendMessageW(preview, LVM_GETITEMCOUNT, 0, 0)));
+                status = 1;
+                break;
+            }
+        }
+        if (!preview) {
+            fprintf(stderr, "bench_transfer: no import dialog to choose a file in\n");
+            status = 1;
+        }
         model->Close();
     }
     DestroyWindow(owner);
@@ -162,6 +199,7 @@ int main() {
     exported.Print("transfer.export_1000");
     imported.Print("transfer.import_1000");
     addOne.Print("transfer.add_one", 3);
+    detected.Print("transfer.detect_1000");
     printf("transfer.import_1000 ratio to one add: %.1f\n", imported.Median() / addOne.Median());
     return 0;
 }

@@ -857,6 +857,10 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
             if (Shows(GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM)))
                 customField = nvtest::WindowText(GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM));
             preview = PreviewRows(d);
+            // A card names its fields: delimiters and fields do not apply.
+            const bool cards = std::wstring(c.name).find(L".vcf") != std::wstring::npos;
+            for (int id : {IDC_TRANSFER_RECORD_DELIM, IDC_TRANSFER_FIELD_DELIM, IDC_TRANSFER_FIELDS})
+                EXPECT_EQ(!cards, IsWindowEnabled(GetDlgItem(d, id)) != FALSE) << id;
         });
         EXPECT_EQ(IDOK, shown.result);
         EXPECT_EQ(c.recordItem, recordItem);
@@ -867,7 +871,7 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
         // The rows the preview showed as added are the book.
         std::vector<Entry> shownAdded;
         for (const PreviewRow& row : preview)
-            if (row.verdict == Text(IDS_PREVIEW_ADDED)) shownAdded.push_back(row.entry);
+            if (row.verdict.rfind(Text(IDS_PREVIEW_ADDED), 0) == 0) shownAdded.push_back(row.entry);  // maybe with its fax's kind
         std::sort(shownAdded.begin(), shownAdded.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
         EXPECT_EQ(c.rows, shownAdded);
         if (c.noFax > 0) {
@@ -1129,10 +1133,54 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                     if (id != IDC_TRANSFER_PREVIEW && import)
                         EXPECT_FALSE(IntersectRect(&overlap, &r, &preview)) << "control " << id << " under the preview";
                 }
+                // The Tab key reaches the mode's own control between the
+                // settings and the buttons.
+                std::vector<int> order;
+                HWND first = GetDlgItem(d, IDC_TRANSFER_FILE);
+                for (HWND at = first; at && order.size() < 40;) {
+                    order.push_back(GetDlgCtrlID(at));
+                    at = GetNextDlgTabItem(d, at, FALSE);
+                    if (at == first) break;
+                }
+                const auto place = [&](int id) {
+                    return static_cast<int>(std::find(order.begin(), order.end(), id) - order.begin());
+                };
+                const int own = import ? IDC_TRANSFER_PREVIEW : IDC_TRANSFER_HEADER;
+                EXPECT_LT(place(IDC_TRANSFER_UTF8), place(own));
+                EXPECT_LT(place(own), place(IDOK));
+                EXPECT_LT(place(IDOK), static_cast<int>(order.size()));
+                EXPECT_EQ(static_cast<int>(order.size()), place(import ? IDC_TRANSFER_HEADER : IDC_TRANSFER_PREVIEW));
                 // No empty half of a dialog beside the controls.
                 EXPECT_LT((client.right - client.left) - (used.right - used.left), fields.right - fields.left);
                 PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
             },
             IDYES, &dialog);
+    }
+}
+
+// A contact with several fax numbers: the preview says which kind became
+// the entry's (business before other before home).
+TEST_F(Transfer, PreviewNamesTheFaxNumberTaken) {
+    const std::wstring path = folder.File(L"faxes.csv");
+    nvtest::WriteFileBytes(path,
+                           "Name,Home Fax,Business Fax,Other Fax\r\n"
+                           "Ann,1,2,3\r\nBen,1,,3\r\nCid,1,,\r\n");
+    std::vector<PreviewRow> preview;
+    Run(CImportExportDlg::kImport, [&](HWND d) {
+        SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+        Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+        preview = PreviewRows(d);
+        PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+    });
+    const std::wstring added = Text(IDS_PREVIEW_ADDED);
+    const struct {
+        const wchar_t* fax;
+        UINT source;
+    } want[] = {{L"2", IDS_PREVIEW_FAX_BUSINESS}, {L"3", IDS_PREVIEW_FAX_OTHER}, {L"1", IDS_PREVIEW_FAX_HOME}};
+    ASSERT_EQ(std::size(want), preview.size());
+    for (std::size_t i = 0; i < preview.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(want[i].fax, preview[i].entry.fax);
+        EXPECT_EQ(CNvString::Formatted(Text(want[i].source).c_str(), added.c_str()).GetLpcwstr(), preview[i].verdict);
     }
 }
