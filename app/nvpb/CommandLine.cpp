@@ -57,7 +57,7 @@ std::vector<CommandSpec> MakeCommands() {
                         "(.vcf) to the book, as the editor's import does: the file's encoding,\n"
                         "delimiters, header row and columns are found from its start, and every\n"
                         "option given overrides what was found. The whole file is one change of the\n"
-                        "book: all of it is added, or nothing.\n"
+                        "book: every row the book takes is added with one durable write, or none is.\n"
                         "  --encoding E           utf-8, utf-16 or ansi, for a file without a byte-order mark\n"
                         "  --field-delimiter D    1 to 4 characters (\\t or tab for a tab)\n"
                         "  --record-delimiter D   1 to 4 characters; \\r\\n, \\r or \\n reads any line end\n"

@@ -78,9 +78,13 @@ public:
         const std::u16string s(text);
         const int length = static_cast<int>(s.size());
         if (length == 0) return std::string();
-        const int n = WideCharToMultiByte(CP_ACP, 0, Wide(s), length, nullptr, 0, nullptr, nullptr);
+        // "?" for a character the code page lacks, as the editor's export
+        // writes it, never a look-alike that would read back as another
+        // name (a code page of UTF-8 lacks none and takes no flags).
+        const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+        const int n = WideCharToMultiByte(CP_ACP, flags, Wide(s), length, nullptr, 0, nullptr, nullptr);
         std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-        if (n > 0) WideCharToMultiByte(CP_ACP, 0, Wide(s), length, &out[0], n, nullptr, nullptr);
+        if (n > 0) WideCharToMultiByte(CP_ACP, flags, Wide(s), length, &out[0], n, nullptr, nullptr);
         return out;
     }
 

@@ -1,7 +1,7 @@
 // The phone book engine library nvfpd02.dll: records exchanged with it and
-// its exports, the 22 of the original interface and the batch calls. This
-// header is the contract between the engine and its one caller, the phone
-// book database. Sizes and offsets are fixed for the 32-bit
+// its exports, the 22 of the original interface, the batch calls and
+// compaction. This header is the contract between the engine and its one
+// caller, the phone book database. Sizes and offsets are fixed for the 32-bit
 // build (the shipping build); the 64-bit build keeps the same order with
 // pointer-sized pointers and is used only on this side of the boundary with an
 // engine built from the same header.

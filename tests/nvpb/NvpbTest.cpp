@@ -1,6 +1,8 @@
 // The native nvpb run as a script runs it: a real process on real books and
 // files, its exit status, standard output and standard error checked.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,7 +56,9 @@ protected:
 
     // Runs the program with the arguments; its streams go to files so
     // nothing blocks however much it writes.
-    Result Nvpb(const std::vector<std::string>& args) {
+    // Standard input is the file `in` when given; with maxFileBytes no file
+    // the program writes may grow beyond it, as on a full disk.
+    Result Nvpb(const std::vector<std::string>& args, const std::string& in = "", long maxFileBytes = -1) {
         const std::string out = dir + "/.out", err = dir + "/.err";
         const pid_t pid = fork();
         if (pid == 0) {
@@ -62,6 +66,12 @@ protected:
             const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(o, 1);
             dup2(e, 2);
+            if (!in.empty()) dup2(open(in.c_str(), O_RDONLY), 0);
+            if (maxFileBytes >= 0) {
+                signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+                struct rlimit limit = {static_cast<rlim_t>(maxFileBytes), static_cast<rlim_t>(maxFileBytes)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
             std::vector<char*> argv = {const_cast<char*>(NVPB_PROGRAM)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -519,6 +529,11 @@ TEST_F(NvpbTest, ImportTakesTheProposalOfTheTextCore) {
         EXPECT_EQ(r.out, Fixture(c.file) + ": " + c.summary + "\n");
         EXPECT_EQ(Entries(ReadBook()), c.entries);
     }
+    // Standard input, read once for the proposal and the rows alike.
+    ASSERT_EQ(Nvpb({"create", book, "--force"}).exit, 0);
+    Result piped = Nvpb({"import", book, "-"}, Fixture("gmail_en_lf.csv"));
+    EXPECT_EQ(piped.exit, 0) << piped.err;
+    EXPECT_EQ(Entries(ReadBook()), "Priya Raman|+1 415 555 0199\nZo\xc3\xab Kraus|030 555 0002\n");
 }
 
 // The dry run's verdicts are the import dialog's preview, book included
@@ -561,7 +576,7 @@ TEST_F(NvpbTest, DryRunShowsWhatTheImportThenStoresAndChangesNothing) {
                            "invalid, 1 book full"),
               std::string::npos)
         << dry.err;
-    EXPECT_EQ(ReadFile(book), before) << "a dry run writes nothing";
+    EXPECT_TRUE(ReadFile(book) == before) << "a dry run writes nothing";
 
     Result real = Nvpb({"import", book, file});
     EXPECT_EQ(real.exit, 0) << real.err;
@@ -646,8 +661,26 @@ TEST_F(NvpbTest, ImportErrorsChangeNothing) {
         EXPECT_EQ(r.exit, c.exit) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(ReadFile(book), before);
+        EXPECT_TRUE(ReadFile(book) == before) << "the book as it was";
     }
+
+    // The disk is full when the batch is written: nothing of the file is
+    // added, and the message names the book and the reason.
+    std::string rows;
+    for (int i = 0; i < 900; ++i)
+        rows += "Person " + std::to_string(i) + ",555 " + std::to_string(i) + ",An organisation with a long name\r\n";
+    const std::string large = dir + "/large.csv";
+    WriteFile(large, rows);
+    Result full = Nvpb({"import", book, large}, "", static_cast<long>(before.size()));
+    EXPECT_EQ(full.exit, 2) << full.err;
+    EXPECT_NE(full.err.find(book + ": writing failed (disk full or network lost?); nothing was imported"),
+              std::string::npos)
+        << full.err;
+    EXPECT_EQ(full.out, "");
+    EXPECT_TRUE(ReadFile(book) == before) << "the book as it was";
+    EXPECT_EQ(Nvpb({"import", book, large}).exit, 0) << "with room again the same import goes through";
+    EXPECT_EQ(ReadBook().size(), 901u);
+    const std::string after = ReadFile(book);
 
     // Another editor holds the book beyond the retry time, for the import
     // and its dry run alike.
@@ -660,7 +693,7 @@ TEST_F(NvpbTest, ImportErrorsChangeNothing) {
         EXPECT_EQ(r.exit, 3) << r.err;
         EXPECT_NE(r.err.find("in use by another editor"), std::string::npos) << r.err;
     }
-    EXPECT_EQ(ReadFile(book), before);
+    EXPECT_TRUE(ReadFile(book) == after) << "the book as it was";
 }
 
 // vCards written by the tool read back into the same book, and so does its
@@ -750,7 +783,7 @@ TEST_F(NvpbTest, ConvertCopiesTheWholeOldBook) {
     EXPECT_EQ(r.exit, 0) << r.err;
     const std::string converted = folder + "/team.xpb";
     EXPECT_EQ(r.out, old + " -> " + converted + ": 2 entries, 2 groups\n");
-    EXPECT_EQ(ReadFile(old), oldBytes);
+    EXPECT_TRUE(ReadFile(old) == oldBytes) << "the old book is only read";
     auto records = ReadBook(converted);
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(Entries(records), "Bob|555 2\nAnna Caf\xc3\xa9|555 1\n");
@@ -769,7 +802,7 @@ TEST_F(NvpbTest, ConvertCopiesTheWholeOldBook) {
     Result again = Nvpb({"convert", old});
     EXPECT_EQ(again.exit, 2);
     EXPECT_NE(again.err.find("team.xpb: the file exists (--force replaces it)"), std::string::npos) << again.err;
-    EXPECT_EQ(ReadFile(converted), copyBytes);
+    EXPECT_TRUE(ReadFile(converted) == copyBytes) << "the existing copy is kept";
     EXPECT_EQ(Nvpb({"convert", old, "--force"}).exit, 0);
     EXPECT_EQ(ReadBook(converted).size(), 4u);
 
@@ -793,7 +826,7 @@ TEST_F(NvpbTest, ConvertCopiesTheWholeOldBook) {
         EXPECT_EQ(f.exit, c.exit) << f.err;
         EXPECT_NE(f.err.find(c.message), std::string::npos) << f.err;
     }
-    EXPECT_EQ(ReadFile(old), oldBytes);
+    EXPECT_TRUE(ReadFile(old) == oldBytes) << "the old book is only read";
     EXPECT_FALSE(std::ifstream(dir + "/none.xpb").good());
 
     // The new book takes a group's name without its brackets, as the editor
@@ -806,6 +839,14 @@ TEST_F(NvpbTest, ConvertCopiesTheWholeOldBook) {
               std::string::npos)
         << stopped.err;
     EXPECT_FALSE(std::ifstream(dir + "/clash.xpb").good()) << "no half-made copy";
+
+    // A full disk while the copy is written: no new book, the old one as it was.
+    const std::string fullCopy = dir + "/full.xpb";
+    Result full = Nvpb({"convert", old, fullCopy}, "", 2048);
+    EXPECT_EQ(full.exit, 2) << full.err;
+    EXPECT_NE(full.err.find("full.xpb:"), std::string::npos) << full.err;
+    EXPECT_FALSE(std::ifstream(fullCopy).good()) << "no half-made copy";
+    EXPECT_TRUE(ReadFile(old) == oldBytes) << "the old book is only read";
 
     LockHolder other(old);
     ASSERT_TRUE(other.locked);
@@ -863,7 +904,7 @@ TEST_F(NvpbTest, CompactKeepsEveryRecordAndGivesSpaceBack) {
     ASSERT_TRUE(other.locked);
     const std::string held = ReadFile(book);
     EXPECT_EQ(Nvpb({"compact", book}).exit, 3);
-    EXPECT_EQ(ReadFile(book), held);
+    EXPECT_TRUE(ReadFile(book) == held) << "a busy book is not written";
 }
 
 // An import and another editor adding at the same moment: the import's

@@ -145,5 +145,24 @@ TEST_F(NvpbRoundTripTest, ImportAndCompactThroughTheEngineLibrary) {
     EXPECT_EQ(Names(AllRecords(db)), (std::vector<std::wstring>{L"Anna", L"Zo\u00eb Lee"}));
 }
 
+// The console program's ANSI export through the system's code page: an
+// export that would lose a character is refused, and when allowed the
+// character becomes "?", as the editor writes it, never a look-alike.
+TEST_F(NvpbRoundTripTest, AnsiExportNeverWritesALookAlike) {
+    const std::wstring book = m_folder.File(L"ansi.xpb");
+    MakeBook(book, true, {Entry(L"\u0141ukasz", L"1"), Entry(L"Zo\u00eb", L"2")});
+    const std::wstring file = m_folder.File(L"ansi.csv");
+    NvpbRun refused = Nvpb(L"export " + Quoted(book) + L" " + Quoted(file) + L" --encoding ansi --fields name");
+    EXPECT_EQ(refused.exit, 1u);
+    EXPECT_NE(refused.err.find("1 entry holds characters the ANSI code page lacks, the first \"\xc5\x81ukasz\""),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(FileExists(file));
+    NvpbRun allowed =
+        Nvpb(L"export " + Quoted(book) + L" " + Quoted(file) + L" --encoding ansi --allow-loss --fields name");
+    EXPECT_EQ(allowed.exit, 0u) << allowed.err;
+    EXPECT_EQ(ReadFileBytes(file), "?ukasz\r\nZo\xeb\r\n");
+}
+
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Writing, record ends and value cutting of delimited text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "DelimitedText.h"
@@ -75,6 +76,48 @@ TEST(AppendRecord, ValuesDelimitersAndRecordEnd) {
     out.clear();
     AppendRecord(out, {u"a", u"", u"x"}, Format(u";", u";;x"));
     EXPECT_EQ(u"a;\"\";x;;x", out);
+}
+
+// The common delimiters take a shorter road to the same judgement: every
+// record of values built from the characters that matter (quotes, line
+// breaks, both delimiters, U+FEFF, letters and blanks) is written as each
+// value quoted on its own would be, and reads back as it was.
+TEST(AppendRecord, CommonDelimitersJudgeEveryValueAsAlone) {
+    const std::u16string alphabet = u"\"\r\n,;\t|\uFEFFa ";
+    std::vector<std::u16string> values = {u""};
+    for (std::size_t length = 1; length <= 3; ++length) {
+        const std::size_t from = values.size();
+        for (std::size_t i = 0; i < from; ++i)
+            if (values[i].size() == length - 1)
+                for (char16_t c : alphabet) values.push_back(values[i] + c);
+    }
+    for (const char16_t* field : {u",", u";", u"\t", u"|"}) {
+        for (const char16_t* record : {u"\r\n", u"\r", u"\n"}) {
+            const TextFormat format = Format(field, record);
+            for (std::size_t i = 0; i < values.size(); i += 13) {
+                for (std::size_t j = 0; j < values.size(); j += 17) {
+                    const std::vector<std::u16string_view> pair = {values[i], values[j]};
+                    std::u16string written;
+                    AppendRecord(written, pair, format);
+                    const std::u16string expected =
+                        QuoteField(values[i], format) + field + QuoteField(values[j], format) + record;
+                    ASSERT_EQ(Show(written), Show(expected)) << Show(field) << Show(record);
+                    const RecordEnd end = FindRecordEnd(written, true, format, 2);
+                    ASSERT_EQ(end.kind, Boundary::Found);
+                    ASSERT_EQ(end.next, written.size()) << Show(written);
+                    // A line break in a value reads back as a blank.
+                    std::vector<std::u16string> flat = {values[i], values[j]};
+                    for (std::u16string& v : flat) {
+                        for (std::size_t at; (at = v.find(u"\r\n")) != std::u16string::npos;) v.replace(at, 2, u" ");
+                        std::replace(v.begin(), v.end(), u'\r', u' ');
+                        std::replace(v.begin(), v.end(), u'\n', u' ');
+                    }
+                    EXPECT_EQ(CutAll(std::u16string_view(written).substr(0, end.end), format, 2), flat)
+                        << Show(written);
+                }
+            }
+        }
+    }
 }
 
 TEST(ValueCutter, QuotedAndPlainValues) {

@@ -139,7 +139,47 @@ std::u16string QuoteField(std::u16string_view value, const TextFormat& format) {
     return Quoted(value);
 }
 
+namespace {
+
+// The delimiters nearly every file has: one character between values (no
+// quote, no line break, no U+FEFF) and a line end between records. No
+// delimiter can then form across a value's edges, so a value reads back
+// plain exactly when it holds neither delimiter, no quote and no line break,
+// and does not start with U+FEFF; the judgement of every value with its
+// surroundings comes to the same, at many times the cost.
+bool PlainDelimiters(const TextFormat& format) {
+    if (format.field.size() != 1) return false;
+    const char16_t f = format.field[0];
+    return f != kQuote && f != u'\r' && f != u'\n' && f != 0xFEFF &&
+           (format.record == u"\r\n" || format.record == u"\r" || format.record == u"\n");
+}
+
+void AppendQuoted(std::u16string& out, std::u16string_view value) {
+    out += kQuote;
+    for (char16_t c : value) {
+        out += c;
+        if (c == kQuote) out += kQuote;
+    }
+    out += kQuote;
+}
+
+}  // namespace
+
 void AppendRecord(std::u16string& out, const std::vector<std::u16string_view>& values, const TextFormat& format) {
+    if (PlainDelimiters(format)) {
+        const char16_t special[] = {kQuote, u'\r', u'\n', format.field[0]};
+        const std::u16string_view specials(special, 4);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::u16string_view v = values[i];
+            if (i > 0) out += format.field[0];
+            if ((v.empty() || v[0] != 0xFEFF) && v.find_first_of(specials) == std::u16string_view::npos)
+                out += v;
+            else
+                AppendQuoted(out, v);
+        }
+        out += format.record;
+        return;
+    }
     // From the last value to the first, so that each value is judged with
     // the text that really follows it.
     const std::size_t n = values.size();
