@@ -8,7 +8,6 @@
 #include "DelimitedText.h"
 #include "Host.h"
 #include "ImportPipeline.h"
-#include "ImportRows.h"
 #include "ImportRules.h"
 #include "RecordOutput.h"
 #include "Utf.h"
@@ -848,7 +847,7 @@ int Import(Session& s) {
         }
         return failure == 0;
     };
-    const textcore::ImportPipeline::Step end = textcore::ImportRows(pipeline, add, each);
+    const textcore::ImportPipeline::Step end = textcore::JudgeRows(pipeline, add, each);
     if (failure != 0) return s.Failed(s.BookPath(), failure);
     if (end == textcore::ImportPipeline::Step::ReadFailed) {
         s.Message(file + u": " + (input->Failure().empty() ? u"reading failed" : input->Failure()) +

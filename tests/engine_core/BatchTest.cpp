@@ -129,7 +129,9 @@ TEST(Batch, ASecondEditorAddingDuringTheBatchLosesNothing) {
         ASSERT_EQ(Status::Ok, a.store.BatchAddMember(batch, group, id));
         // The other editor commits while the batch is open, and takes the
         // ids the batch's adds reported.
-        if (i % 5 == 0) ASSERT_EQ(Status::Ok, second.Add(&secondBook, Entry(Numbered(u"Other ", i), u"1"), &id));
+        if (i % 5 == 0) {
+            ASSERT_EQ(Status::Ok, second.Add(&secondBook, Entry(Numbered(u"Other ", i), u"1"), &id));
+        }
     }
     ASSERT_EQ(Status::Ok, a.store.CommitBatch(&a.book, batch));
 

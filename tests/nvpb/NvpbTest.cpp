@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "storage/core/BookAccess.h"
+#include "storage/core/EntryRules.h"
 #include "storage/core/LinkedEngine.h"
 
 using storagecore::BookAccess;
@@ -565,7 +566,7 @@ TEST_F(NvpbTest, DryRunShowsWhatTheImportThenStoresAndChangesNothing) {
     EXPECT_EQ(dry.out,
               "row,verdict,name,fax,organisation,phone,email,mailbox\r\n"
               "2,already in the book,Anna,1,,,,\r\n"
-              "3,added,Bob,2,,,,7\r\n"
+              "3,added,Bob,2,,,,007\r\n"
               "4,already in the book,bob,2,,,,\r\n"
               "5,no fax number,Carl,,,,,\r\n"
               "6,invalid: a character a fax number may not hold,Dora,12ab,,,,\r\n"
@@ -584,7 +585,8 @@ TEST_F(NvpbTest, DryRunShowsWhatTheImportThenStoresAndChangesNothing) {
     const auto records = ReadBook();
     ASSERT_EQ(records.size(), 1000u);
     EXPECT_EQ(Entries({records[998], records[999]}), "Bob|2\nEve|5\n");
-    EXPECT_EQ(records[998].mailbox, u"7");
+    // A mailbox of digits is imported in the form the editor shows it.
+    EXPECT_EQ(records[998].mailbox, u"007");
 }
 
 // Each option overrides what was found in the file, and what follows from it
@@ -726,7 +728,9 @@ TEST_F(NvpbTest, ExportsReadBackToTheSameBook) {
             EXPECT_EQ(back[i].organisation, original[i].organisation);
             EXPECT_EQ(back[i].phone, original[i].phone);
             EXPECT_EQ(back[i].email, original[i].email);
-            EXPECT_EQ(back[i].mailbox, original[i].mailbox);
+            // The book's mailbox is a number: "7" stored by an add reads back
+            // from a file as the editor shows it, "007".
+            EXPECT_EQ(back[i].mailbox, entryrules::MailboxOfNumber(entryrules::MailboxNumber(original[i].mailbox)));
         }
     }
     EXPECT_EQ(Nvpb({"export", book, "-", "--format", "vcard"}).out.rfind("BEGIN:VCARD\r\nVERSION:3.0\r\n", 0), 0u);
