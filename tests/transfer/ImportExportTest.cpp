@@ -1035,3 +1035,20 @@ TEST_F(Transfer, OverlongRecordsAndReadErrorsAreCountedAndTold) {
     EXPECT_EQ(before, message.substr(0, before.size())) << Utf8(message);
     EXPECT_EQ(after, message.substr(message.size() - after.size())) << Utf8(message);
 }
+
+// Rows are told apart by their kind, not their text: an entry named like a
+// group and one whose fax number another program wrote are exported; a
+// group is not.
+TEST_F(Transfer, ExportWritesEveryEntryAndNoGroupWhateverTheirNames) {
+    for (const std::vector<std::wstring>& texts : std::vector<std::vector<std::wstring>>{
+             {L"[Bob]", L"2"}, {L"Bad", L"555.1234", L"Acme"}, {L"Sales", L""}, {L"Ann", L"1"}})
+        ASSERT_EQ(0, nvtest::StoreAsIs(*model, texts));
+    model->Refresh(true);
+    ASSERT_EQ(4u, Rows().size());
+    const std::wstring path = folder.File(L"out.csv");
+    const Shown shown =
+        Run(CImportExportDlg::kExport, [&](HWND d) { SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str()); });
+    EXPECT_EQ(IDOK, shown.result);
+    EXPECT_TRUE(shown.messages.empty());
+    EXPECT_EQ("Ann,1,,,,\r\nBad,555.1234,Acme,,,\r\n[Bob],2,,,,\r\n", ReadBytes(path));
+}
