@@ -195,6 +195,20 @@ TEST_F(NvEditWindow, LimitKeepsSurrogatePairsWhole) {
     EXPECT_EQ(WindowText(editWindow), L"ad" + emoji);
 }
 
+// A stored value the program shows keeps what the set refuses, without a
+// beep, until the user leaves the control.
+TEST_F(NvEditWindow, StoredTextIsShownAsItIsUntilTheUserLeavesIt) {
+    NvEdit edit;
+    ASSERT_TRUE(edit.Attach(IDC_HOST_EDIT, host.Window(), L"0-9"));
+    BeepCounter beeps;
+    edit.ShowUnfiltered(L"555.1234");
+    EXPECT_EQ(WindowText(editWindow), L"555.1234");
+    EXPECT_EQ(beeps.Count(), 0);
+    LeaveControl();
+    EXPECT_EQ(WindowText(editWindow), L"5551234");
+    EXPECT_EQ(beeps.Count(), 1);
+}
+
 TEST_F(NvEditWindow, SetChangedWhileAttachedCountsAtTheNextKeystroke) {
     NvEdit edit;
     ASSERT_TRUE(edit.Attach(IDC_HOST_EDIT, host.Window(), L"0-9"));

@@ -55,6 +55,10 @@ bool Enabled(const MainWindow& w, int control) {
     return IsWindowEnabled(w.item(control)) != FALSE;
 }
 
+// Drive Z, which Wine maps to the file system's root: the program takes a
+// book there for one on a network share.
+const std::wstring kNetworkBase = L"Z:\\tmp\\";
+
 std::wstring RegistryKey() {
     return L"Software\\Norvo\\" + AppTitle();
 }
@@ -195,11 +199,8 @@ TEST(IsSharedPath, DriveLettersFromGOnAndUncPathsAreShared) {
 }
 
 TEST_F(MainWindowTest, ABookOnANetworkDriveIsSharedAndNotEditable) {
-    // Wine maps drive Z to the file system's root.
-    wchar_t unixFolder[64];
-    swprintf(unixFolder, 64, L"Z:\\tmp\\nvmain-shared-%lu", GetCurrentProcessId());
-    CreateDirectoryW(unixFolder, nullptr);
-    const std::wstring book = std::wstring(unixFolder) + L"\\book.xpb";
+    const TempFolder network(kNetworkBase);
+    const std::wstring book = network.File(L"book.xpb");
     MakeBook(book, true, kEntries);
     {
         MainWindow w({book});
@@ -222,17 +223,13 @@ TEST_F(MainWindowTest, ABookOnANetworkDriveIsSharedAndNotEditable) {
         EXPECT_TRUE(w.dlg().IsEditable());
         EXPECT_TRUE(Enabled(w, IDC_BTN_NEW_ENTRY));
     }
-    DeleteFileW(book.c_str());
-    RemoveDirectoryW(unixFolder);
 }
 
 // After every change of book the menu, the buttons and the title agree with
 // the book's state, whatever the start-up options and wherever the book lies.
 TEST_F(MainWindowTest, MenuButtonsAndTitleFollowEveryChangeOfBook) {
-    wchar_t unixFolder[64];
-    swprintf(unixFolder, 64, L"Z:\\tmp\\nvmain-state-%lu", GetCurrentProcessId());
-    CreateDirectoryW(unixFolder, nullptr);
-    const std::wstring network = unixFolder;
+    const TempFolder networkFolder(kNetworkBase);
+    const std::wstring network = networkFolder.Path();
     const std::wstring shared = network + L"\\shared.xpb";
     MakeBook(shared, true, kEntries);
     const std::wstring local = Book(L"local.xpb");
@@ -286,8 +283,6 @@ TEST_F(MainWindowTest, MenuButtonsAndTitleFollowEveryChangeOfBook) {
         EXPECT_EQ(c.editable && selected > 0, Enabled(w, IDC_BTN_DELETE)) << selected << " selected";
         EXPECT_EQ(c.editable && selected > 0, w.MenuEnabled(IDM_EDIT_DELETE)) << selected << " selected";
     }
-    for (const wchar_t* file : {L"\\shared.xpb", L"\\copy2.xpb"}) DeleteFileW((network + file).c_str());
-    RemoveDirectoryW(unixFolder);
 }
 
 // ---- Opening and converting ---------------------------------------------
@@ -616,10 +611,8 @@ TEST_F(MainWindowTest, DeleteIsRefusedWhileItsMenuItemIsGreyed) {
 // entry dialog over no row, or an editable dialog over a book that cannot be
 // changed).
 TEST_F(MainWindowTest, KeysForGreyedCommandsOpenNoDialog) {
-    wchar_t unixFolder[64];
-    swprintf(unixFolder, 64, L"Z:\\tmp\\nvmain-greyed-%lu", GetCurrentProcessId());
-    CreateDirectoryW(unixFolder, nullptr);
-    const std::wstring shared = std::wstring(unixFolder) + L"\\book.xpb";
+    const TempFolder network(kNetworkBase);
+    const std::wstring shared = network.File(L"book.xpb");
     MakeBook(shared, true, kEntries);
     const std::wstring local = Book(L"book.xpb");
     struct Case {
@@ -645,8 +638,6 @@ TEST_F(MainWindowTest, KeysForGreyedCommandsOpenNoDialog) {
         w.Command(c.command, 1);
         EXPECT_EQ(0u, answers.shown().size()) << "a dialog was opened";
     }
-    DeleteFileW(shared.c_str());
-    RemoveDirectoryW(unixFolder);
 }
 
 TEST_F(MainWindowTest, ColumnClicksSortAscendingThenDescending) {

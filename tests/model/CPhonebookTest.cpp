@@ -92,18 +92,8 @@ protected:
     // Stored through the database as given: what an older program, another
     // editor or a file may have left in a book.
     static void StoreAsIs(CPhonebook& book, const std::vector<Entry>& entries) {
-        for (const Entry& e : entries) {
-            EntryTexts texts;
-            const std::wstring values[] = {e.name, e.fax, e.organisation, e.phone, e.email, e.mailbox};
-            for (int column = 0; column < kEntryColumnCount; ++column)
-                texts[column] = CNvString(values[column]);
-            PhonebookDB& db = book.GetDatabase();
-            ASSERT_EQ(0, db.WithRecord([&](auto* record) {
-                record->kind = e.fax.empty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
-                PutTexts(record, texts);
-                return db.AddEntry(record, false);
-            }));
-        }
+        for (const Entry& e : entries)
+            ASSERT_EQ(0, nvtest::StoreAsIs(book, {e.name, e.fax, e.organisation, e.phone, e.email, e.mailbox}));
     }
     static void AddRows(ListViewUIControl& list, const std::vector<std::wstring>& column0,
                         const std::vector<std::wstring>& column2 = {}) {

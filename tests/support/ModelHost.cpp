@@ -1,6 +1,8 @@
 #include "ModelHost.h"
 
 #include "listview_test_resources.h"
+#include "storage/EntryTexts.h"
+#include "storage/PhonebookDB.h"
 
 namespace nvtest {
 
@@ -15,6 +17,18 @@ bool ModelHost::MakeModel() {
     model = std::make_unique<CPhonebook>(dialog.hwnd());
     model->AttachMainList(&mainList, CPhonebook::kFullLayout);
     return true;
+}
+
+int StoreAsIs(CPhonebook& book, const std::vector<std::wstring>& texts) {
+    EntryTexts entry;
+    for (int column = 0; column < kEntryColumnCount && column < static_cast<int>(texts.size()); ++column)
+        entry[column] = CNvString(texts[static_cast<size_t>(column)].c_str());
+    PhonebookDB& db = book.GetDatabase();
+    return db.WithRecord([&](auto* record) {
+        record->kind = entry[kColumnFax].IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
+        PutTexts(record, entry);
+        return db.AddEntry(record, false);
+    });
 }
 
 }  // namespace nvtest

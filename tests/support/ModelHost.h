@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "TestDialog.h"
 #include "controls/ListViewUIControl.h"
@@ -27,5 +29,12 @@ public:
 private:
     bool m_attached = false;
 };
+
+// Stores the texts (name, fax number, organisation, phone number, e-mail
+// address, mailbox; missing ones empty) through the model's database as
+// given, past the entry rules: what an older program, another editor or a
+// file may have left in a book. An empty fax number makes a group. Returns
+// the engine's status.
+int StoreAsIs(CPhonebook& book, const std::vector<std::wstring>& texts);
 
 }  // namespace nvtest

@@ -76,13 +76,23 @@ bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
     }
 }
 
-TempFolder::TempFolder() {
+namespace {
+
+std::wstring SystemTempPath() {
     wchar_t base[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, base);
+    return base;
+}
+
+}  // namespace
+
+TempFolder::TempFolder() : TempFolder(SystemTempPath()) {}
+
+TempFolder::TempFolder(const std::wstring& base) {
     static std::atomic<unsigned> counter{0};
     for (;;) {
         wchar_t name[MAX_PATH];
-        swprintf(name, MAX_PATH, L"%lsnvtest-%lu-%u", base, GetCurrentProcessId(), ++counter);
+        swprintf(name, MAX_PATH, L"%lsnvtest-%lu-%u", base.c_str(), GetCurrentProcessId(), ++counter);
         if (CreateDirectoryW(name, nullptr)) {
             m_path = name;
             return;

@@ -21,6 +21,10 @@ bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 10000);
 class TempFolder {
 public:
     TempFolder();
+    // Inside `base` (ending in a backslash), such as a folder on drive Z,
+    // which Wine maps to the file system's root and the program takes for
+    // a network share.
+    explicit TempFolder(const std::wstring& base);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

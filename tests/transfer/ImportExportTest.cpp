@@ -1184,3 +1184,227 @@ TEST_F(Transfer, PreviewNamesTheFaxNumberTaken) {
         EXPECT_EQ(CNvString::Formatted(Text(want[i].source).c_str(), added.c_str()).GetLpcwstr(), preview[i].verdict);
     }
 }
+
+// A custom delimiter's edit emptied gives the box its first item back, and
+// the delimiter follows: a comma between fields, a carriage return after a
+// record, not what was typed before.
+TEST_F(Transfer, EmptiedCustomEditsGiveTheFirstDelimitersBack) {
+    Add({{L"Anna", L"1", L"", L"", L"", L""}});
+    const std::wstring path = folder.File(L"out.csv");
+    const Shown shown = Run(CImportExportDlg::kExport, [&](HWND d) {
+        SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+        for (UINT f : {IDS_FIELD_ORGANISATION, IDS_COL_PHONE, IDS_COL_EMAIL, IDS_FIELD_MAILBOX}) ToggleField(d, f);
+        ChooseFieldDelimiter(d, 2, L";");
+        ChooseRecordDelimiter(d, 4, L"|");
+        for (int edit : {IDC_TRANSFER_FIELD_CUSTOM, IDC_TRANSFER_RECORD_CUSTOM}) {
+            SetDlgItemTextW(d, edit, L"");
+            Command(d, edit, EN_KILLFOCUS);
+        }
+    });
+    EXPECT_EQ(IDOK, shown.result);
+    EXPECT_TRUE(shown.messages.empty());
+    EXPECT_EQ("Anna,1\r", ReadBytes(path));
+}
+
+// The export's file gets ".csv" unless its name ends in it, in any case; a
+// name ending in a full stop gets only "csv".
+TEST_F(Transfer, ExportNamesTheFileWithTheCsvExtension) {
+    Add({{L"Anna", L"1", L"", L"", L"", L""}});
+    struct Case {
+        const wchar_t* typed;
+        const wchar_t* written;
+    } cases[] = {
+        {L"list.", L"list.csv"},
+        {L"LIST.CSV", L"LIST.CSV"},
+        {L"list.Csv", L"list.Csv"},
+        {L"list.txt", L"list.txt.csv"},
+        {L"list.csv.txt", L"list.csv.txt.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.typed));
+        const std::wstring written = folder.File(c.written);
+        const Shown shown = Run(CImportExportDlg::kExport,
+                                [&](HWND d) { SetDlgItemTextW(d, IDC_TRANSFER_FILE, folder.File(c.typed).c_str()); });
+        EXPECT_EQ(IDOK, shown.result);
+        EXPECT_TRUE(shown.messages.empty());
+        EXPECT_EQ("Anna,1,,,,\r\n", ReadBytes(written));
+        EXPECT_EQ(2, FileCount(folder)) << "the book and the one file";
+        DeleteFileW(written.c_str());
+    }
+}
+
+// A read-only file is not replaced: the user is told with its name, and the
+// dialog stays for another name.
+TEST_F(Transfer, ExportToAReadOnlyFileIsRefusedWithItsName) {
+    Add({{L"Anna", L"1", L"", L"", L"", L""}});
+    const std::wstring path = folder.File(L"list.csv");
+    nvtest::WriteFileBytes(path, "old");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_NE(0u, GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY);
+    const Shown shown = Run(
+        CImportExportDlg::kExport, [&](HWND d) { SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str()); }, IDYES);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(IDCANCEL, shown.result);
+    EXPECT_EQ(std::vector<std::wstring>{Text(IDS_LABEL_FILE_NAME) + L" " + path + L"\n" + Text(IDS_TARGET_READONLY)},
+              shown.messages);
+    EXPECT_EQ("old", ReadBytes(path));
+    EXPECT_EQ(2, FileCount(folder)) << "no temporary file left";
+}
+
+// Browse in export mode names the file and leaves the UTF-8 box, and the
+// encoding it stands for, as the user set them, whatever the chosen file
+// holds; in import mode the box shows what the chosen file holds.
+TEST_F(Transfer, BrowseLeavesTheExportsEncodingAndProposesTheImports) {
+    const std::wstring name = L"Ren\u00e9";
+    struct Case {
+        const char* what;
+        CImportExportDlg::TransferMode mode;
+        bool untick;
+        const char* existing;  // the chosen file's bytes before, or none
+        bool ticked;           // the box after Browse
+        std::string written;   // export: the file afterwards
+    } cases[] = {
+        {"export, box unticked, new file", CImportExportDlg::kExport, true, nullptr, false, Ansi(name) + ",1,,,,\r\n"},
+        {"export, box ticked, a file in ANSI", CImportExportDlg::kExport, false, "Ren\xe9,9\r\n", true,
+         Utf8(name) + ",1,,,,\r\n"},
+        {"import, box ticked, a file in ANSI", CImportExportDlg::kImport, false, "Ren\xe9,1\r\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.mode == CImportExportDlg::kExport) Add({{name, L"1", L"", L"", L"", L""}});
+        const std::wstring path = folder.File(L"chosen.csv");
+        DeleteFileW(path.c_str());
+        if (c.existing) nvtest::WriteFileBytes(path, c.existing);
+        nvtest::DialogAnswerer answerer;
+        answerer.Ignore(host.hwnd());
+        // Whatever asks later (the question before a file is replaced) is
+        // answered Yes.
+        answerer.SetDefault(
+            [](HWND window) { nvtest::DialogAnswerer::Press(GetDlgItem(window, IDYES) ? IDYES : IDCANCEL)(window); });
+        bool ticked = !c.ticked;
+        std::wstring named;
+        answerer.Queue([&](HWND d) {
+            if (c.untick) ToggleUtf8(d);
+            Command(d, IDC_TRANSFER_BROWSE);  // the file dialog gets the next answer
+            ticked = SendDlgItemMessageW(d, IDC_TRANSFER_UTF8, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            named = nvtest::WindowText(GetDlgItem(d, IDC_TRANSFER_FILE));
+            PostMessageW(d, WM_COMMAND, IDOK, 0);
+        });
+        answerer.Queue(nvtest::DialogAnswerer::ChooseFile(path));
+        CImportExportDlg dialog;
+        dialog.SetPhonebook(model.get());
+        dialog.SetMode(c.mode);
+        EXPECT_EQ(IDOK, dialog.DoModal(host.hwnd()));
+        EXPECT_EQ(0u, answerer.pending());
+        EXPECT_EQ(path, named);
+        EXPECT_EQ(c.ticked, ticked);
+        if (c.mode == CImportExportDlg::kExport) {
+            EXPECT_EQ(c.written, ReadBytes(path));
+        } else {
+            EXPECT_EQ((std::vector<Entry>{{name, L"1", L"", L"", L"", L""}}), Rows());
+        }
+    }
+}
+
+namespace {
+
+// The server end of a pipe that gives `bytes` and then closes, so the
+// reader gets them and then a read error, as from a file on a network drive
+// that went away during the import.
+class BreakingPipe {
+public:
+    BreakingPipe(const std::wstring& name, std::string bytes) : m_name(name), m_bytes(std::move(bytes)) {
+        m_pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64 * 1024,
+                                  64 * 1024, 0, nullptr);
+        if (m_pipe != INVALID_HANDLE_VALUE) m_thread = CreateThread(nullptr, 0, &BreakingPipe::Serve, this, 0, nullptr);
+    }
+    ~BreakingPipe() {
+        if (!m_thread) return;
+        // Not opened by the import: connect here, so the server ends.
+        if (WaitForSingleObject(m_thread, 0) == WAIT_TIMEOUT) {
+            HANDLE client = CreateFileW(m_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+        }
+        WaitForSingleObject(m_thread, 10000);
+        CloseHandle(m_thread);
+    }
+    bool ready() const { return m_thread != nullptr; }
+
+private:
+    static DWORD WINAPI Serve(void* self) {
+        auto* pipe = static_cast<BreakingPipe*>(self);
+        if (ConnectNamedPipe(pipe->m_pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+            DWORD written = 0;
+            WriteFile(pipe->m_pipe, pipe->m_bytes.data(), static_cast<DWORD>(pipe->m_bytes.size()), &written, nullptr);
+        }
+        CloseHandle(pipe->m_pipe);
+        return 0;
+    }
+
+    std::wstring m_name;
+    std::string m_bytes;
+    HANDLE m_pipe = INVALID_HANDLE_VALUE;
+    HANDLE m_thread = nullptr;
+};
+
+}  // namespace
+
+// A record longer than the reader takes is one record not imported, among
+// those around it; a read error keeps what was read before and names the
+// file with the system's reason.
+TEST_F(Transfer, OverlongRecordsAndReadErrorsAreCountedAndTold) {
+    {
+        CImportExportDlg dialog;
+        const Shown shown = Import("Anna,1\r\n" + std::string(70000, 'x') + ",2\r\nBen,3\r\n", NameAndFaxOnly, &dialog);
+        EXPECT_EQ(IDOK, shown.result);
+        const auto& c = dialog.GetCounters();
+        EXPECT_EQ(3, c.read);
+        EXPECT_EQ(2, c.added);
+        EXPECT_EQ(1, c.invalid);
+        const CNvString expected = CNvString::Formatted(Text(IDS_IMPORT_SUMMARY).c_str(), 1, 3) + L"\n\n" +
+                                   CNvString::Formatted(Text(IDS_IMPORT_INVALID).c_str(), 1, 1);
+        EXPECT_EQ(std::vector<std::wstring>{expected.GetLpcwstr()}, shown.messages);
+        EXPECT_EQ(2u, Rows().size());
+    }
+    TearDown();
+    SetUp();
+    wchar_t name[64];
+    swprintf(name, 64, L"\\\\.\\pipe\\nvimport-%lu", GetCurrentProcessId());
+    BreakingPipe pipe(name, "Anna,1\r\nBen,2\r\n");
+    ASSERT_TRUE(pipe.ready());
+    CImportExportDlg dialog;
+    const Shown shown = Run(
+        CImportExportDlg::kImport, [&](HWND d) { SetDlgItemTextW(d, IDC_TRANSFER_FILE, name); }, IDYES, &dialog);
+    EXPECT_EQ(IDOK, shown.result);
+    EXPECT_EQ(2, dialog.GetCounters().read);
+    EXPECT_EQ(2u, Rows().size()) << "what was read is kept";
+    // The summary, then the file's name and a reason.
+    const std::wstring told = CNvString::Formatted(Text(IDS_IMPORT_NOT_READ).c_str(), name, L"\x01").GetLpcwstr();
+    const std::wstring before = CNvString::Formatted(Text(IDS_IMPORT_SUMMARY).c_str(), 0, 2).GetLpcwstr() +
+                                std::wstring(L"\n\n") + told.substr(0, told.find(L'\x01'));
+    const std::wstring after = told.substr(told.find(L'\x01') + 1);
+    ASSERT_EQ(1u, shown.messages.size());
+    const std::wstring& message = shown.messages[0];
+    ASSERT_GT(message.size(), before.size() + after.size()) << Utf8(message);
+    EXPECT_EQ(before, message.substr(0, before.size())) << Utf8(message);
+    EXPECT_EQ(after, message.substr(message.size() - after.size())) << Utf8(message);
+}
+
+// Rows are told apart by their kind, not their text: an entry named like a
+// group and one whose fax number another program wrote are exported; a
+// group is not.
+TEST_F(Transfer, ExportWritesEveryEntryAndNoGroupWhateverTheirNames) {
+    for (const std::vector<std::wstring>& texts : std::vector<std::vector<std::wstring>>{
+             {L"[Bob]", L"2"}, {L"Bad", L"555.1234", L"Acme"}, {L"Sales", L""}, {L"Ann", L"1"}})
+        ASSERT_EQ(0, nvtest::StoreAsIs(*model, texts));
+    model->Refresh(true);
+    ASSERT_EQ(4u, Rows().size());
+    const std::wstring path = folder.File(L"out.csv");
+    const Shown shown =
+        Run(CImportExportDlg::kExport, [&](HWND d) { SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str()); });
+    EXPECT_EQ(IDOK, shown.result);
+    EXPECT_TRUE(shown.messages.empty());
+    EXPECT_EQ("Ann,1,,,,\r\nBad,555.1234,Acme,,,\r\n[Bob],2,,,,\r\n", ReadBytes(path));
+}
