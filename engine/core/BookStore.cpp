@@ -563,10 +563,10 @@ Status BookStore::BatchAdd(Batch& batch, Record rec, uint16_t* id) const {
     if (!batch.base) return Status::InvalidArgument;
     RecordPtr p;
     uint16_t following = batch.nextId;
-    Status s = NewRecord(batch.base->format, batch.records, batch.nextId, rec, &p, &following, &batch);
+    Status s = NewRecord(batch.base->format, batch.records, batch.nextId, std::move(rec), &p, &following, &batch);
     if (s != Status::Ok) return s;
     Batch::Op op;
-    op.rec = std::move(rec);
+    op.rec = p;
     op.id = p->id;
     // Room first: the batch takes the add whole or, when memory runs out,
     // not at all.
@@ -613,7 +613,7 @@ Status BookStore::CheckAgain(const Batch& batch, const BookPtr& current, Batch* 
         Status s;
         if (op.add) {
             uint16_t id = 0;
-            s = BatchAdd(*again, op.rec, &id);
+            s = BatchAdd(*again, *op.rec, &id);
             newId[op.id] = id;
         } else {
             s = BatchAddMember(*again, newId[op.group], newId[op.member]);

@@ -53,7 +53,7 @@ public:
     struct Batch {
         struct Op {
             bool add = true;
-            Record rec;                      // an add: the record as given
+            RecordPtr rec;                   // an add: the record as the batch keeps it
             uint16_t id = 0;                 // an add: the id it was given
             uint16_t group = 0, member = 0;  // a membership
         };
