@@ -483,15 +483,22 @@ int Export(Session& s) {
     }
 
     if (int exit = s.Open(false)) return exit;
-    std::vector<BookRecord> records;
-    if (int exit = s.All(false, &records, storagecore::SearchPatternPieces(s.cmd.Value("search")))) return exit;
+    const std::vector<std::u16string> patterns = storagecore::SearchPatternPieces(s.cmd.Value("search"));
 
+    // Each record is written as the walk gives it: a book of a thousand is
+    // exported without a second copy of its records.
     std::string bytes;
+    int status = 0;
     if (vcard) {
-        for (const BookRecord& r : records)
+        bytes.reserve(256 * 1024);
+        status = s.book.Find(patterns, false, [&](const BookRecord& r) {
             textcore::AppendVCard(bytes, {r.name, r.fax, r.organisation, r.phone, r.email, r.mailbox});
+            return true;
+        });
+        if (status != 0) return s.Failed(s.BookPath(), status);
     } else {
         std::u16string text;
+        text.reserve(128 * 1024);
         std::vector<std::u16string_view> values(fields.size());
         if (s.cmd.Has("header")) {
             for (size_t k = 0; k < fields.size(); ++k) values[k] = kExportFieldNames[static_cast<int>(fields[k])];
@@ -501,23 +508,26 @@ int Export(Session& s) {
         // another contact: the editor asks first, the tool refuses unless
         // told to go on.
         size_t lossy = 0;
-        const BookRecord* firstLossy = nullptr;
-        for (const BookRecord& r : records) {
+        std::u16string firstLossy;
+        const bool ansi = encoding == u"ansi";
+        status = s.book.Find(patterns, false, [&](const BookRecord& r) {
             bool fits = true;
             for (size_t k = 0; k < fields.size(); ++k) {
                 values[k] = ValueOf(r, fields[k]);
-                if (encoding == u"ansi" && fits && !s.host.FitsAnsi(values[k])) fits = false;
+                if (ansi && fits && !s.host.FitsAnsi(values[k])) fits = false;
             }
-            if (!fits && !lossy++) firstLossy = &r;
+            if (!fits && !lossy++) firstLossy = r.name;
             textcore::AppendRecord(text, values, format);
-        }
+            return true;
+        });
+        if (status != 0) return s.Failed(s.BookPath(), status);
         if (lossy && !s.cmd.Has("allow-loss")) {
             s.Message(file + u": " + Number(lossy) + (lossy == 1 ? u" entry holds" : u" entries hold") +
-                      u" characters the ANSI code page lacks, the first \"" + firstLossy->name +
+                      u" characters the ANSI code page lacks, the first \"" + firstLossy +
                       u"\"; nothing was written (--encoding utf-8 keeps them, --allow-loss writes \"?\" for them)");
             return kExitUsage;
         }
-        bytes = encoding == u"ansi" ? s.host.ToAnsi(text) : Utf8Of(text);
+        bytes = ansi ? s.host.ToAnsi(text) : Utf8Of(text);
     }
     if (file == u"-") {
         s.host.OutBytes(bytes);
