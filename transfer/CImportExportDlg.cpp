@@ -238,6 +238,13 @@ INT_PTR CImportExportDlg::OnInitDialog() {
         }
         if (m_boldFont) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_boldFont.get()), FALSE);
     }
+    // A file name reads left to right in every language: the mirrored
+    // dialog's edit would order the parts of a path from the right
+    // ("csv.book\Documents\:C").
+    const HWND file = GetDlgItem(dialog, IDC_TRANSFER_FILE);
+    const LONG_PTR fileStyle = GetWindowLongPtrW(file, GWL_EXSTYLE);
+    if (fileStyle & (WS_EX_LAYOUTRTL | WS_EX_RTLREADING))
+        SetWindowLongPtrW(file, GWL_EXSTYLE, fileStyle & ~(WS_EX_LAYOUTRTL | WS_EX_RTLREADING | WS_EX_RIGHT));
 
     HWND records = GetDlgItem(dialog, IDC_TRANSFER_RECORD_DELIM);
     SendMessageW(records, CB_RESETCONTENT, 0, 0);

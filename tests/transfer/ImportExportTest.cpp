@@ -1107,6 +1107,9 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
             c.mode,
             [&](HWND d) {
                 EXPECT_EQ(c.language == std::wstring(L"HEB"), (GetWindowLongW(d, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0);
+                // A path reads left to right in both directions.
+                EXPECT_EQ(0, GetWindowLongW(GetDlgItem(d, IDC_TRANSFER_FILE), GWL_EXSTYLE) &
+                                 (WS_EX_LAYOUTRTL | WS_EX_RTLREADING | WS_EX_RIGHT));
                 EXPECT_EQ(import, Shows(GetDlgItem(d, IDC_TRANSFER_PREVIEW)) != FALSE);
                 EXPECT_EQ(import, Shows(GetDlgItem(d, IDC_TRANSFER_PREVIEW_LABEL)) != FALSE);
                 EXPECT_EQ(!import, Shows(GetDlgItem(d, IDC_TRANSFER_HEADER)) != FALSE);
