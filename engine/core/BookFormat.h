@@ -102,9 +102,10 @@ class FrameWriter {
 public:
     FrameWriter(Format format, const AnsiCodec& codec) : format_(format), codec_(codec) {}
     void Begin(uint8_t type, uint64_t generation, uint32_t prevCrc, uint16_t nextId);
-    // Room for a payload of this many bytes, so a large frame is not copied
-    // as it grows.
-    void Reserve(size_t payload) { buf_.reserve(buf_.size() + payload + kFrameHeaderSize + 4); }
+    // Room for a payload of this many bytes, the trailer and the cleared
+    // header a commit writes behind the frame, so a large frame is not
+    // copied as it grows.
+    void Reserve(size_t payload) { buf_.reserve(buf_.size() + payload + 4 + kFrameHeaderSize); }
     // Appends a put; returns the bytes it took.
     size_t Put(const Record& r);
     // The bytes a put of the record takes, without writing it.
@@ -113,6 +114,9 @@ public:
     // Completes the frame and returns its checksum.
     uint32_t Finish();
     const std::string& Bytes() const { return buf_; }
+    // Hands the finished frame over without copying it; the writer is then
+    // empty until the next Begin.
+    std::string Take() { return std::move(buf_); }
 
 private:
     Format format_;

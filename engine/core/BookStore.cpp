@@ -310,7 +310,7 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
     // file) must never read as the next frame of the chain: the same write
     // clears one frame header behind it, wherever that touches nothing the
     // current state still references.
-    std::string out = w.Bytes();
+    std::string out = w.Take();
     if (!compact || pos == cur.tailEnd || end + kFrameHeaderSize <= cur.meta.logStart)
         out.append(kFrameHeaderSize, '\0');
     uint64_t written = pos + out.size();
