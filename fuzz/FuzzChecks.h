@@ -27,4 +27,3 @@ inline std::u16string Dump(const pbcore::Book& book) {
 }
 
 }  // namespace fuzzcheck
-

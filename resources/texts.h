@@ -118,64 +118,64 @@
 #define IDS_TIP_ADD_TO_GROUP      40255
 
 // ---- Import and export ---------------------------------------------------
-#define IDS_EXPORT_CAPTION         1020
-#define IDS_IMPORT_CAPTION         642
-#define IDS_LABEL_FILE_NAME        127  // also starts the replace/read-only questions
-#define IDS_LABEL_RECORD_DELIMITER 643
-#define IDS_LABEL_FIELD_DELIMITER  657
-#define IDS_LABEL_FIELDS           658
-#define IDS_UTF8                   1622
-#define IDS_TRANSFER_NOTE          1620
-#define IDS_DELIM_CR               41471
-#define IDS_DELIM_CRLF             41475
-#define IDS_DELIM_FORM_FEED        656
-#define IDS_DELIM_CUSTOM_RECORD    41472
-#define IDS_DELIM_COMMA            645
-#define IDS_DELIM_TAB              644
-#define IDS_DELIM_CUSTOM_FIELD     654
-#define IDS_FIELD_NAME             636
-#define IDS_FIELD_FIRST_NAME       634
-#define IDS_FIELD_LAST_NAME        635
-#define IDS_FIELD_FAX              638
-#define IDS_FIELD_ORGANISATION     637
-#define IDS_FIELD_MAILBOX          641
-#define IDS_TIP_BROWSE             1654
-#define IDS_TIP_MOVE_UP            40127
-#define IDS_TIP_MOVE_DOWN          40129
-#define IDS_NO_FILE_NAME           660
-#define IDS_IMPORT_NO_NAME_FIELD   661
-#define IDS_IMPORT_NO_FAX_FIELD    662
-#define IDS_FILE_ERROR             666
-#define IDS_IMPORT_SUMMARY         664    // %d: not imported, %d: records read
-#define IDS_IMPORT_INVALID         665    // %d: invalid, %d: not imported
-#define IDS_IMPORT_INVALID_AND_DUP 1721   // %d: invalid, %d: not imported
-#define IDS_IMPORT_DUPLICATES      667    // %d: duplicates, %d: not imported
-#define IDS_IMPORT_REFUSED         1049   // %d: refused, %d: the limit, %d: free places
-#define IDS_IMPORT_STOPPED         45310  // %d: the record where reading stopped
-#define IDS_EXPORT_NOT_WRITTEN     45311  // %s: file name, %s: the system's reason
-#define IDS_IMPORT_NOT_READ        45312  // %s: file name, %s: the system's reason
-#define IDS_EXPORT_ANSI_LOSS       45330  // %d: records that would change, %s: the first one's name
-#define IDS_IMPORT_NOT_OPENED      45331  // %s: file name, %s: the system's reason
-#define IDS_DELIM_LF               45340
-#define IDS_IMPORT_NO_FAX          45341  // %d: contacts without a fax number
-#define IDS_FILTER_VCF             45342
-#define IDS_PREVIEW_LABEL          45350
-#define IDS_PREVIEW_RESULT         45351  // the verdict column's title
-#define IDS_PREVIEW_ADDED          45352
-#define IDS_PREVIEW_DUPLICATE      45353
-#define IDS_PREVIEW_NO_FAX         45354
-#define IDS_PREVIEW_INVALID        45355  // %s: why (one of the IDS_PROBLEM_ texts)
-#define IDS_PREVIEW_BOOK_FULL      45356
-#define IDS_PROBLEM_NO_NAME        45357
-#define IDS_PROBLEM_FAX_CHARACTER  45358
+#define IDS_EXPORT_CAPTION            1020
+#define IDS_IMPORT_CAPTION            642
+#define IDS_LABEL_FILE_NAME           127  // also starts the replace/read-only questions
+#define IDS_LABEL_RECORD_DELIMITER    643
+#define IDS_LABEL_FIELD_DELIMITER     657
+#define IDS_LABEL_FIELDS              658
+#define IDS_UTF8                      1622
+#define IDS_TRANSFER_NOTE             1620
+#define IDS_DELIM_CR                  41471
+#define IDS_DELIM_CRLF                41475
+#define IDS_DELIM_FORM_FEED           656
+#define IDS_DELIM_CUSTOM_RECORD       41472
+#define IDS_DELIM_COMMA               645
+#define IDS_DELIM_TAB                 644
+#define IDS_DELIM_CUSTOM_FIELD        654
+#define IDS_FIELD_NAME                636
+#define IDS_FIELD_FIRST_NAME          634
+#define IDS_FIELD_LAST_NAME           635
+#define IDS_FIELD_FAX                 638
+#define IDS_FIELD_ORGANISATION        637
+#define IDS_FIELD_MAILBOX             641
+#define IDS_TIP_BROWSE                1654
+#define IDS_TIP_MOVE_UP               40127
+#define IDS_TIP_MOVE_DOWN             40129
+#define IDS_NO_FILE_NAME              660
+#define IDS_IMPORT_NO_NAME_FIELD      661
+#define IDS_IMPORT_NO_FAX_FIELD       662
+#define IDS_FILE_ERROR                666
+#define IDS_IMPORT_SUMMARY            664    // %d: not imported, %d: records read
+#define IDS_IMPORT_INVALID            665    // %d: invalid, %d: not imported
+#define IDS_IMPORT_INVALID_AND_DUP    1721   // %d: invalid, %d: not imported
+#define IDS_IMPORT_DUPLICATES         667    // %d: duplicates, %d: not imported
+#define IDS_IMPORT_REFUSED            1049   // %d: refused, %d: the limit, %d: free places
+#define IDS_IMPORT_STOPPED            45310  // %d: the record where reading stopped
+#define IDS_EXPORT_NOT_WRITTEN        45311  // %s: file name, %s: the system's reason
+#define IDS_IMPORT_NOT_READ           45312  // %s: file name, %s: the system's reason
+#define IDS_EXPORT_ANSI_LOSS          45330  // %d: records that would change, %s: the first one's name
+#define IDS_IMPORT_NOT_OPENED         45331  // %s: file name, %s: the system's reason
+#define IDS_DELIM_LF                  45340
+#define IDS_IMPORT_NO_FAX             45341  // %d: contacts without a fax number
+#define IDS_FILTER_VCF                45342
+#define IDS_PREVIEW_LABEL             45350
+#define IDS_PREVIEW_RESULT            45351  // the verdict column's title
+#define IDS_PREVIEW_ADDED             45352
+#define IDS_PREVIEW_DUPLICATE         45353
+#define IDS_PREVIEW_NO_FAX            45354
+#define IDS_PREVIEW_INVALID           45355  // %s: why (one of the IDS_PROBLEM_ texts)
+#define IDS_PREVIEW_BOOK_FULL         45356
+#define IDS_PROBLEM_NO_NAME           45357
+#define IDS_PROBLEM_FAX_CHARACTER     45358
 #define IDS_PROBLEM_MAILBOX_CHARACTER 45359
-#define IDS_PROBLEM_NUL            45360
-#define IDS_PROBLEM_NO_DELIMITER   45361
-#define IDS_PROBLEM_TOO_LONG       45362
-#define IDS_HEADER_ROW             45363
-#define IDS_PREVIEW_FAX_BUSINESS   45364  // %s: the verdict; the fax number is the business fax
-#define IDS_PREVIEW_FAX_OTHER      45365  // %s: the verdict; ... the other fax
-#define IDS_PREVIEW_FAX_HOME       45366  // %s: the verdict; ... the home fax
+#define IDS_PROBLEM_NUL               45360
+#define IDS_PROBLEM_NO_DELIMITER      45361
+#define IDS_PROBLEM_TOO_LONG          45362
+#define IDS_HEADER_ROW                45363
+#define IDS_PREVIEW_FAX_BUSINESS      45364  // %s: the verdict; the fax number is the business fax
+#define IDS_PREVIEW_FAX_OTHER         45365  // %s: the verdict; ... the other fax
+#define IDS_PREVIEW_FAX_HOME          45366  // %s: the verdict; ... the home fax
 
 // ---- Conversion ----------------------------------------------------------
 #define IDS_CONVERT_CAPTION     1631  // also the caption of the target questions

@@ -219,7 +219,8 @@ void PhonebookDB::SetSearchText(const CNvString& searchText) {
         if (m_unicode)
             patterns.AddWide(reinterpret_cast<const wchar_t*>(piece.data()), piece.size());
         else
-            patterns.AddNarrowText(CNvString(reinterpret_cast<const wchar_t*>(piece.data()), static_cast<int>(piece.size())));
+            patterns.AddNarrowText(
+                CNvString(reinterpret_cast<const wchar_t*>(piece.data()), static_cast<int>(piece.size())));
     }
 }
 

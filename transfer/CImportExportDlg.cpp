@@ -311,7 +311,7 @@ void CImportExportDlg::SetUpPreview() {
         UINT text;
         int percent;  // of the list's width, until rows give the columns their widths
     } columns[] = {
-        {IDS_PREVIEW_RESULT, 22}, {IDS_FIELD_NAME, 17}, {IDS_FIELD_FAX, 14}, {IDS_FIELD_ORGANISATION, 13},
+        {IDS_PREVIEW_RESULT, 22}, {IDS_FIELD_NAME, 17}, {IDS_FIELD_FAX, 14},    {IDS_FIELD_ORGANISATION, 13},
         {IDS_COL_PHONE, 12},      {IDS_COL_EMAIL, 15},  {IDS_FIELD_MAILBOX, 7},
     };
     RECT client{};
@@ -397,11 +397,13 @@ void CImportExportDlg::RefreshPreview() {
             c.cchTextMax = 128;
             SendMessageW(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
             SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), LVSCW_AUTOSIZE);
-            const int content = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+            const int content =
+                static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
             // The header's text has the same margins as a cell's, and a
             // divider to keep clear of.
-            const int header = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(title))) +
-                               2 * GetSystemMetrics(SM_CXEDGE) + 12;
+            const int header =
+                static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(title))) +
+                2 * GetSystemMetrics(SM_CXEDGE) + 12;
             if (header > content)
                 SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), static_cast<LPARAM>(header));
         }
@@ -626,7 +628,8 @@ void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
     const HWND dialog = GetWindow();
 
     m_utf8 = s.encoding != textcore::Encoding::Ansi;
-    if (m_currentFormat) SendDlgItemMessageW(dialog, IDC_TRANSFER_UTF8, BM_SETCHECK, m_utf8 ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (m_currentFormat)
+        SendDlgItemMessageW(dialog, IDC_TRANSFER_UTF8, BM_SETCHECK, m_utf8 ? BST_CHECKED : BST_UNCHECKED, 0);
     if (s.kind != textcore::FileKind::Delimited) return;
 
     const std::u16string& record = s.format.record;
@@ -661,7 +664,8 @@ void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
         {IDS_FIELD_NAME, feeds({Target::Name})},
         {IDS_FIELD_FIRST_NAME, feeds({Target::FirstName})},
         {IDS_FIELD_LAST_NAME, feeds({Target::LastName})},
-        {IDS_FIELD_FAX, feeds({Target::Fax, Target::FaxBusiness, Target::FaxOther, Target::FaxHome, Target::PairPhone})},
+        {IDS_FIELD_FAX,
+         feeds({Target::Fax, Target::FaxBusiness, Target::FaxOther, Target::FaxHome, Target::PairPhone})},
         {IDS_FIELD_ORGANISATION, feeds({Target::Organisation})},
         {IDS_COL_PHONE, feeds({Target::Phone, Target::PhoneBusiness, Target::PairPhone})},
         {IDS_COL_EMAIL, feeds({Target::Email, Target::PairEmail})},
@@ -1115,9 +1119,9 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         textcore::ImportPipeline pipeline(source, ImportSettings(), rules, ansi);
         // A full list stops the reading before the next record, uncounted.
         const auto goOn = [&](const textcore::ImportRow&) { return !m_model->IsBookFull(false); };
-        if (goOn({}) &&
-            textcore::JudgeRows(pipeline, [&](const textcore::EntryValues& v) { return AddToModel(*m_model, v); },
-                                goOn) == textcore::ImportPipeline::Step::ReadFailed)
+        if (goOn({}) && textcore::JudgeRows(
+                            pipeline, [&](const textcore::EntryValues& v) { return AddToModel(*m_model, v); }, goOn) ==
+                            textcore::ImportPipeline::Step::ReadFailed)
             readError = source.Error() ? source.Error() : ERROR_READ_FAULT;
         const textcore::ImportCounters& c = pipeline.Counters();
         m_counters.read = c.read;

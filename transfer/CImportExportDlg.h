@@ -34,7 +34,7 @@ public:
         int invalid = 0;
         int duplicates = 0;
         int refused = 0;
-        int noFax = 0;  // left out: no fax number
+        int noFax = 0;                    // left out: no fax number
         std::size_t stoppedAtRecord = 0;  // 0 unless a record stopped the reading
     };
 
@@ -133,5 +133,5 @@ private:
     std::unique_ptr<textcore::Proposal> m_proposal;  // for the file last chosen
     CNvString m_proposedPath;
     bool m_proposing = false;  // the boxes are being set to a proposal: one preview at its end
-    UniqueFont m_boldFont;  // the labels' font at weight 700, made at initialisation
+    UniqueFont m_boldFont;     // the labels' font at weight 700, made at initialisation
 };

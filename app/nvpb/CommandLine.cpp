@@ -9,10 +9,12 @@ namespace {
 std::vector<CommandSpec> MakeCommands() {
     const OptionSpec format = {"format", true, false};
     const OptionSpec id = {"id", true, false};
-    const std::vector<OptionSpec> fields = {{"name", true, false},  {"fax", true, false},   {"organisation", true, false},
-                                            {"phone", true, false}, {"email", true, false}, {"mailbox", true, false}};
+    const std::vector<OptionSpec> fields = {{"name", true, false},         {"fax", true, false},
+                                            {"organisation", true, false}, {"phone", true, false},
+                                            {"email", true, false},        {"mailbox", true, false}};
     std::vector<CommandSpec> commands;
-    commands.push_back({"list", "BOOK [--search TEXT] [--entries] [--format table|csv|json]",
+    commands.push_back({"list",
+                        "BOOK [--search TEXT] [--entries] [--format table|csv|json]",
                         "Lists the entries and groups of a phone book, or those a search finds.\n"
                         "  --search TEXT   finds what the editor's search box finds for TEXT\n"
                         "  --entries       entries only, no groups\n"
@@ -20,7 +22,8 @@ std::vector<CommandSpec> MakeCommands() {
                         {{"search", true, false}, {"entries", false, false}, format},
                         1,
                         1});
-    commands.push_back({"show", "BOOK (NAME [FAX] | --id N) [--format table|csv|json]",
+    commands.push_back({"show",
+                        "BOOK (NAME [FAX] | --id N) [--format table|csv|json]",
                         "Shows one entry or group; a group with its members.\n"
                         "  --id N          the record with this id (as list shows it)\n"
                         "  --format F      table (default), csv, or json\n",
@@ -29,30 +32,27 @@ std::vector<CommandSpec> MakeCommands() {
                         3});
     std::vector<OptionSpec> addOptions = fields;
     commands.push_back({"add", "BOOK --name NAME --fax FAX [--organisation O] [--phone P] [--email E] [--mailbox M]",
-                        "Adds an entry, with the same rules as the editor's entry dialog.\n",
-                        addOptions,
-                        1,
-                        1});
+                        "Adds an entry, with the same rules as the editor's entry dialog.\n", addOptions, 1, 1});
     std::vector<OptionSpec> modifyOptions = fields;
     modifyOptions.push_back(id);
     commands.push_back({"modify", "BOOK (NAME [FAX] | --id N) [--name NAME] [--fax FAX] [--organisation O] ...",
-                        "Changes the given fields of one entry; the others stay.\n",
-                        modifyOptions,
-                        1,
-                        3});
-    commands.push_back({"delete", "BOOK (NAME [FAX] | --id N)",
+                        "Changes the given fields of one entry; the others stay.\n", modifyOptions, 1, 3});
+    commands.push_back({"delete",
+                        "BOOK (NAME [FAX] | --id N)",
                         "Deletes one entry or group; an entry also leaves every group.\n",
                         {id},
                         1,
                         3});
-    commands.push_back({"group", "BOOK NAME [--add MEMBER]... [--remove MEMBER]... [--rename NEW]",
+    commands.push_back({"group",
+                        "BOOK NAME [--add MEMBER]... [--remove MEMBER]... [--rename NEW]",
                         "Creates the group NAME when it is missing, adds and removes members, renames it.\n"
                         "  MEMBER is an entry's name, \"NAME|FAX\" when names repeat, or \"#ID\".\n",
                         {{"add", true, true}, {"remove", true, true}, {"rename", true, false}},
                         2,
                         2});
-    commands.push_back({"import", "BOOK FILE [--encoding utf-8|utf-16|ansi] [--field-delimiter D]\n"
-                                  "       [--record-delimiter D] [--header yes|no] [--fields LIST] [--dry-run]",
+    commands.push_back({"import",
+                        "BOOK FILE [--encoding utf-8|utf-16|ansi] [--field-delimiter D]\n"
+                        "       [--record-delimiter D] [--header yes|no] [--fields LIST] [--dry-run]",
                         "Adds the contacts of a delimited text file (CSV and its kin) or a vCard file\n"
                         "(.vcf) to the book, as the editor's import does: the file's encoding,\n"
                         "delimiters, header row and columns are found from its start, and every\n"
@@ -78,8 +78,9 @@ std::vector<CommandSpec> MakeCommands() {
                          format},
                         2,
                         2});
-    commands.push_back({"export", "BOOK FILE [--format csv|vcard] [--search TEXT] [--header] [--encoding utf-8|ansi]\n"
-                                  "       [--allow-loss] [--field-delimiter D] [--record-delimiter D] [--fields LIST]",
+    commands.push_back({"export",
+                        "BOOK FILE [--format csv|vcard] [--search TEXT] [--header] [--encoding utf-8|ansi]\n"
+                        "       [--allow-loss] [--field-delimiter D] [--record-delimiter D] [--fields LIST]",
                         "Writes the entries to FILE as delimited text, as the editor's export does, or\n"
                         "as vCards. Groups are left out.\n"
                         "  --format F             csv (default) or vcard (vCard 3.0, UTF-8, one card per entry)\n"
@@ -102,7 +103,8 @@ std::vector<CommandSpec> MakeCommands() {
                          {"format", true, false}},
                         2,
                         2});
-    commands.push_back({"convert", "OLD [NEW] [--force]",
+    commands.push_back({"convert",
+                        "OLD [NEW] [--force]",
                         "Copies a book of the older format (.pb) into a new book of the current format,\n"
                         "with every entry, group and membership, as the editor's conversion does. NEW is\n"
                         "OLD with the extension .xpb unless given. The old book is only read; the copy\n"
@@ -110,18 +112,21 @@ std::vector<CommandSpec> MakeCommands() {
                         {{"force", false, false}},
                         1,
                         2});
-    commands.push_back({"compact", "BOOK",
+    commands.push_back({"compact",
+                        "BOOK",
                         "Rewrites the book's log of changes as one snapshot of its records and gives\n"
                         "the space behind it back; no record changes. Other editors may keep working.\n",
                         {},
                         1,
                         1});
-    commands.push_back({"create", "BOOK [--force]",
+    commands.push_back({"create",
+                        "BOOK [--force]",
                         "Creates a new empty phone book; an existing file is kept unless --force.\n",
                         {{"force", false, false}},
                         1,
                         1});
-    commands.push_back({"check", "BOOK",
+    commands.push_back({"check",
+                        "BOOK",
                         "Reads every record of a phone book and reports damage; changes nothing.\n"
                         "  Exit status 4 when damage was found.\n",
                         {},

@@ -105,7 +105,10 @@ public:
             if (text.empty()) return Usage(u"--id needs a record id");
             const int status = book.Get(id, found);
             if (status == PB_STATUS_NOT_FOUND || (status == 0 && !(kinds & (found->isGroup ? 2 : 1)))) {
-                Message(BookPath() + u": no " + (kinds == 2 ? u"group" : kinds == 1 ? u"entry" : u"record") +
+                Message(BookPath() + u": no " +
+                        (kinds == 2   ? u"group"
+                         : kinds == 1 ? u"entry"
+                                      : u"record") +
                         u" with id " + text);
                 return kExitUsage;
             }
@@ -124,7 +127,8 @@ public:
             matches.push_back(r);
         }
         if (matches.empty()) {
-            Message(BookPath() + u": nothing named \"" + name + u"\"" + (faxGiven ? u" with fax number \"" + fax + u"\"" : u""));
+            Message(BookPath() + u": nothing named \"" + name + u"\"" +
+                    (faxGiven ? u" with fax number \"" + fax + u"\"" : u""));
             return kExitUsage;
         }
         if (matches.size() > 1) {
@@ -169,8 +173,10 @@ int Show(Session& s) {
         for (uint16_t id : record.members) {
             BookRecord member;
             const int status = s.book.Get(id, &member);
-            if (status == 0) shown.push_back(member);
-            else if (status != PB_STATUS_NOT_FOUND) return s.Failed(s.BookPath(), status);
+            if (status == 0)
+                shown.push_back(member);
+            else if (status != PB_STATUS_NOT_FOUND)
+                return s.Failed(s.BookPath(), status);
         }
     }
     s.host.Out(FormatRecords(shown, format));
@@ -211,8 +217,8 @@ int CheckEntry(Session& s, const entryrules::Values& values) {
             return s.Usage(u"--" + option + u" is too long: at most " +
                            Utf16Of(std::to_string(entryrules::kFieldLimit[f])) + u" characters, \"" + value +
                            u"\" has " + Utf16Of(std::to_string(value.size())));
-        const entryrules::CharacterSet allowed = entryrules::FieldCharacters(
-            field, entryrules::kEnglishFaxCharacters, entryrules::kEnglishMailboxCharacters);
+        const entryrules::CharacterSet allowed = entryrules::FieldCharacters(field, entryrules::kEnglishFaxCharacters,
+                                                                             entryrules::kEnglishMailboxCharacters);
         for (char16_t c : value) {
             if (allowed.Contains(c)) continue;
             return s.Usage(u"--" + option + u" may not hold \"" + std::u16string(1, c) + u"\"" +
@@ -243,9 +249,9 @@ void PutValues(const entryrules::Values& v, BookRecord* r) {
 // book or a file that cannot be written is the book's.
 int ChangeFailed(Session& s, int status, const BookRecord& r) {
     if (status == PB_STATUS_NAME_EXISTS) {
-        s.Message(s.BookPath() + (r.isGroup ? u": a group named \"" + r.name + u"\" exists"
-                                            : u": an entry named \"" + r.name + u"\" with fax number \"" + r.fax +
-                                                  u"\" exists"));
+        s.Message(s.BookPath() +
+                  (r.isGroup ? u": a group named \"" + r.name + u"\" exists"
+                             : u": an entry named \"" + r.name + u"\" with fax number \"" + r.fax + u"\" exists"));
         return kExitUsage;
     }
     return s.Failed(s.BookPath(), status);
@@ -300,8 +306,9 @@ int Member(Session& s, const std::vector<BookRecord>& records, const std::u16str
     for (const BookRecord& r : records) {
         if (r.isGroup) continue;
         const bool byId = given.size() > 1 && given[0] == u'#' && Utf16Of(std::to_string(r.id)) == given.substr(1);
-        const bool byName = bar == std::u16string::npos ? r.name == given
-                                                        : r.name == given.substr(0, bar) && r.fax == given.substr(bar + 1);
+        const bool byName = bar == std::u16string::npos
+                                ? r.name == given
+                                : r.name == given.substr(0, bar) && r.fax == given.substr(bar + 1);
         if (byId || byName) matches.push_back(&r);
     }
     if (matches.size() == 1) {
@@ -342,9 +349,8 @@ int Group(Session& s) {
         removes.push_back(m);
     }
 
-    const auto found = std::find_if(records.begin(), records.end(), [&](const BookRecord& r) {
-        return r.isGroup && r.name == name;
-    });
+    const auto found =
+        std::find_if(records.begin(), records.end(), [&](const BookRecord& r) { return r.isGroup && r.name == name; });
     BookRecord group;
     if (found != records.end()) {
         group = *found;
@@ -475,7 +481,8 @@ int Export(Session& s) {
             start = comma + 1;
             const auto known = std::find(std::begin(kExportFieldNames), std::end(kExportFieldNames), name);
             if (known == std::end(kExportFieldNames))
-                return s.Usage(u"--fields: unknown field \"" + name + u"\" (name, fax, organisation, phone, email, mailbox)");
+                return s.Usage(u"--fields: unknown field \"" + name +
+                               u"\" (name, fax, organisation, phone, email, mailbox)");
             fields.push_back(static_cast<ExportField>(known - std::begin(kExportFieldNames)));
         }
     } else {
@@ -628,11 +635,10 @@ int Convert(Session& s) {
     if (status == 0) status = target.status;
     if (target.failed) {
         s.Message(newPath + u": \"" + target.failed->name + u"\" could not be carried over: " +
-                  (status == PB_STATUS_NAME_EXISTS ? std::u16string(u"another record of that name")
-                                                    : Reason(status)) +
+                  (status == PB_STATUS_NAME_EXISTS ? std::u16string(u"another record of that name") : Reason(status)) +
                   u"; no new book was made");
         return status == PB_STATUS_NAME_EXISTS || status == PB_STATUS_FULL ? kExitUsage
-               : status == PB_STATUS_BUSY                                 ? kExitBusy
+               : status == PB_STATUS_BUSY                                  ? kExitBusy
                                                                            : kExitFile;
     }
     if (status == 0) {
@@ -722,10 +728,9 @@ private:
 };
 
 int ParseImportFields(Session& s, std::vector<textcore::Field>* fields) {
-    static const textcore::Field kFields[] = {textcore::Field::Name,         textcore::Field::FirstName,
-                                              textcore::Field::LastName,     textcore::Field::Fax,
-                                              textcore::Field::Organisation, textcore::Field::Phone,
-                                              textcore::Field::Email,        textcore::Field::Mailbox};
+    static const textcore::Field kFields[] = {
+        textcore::Field::Name,         textcore::Field::FirstName, textcore::Field::LastName, textcore::Field::Fax,
+        textcore::Field::Organisation, textcore::Field::Phone,     textcore::Field::Email,    textcore::Field::Mailbox};
     const std::u16string list = s.cmd.Value("fields") + u",";
     size_t start = 0;
     bool named = false, fax = false;
@@ -760,10 +765,14 @@ int Import(Session& s) {
     textcore::Encoding encoding = textcore::Encoding::Utf8;
     if (s.cmd.Has("encoding")) {
         const std::u16string e = s.cmd.Value("encoding");
-        if (e == u"utf-8") encoding = textcore::Encoding::Utf8;
-        else if (e == u"utf-16") encoding = textcore::Encoding::Utf16Le;
-        else if (e == u"ansi") encoding = textcore::Encoding::Ansi;
-        else return s.Usage(u"--encoding is utf-8, utf-16 or ansi, not \"" + e + u"\"");
+        if (e == u"utf-8")
+            encoding = textcore::Encoding::Utf8;
+        else if (e == u"utf-16")
+            encoding = textcore::Encoding::Utf16Le;
+        else if (e == u"ansi")
+            encoding = textcore::Encoding::Ansi;
+        else
+            return s.Usage(u"--encoding is utf-8, utf-16 or ansi, not \"" + e + u"\"");
     }
     std::u16string field, record;
     if (s.cmd.Has("field-delimiter") && !ParseDelimiter(s.cmd.Value("field-delimiter"), &field))
@@ -801,8 +810,8 @@ int Import(Session& s) {
     }
     start.resize(got);
     textcore::Decoder& ansi = s.host.AnsiDecoder();
-    textcore::Proposal proposal =
-        textcore::ProposeSettings(start.data(), start.size(), whole, file, ansi, OwnFieldNames(), DefaultImportFields());
+    textcore::Proposal proposal = textcore::ProposeSettings(start.data(), start.size(), whole, file, ansi,
+                                                            OwnFieldNames(), DefaultImportFields());
     textcore::ImportSettings settings = proposal.settings;
 
     // Options override the proposal; what follows from a changed setting
@@ -819,7 +828,8 @@ int Import(Session& s) {
         if (changed || s.cmd.Has("header") || s.cmd.Has("fields")) {
             // The first record under the settings as they now stand.
             textcore::MemoryByteSource bytes(start.data(), start.size());
-            textcore::RecordReader first(bytes, settings.format, 1, settings.encoding != textcore::Encoding::Ansi, ansi);
+            textcore::RecordReader first(bytes, settings.format, 1, settings.encoding != textcore::Encoding::Ansi,
+                                         ansi);
             std::vector<std::u16string> values;
             if (first.Next() == textcore::RecordReader::Step::Record)
                 values = textcore::CutAllValues(first.Record(), settings.format);
@@ -882,12 +892,11 @@ int Import(Session& s) {
             return status == PB_STATUS_BUSY ? kExitBusy : kExitFile;
         }
     }
-    const std::u16string summary = Number(static_cast<size_t>(c.read)) + u" read, " +
-                                   Number(static_cast<size_t>(c.added)) + u" added, " +
-                                   Number(static_cast<size_t>(c.duplicates)) + u" already in the book, " +
-                                   Number(static_cast<size_t>(c.noFax)) + u" no fax number, " +
-                                   Number(static_cast<size_t>(c.invalid)) + u" invalid, " +
-                                   Number(static_cast<size_t>(c.refused)) + u" book full";
+    const std::u16string summary =
+        Number(static_cast<size_t>(c.read)) + u" read, " + Number(static_cast<size_t>(c.added)) + u" added, " +
+        Number(static_cast<size_t>(c.duplicates)) + u" already in the book, " + Number(static_cast<size_t>(c.noFax)) +
+        u" no fax number, " + Number(static_cast<size_t>(c.invalid)) + u" invalid, " +
+        Number(static_cast<size_t>(c.refused)) + u" book full";
     // The rows are the dry run's data; its summary then goes with the messages.
     if (dryRun)
         s.Message(file + u": dry run, nothing changed: " + summary);
@@ -922,7 +931,8 @@ int Run(const std::vector<std::u16string>& args, Host& host) {
     std::string error;
     if (!ParseCommandLine(args, &cmd, &error)) {
         host.Err(u"nvpb: " + Utf16Of(error) + u"\n");
-        host.Err(cmd.spec ? u"Try 'nvpb " + U(cmd.spec->name) + u" --help'.\n" : std::u16string(u"Try 'nvpb --help'.\n"));
+        host.Err(cmd.spec ? u"Try 'nvpb " + U(cmd.spec->name) + u" --help'.\n"
+                          : std::u16string(u"Try 'nvpb --help'.\n"));
         return kExitUsage;
     }
     if (cmd.help) {

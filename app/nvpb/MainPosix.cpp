@@ -106,8 +106,8 @@ public:
     std::u16string WriteWholeFile(std::u16string_view path, const std::string& bytes) override {
         const std::string target = nvpb::Utf8Of(path);
         const size_t slash = target.rfind('/');
-        std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                                ".nvpb-XXXXXX";
+        std::string temporary =
+            (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".nvpb-XXXXXX";
         const int fd = mkstemp(&temporary[0]);
         if (fd < 0) return Reason(errno);
         fchmod(fd, 0644);

@@ -26,9 +26,9 @@ const wchar_t* Wide(const std::u16string& text) {
 
 std::u16string SystemReason(DWORD error) {
     wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::u16string text = n && buffer ? View(buffer) : u"system error " + nvpb::Utf16Of(std::to_string(error));
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u'.')) text.pop_back();
@@ -130,12 +130,14 @@ public:
             UniqueHandle file(CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                           FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr));
             DWORD written = 0;
-            if (!file) error = GetLastError();
-            else if (!bytes.empty() && (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                                   nullptr) ||
-                                        written != bytes.size()))
+            if (!file)
+                error = GetLastError();
+            else if (!bytes.empty() &&
+                     (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+                      written != bytes.size()))
                 error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-            else if (!FlushFileBuffers(file.get())) error = GetLastError();
+            else if (!FlushFileBuffers(file.get()))
+                error = GetLastError();
         }
         if (!error && !MoveFileExW(temporary, Wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             error = GetLastError();

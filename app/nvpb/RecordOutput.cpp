@@ -37,10 +37,14 @@ std::u16string Number(unsigned v) {
 }  // namespace
 
 bool ParseOutputFormat(const std::u16string& text, OutputFormat* format) {
-    if (text == u"table") *format = OutputFormat::Table;
-    else if (text == u"csv") *format = OutputFormat::Csv;
-    else if (text == u"json") *format = OutputFormat::Json;
-    else return false;
+    if (text == u"table")
+        *format = OutputFormat::Table;
+    else if (text == u"csv")
+        *format = OutputFormat::Csv;
+    else if (text == u"json")
+        *format = OutputFormat::Json;
+    else
+        return false;
     return true;
 }
 
@@ -79,8 +83,8 @@ std::u16string FormatRecords(const std::vector<BookRecord>& records, OutputForma
                 out += u"]";
             } else {
                 out += u",\"fax\":" + JsonString(r.fax) + u",\"organisation\":" + JsonString(r.organisation) +
-                       u",\"phone\":" + JsonString(r.phone) + u",\"email\":" + JsonString(r.email) +
-                       u",\"mailbox\":" + JsonString(r.mailbox);
+                       u",\"phone\":" + JsonString(r.phone) + u",\"email\":" + JsonString(r.email) + u",\"mailbox\":" +
+                       JsonString(r.mailbox);
             }
             out += u"}\n";
         }

@@ -64,8 +64,8 @@ struct Row {
 
 std::vector<Row> MakeRows() {
     const char* first[] = {"Anna", "Bob", "Carla", "David", "Eva", "Frank", "Greta", "Hans", "Ines", "Jon"};
-    const char* last[] = {"Smith", "Lee", "Meyer", "Novak", "Olsen", "Petit", "Quinn", "Rossi", "Sato", "Tanaka",
-                          "Ueda",  "Vega", "Weber", "Xu",   "Young", "Zeller", "Brown", "Garcia", "Kim", "Lopez"};
+    const char* last[] = {"Smith", "Lee",  "Meyer", "Novak", "Olsen", "Petit",  "Quinn", "Rossi",  "Sato", "Tanaka",
+                          "Ueda",  "Vega", "Weber", "Xu",    "Young", "Zeller", "Brown", "Garcia", "Kim",  "Lopez"};
     const char* org[] = {"Acme", "Globex", "Initech", "Umbrella", "Hooli"};
     std::vector<Row> rows;
     for (int i = 0; i < 1000; ++i) {
@@ -117,8 +117,9 @@ int main() {
         }
     }
     {
-        std::string script = "CREATE TABLE entries(name TEXT, fax TEXT, organisation TEXT, phone TEXT, email TEXT, "
-                             "mailbox TEXT);\nBEGIN;\n";
+        std::string script =
+            "CREATE TABLE entries(name TEXT, fax TEXT, organisation TEXT, phone TEXT, email TEXT, "
+            "mailbox TEXT);\nBEGIN;\n";
         for (const Row& r : rows)
             script += "INSERT INTO entries VALUES(" + Sql(r.name) + "," + Sql(r.fax) + "," + Sql(r.organisation) + "," +
                       Sql(r.phone) + "," + Sql(r.email) + "," + Sql(r.mailbox) + ");\n";

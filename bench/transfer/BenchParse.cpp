@@ -109,13 +109,14 @@ std::string MakeCards() {
                    ";Sales\r\nTEL;TYPE=WORK,FAX:" + fax + "\r\nTEL;TYPE=WORK,VOICE:" + phone +
                    "\r\nTEL;TYPE=CELL:+49 170 555 0000\r\n";
             if (!email.empty()) out += "EMAIL;TYPE=INTERNET,PREF:" + email + "\r\n";
-            out += "NOTE:Call before sending a fax\\, the machine is switched off at night and o\r\n n weekends.\r\n"
-                   "END:VCARD\r\n";
+            out +=
+                "NOTE:Call before sending a fax\\, the machine is switched off at night and o\r\n n weekends.\r\n"
+                "END:VCARD\r\n";
             break;
         default:
             out += "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + escapedName + "\r\nN:" + escapedName + ";;;;\r\nORG:" + org +
-                   "\r\nTEL;VALUE=uri;TYPE=\"work,fax\":tel:" + fax + "\r\nTEL;VALUE=uri;TYPE=\"work,voice\":tel:" +
-                   phone + "\r\n";
+                   "\r\nTEL;VALUE=uri;TYPE=\"work,fax\":tel:" + fax +
+                   "\r\nTEL;VALUE=uri;TYPE=\"work,voice\":tel:" + phone + "\r\n";
             if (!email.empty()) out += "EMAIL;TYPE=work;PREF=1:" + email + "\r\n";
             out += "END:VCARD\r\n";
             break;

@@ -298,7 +298,7 @@ NVFPD02_BATCH_EXPORTS(NVFPD02_DECLARE)
 //   or a failed write leaves the book as it was or compacted, never less.
 // - Costs: one or two snapshot writes of the whole book, each with one
 //   flush; a book that is compact already costs one read.
-#define NVFPD02_MAINTENANCE_EXPORTS(X)                       \
+#define NVFPD02_MAINTENANCE_EXPORTS(X)                     \
     X(PbCompactPhonebook, int, (PB * header, int* status)) \
     X(WPbCompactPhonebook, int, (WPB * header, int* status))
 

@@ -163,7 +163,8 @@ struct BookAccess::Narrow {
         Out(a, text, buffer, PB_NAME_UNITS, PB_NAME_UNITS - 1);
     }
     static Char* Buffer(const Entry& e, int field, size_t* size) {
-        static const int kUserField[] = {-1, -1, PB_FIELD_ORGANISATION, PB_FIELD_PHONE, PB_FIELD_EMAIL, PB_FIELD_MAILBOX};
+        static const int kUserField[] = {
+            -1, -1, PB_FIELD_ORGANISATION, PB_FIELD_PHONE, PB_FIELD_EMAIL, PB_FIELD_MAILBOX};
         *size = field == entryrules::kName ? PB_NAME_UNITS : field == entryrules::kFax ? PB_FAX_UNITS : PB_FIELD_UNITS;
         if (field == entryrules::kName) return const_cast<Char*>(e.name);
         if (field == entryrules::kFax) return const_cast<Char*>(e.fax);
@@ -289,7 +290,6 @@ int BookAccess::Create(std::u16string_view path, bool unicode) {
     return status;
 }
 
-
 template <class M>
 int BookAccess::FindWith(const std::vector<std::u16string>& patterns, bool includeGroups,
                          const std::function<bool(const BookRecord&)>& each) {
@@ -317,8 +317,7 @@ int BookAccess::FindWith(const std::vector<std::u16string>& patterns, bool inclu
 
 int BookAccess::Find(const std::vector<std::u16string>& patterns, bool includeGroups,
                      const std::function<bool(const BookRecord&)>& each) {
-    return m_unicode ? FindWith<Wide>(patterns, includeGroups, each)
-                     : FindWith<Narrow>(patterns, includeGroups, each);
+    return m_unicode ? FindWith<Wide>(patterns, includeGroups, each) : FindWith<Narrow>(patterns, includeGroups, each);
 }
 
 template <class M>

@@ -8,7 +8,8 @@ namespace storagecore {
 std::u16string CurrentFormatPath(std::u16string_view oldPath) {
     const size_t dot = oldPath.rfind(u'.');
     const size_t separator = oldPath.find_last_of(u"\\/");
-    const bool extension = dot != std::u16string_view::npos && (separator == std::u16string_view::npos || dot > separator);
+    const bool extension =
+        dot != std::u16string_view::npos && (separator == std::u16string_view::npos || dot > separator);
     if (extension) return std::u16string(oldPath.substr(0, dot + 1)) + u"xpb";
     return std::u16string(oldPath) + u".xpb";
 }

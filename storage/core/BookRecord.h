@@ -16,7 +16,7 @@ struct BookRecord {
     std::u16string organisation;
     std::u16string phone;
     std::u16string email;
-    std::u16string mailbox;        // as the window shows it
+    std::u16string mailbox;         // as the window shows it
     std::vector<uint16_t> members;  // a group's member ids, in order
 };
 

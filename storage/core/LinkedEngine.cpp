@@ -27,18 +27,15 @@ bool AnsiPath(std::u16string_view path, std::string* out) {
     return !path.empty() && FromAnsi(*out) == path;
 }
 
-
 }  // namespace
 
 const EngineAccess& LinkedEngine() {
-    static const WideEngineFunctions wide = {WPbCreatePhonebook, WPbOpenPhonebook,  WPbFreePBE,
-                                             WPbFindFirstOrNext, WPbFindFirstOrNext2, WPbAddEntry,
-                                             WPbGetEntry,        WPbAddToGroup,     WPbModifyEntry,
-                                             WPbRemoveEntry,     WPbRemoveFromGroup};
-    static const NarrowEngineFunctions narrow = {PbCreatePhonebook, PbOpenPhonebook,  PbFreePBE,
-                                                 PbFindFirstOrNext, PbFindFirstOrNext2, PbAddEntry,
-                                                 PbGetEntry,        PbAddToGroup,     PbModifyEntry,
-                                                 PbRemoveEntry,     PbRemoveFromGroup};
+    static const WideEngineFunctions wide = {
+        WPbCreatePhonebook, WPbOpenPhonebook, WPbFreePBE,     WPbFindFirstOrNext, WPbFindFirstOrNext2, WPbAddEntry,
+        WPbGetEntry,        WPbAddToGroup,    WPbModifyEntry, WPbRemoveEntry,     WPbRemoveFromGroup};
+    static const NarrowEngineFunctions narrow = {
+        PbCreatePhonebook, PbOpenPhonebook, PbFreePBE,     PbFindFirstOrNext, PbFindFirstOrNext2, PbAddEntry,
+        PbGetEntry,        PbAddToGroup,    PbModifyEntry, PbRemoveEntry,     PbRemoveFromGroup};
     static const EngineBatchFunctions batch = [] {
         EngineBatchFunctions b;
 #define NV_BATCH_LINK(name, ret, args) b.name = name;

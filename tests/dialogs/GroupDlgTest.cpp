@@ -228,8 +228,8 @@ TEST_F(GroupDlgTest, OkRemovesOnlyTheMembersTheUserRemoved) {
             if (removeAnn) {
                 HWND list = List(dialog, IDC_GROUP_MEMBERS);
                 const Texts members = ListColumn(list);
-                SelectListRows(list, {static_cast<int>(std::find(members.begin(), members.end(), L"Ann") -
-                                                       members.begin())});
+                SelectListRows(list,
+                               {static_cast<int>(std::find(members.begin(), members.end(), L"Ann") - members.begin())});
                 Click(dialog, IDC_BTN_REMOVE_MEMBER);
             }
             Click(dialog, IDOK);

@@ -46,7 +46,9 @@ std::wstring WriteHeaderRowFile(const std::wstring& book) {
                        "First Name,Last Name,Company,Business Fax,Business Phone,Home Fax\r\n"
                        "Lena,Fischer,Fischer & S\xc3\xb6hne,+49 30 5555 0101,+49 30 5555 0100,\r\n"
                        "Amara,Okafor,,+234 1 555 1234,,\r\n"
-                       "Mateo,Garc\xc3\xad" "a,Hermanos Garc\xc3\xad" "a,,+34 91 555 0199,\r\n"
+                       "Mateo,Garc\xc3\xad"
+                       "a,Hermanos Garc\xc3\xad"
+                       "a,,+34 91 555 0199,\r\n"
                        "Sven,Olsen,,+47 22/55 12 34,,\r\n"
                        "Wei,Chen,Chen Trading,,,+86 10 5555 0123\r\n"
                        "Priya,Raman,Raman Consulting,+91 22 5555 0147,+91 22 5555 0140,\r\n");

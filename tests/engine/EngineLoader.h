@@ -13,8 +13,8 @@ struct EngineApi {
     NVFPD02_MAINTENANCE_EXPORTS(NV_ENGINE_SLOT)
 #undef NV_ENGINE_SLOT
     HMODULE module = nullptr;
-    int resolved = 0;       // of the 22
-    int batchResolved = 0;  // of the batch calls
+    int resolved = 0;             // of the 22
+    int batchResolved = 0;        // of the batch calls
     int maintenanceResolved = 0;  // of the upkeep calls
 };
 

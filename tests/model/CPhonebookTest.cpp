@@ -254,8 +254,8 @@ TEST_F(Model, AddAndModifyRefuseWhatTheEntryRulesRefuse) {
     model->SelectOnly(0);
     EXPECT_FALSE(model->ModifySelectedEntry(L"Tom", L"555x", L"", L"", L"", L""));
     EXPECT_FALSE(model->ModifySelectedEntry(CNvString(nul), L"1", L"", L"", L"", L""));
-    EXPECT_TRUE(model->ItemEquals(0, kTom.name.c_str(), kTom.fax.c_str(), kTom.organisation.c_str(),
-                                  kTom.phone.c_str(), kTom.email.c_str(), kTom.mailbox.c_str()));
+    EXPECT_TRUE(model->ItemEquals(0, kTom.name.c_str(), kTom.fax.c_str(), kTom.organisation.c_str(), kTom.phone.c_str(),
+                                  kTom.email.c_str(), kTom.mailbox.c_str()));
 
     const std::wstring emoji = L"\U0001F600";
     EXPECT_EQ(0, model->AddEntry((std::wstring(30, L'a') + emoji).c_str(), L"1", L"", L"", L"", L"", false, true));

@@ -170,10 +170,10 @@ TEST_F(NvpbTest, SearchFindsWhatTheSearchBoxFinds) {
         const char* search;
         const char* names;
     } cases[] = {
-        {"  anna   lee ", "Anna Lee\n"},           // blanks collapse; every word must match
-        {"LEE", "Anna Lee\nLee Marvin\n"},          // case does not matter; words start anywhere
-        {"ann", "Anna Lee\nAnnabel Smith\n"},       // a trailing wildcard is implied
-        {"\xc3\xb8rs", "\xc3\x98rsted\n"},          // folding beyond ASCII
+        {"  anna   lee ", "Anna Lee\n"},       // blanks collapse; every word must match
+        {"LEE", "Anna Lee\nLee Marvin\n"},     // case does not matter; words start anywhere
+        {"ann", "Anna Lee\nAnnabel Smith\n"},  // a trailing wildcard is implied
+        {"\xc3\xb8rs", "\xc3\x98rsted\n"},     // folding beyond ASCII
         {"zz", ""},
         {"", "Anna Lee\nLee Marvin\nAnnabel Smith\n\xc3\x98rsted\n"},
     };
@@ -199,7 +199,8 @@ TEST_F(NvpbTest, ShowFindsOneRecordByNameFaxOrId) {
     // A group shows its members after it.
     Result group = Nvpb({"show", book, "--id", "4", "--format", "csv"});
     EXPECT_EQ(group.exit, 0) << group.err;
-    EXPECT_EQ(group.out, "id,type,name,fax,organisation,phone,email,mailbox\r\n4,group,Team,,,,,\r\n3,entry,Bob,3,,,,\r\n");
+    EXPECT_EQ(group.out,
+              "id,type,name,fax,organisation,phone,email,mailbox\r\n4,group,Team,,,,,\r\n3,entry,Bob,3,,,,\r\n");
 
     Result missing = Nvpb({"show", book, "--id", "99"});
     EXPECT_EQ(missing.exit, 1);
@@ -276,8 +277,8 @@ TEST_F(NvpbTest, ExitStatusesAndMessages) {
 }
 
 TEST_F(NvpbTest, HelpForEveryCommand) {
-    for (const char* command :
-         {"list", "show", "add", "modify", "delete", "group", "import", "export", "convert", "create", "check", "compact"}) {
+    for (const char* command : {"list", "show", "add", "modify", "delete", "group", "import", "export", "convert",
+                                "create", "check", "compact"}) {
         SCOPED_TRACE(command);
         Result r = Nvpb({command, "--help"});
         EXPECT_EQ(r.exit, 0);
@@ -507,7 +508,8 @@ TEST_F(NvpbTest, ImportTakesTheProposalOfTheTextCore) {
         const char* summary;
     } cases[] = {
         // A header row, semicolons, a UTF-8 byte-order mark.
-        {"outlook_fr_utf8bom.csv", "Fran\xc3\xa7ois Lef\xc3\xa8vre|01 42 00 00 01\nH\xc3\xa9l\xc3\xa8ne Dubois|04 72 00 00 09\n",
+        {"outlook_fr_utf8bom.csv",
+         "Fran\xc3\xa7ois Lef\xc3\xa8vre|01 42 00 00 01\nH\xc3\xa9l\xc3\xa8ne Dubois|04 72 00 00 09\n",
          "2 read, 2 added, 0 already in the book, 0 no fax number, 0 invalid, 0 book full"},
         // LF line ends, a contact without a fax number counted apart.
         {"gmail_en_lf.csv", "Priya Raman|+1 415 555 0199\nZo\xc3\xab Kraus|030 555 0002\n",
@@ -546,7 +548,8 @@ TEST_F(NvpbTest, DryRunShowsWhatTheImportThenStoresAndChangesNothing) {
         ASSERT_EQ(access.Create(U16(book), true), 0);
         ASSERT_EQ(access.BeginBatch(), 0);
         ASSERT_EQ(access.Add(Entry(u"Anna", u"1"), nullptr), 0);
-        for (int i = 0; i < 997; ++i) ASSERT_EQ(access.Add(Entry(u"Filler " + U16(std::to_string(i)), u"9"), nullptr), 0);
+        for (int i = 0; i < 997; ++i)
+            ASSERT_EQ(access.Add(Entry(u"Filler " + U16(std::to_string(i)), u"9"), nullptr), 0);
         ASSERT_EQ(access.CommitBatch(), 0);
     }
     const std::string file = dir + "/in.csv";
@@ -602,15 +605,24 @@ TEST_F(NvpbTest, ImportOptionsOverrideTheProposal) {
         {"proposal alone", "Anna,Lee;555 1\r\n", {}, ""},
         {"field delimiter", "Anna,Lee;555 1\r\n", {"--field-delimiter", ";"}, "Anna,Lee|555 1\n"},
         {"record delimiter", "Anna,1;Bob,2", {"--record-delimiter", ";"}, "Anna|1\nBob|2\n"},
-        {"a header row taken as data", "Name,Fax\r\nAnna,1\r\n", {"--header", "no"}, "Anna|1\n", "2 read, 1 added, 0 already in the book, 0 no fax number, 1 invalid"},
-        {"header row declared, columns given", "id,who,number\r\n7,Anna,1\r\n",
-         {"--header", "yes", "--fields", "skip,name,fax"}, "Anna|1\n"},
+        {"a header row taken as data",
+         "Name,Fax\r\nAnna,1\r\n",
+         {"--header", "no"},
+         "Anna|1\n",
+         "2 read, 1 added, 0 already in the book, 0 no fax number, 1 invalid"},
+        {"header row declared, columns given",
+         "id,who,number\r\n7,Anna,1\r\n",
+         {"--header", "yes", "--fields", "skip,name,fax"},
+         "Anna|1\n"},
         {"columns in another order", "1,Anna\r\n", {"--fields", "fax,name"}, "Anna|1\n"},
         {"first and last name", "Lee,Anna,1\r\n", {"--fields", "last-name,first-name,fax"}, "Anna Lee|1\n"},
         // Commas and semicolons as many: the proposal takes commas and sees no
         // header; under semicolons the first record is one.
-        {"a header found again under the given delimiter", "Name;Fax;x,y,z\r\nAnna;1;a,b,c\r\n",
-         {"--field-delimiter", ";"}, "Anna|1\n", "1 read, 1 added"},
+        {"a header found again under the given delimiter",
+         "Name;Fax;x,y,z\r\nAnna;1;a,b,c\r\n",
+         {"--field-delimiter", ";"},
+         "Anna|1\n",
+         "1 read, 1 added"},
         {"UTF-8 bytes read as ANSI", "Caf\xc3\xa9,1\r\n", {"--encoding", "ansi"}, "Caf\xc3\x83\xc2\xa9|1\n"},
         {"UTF-8 by default", "Caf\xc3\xa9,1\r\n", {}, "Caf\xc3\xa9|1\n"},
     };
@@ -753,7 +765,8 @@ TEST_F(NvpbTest, AnsiExportRefusesToLoseCharacters) {
         << refused.err;
     EXPECT_EQ(ReadFile(file), "kept");
 
-    Result allowed = Nvpb({"export", book, file, "--encoding", "ansi", "--allow-loss", "--fields", "name,organisation"});
+    Result allowed =
+        Nvpb({"export", book, file, "--encoding", "ansi", "--allow-loss", "--fields", "name,organisation"});
     EXPECT_EQ(allowed.exit, 0) << allowed.err;
     EXPECT_EQ(ReadFile(file), "Zo\xeb,\r\n?ukasz,\r\nAnn,??\r\n");
     EXPECT_EQ(Nvpb({"export", book, file, "--allow-loss"}).exit, 1) << "only with ansi";
@@ -793,7 +806,8 @@ TEST_F(NvpbTest, ConvertCopiesTheWholeOldBook) {
     EXPECT_EQ(Entries(records), "Bob|555 2\nAnna Caf\xc3\xa9|555 1\n");
     EXPECT_EQ(records[1].mailbox, u"7");
     EXPECT_EQ(records[2].name, u"Sales");
-    EXPECT_EQ(records[2].members, (std::vector<uint16_t>{uint16_t(records[0].id), uint16_t(records[1].id)})) << "members in their order";
+    EXPECT_EQ(records[2].members, (std::vector<uint16_t>{uint16_t(records[0].id), uint16_t(records[1].id)}))
+        << "members in their order";
     EXPECT_EQ(records[3].name, u"Empty");
     EXPECT_EQ(Nvpb({"check", converted}).exit, 0);
     {
@@ -839,8 +853,9 @@ TEST_F(NvpbTest, ConvertCopiesTheWholeOldBook) {
     MakeBook({Entry(u"Anna", u"1"), Group(u"Team", {1}), Group(u"[Team]", {})}, false, clash);
     Result stopped = Nvpb({"convert", clash});
     EXPECT_EQ(stopped.exit, 1) << stopped.err;
-    EXPECT_NE(stopped.err.find("\"[Team]\" could not be carried over: another record of that name; no new book was made"),
-              std::string::npos)
+    EXPECT_NE(
+        stopped.err.find("\"[Team]\" could not be carried over: another record of that name; no new book was made"),
+        std::string::npos)
         << stopped.err;
     EXPECT_FALSE(std::ifstream(dir + "/clash.xpb").good()) << "no half-made copy";
 
@@ -887,8 +902,8 @@ TEST_F(NvpbTest, CompactKeepsEveryRecordAndGivesSpaceBack) {
     EXPECT_EQ(r.exit, 0) << r.err;
     const long long sizeAfter = static_cast<long long>(ReadFile(book).size());
     EXPECT_LT(sizeAfter, sizeBefore);
-    EXPECT_EQ(r.out, book + ": " + std::to_string(sizeBefore) + " bytes before, " + std::to_string(sizeAfter) +
-                         " after\n");
+    EXPECT_EQ(r.out,
+              book + ": " + std::to_string(sizeBefore) + " bytes before, " + std::to_string(sizeAfter) + " after\n");
     const auto after = ReadBook();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
@@ -944,4 +959,3 @@ TEST_F(NvpbTest, ImportAndAnotherEditorAtOnceLoseNothing) {
 }
 
 }  // namespace
-

@@ -28,10 +28,10 @@ protected:
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         NvpbRun run;
         {
-            UniqueHandle out(CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
-                                         nullptr));
-            UniqueHandle err(CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
-                                         nullptr));
+            UniqueHandle out(
+                CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+            UniqueHandle err(
+                CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
             if (!out || !err) {
                 ADD_FAILURE() << "cannot make the output files: " << GetLastError();
                 return run;
@@ -109,7 +109,8 @@ TEST_F(NvpbRoundTripTest, ImportAndCompactThroughTheEngineLibrary) {
     MakeBook(book, true, {Entry(L"Anna", L"1")});
     const std::wstring file = m_folder.File(L"contacts.csv");
     const std::string csv =
-        "\xef\xbb\xbf" "Name;Business Fax;Company\r\n"
+        "\xef\xbb\xbf"
+        "Name;Business Fax;Company\r\n"
         "Zo\xc3\xab Lee;555 2;Acme\r\n"
         "Anna;1;\r\n"
         "Bob;;\r\n";
@@ -165,4 +166,3 @@ TEST_F(NvpbRoundTripTest, AnsiExportNeverWritesALookAlike) {
 }
 
 }  // namespace
-

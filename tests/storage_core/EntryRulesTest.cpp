@@ -56,21 +56,20 @@ TEST(EntryRulesTest, FieldCharactersJudgeTheWholeValue) {
         char16_t c;
         bool allowed;
     } const cases[] = {
-        {kFax, u'0', true},        {kFax, u'-', true},         {kFax, u'(', true},
-        {kFax, u'x', false},       {kFax, u'\u0430', false},   // Cyrillic a: low byte of "0"
-        {kFax, u'\u0428', false},  // Cyrillic Sha: low byte of "("
-        {kFax, u'\uFF10', false},  // full-width digit zero
-        {kFax, u'\xB0', false},    {kFax, 0xD83D, false},      // half of a pair
-        {kMailbox, u'7', true},    {kMailbox, u' ', false},    {kMailbox, u'\u0437', false},
+        {kFax, u'0', true},       {kFax, u'-', true},       {kFax, u'(', true},
+        {kFax, u'x', false},      {kFax, u'\u0430', false},  // Cyrillic a: low byte of "0"
+        {kFax, u'\u0428', false},                            // Cyrillic Sha: low byte of "("
+        {kFax, u'\uFF10', false},                            // full-width digit zero
+        {kFax, u'\xB0', false},   {kFax, 0xD83D, false},     // half of a pair
+        {kMailbox, u'7', true},   {kMailbox, u' ', false},  {kMailbox, u'\u0437', false},
         {kName, u'\u017C', true},  // z with dot: low byte of "|"
-        {kName, u'|', false},      {kName, 0xD83D, true},      {kName, 0xDE00, true},
-        {kName, u'[', true},       {kEmail, u'@', true},       {kOrganisation, u'\u05D0', true},
-        {kPhone, u'5', true},      {kPhone, u'|', false},      {kPhone, u'x', false},
+        {kName, u'|', false},     {kName, 0xD83D, true},    {kName, 0xDE00, true},
+        {kName, u'[', true},      {kEmail, u'@', true},     {kOrganisation, u'\u05D0', true},
+        {kPhone, u'5', true},     {kPhone, u'|', false},    {kPhone, u'x', false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "field " << c.field << " U+" << std::hex << static_cast<unsigned>(c.c));
-        EXPECT_EQ(c.allowed,
-                  FieldCharacters(c.field, kEnglishFaxCharacters, kEnglishMailboxCharacters).Contains(c.c));
+        EXPECT_EQ(c.allowed, FieldCharacters(c.field, kEnglishFaxCharacters, kEnglishMailboxCharacters).Contains(c.c));
     }
     const CharacterSet group = GroupNameCharacters();
     EXPECT_TRUE(group.Contains(u'\u015B'));  // s with acute: low byte of "["
@@ -166,10 +165,9 @@ TEST(EntryRulesTest, MailboxComesBackAsItsNumber) {
         int32_t number;
         std::u16string shown;
     } cases[] = {
-        {u"12", 12, u"012"},         {u"7", 7, u"007"},           {u"123", 123, u"123"},
-        {u"1234", 1234, u"1234"},    {u"12345", 12345, u"1234"},  {u"0", 0, u""},
-        {u"000", 0, u""},            {u"", 0, u""},               {u"  42x", 42, u"042"},
-        {u"-5", -5, u"-05"},         {u"x1", 0, u""},             {u"99999999999", INT32_MAX, u"2147"},
+        {u"12", 12, u"012"},        {u"7", 7, u"007"},   {u"123", 123, u"123"}, {u"1234", 1234, u"1234"},
+        {u"12345", 12345, u"1234"}, {u"0", 0, u""},      {u"000", 0, u""},      {u"", 0, u""},
+        {u"  42x", 42, u"042"},     {u"-5", -5, u"-05"}, {u"x1", 0, u""},       {u"99999999999", INT32_MAX, u"2147"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));

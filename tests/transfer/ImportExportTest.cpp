@@ -821,22 +821,40 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
         std::vector<Entry> rows;  // sorted by name
         int noFax;
     } cases[] = {
-        {"address-book export: header row, LF, labelled pairs", L"contacts.csv",
+        {"address-book export: header row, LF, labelled pairs",
+         L"contacts.csv",
          "Name,Given Name,Family Name,E-mail 1 - Type,E-mail 1 - Value,Phone 1 - Type,Phone 1 - Value,"
          "Phone 2 - Type,Phone 2 - Value,Organization 1 - Name\n"
          "Priya Raman,Priya,Raman,* Work,priya@raman.example,Work Fax,+1 415 555 0199,Work,+1 415 555 0100,Raman\n"
          "Tom Lee,Tom,Lee,Other,tom@example.com,Mobile,+1 212 555 0123,,,\n"
          "Zo\xc3\xab Kraus,Zo\xc3\xab,Kraus,,,Home Fax,030 555 0001,,,\n",
-         3, 0, nullptr, true,
+         3,
+         0,
+         nullptr,
+         true,
          {{L"Priya Raman", L"+1 415 555 0199", L"Raman", L"+1 415 555 0100", L"priya@raman.example", L""},
           {L"Zo\u00eb Kraus", L"030 555 0001", L"", L"", L"", L""}},
          1},
-        {"spreadsheet: semicolons, CR, ANSI", L"list.csv", Ansi(L"Name;Fax;Company\rCaf\u00e9 Lumi\u00e8re;+33 1 555;Lumi\u00e8re SA\r"),
-         0, 2, L";", false, {{L"Caf\u00e9 Lumi\u00e8re", L"+33 1 555", L"Lumi\u00e8re SA", L"", L"", L""}}, 0},
-        {"vCard 3.0", L"cards.vcf",
-         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Yuki Nakamura\r\nORG:Nakamura\\, Inc.\r\nTEL;TYPE=WORK,FAX:+81 3 5555 0001\r\n"
+        {"spreadsheet: semicolons, CR, ANSI",
+         L"list.csv",
+         Ansi(L"Name;Fax;Company\rCaf\u00e9 Lumi\u00e8re;+33 1 555;Lumi\u00e8re SA\r"),
+         0,
+         2,
+         L";",
+         false,
+         {{L"Caf\u00e9 Lumi\u00e8re", L"+33 1 555", L"Lumi\u00e8re SA", L"", L"", L""}},
+         0},
+        {"vCard 3.0",
+         L"cards.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Yuki Nakamura\r\nORG:Nakamura\\, Inc.\r\nTEL;TYPE=WORK,FAX:+81 3 5555 "
+         "0001\r\n"
          "X-NORVO-MAILBOX:123\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:No Fax\r\nEND:VCARD\r\n",
-         1, 0, nullptr, true, {{L"Yuki Nakamura", L"+81 3 5555 0001", L"Nakamura, Inc.", L"", L"", L"123"}}, 1},
+         1,
+         0,
+         nullptr,
+         true,
+         {{L"Yuki Nakamura", L"+81 3 5555 0001", L"Nakamura, Inc.", L"", L"", L"123"}},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -871,7 +889,8 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
         // The rows the preview showed as added are the book.
         std::vector<Entry> shownAdded;
         for (const PreviewRow& row : preview)
-            if (row.verdict.rfind(Text(IDS_PREVIEW_ADDED), 0) == 0) shownAdded.push_back(row.entry);  // maybe with its fax's kind
+            if (row.verdict.rfind(Text(IDS_PREVIEW_ADDED), 0) == 0)
+                shownAdded.push_back(row.entry);  // maybe with its fax's kind
         std::sort(shownAdded.begin(), shownAdded.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
         EXPECT_EQ(c.rows, shownAdded);
         if (c.noFax > 0) {
@@ -883,7 +902,6 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
         }
     }
 }
-
 
 // The preview shows, before anything is written, what OK then does to each
 // record, the book's say included (already there, also among the file's own
@@ -932,8 +950,7 @@ TEST_F(Transfer, PreviewShowsEachVerdictAndOkStoresExactlyThose) {
     }
     // The mailbox as the book gives it back.
     EXPECT_EQ((Entry{L"Anna", L"+1 555", L"Acme", L"", L"", L"012"}), preview[0].entry);
-    std::sort(shownAdded.begin(), shownAdded.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(shownAdded.begin(), shownAdded.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     EXPECT_EQ(shownAdded, Rows());
     const auto& c = dialog.GetCounters();
     EXPECT_EQ(7, c.read);
@@ -993,7 +1010,8 @@ TEST_F(Transfer, PreviewFollowsEverySetting) {
         // Without a header row, a record without the delimiter stops the reading.
         {"comma chosen", [](HWND d) { ChooseFieldDelimiter(d, 0); }, L"Zo\u00eb;555;Acme", L"", L"",
          Invalid(IDS_PROBLEM_NO_DELIMITER), 1},
-        {"semicolon typed", [](HWND d) {
+        {"semicolon typed",
+         [](HWND d) {
              ChooseFieldDelimiter(d, 2);
              HWND edit = GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM);
              SetWindowTextW(edit, L"");
@@ -1121,9 +1139,9 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                 RECT preview{}, fields{}, used{};
                 GetWindowRect(GetDlgItem(d, IDC_TRANSFER_PREVIEW), &preview);
                 GetWindowRect(GetDlgItem(d, IDC_TRANSFER_FIELDS), &fields);
-                for (int id : {IDC_TRANSFER_FILE, IDC_TRANSFER_BROWSE, IDC_TRANSFER_FIELDS, IDC_TRANSFER_UP,
-                               IDC_TRANSFER_UTF8, IDC_TRANSFER_NOTE, IDOK, IDCANCEL, IDC_TRANSFER_HELP,
-                               IDC_TRANSFER_PREVIEW}) {
+                for (int id :
+                     {IDC_TRANSFER_FILE, IDC_TRANSFER_BROWSE, IDC_TRANSFER_FIELDS, IDC_TRANSFER_UP, IDC_TRANSFER_UTF8,
+                      IDC_TRANSFER_NOTE, IDOK, IDCANCEL, IDC_TRANSFER_HELP, IDC_TRANSFER_PREVIEW}) {
                     HWND control = GetDlgItem(d, id);
                     if (!Shows(control)) continue;
                     RECT r{};

@@ -20,8 +20,8 @@ const std::vector<Field> kDefaultTicked = {Field::Name,  Field::Fax,   Field::Or
 
 Proposal Propose(std::string_view bytes, std::u16string_view fileName = u"contacts.csv") {
     Latin1Decoder ansi;
-    return ProposeSettings(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), true, fileName, ansi,
-                           {}, kDefaultTicked);
+    return ProposeSettings(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), true, fileName, ansi, {},
+                           kDefaultTicked);
 }
 
 struct Imported {
@@ -38,7 +38,8 @@ Imported ImportAll(std::string_view bytes, const ImportSettings& settings, std::
     ImportPipeline pipeline(source, settings, rules, ansi);
     Imported out;
     ImportRow row;
-    for (ImportPipeline::Step step; out.rows.size() < maxRows && (step = pipeline.Next(row)) != ImportPipeline::Step::End;) {
+    for (ImportPipeline::Step step;
+         out.rows.size() < maxRows && (step = pipeline.Next(row)) != ImportPipeline::Step::End;) {
         if (step == ImportPipeline::Step::ReadFailed) {
             out.failed = true;
             break;
@@ -80,71 +81,147 @@ TEST(ImportFixtures, ProposedSettingsGiveTheExpectedBook) {
         std::vector<Entry> book;
         int noFax;
     } cases[] = {
-        {"outlook_en_ansi.csv", FileKind::Delimited, Encoding::Ansi, u",", u"\r\n", true,
+        {"outlook_en_ansi.csv",
+         FileKind::Delimited,
+         Encoding::Ansi,
+         u",",
+         u"\r\n",
+         true,
          {{u"Jos\u00e9 M\u00fcller", u"+49 30 1234-99", u"M\u00fcller & S\u00f6hne, Ltd", u"+49 30 1234-0",
            u"jose@mueller.example", u"", S::Business},
           {u"Anna Berg", u"555 0102", u"", u"", u"", u"", S::Other},
           {u"Acme Fax Services", u"(555) 0200", u"Acme Fax Services", u"", u"", u"", S::Business}},
          1},
-        {"outlook_de_ansi.csv", FileKind::Delimited, Encoding::Ansi, u",", u"\r\n", true,
+        {"outlook_de_ansi.csv",
+         FileKind::Delimited,
+         Encoding::Ansi,
+         u",",
+         u"\r\n",
+         true,
          {{u"J\u00fcrgen Gro\u00df", u"089 123456", u"B\u00e4ckerei Gro\u00df GmbH", u"089 123450",
            u"juergen@gross.example", u"", S::Business},
           {u"K\u00e4the \u00d6zt\u00fcrk", u"0711 998877", u"", u"", u"", u"", S::Home}},
          1},
-        {"outlook_fr_utf8bom.csv", FileKind::Delimited, Encoding::Utf8, u";", u"\r\n", true,
+        {"outlook_fr_utf8bom.csv",
+         FileKind::Delimited,
+         Encoding::Utf8,
+         u";",
+         u"\r\n",
+         true,
          {{u"Fran\u00e7ois Lef\u00e8vre", u"01 42 00 00 01", u"Soci\u00e9t\u00e9 G\u00e9n\u00e9rale d'\u00c9tudes",
            u"01 42 00 00 00", u"f.lefevre@example.fr", u"", S::Business},
           {u"H\u00e9l\u00e8ne Dubois", u"04 72 00 00 09", u"", u"", u"", u"", S::Other}},
          0},
-        {"excel_es_utf8.csv", FileKind::Delimited, Encoding::Utf8, u";", u"\r\n", true,
+        {"excel_es_utf8.csv",
+         FileKind::Delimited,
+         Encoding::Utf8,
+         u";",
+         u"\r\n",
+         true,
          {{u"\u00cd\u00f1igo Pe\u00f1a", u"+34 91 555 12 34", u"Compa\u00f1\u00eda Ib\u00e9rica S.A.",
            u"+34 91 555 12 00", u"inigo@iberica.example", u"", S::Business},
           {u"Luc\u00eda Ortega", u"93 555 77 88", u"Ortega y Asociados", u"", u"", u"", S::Business}},
          1},
-        {"gmail_en_lf.csv", FileKind::Delimited, Encoding::Utf8, u",", u"\n", true,
+        {"gmail_en_lf.csv",
+         FileKind::Delimited,
+         Encoding::Utf8,
+         u",",
+         u"\n",
+         true,
          {{u"Priya Raman", u"+1 415 555 0199", u"Raman Consulting", u"+1 415 555 0100", u"priya@raman.example", u"",
            S::Business},
           {u"Zo\u00eb Kraus", u"030 555 0002", u"Kraus, Lindner & Partner", u"", u"", u"", S::Other}},
          1},
-        {"thunderbird_de_lf.csv", FileKind::Delimited, Encoding::Utf8, u",", u"\n", true,
+        {"thunderbird_de_lf.csv",
+         FileKind::Delimited,
+         Encoding::Utf8,
+         u",",
+         u"\n",
+         true,
          {{u"Bj\u00f6rn \u00c5kesson", u"040 123 46", u"\u00c5kesson AB", u"040 123 45", u"bjorn@akesson.example", u"",
            S::Fax}},
          1},
-        {"mac_cr_semicolon.csv", FileKind::Delimited, Encoding::Ansi, u";", u"\r", true,
+        {"mac_cr_semicolon.csv",
+         FileKind::Delimited,
+         Encoding::Ansi,
+         u";",
+         u"\r",
+         true,
          {{u"Harbour Logistics", u"+44 20 7946 0000", u"Harbour Ltd", u"+44 20 7946 0001", u"", u"", S::Fax},
           {u"Seaside Caf\u00e9", u"+44 1273 960000", u"", u"", u"", u"", S::Fax}},
          1},
-        {"unicode_text_utf16le.txt", FileKind::Delimited, Encoding::Utf16Le, u"\t", u"\r\n", true,
+        {"unicode_text_utf16le.txt",
+         FileKind::Delimited,
+         Encoding::Utf16Le,
+         u"\t",
+         u"\r\n",
+         true,
          {{u"\u738b\u5c0f\u660e", u"+86 10 5555 0000", u"\u5317\u4eac\u8d38\u6613\u516c\u53f8", u"+86 10 5555 0001",
            u"wang@example.cn", u"", S::Fax},
           {u"\u0391\u03bb\u03ad\u03be\u03b7\u03c2 \u03a0\u03b1\u03c0\u03c0\u03ac\u03c2", u"+30 210 555 0000",
            u"\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ae \u0391.\u0395.", u"", u"", u"", S::Fax}},
          0},
-        {"bar_utf16be.txt", FileKind::Delimited, Encoding::Utf16Be, u"|", u"\n", true,
-         {{u"Ram\u00f3n Garc\u00eda", u"+52 55 5555 0000", u"Garc\u00eda Hnos.", u"+52 55 5555 0001", u"", u"", S::Fax}},
+        {"bar_utf16be.txt",
+         FileKind::Delimited,
+         Encoding::Utf16Be,
+         u"|",
+         u"\n",
+         true,
+         {{u"Ram\u00f3n Garc\u00eda", u"+52 55 5555 0000", u"Garc\u00eda Hnos.", u"+52 55 5555 0001", u"", u"",
+           S::Fax}},
          0},
-        {"own_export_header.csv", FileKind::Delimited, Encoding::Utf8, u",", u"\r\n", true,
+        {"own_export_header.csv",
+         FileKind::Delimited,
+         Encoding::Utf8,
+         u",",
+         u"\r\n",
+         true,
          {{u"Smith, John", u"555 1234", u"Acme", u"555 1000", u"john@acme.example", u"012", S::Fax},
           {u"Grace Hopper", u"+1 202 555 0100", u"", u"", u"", u"", S::Fax}},
          0},
-        {"no_header_lf.csv", FileKind::Delimited, Encoding::Utf8, u",", u"\n", false,
+        {"no_header_lf.csv",
+         FileKind::Delimited,
+         Encoding::Utf8,
+         u",",
+         u"\n",
+         false,
          {{u"Ann Archer", u"555 0001", u"Archer Inc", u"555 0002", u"ann@archer.example", u"007", S::Fax},
           {u"Ben Baker", u"555 0003", u"", u"", u"", u"", S::Fax}},
          0},
-        {"apple_30.vcf", FileKind::VCard, Encoding::Utf8, u",", u"\r\n", false,
+        {"apple_30.vcf",
+         FileKind::VCard,
+         Encoding::Utf8,
+         u",",
+         u"\r\n",
+         false,
          {{u"Yuki Nakamura", u"+81 3 5555 0001", u"Nakamura Trading, Inc.", u"+81 3 5555 0000",
            u"yuki@nakamura.example", u"", S::Business}},
          1},
-        {"android_21.vcf", FileKind::VCard, Encoding::Utf8, u",", u"\r\n", false,
+        {"android_21.vcf",
+         FileKind::VCard,
+         Encoding::Utf8,
+         u",",
+         u"\r\n",
+         false,
          {{u"Sigr\u00fan \u00c5str\u00f6m", u"+46 8 555 000 01", u"\u00c5str\u00f6m Konsult AB", u"+46 8 555 000 00",
            u"sigrun@example.se", u"", S::Business},
           {u"Olle", u"08-555 123 45", u"", u"", u"", u"", S::Home}},
          1},
-        {"outlook_21_ansi.vcf", FileKind::VCard, Encoding::Ansi, u",", u"\r\n", false,
+        {"outlook_21_ansi.vcf",
+         FileKind::VCard,
+         Encoding::Ansi,
+         u",",
+         u"\r\n",
+         false,
          {{u"J\u00f6rg Wei\u00df", u"+49 711 555 09", u"Wei\u00df Maschinenbau GmbH", u"+49 711 555 00",
            u"joerg@weiss.example", u"", S::Business}},
          0},
-        {"contacts_40_lf.vcf", FileKind::VCard, Encoding::Utf8, u",", u"\r\n", false,
+        {"contacts_40_lf.vcf",
+         FileKind::VCard,
+         Encoding::Utf8,
+         u",",
+         u"\r\n",
+         false,
          {{u"Dr. Amara Okafor", u"+234-1-555-0199", u"Lagos Medical Centre", u"+234-1-555-0100", u"amara@lmc.example",
            u"", S::Business}},
          1},
@@ -209,8 +286,8 @@ TEST(ImportProposal, EncodingFromMarkThenContent) {
     // A partial read that cuts a character is still UTF-8.
     const std::string cut = "Name,Fax\nZo\xc3\xab,1\nZo\xc3";
     Latin1Decoder ansi;
-    const Proposal p = ProposeSettings(reinterpret_cast<const unsigned char*>(cut.data()), cut.size(), false, u"",
-                                       ansi, {}, kDefaultTicked);
+    const Proposal p = ProposeSettings(reinterpret_cast<const unsigned char*>(cut.data()), cut.size(), false, u"", ansi,
+                                       {}, kDefaultTicked);
     EXPECT_EQ(p.settings.encoding, Encoding::Utf8);
 }
 
@@ -329,8 +406,8 @@ TEST(HeaderMapping, FaxPrecedenceAndTheSourceTaken) {
         EXPECT_EQ(static_cast<int>(contact.faxSource), static_cast<int>(c.source));
     }
     // A labelled pair whose label says fax; its value may hold several numbers.
-    const HeaderMapping m = MapHeader({u"Name", u"Phone 1 - Type", u"Phone 1 - Value", u"Phone 2 - Label",
-                                       u"Phone 2 - Value"});
+    const HeaderMapping m =
+        MapHeader({u"Name", u"Phone 1 - Type", u"Phone 1 - Value", u"Phone 2 - Label", u"Phone 2 - Value"});
     const Contact pair = AssembleContact({u"A", u"Work", u"111", u"Other Fax", u"222 ::: 333"}, m.columns);
     EXPECT_EQ(Show(pair.values[kValueFax]), Show(u"222"));
     EXPECT_EQ(pair.faxSource, FaxSource::Other);
@@ -357,22 +434,25 @@ TEST(ImportPipeline, VerdictsAndCounters) {
     s.headerRow = true;
     s.columns = MapHeader({u"Name", u"Fax", u"Mailbox"}).columns;
     const std::string text =
-        "Name,Fax,Mailbox\n"       // not counted
-        "Good,555 1,\n"            // ready
-        "Letters,555 ABC,\n"       // invalid: fax character
-        "Box,555 2,x\n"            // invalid: mailbox character
-        ",555 3,\n"                // invalid: no name
-        "NoFax,,\n"                // no fax number
-        "Short\n"                  // no fax number (a short row with a header)
+        "Name,Fax,Mailbox\n"                                           // not counted
+        "Good,555 1,\n"                                                // ready
+        "Letters,555 ABC,\n"                                           // invalid: fax character
+        "Box,555 2,x\n"                                                // invalid: mailbox character
+        ",555 3,\n"                                                    // invalid: no name
+        "NoFax,,\n"                                                    // no fax number
+        "Short\n"                                                      // no fax number (a short row with a header)
         "Long name that is far longer than thirty-one,555 4,12345\n";  // cut, ready
     const Imported got = ImportAll(text, s);
     struct Want {
         Verdict verdict;
         Problem problem;
     } want[] = {
-        {Verdict::Added, Problem::None},       {Verdict::Invalid, Problem::FaxCharacter},
-        {Verdict::Invalid, Problem::MailboxCharacter}, {Verdict::Invalid, Problem::NoName},
-        {Verdict::NoFax, Problem::None},       {Verdict::NoFax, Problem::None},
+        {Verdict::Added, Problem::None},
+        {Verdict::Invalid, Problem::FaxCharacter},
+        {Verdict::Invalid, Problem::MailboxCharacter},
+        {Verdict::Invalid, Problem::NoName},
+        {Verdict::NoFax, Problem::None},
+        {Verdict::NoFax, Problem::None},
         {Verdict::Added, Problem::None},
     };
     ASSERT_EQ(got.rows.size(), std::size(want));
@@ -454,12 +534,12 @@ TEST(ImportPipeline, JudgeRowsAsksTheBookOnlyForReadyRows) {
     s.columns = MapHeader({u"Name", u"Fax"}).columns;
     const std::string text =
         "Name,Fax\n"
-        "Anna,1\n"      // added
-        "NoFax,\n"      // never asked
-        "Bad,1x\n"      // never asked
-        "Tom,2\n"       // in the book already
-        "Eve,3\n"       // the book is full then
-        "Zed,4\n";      // not read: stopped before
+        "Anna,1\n"  // added
+        "NoFax,\n"  // never asked
+        "Bad,1x\n"  // never asked
+        "Tom,2\n"   // in the book already
+        "Eve,3\n"   // the book is full then
+        "Zed,4\n";  // not read: stopped before
     MemoryByteSource source(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     Latin1Decoder ansi;
     const EntryRules rules = TestRules();
@@ -492,7 +572,8 @@ TEST(ImportPipeline, JudgeRowsAsksTheBookOnlyForReadyRows) {
     MemoryByteSource again(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     ImportPipeline whole(again, s, rules, ansi);
     asked.clear();
-    EXPECT_EQ(static_cast<int>(JudgeRows(whole, [](const EntryValues&) { return kAddOk; }, nullptr)),
+    EXPECT_EQ(static_cast<int>(JudgeRows(
+                  whole, [](const EntryValues&) { return kAddOk; }, nullptr)),
               static_cast<int>(ImportPipeline::Step::End));
     EXPECT_EQ(whole.Counters().read, 6);
     EXPECT_EQ(whole.Counters().added, 4);

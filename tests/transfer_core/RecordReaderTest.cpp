@@ -114,8 +114,8 @@ TEST(RecordReader, LongQuotedValueIsSkippedAsOneRecord) {
 
     // Small: a doubled quote, a quote inside the value and a second quoted
     // value after the bound, at every block size.
-    const std::string small = "A,1\r\n\"" + std::string(40, 'x') + "\"\"q\"r\r\n" + std::string(40, 'y') +
-                              "\",\"z\r\nz\"\r\nB,2\r\nC,3";
+    const std::string small =
+        "A,1\r\n\"" + std::string(40, 'x') + "\"\"q\"r\r\n" + std::string(40, 'y') + "\",\"z\r\nz\"\r\nB,2\r\nC,3";
     for (std::size_t block = 1; block <= 64; block += 9) {
         SCOPED_TRACE("block " + std::to_string(block));
         EXPECT_EQ((std::vector<std::u16string>{u"A,1", u"<too long>", u"B,2", u"C,3"}),

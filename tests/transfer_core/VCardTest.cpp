@@ -53,8 +53,9 @@ TEST(VCardReader, PropertiesOfEachVersion) {
          "BEGIN:VCARD\r\nVERSION:3.0\r\nN:O'Brien;Se\r\n \xc3\xa1n;;;\r\nORG:A\\, B\\; C\\\\D;Sales\r\n"
          "TEL;TYPE=work,fax:1\r\nEND:VCARD\r\n",
          {u"Se\u00e1n O'Brien", u"1", u"A, B; C\\D", u"", u"", u""}},
-        {"4.0 tel: URI and PREF", "BEGIN:VCARD\nVERSION:4.0\nFN:A\nTEL;VALUE=uri;TYPE=\"fax\":tel:+1-555;ext=2\n"
-                                  "EMAIL:x@a\nEMAIL;PREF=1:y@a\nEND:VCARD\n",
+        {"4.0 tel: URI and PREF",
+         "BEGIN:VCARD\nVERSION:4.0\nFN:A\nTEL;VALUE=uri;TYPE=\"fax\":tel:+1-555;ext=2\n"
+         "EMAIL:x@a\nEMAIL;PREF=1:y@a\nEND:VCARD\n",
          {u"A", u"+1-555", u"", u"", u"y@a", u""}},
         {"2.1 bare types, quoted-printable soft break in Latin-1",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:Ren=E9 =\r\nDupont\r\n"
@@ -98,8 +99,9 @@ TEST(VCardReader, BlockEdgesAnywhere) {
 // A BEGIN or END that does not start its line is text, also where a block
 // cuts the line just before it.
 TEST(VCardReader, OnlyWholeLinesBeginAndEndCards) {
-    const std::string text = "notes: see BEGIN:VCARD\r\nBEGIN:VCARD\r\nFN:A\r\nNOTE:xEND:VCARD\r\n"
-                             "TEL;FAX:1\r\nEND:VCARD\r\nxxxxxxxxxxxxxxxBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n";
+    const std::string text =
+        "notes: see BEGIN:VCARD\r\nBEGIN:VCARD\r\nFN:A\r\nNOTE:xEND:VCARD\r\n"
+        "TEL;FAX:1\r\nEND:VCARD\r\nxxxxxxxxxxxxxxxBEGIN:VCARD\r\nFN:B\r\nEND:VCARD\r\n";
     for (std::size_t block : {8u, 9u, 10u, 11u, 13u, 17u, 1024u}) {
         const Cards got = ReadCards(text, Encoding::Utf8, block);
         ASSERT_EQ(got.cards.size(), 1u) << block;

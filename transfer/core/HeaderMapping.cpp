@@ -9,8 +9,9 @@ namespace {
 // The base letter of a Latin-1 letter with an accent (lower case), or 0.
 char16_t FoldAccent(char16_t c) {
     // À..ÿ without the multiplication and division signs.
-    static const char kBase[] = "aaaaaaaceeeeiiiidnooooo*ouuuuyts"   // U+00C0..U+00DF
-                                "aaaaaaaceeeeiiiidnooooo/ouuuuyty";  // U+00E0..U+00FF
+    static const char kBase[] =
+        "aaaaaaaceeeeiiiidnooooo*ouuuuyts"   // U+00C0..U+00DF
+        "aaaaaaaceeeeiiiidnooooo/ouuuuyty";  // U+00E0..U+00FF
     if (c < 0xC0 || c > 0xFF) return 0;
     const char b = kBase[c - 0xC0];
     return b == '*' || b == '/' ? 0 : static_cast<char16_t>(b);

@@ -43,8 +43,8 @@ constexpr std::size_t kProposalBytes = 64 * 1024;
 
 struct Proposal {
     ImportSettings settings;
-    bool markFound = false;       // a byte-order mark decided the encoding
-    bool nonAscii = false;        // the bytes looked at hold more than ASCII
+    bool markFound = false;              // a byte-order mark decided the encoding
+    bool nonAscii = false;               // the bytes looked at hold more than ASCII
     std::vector<std::u16string> header;  // the first record's values, when a header row
 };
 
@@ -76,10 +76,10 @@ struct EntryRules {
 };
 
 enum class Verdict {
-    Ready,      // to be added; the caller's add says what became of it
-    NoFax,      // no fax number: left out, counted apart
-    Invalid,    // see the problem
-    Added,      // the caller's verdicts, from the book
+    Ready,    // to be added; the caller's add says what became of it
+    NoFax,    // no fax number: left out, counted apart
+    Invalid,  // see the problem
+    Added,    // the caller's verdicts, from the book
     Duplicate,
     BookFull,
 };

@@ -22,15 +22,16 @@ EntryRules ImportRules(std::u16string_view faxCharacters, std::u16string_view ma
         // as "012"), so the preview shows it so. Any other text is left for
         // the check to judge.
         std::u16string& mailbox = values[kValueMailbox];
-        if (!mailbox.empty() && std::all_of(mailbox.begin(), mailbox.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+        if (!mailbox.empty() &&
+            std::all_of(mailbox.begin(), mailbox.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
             mailbox = entryrules::MailboxOfNumber(entryrules::MailboxNumber(mailbox));
     };
     struct Sets {
         entryrules::CharacterSet fax, mailbox;
     };
-    auto sets = std::make_shared<Sets>(Sets{entryrules::FieldCharacters(entryrules::kFax, faxCharacters, mailboxCharacters),
-                                            entryrules::FieldCharacters(entryrules::kMailbox, faxCharacters,
-                                                                        mailboxCharacters)});
+    auto sets = std::make_shared<Sets>(
+        Sets{entryrules::FieldCharacters(entryrules::kFax, faxCharacters, mailboxCharacters),
+             entryrules::FieldCharacters(entryrules::kMailbox, faxCharacters, mailboxCharacters)});
     rules.check = [sets](const EntryValues& values) {
         switch (entryrules::CheckValues(values, sets->fax, sets->mailbox)) {
         case entryrules::Verdict::kValid: return Problem::None;

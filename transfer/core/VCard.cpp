@@ -50,12 +50,12 @@ std::size_t FindLineStarting(std::u16string_view text, std::size_t from, std::u1
 
 // One content line: [group.]NAME[;param...]:value.
 struct Property {
-    std::u16string name;                 // lower case, without its group
-    std::vector<std::u16string> types;   // lower case: TYPE values and bare 2.1 parameters
-    std::u16string charset;              // lower case
+    std::u16string name;                // lower case, without its group
+    std::vector<std::u16string> types;  // lower case: TYPE values and bare 2.1 parameters
+    std::u16string charset;             // lower case
     bool quotedPrintable = false;
     bool preferred = false;
-    std::u16string_view value;           // raw, still escaped
+    std::u16string_view value;  // raw, still escaped
 };
 
 void AddTypes(Property& p, std::u16string_view list) {
@@ -262,10 +262,9 @@ Contact ParseVCard(std::u16string_view card, Decoder& qpFallback) {
                 break;
             }
             const bool folded = card[after] == u' ' || card[after] == u'\t';
-            const bool softBreak = !line.empty() && line.back() == u'=' &&
-                                   line.find(u':') != std::u16string::npos &&
-                                   LowerCopy(line.substr(0, line.find(u':'))).find(u"quoted-printable") !=
-                                       std::u16string::npos;
+            const bool softBreak =
+                !line.empty() && line.back() == u'=' && line.find(u':') != std::u16string::npos &&
+                LowerCopy(line.substr(0, line.find(u':'))).find(u"quoted-printable") != std::u16string::npos;
             if (!folded && !softBreak) {
                 next = after;
                 break;
@@ -309,11 +308,13 @@ Contact ParseVCard(std::u16string_view card, Decoder& qpFallback) {
                 if (rank < faxRank) {
                     faxRank = rank;
                     contact.values[kValueFax] = number;
-                    contact.faxSource = rank == 0 ? FaxSource::Business : rank == 1 ? FaxSource::Home : FaxSource::Other;
+                    contact.faxSource = rank == 0   ? FaxSource::Business
+                                        : rank == 1 ? FaxSource::Home
+                                                    : FaxSource::Other;
                 }
             } else if (!HasType(p, u"pager")) {
-                const bool voice = HasType(p, u"voice") || p.types.empty() ||
-                                   (p.types.size() == 1 && p.types[0] == u"pref");
+                const bool voice =
+                    HasType(p, u"voice") || p.types.empty() || (p.types.size() == 1 && p.types[0] == u"pref");
                 const int rank = HasType(p, u"work") ? 0 : voice ? 1 : 2;
                 if (rank < phoneRank) {
                     phoneRank = rank;
