@@ -18,6 +18,7 @@
 #include "storage/core/BookAccess.h"
 #include "storage/core/EntryRules.h"
 #include "storage/core/LinkedEngine.h"
+#include "transfer/core/TextDecoding.h"
 
 using storagecore::BookAccess;
 using storagecore::BookRecord;
@@ -457,19 +458,7 @@ std::string Entries(const std::vector<BookRecord>& records) {
     std::string out;
     for (const BookRecord& r : records) {
         if (r.isGroup) continue;
-        std::u16string line = r.name + u"|" + r.fax;
-        for (char16_t c : line) {
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | c >> 6);
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out += static_cast<char>(0xE0 | c >> 12);
-                out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
+        textcore::AppendUtf8(out, r.name + u"|" + r.fax);
         out += "\n";
     }
     return out;
