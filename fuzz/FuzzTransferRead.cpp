@@ -20,12 +20,12 @@ namespace {
 // Characters that make delimiters collide with each other and with text.
 const char16_t kAlphabet[] = {u',', u';', u'\t', u'\r', u'\n', u'|', u'a', u'"', 0x0C, 0x05D0};
 
-std::u16string Delimiter(uint8_t spec) {
+std::u16string Delimiter(uint8_t choice) {
     std::u16string d;
-    const int length = 1 + (spec & 3);
+    const int length = 1 + (choice & 3);
     for (int i = 0; i < length; ++i) {
-        spec = static_cast<uint8_t>(spec * 37 + 11);
-        d += kAlphabet[(spec >> 2) % (sizeof kAlphabet / sizeof kAlphabet[0])];
+        choice = static_cast<uint8_t>(choice * 37 + 11);
+        d += kAlphabet[(choice >> 2) % (sizeof kAlphabet / sizeof kAlphabet[0])];
     }
     return d;
 }

@@ -43,15 +43,15 @@ Outcome ReadAll(const uint8_t* data, std::size_t size, Encoding encoding, std::s
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const uint8_t spec = data[0];
+    const uint8_t choice = data[0];
     ++data;
     --size;
     static const Encoding kEncodings[] = {Encoding::Utf8, Encoding::Ansi, Encoding::Utf16Le, Encoding::Utf16Be};
-    const Encoding encoding = kEncodings[spec & 3];
-    const std::size_t bound = 64 + ((spec >> 2) & 3) * 256;
+    const Encoding encoding = kEncodings[choice & 3];
+    const std::size_t bound = 64 + ((choice >> 2) & 3) * 256;
 
     const Outcome whole = ReadAll(data, size, encoding, 1 << 16, bound);
-    const Outcome small = ReadAll(data, size, encoding, 8 + (spec >> 4), bound);
+    const Outcome small = ReadAll(data, size, encoding, 8 + (choice >> 4), bound);
     // A card longer than the bound may be judged at another place with other
     // blocks; only without such cards must the two readings agree.
     bool skipped = false;

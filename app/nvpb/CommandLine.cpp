@@ -6,13 +6,13 @@ namespace nvpb {
 
 namespace {
 
-std::vector<CommandSpec> MakeCommands() {
-    const OptionSpec format = {"format", true, false};
-    const OptionSpec id = {"id", true, false};
-    const std::vector<OptionSpec> fields = {{"name", true, false},         {"fax", true, false},
-                                            {"organisation", true, false}, {"phone", true, false},
-                                            {"email", true, false},        {"mailbox", true, false}};
-    std::vector<CommandSpec> commands;
+std::vector<CommandDefinition> MakeCommands() {
+    const OptionDefinition format = {"format", true, false};
+    const OptionDefinition id = {"id", true, false};
+    const std::vector<OptionDefinition> fields = {{"name", true, false},         {"fax", true, false},
+                                                  {"organisation", true, false}, {"phone", true, false},
+                                                  {"email", true, false},        {"mailbox", true, false}};
+    std::vector<CommandDefinition> commands;
     commands.push_back({"list",
                         "BOOK [--search TEXT] [--entries] [--format table|csv|json]",
                         "Lists the entries and groups of a phone book, or those a search finds.\n"
@@ -30,10 +30,10 @@ std::vector<CommandSpec> MakeCommands() {
                         {id, format},
                         1,
                         3});
-    std::vector<OptionSpec> addOptions = fields;
+    std::vector<OptionDefinition> addOptions = fields;
     commands.push_back({"add", "BOOK --name NAME --fax FAX [--organisation O] [--phone P] [--email E] [--mailbox M]",
                         "Adds an entry, with the same rules as the editor's entry dialog.\n", addOptions, 1, 1});
-    std::vector<OptionSpec> modifyOptions = fields;
+    std::vector<OptionDefinition> modifyOptions = fields;
     modifyOptions.push_back(id);
     commands.push_back({"modify", "BOOK (NAME [FAX] | --id N) [--name NAME] [--fax FAX] [--organisation O] ...",
                         "Changes the given fields of one entry; the others stay.\n", modifyOptions, 1, 3});
@@ -135,16 +135,16 @@ std::vector<CommandSpec> MakeCommands() {
     return commands;
 }
 
-const OptionSpec* FindOption(const CommandSpec& spec, const std::string& name) {
-    for (const OptionSpec& o : spec.options)
+const OptionDefinition* FindOption(const CommandDefinition& definition, const std::string& name) {
+    for (const OptionDefinition& o : definition.options)
         if (name == o.name) return &o;
     return nullptr;
 }
 
 }  // namespace
 
-const std::vector<CommandSpec>& Commands() {
-    static const std::vector<CommandSpec> commands = MakeCommands();
+const std::vector<CommandDefinition>& Commands() {
+    static const std::vector<CommandDefinition> commands = MakeCommands();
     return commands;
 }
 
@@ -163,18 +163,18 @@ bool ParseCommandLine(const std::vector<std::u16string>& args, ParsedCommand* pa
     if (args.empty() || args[0] == u"--help" || args[0] == u"-h" || args[0] == u"help") {
         parsed->help = true;
         if (args.size() >= 2 && args[0] == u"help") {
-            for (const CommandSpec& c : Commands())
-                if (Utf16Of(c.name) == args[1]) parsed->spec = &c;
+            for (const CommandDefinition& c : Commands())
+                if (Utf16Of(c.name) == args[1]) parsed->definition = &c;
         }
         return true;
     }
-    for (const CommandSpec& c : Commands())
-        if (Utf16Of(c.name) == args[0]) parsed->spec = &c;
-    if (!parsed->spec) {
+    for (const CommandDefinition& c : Commands())
+        if (Utf16Of(c.name) == args[0]) parsed->definition = &c;
+    if (!parsed->definition) {
         *error = "unknown command \"" + Utf8Of(args[0]) + "\"";
         return false;
     }
-    const CommandSpec& spec = *parsed->spec;
+    const CommandDefinition& definition = *parsed->definition;
     bool optionsEnded = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::u16string& arg = args[i];
@@ -202,7 +202,7 @@ bool ParseCommandLine(const std::vector<std::u16string>& args, ParsedCommand* pa
             name.resize(equals);
         }
         const std::string key = Utf8Of(name);
-        const OptionSpec* option = FindOption(spec, key);
+        const OptionDefinition* option = FindOption(definition, key);
         if (!option) {
             *error = "unknown option \"--" + key + "\"";
             return false;
@@ -225,12 +225,12 @@ bool ParseCommandLine(const std::vector<std::u16string>& args, ParsedCommand* pa
         values.push_back(value);
     }
     if (parsed->help) return true;
-    if (parsed->positional.size() < spec.minPositional) {
-        *error = spec.minPositional == 1 || parsed->positional.empty() ? "missing BOOK" : "missing argument";
+    if (parsed->positional.size() < definition.minPositional) {
+        *error = definition.minPositional == 1 || parsed->positional.empty() ? "missing BOOK" : "missing argument";
         return false;
     }
-    if (parsed->positional.size() > spec.maxPositional) {
-        *error = "unexpected argument \"" + Utf8Of(parsed->positional[spec.maxPositional]) + "\"";
+    if (parsed->positional.size() > definition.maxPositional) {
+        *error = "unexpected argument \"" + Utf8Of(parsed->positional[definition.maxPositional]) + "\"";
         return false;
     }
     return true;

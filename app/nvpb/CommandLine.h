@@ -9,23 +9,23 @@
 
 namespace nvpb {
 
-struct OptionSpec {
+struct OptionDefinition {
     const char* name;  // without the leading "--"
     bool takesValue;
     bool repeatable;
 };
 
-struct CommandSpec {
+struct CommandDefinition {
     const char* name;
     const char* usage;  // the arguments after "nvpb NAME"
     const char* help;   // what it does, and its options
-    std::vector<OptionSpec> options;
+    std::vector<OptionDefinition> options;
     size_t minPositional;
     size_t maxPositional;
 };
 
 struct ParsedCommand {
-    const CommandSpec* spec = nullptr;
+    const CommandDefinition* definition = nullptr;
     bool help = false;
     std::vector<std::u16string> positional;
     std::map<std::string, std::vector<std::u16string>> options;
@@ -38,12 +38,12 @@ struct ParsedCommand {
 };
 
 // Every command, in the order the general help lists them.
-const std::vector<CommandSpec>& Commands();
+const std::vector<CommandDefinition>& Commands();
 
 // Parses the arguments after the program name. On a usage error returns
-// false with the message in *error (the spec is set when the command was
+// false with the message in *error (the definition is set when the command was
 // known, so the caller can point to its help). No command at all, or
-// "--help" alone, gives help for the whole program (spec stays null).
+// "--help" alone, gives help for the whole program (definition stays null).
 bool ParseCommandLine(const std::vector<std::u16string>& args, ParsedCommand* parsed, std::string* error);
 
 }  // namespace nvpb

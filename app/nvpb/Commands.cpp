@@ -63,7 +63,7 @@ public:
 
     int Usage(const std::u16string& text) {
         Message(text);
-        host.Err(u"Try 'nvpb " + U(cmd.spec->name) + u" --help'.\n");
+        host.Err(u"Try 'nvpb " + U(cmd.definition->name) + u" --help'.\n");
         return kExitUsage;
     }
 
@@ -907,7 +907,7 @@ int Import(Session& s) {
 
 // --- help --------------------------------------------------------------------------
 
-std::u16string CommandHelp(const CommandSpec& c) {
+std::u16string CommandHelp(const CommandDefinition& c) {
     return U((std::string("usage: nvpb ") + c.name + " " + c.usage + "\n\n" + c.help).c_str());
 }
 
@@ -916,7 +916,7 @@ std::u16string ProgramHelp() {
         "usage: nvpb COMMAND BOOK [ARGUMENTS]\n\n"
         "Reads and edits Norvo phone books (.xpb, and .pb of the older format) with the\n"
         "editor's own rules. A book in use by the editor is locked the same way.\n\ncommands:\n";
-    for (const CommandSpec& c : Commands()) text += std::string("  nvpb ") + c.name + " " + c.usage + "\n";
+    for (const CommandDefinition& c : Commands()) text += std::string("  nvpb ") + c.name + " " + c.usage + "\n";
     text +=
         "\n'nvpb COMMAND --help' tells more about a command.\n"
         "Exit status: 0 done, 1 usage error or no such record, 2 a book or file cannot be\n"
@@ -931,16 +931,16 @@ int Run(const std::vector<std::u16string>& args, Host& host) {
     std::string error;
     if (!ParseCommandLine(args, &cmd, &error)) {
         host.Err(u"nvpb: " + Utf16Of(error) + u"\n");
-        host.Err(cmd.spec ? u"Try 'nvpb " + U(cmd.spec->name) + u" --help'.\n"
-                          : std::u16string(u"Try 'nvpb --help'.\n"));
+        host.Err(cmd.definition ? u"Try 'nvpb " + U(cmd.definition->name) + u" --help'.\n"
+                                : std::u16string(u"Try 'nvpb --help'.\n"));
         return kExitUsage;
     }
     if (cmd.help) {
-        host.Out(cmd.spec ? CommandHelp(*cmd.spec) : ProgramHelp());
+        host.Out(cmd.definition ? CommandHelp(*cmd.definition) : ProgramHelp());
         return kExitOk;
     }
     Session session(cmd, host);
-    const std::string name = cmd.spec->name;
+    const std::string name = cmd.definition->name;
     if (name == "list") return List(session);
     if (name == "show") return Show(session);
     if (name == "create") return Create(session);

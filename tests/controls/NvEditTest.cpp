@@ -35,7 +35,7 @@ std::set<unsigned> Codes(const std::wstring& characters) {
 }
 
 struct SyntaxCase {
-    const wchar_t* specification;
+    const wchar_t* characters;
     const wchar_t* named;
 };
 
@@ -43,12 +43,12 @@ class NvEditSyntax : public ::testing::TestWithParam<SyntaxCase> {};
 
 TEST_P(NvEditSyntax, NamesExactlyTheseCharacters) {
     NvEdit edit;
-    edit.SetCharacters(GetParam().specification, true);
+    edit.SetCharacters(GetParam().characters, true);
     EXPECT_EQ(AllowedCodes(edit), Codes(GetParam().named));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Specifications, NvEditSyntax,
+    CharacterLists, NvEditSyntax,
     ::testing::Values(SyntaxCase{L"0-9", L"0123456789"}, SyntaxCase{L"0-9 +", L"0123456789 +"},
                       SyntaxCase{L"a-c-e", L"abcde"}, SyntaxCase{L"-+", L"-+"}, SyntaxCase{L"a-", L"a-"},
                       SyntaxCase{L"-", L"-"}, SyntaxCase{L"a\\-c", L"a-c"}, SyntaxCase{L"\\\\", L"\\"},
