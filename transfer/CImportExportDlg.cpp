@@ -356,10 +356,11 @@ void CImportExportDlg::RefreshPreview() {
         // OK; until then the rows show what the rules make of them.
         TrialBatch trial(*m_model);
         const ULONGLONG start = GetTickCount64();
+        // The list's count, which the check reads, stays as it is: the adds
+        // go to the batch, not into the list.
         const auto goOn = [&](const textcore::ImportRow& row) {
             rows.push_back(row);
-            return rows.size() < kPreviewRows && GetTickCount64() - start < kPreviewMilliseconds &&
-                   !m_model->IsBookFull(false);
+            return rows.size() < kPreviewRows && GetTickCount64() - start < kPreviewMilliseconds;
         };
         if (!m_model->IsBookFull(false))
             textcore::JudgeRows(
@@ -728,20 +729,13 @@ void CImportExportDlg::OnOk() {
         if (ImportFromFile(path)) End(IDOK);
         return;
     }
-    HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
-    const int name1 = FindItem(IDS_FIELD_NAME), first = FindItem(IDS_FIELD_FIRST_NAME),
-              last = FindItem(IDS_FIELD_LAST_NAME);
-    if (!m_fields.GetCheck(name1) && !m_fields.GetCheck(first) && !m_fields.GetCheck(last)) {
-        ShowMessage(IDS_IMPORT_CAPTION, Text(IDS_IMPORT_NO_NAME_FIELD));
-        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(first), 0);
-        SetFocus(list);
-        EnableMoveButtons();
-        return;
-    }
-    const int fax = FindItem(IDS_FIELD_FAX);
-    if (!m_fields.GetCheck(fax)) {
-        ShowMessage(IDS_IMPORT_CAPTION, Text(IDS_IMPORT_NO_FAX_FIELD));
-        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(fax), 0);
+    const textcore::MissingField missing = textcore::MissingImportField(TickedFields(true));
+    if (missing != textcore::MissingField::None) {
+        // The user is shown the field to tick.
+        const bool name = missing == textcore::MissingField::Name;
+        ShowMessage(IDS_IMPORT_CAPTION, Text(name ? IDS_IMPORT_NO_NAME_FIELD : IDS_IMPORT_NO_FAX_FIELD));
+        HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(FindItem(name ? IDS_FIELD_FIRST_NAME : IDS_FIELD_FAX)), 0);
         SetFocus(list);
         EnableMoveButtons();
         return;
@@ -1117,11 +1111,13 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         CodePageDecoder ansi;
         const textcore::EntryRules rules = PackRules();
         textcore::ImportPipeline pipeline(source, ImportSettings(), rules, ansi);
-        // A full list stops the reading before the next record, uncounted.
-        const auto goOn = [&](const textcore::ImportRow&) { return !m_model->IsBookFull(false); };
-        if (goOn({}) && textcore::JudgeRows(
-                            pipeline, [&](const textcore::EntryValues& v) { return AddToModel(*m_model, v); }, goOn) ==
-                            textcore::ImportPipeline::Step::ReadFailed)
+        // A full list reads nothing. The adds go to the batch, not into the
+        // list, so its count stays: past this the engine tells each add that
+        // no longer fits.
+        if (!m_model->IsBookFull(false) &&
+            textcore::JudgeRows(
+                pipeline, [&](const textcore::EntryValues& v) { return AddToModel(*m_model, v); }, nullptr) ==
+                textcore::ImportPipeline::Step::ReadFailed)
             readError = source.Error() ? source.Error() : ERROR_READ_FAULT;
         const textcore::ImportCounters& c = pipeline.Counters();
         m_counters.read = c.read;

@@ -733,7 +733,6 @@ int ParseImportFields(Session& s, std::vector<textcore::Field>* fields) {
         textcore::Field::Organisation, textcore::Field::Phone,     textcore::Field::Email,    textcore::Field::Mailbox};
     const std::u16string list = s.cmd.Value("fields") + u",";
     size_t start = 0;
-    bool named = false, fax = false;
     for (size_t comma = list.find(u','); comma != std::u16string::npos; comma = list.find(u',', start)) {
         const std::u16string name = list.substr(start, comma - start);
         start = comma + 1;
@@ -746,14 +745,14 @@ int ParseImportFields(Session& s, std::vector<textcore::Field>* fields) {
         if (known == names.end())
             return s.Usage(u"--fields: unknown field \"" + name +
                            u"\" (name, first-name, last-name, fax, organisation, phone, email, mailbox, skip)");
-        const textcore::Field f = kFields[known - names.begin()];
-        named |= f == textcore::Field::Name || f == textcore::Field::FirstName || f == textcore::Field::LastName;
-        fax |= f == textcore::Field::Fax;
-        fields->push_back(f);
+        fields->push_back(kFields[known - names.begin()]);
     }
     // The import dialog's own check of its field list.
-    if (!named) return s.Usage(u"--fields needs name, first-name or last-name");
-    if (!fax) return s.Usage(u"--fields needs fax");
+    switch (textcore::MissingImportField(*fields)) {
+    case textcore::MissingField::Name: return s.Usage(u"--fields needs name, first-name or last-name");
+    case textcore::MissingField::Fax: return s.Usage(u"--fields needs fax");
+    case textcore::MissingField::None: break;
+    }
     return kExitOk;
 }
 

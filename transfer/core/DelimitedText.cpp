@@ -380,6 +380,13 @@ bool ValueCutter::Next(std::u16string& value) {
     return true;
 }
 
+MissingField MissingImportField(const std::vector<Field>& fields) {
+    const auto has = [&](Field f) { return std::find(fields.begin(), fields.end(), f) != fields.end(); };
+    if (!has(Field::Name) && !has(Field::FirstName) && !has(Field::LastName)) return MissingField::Name;
+    if (!has(Field::Fax)) return MissingField::Fax;
+    return MissingField::None;
+}
+
 RecordCut CutRecord(std::u16string_view record, const TextFormat& format, const std::vector<Field>& ticked,
                     FieldValues& values) {
     for (auto& v : values) v.clear();

@@ -136,6 +136,11 @@ enum class RecordCut {
 RecordCut CutRecord(std::u16string_view record, const TextFormat& format, const std::vector<Field>& ticked,
                     FieldValues& values);
 
+// What a list of import fields lacks for making entries: every record needs
+// a name (the name, or a first or last name) and a fax number.
+enum class MissingField { None, Name, Fax };
+MissingField MissingImportField(const std::vector<Field>& fields);
+
 // The entry name of cut values: the name, or when it is empty the first
 // name, a blank and the last name (the blank also when one is missing).
 std::u16string EntryName(const FieldValues& values);
