@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-
 namespace {
 
 constexpr wchar_t kLocationsKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Telephony\\Locations";

@@ -9,8 +9,8 @@
 namespace entryrules {
 
 struct CountryDialing {
-    char iso[3];                       // ISO 3166-1 alpha-2, upper case
-    const char16_t* callingCode;       // E.164 country code, digits only
+    char iso[3];                          // ISO 3166-1 alpha-2, upper case
+    const char16_t* callingCode;          // E.164 country code, digits only
     const char16_t* internationalPrefix;  // dialled before a foreign country code
     // Dialled before an area code from within the country; empty where the
     // numbering is closed (every number dialled in full, as in Italy or

@@ -11,9 +11,9 @@ std::u32string NameKey(std::u16string_view name) {
     if (!key.empty()) return key;
     // A name of punctuation only ("--", "?") matches only itself; U+0001
     // starts no folded name, which drops control characters.
-    key = U"\x01";
-    for (char16_t c : name) key += c;
-    return key;
+    std::u32string written(1, U'\x01');
+    written.append(name.begin(), name.end());
+    return written;
 }
 
 ContactKey KeyOf(const Values& values, const DialingLocation& location) {

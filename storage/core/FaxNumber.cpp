@@ -15,12 +15,26 @@ bool IsDigit(char16_t c) {
 // slashes and brackets.
 bool IsSeparator(char16_t c) {
     switch (c) {
-        case u' ': case u'\t': case u'\u00A0': case u'\u2007': case u'\u2009': case u'\u202F':
-        case u'-': case u'\u2010': case u'\u2011': case u'\u2012': case u'\u2013': case u'\u2014':
-        case u'\u2212': case u'.': case u'/': case u'(': case u')': case u'[': case u']':
-            return true;
-        default:
-            return false;
+    case u' ':
+    case u'\t':
+    case u'\u00A0':
+    case u'\u2007':
+    case u'\u2009':
+    case u'\u202F':
+    case u'-':
+    case u'\u2010':
+    case u'\u2011':
+    case u'\u2012':
+    case u'\u2013':
+    case u'\u2014':
+    case u'\u2212':
+    case u'.':
+    case u'/':
+    case u'(':
+    case u')':
+    case u'[':
+    case u']': return true;
+    default: return false;
     }
 }
 
@@ -81,8 +95,7 @@ std::optional<DialingLocation> MakeDialingLocation(std::u16string_view country, 
     bool plain = true;
     location.areaCode = DigitsOf(area, plain);
     if (!plain) return std::nullopt;
-    if (StartsWith(location.areaCode, location.trunkPrefix))
-        location.areaCode.erase(0, location.trunkPrefix.size());
+    if (StartsWith(location.areaCode, location.trunkPrefix)) location.areaCode.erase(0, location.trunkPrefix.size());
     return location;
 }
 
@@ -101,8 +114,8 @@ std::optional<std::u16string> CanonicalFax(std::u16string_view fax, const Dialin
             // country would dial, written after the country code. Only
             // after a country code, where it cannot be part of the number.
             const bool international =
-                (plus && !digits.empty()) ||
-                (StartsWith(digits, location.internationalPrefix) && digits.size() > location.internationalPrefix.size());
+                (plus && !digits.empty()) || (StartsWith(digits, location.internationalPrefix) &&
+                                              digits.size() > location.internationalPrefix.size());
             if ((c == u'(' || c == u'[') && international) {
                 if (const std::size_t end = BracketedZeroEnd(fax, i)) i = end - 1;
             }

@@ -44,7 +44,7 @@ struct MergePlan {
     MergeStatus status = MergeStatus::kTooFewRecords;
     int32_t unknownId = 0;  // with kUnknownId
     int32_t keptId = 0;
-    std::vector<int32_t> removedIds;      // the other records, removed by the merge
+    std::vector<int32_t> removedIds;        // the other records, removed by the merge
     std::vector<DifferingField> differing;  // in field order
     Values merged;                          // the kept record's values after the merge
     // The groups that hold a removed record but not the kept one: each gains

@@ -26,9 +26,8 @@ public:
             m_existed[i] = RegOpenKeyExW(root, kLocations, 0, KEY_READ, &key) == ERROR_SUCCESS;
             if (m_existed[i]) {
                 DWORD size = sizeof m_currentId[i];
-                m_hadCurrentId[i] =
-                    RegQueryValueExW(key, L"CurrentID", nullptr, nullptr, reinterpret_cast<BYTE*>(&m_currentId[i]),
-                                     &size) == ERROR_SUCCESS;
+                m_hadCurrentId[i] = RegQueryValueExW(key, L"CurrentID", nullptr, nullptr,
+                                                     reinterpret_cast<BYTE*>(&m_currentId[i]), &size) == ERROR_SUCCESS;
                 RegCloseKey(key);
             }
         }
@@ -96,8 +95,8 @@ std::string Describe(const UserDialingLocation& read) {
     const char* source = read.source == DialingLocationSource::kTelephony     ? "telephony"
                          : read.source == DialingLocationSource::kUserCountry ? "country"
                                                                               : "unknown";
-    return std::string(source) + " +" + Narrow(read.location.countryCode) + " " + Narrow(read.location.areaCode) +
-           " " + Narrow(read.location.internationalPrefix) + "/" + Narrow(read.location.trunkPrefix);
+    return std::string(source) + " +" + Narrow(read.location.countryCode) + " " + Narrow(read.location.areaCode) + " " +
+           Narrow(read.location.internationalPrefix) + "/" + Narrow(read.location.trunkPrefix);
 }
 
 // What the region settings give, asked the way the reader does not ask
@@ -107,8 +106,8 @@ std::string UserCountry() {
     GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SISO3166CTRYNAME, iso, 16);
     std::optional<entryrules::DialingLocation> location =
         entryrules::MakeDialingLocation(reinterpret_cast<const char16_t*>(iso), u"");
-    return location ? "country +" + Narrow(location->countryCode) + "  " + Narrow(location->internationalPrefix) +
-                          "/" + Narrow(location->trunkPrefix)
+    return location ? "country +" + Narrow(location->countryCode) + "  " + Narrow(location->internationalPrefix) + "/" +
+                          Narrow(location->trunkPrefix)
                     : "(no country)";
 }
 
@@ -156,7 +155,7 @@ TEST(DialingLocationTest, TelephonyCountryIds) {
     struct Case {
         unsigned long id;
         const char16_t* code;
-    } const cases[] = {{1, u"1"}, {107, u"1"}, {7, u"7"}, {705, u"7"}, {49, u"49"},
-                       {972, u"972"}, {0, u""}, {2, u""}, {1000, u""}};
+    } const cases[] = {{1, u"1"},     {107, u"1"}, {7, u"7"}, {705, u"7"}, {49, u"49"},
+                       {972, u"972"}, {0, u""},    {2, u""},  {1000, u""}};
     for (const Case& c : cases) EXPECT_EQ(c.code, CallingCodeOfTelephonyCountry(c.id)) << c.id;
 }

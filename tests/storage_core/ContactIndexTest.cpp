@@ -19,10 +19,10 @@ std::string Narrow(std::u16string_view text) {
 
 std::string Describe(const UpdateMatch& match) {
     switch (match.verdict) {
-        case UpdateVerdict::kNew: return "new";
-        case UpdateVerdict::kUnchanged: return "unchanged " + std::to_string(match.id);
-        case UpdateVerdict::kAmbiguous: return "ambiguous " + std::to_string(match.candidates);
-        case UpdateVerdict::kWillChange: break;
+    case UpdateVerdict::kNew: return "new";
+    case UpdateVerdict::kUnchanged: return "unchanged " + std::to_string(match.id);
+    case UpdateVerdict::kAmbiguous: return "ambiguous " + std::to_string(match.candidates);
+    case UpdateVerdict::kWillChange: break;
     }
     std::string out = "change " + std::to_string(match.id) + ":";
     for (const FieldChange& c : match.changes)
@@ -63,7 +63,8 @@ TEST(ContactIndexTest, MatchForUpdate) {
         // A group's name is no contact's.
         {{u"Team", u"+49 30 7"}, "new"},
         // Compared as the entry would store it.
-        {{u"Bob Stone", u"", std::u16string(u"Acme") + longName}, "change 2: 2 Acme -> Acme" + std::string(55, 'x') + ";"},
+        {{u"Bob Stone", u"", std::u16string(u"Acme") + longName},
+         "change 2: 2 Acme -> Acme" + std::string(55, 'x') + ";"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.row[kName]) + " " + Narrow(c.row[kFax]));

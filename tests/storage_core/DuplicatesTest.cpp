@@ -96,8 +96,7 @@ TEST(DuplicatesTest, MergePlan) {
     std::string differing;
     for (const DifferingField& d : plan.differing) differing += std::to_string(d.field) + " ";
     EXPECT_EQ("0 1 2 3 4 ", differing);
-    const Values merged{u"Anna Müller", u"+49 30 5557-1200", u"Acme", u"+49 30 5557 1000", u"anna@acme.example",
-                        u""};
+    const Values merged{u"Anna Müller", u"+49 30 5557-1200", u"Acme", u"+49 30 5557 1000", u"anna@acme.example", u""};
     EXPECT_EQ(merged, plan.merged);
     // As many letters, but one accent more.
     EXPECT_EQ(0u, plan.differing[0].proposed);

@@ -101,9 +101,16 @@ TEST(NameFoldTest, SameName) {
 TEST(NameFoldTest, MalformedTextStaysApart) {
     EXPECT_NE(FoldName(std::u16string(1, u'\xD800')), FoldName(std::u16string(1, u'\xD801')));
     EXPECT_NE(FoldName(u"a"), FoldName(std::u16string(u"a") + u'\xDC00'));
-    EXPECT_EQ(4u, FoldName(std::u16string(u"\xD83D" u"ab") + u'\xD83D').size());
+    EXPECT_EQ(4u, FoldName(std::u16string(u"\xD83D"
+                                          u"ab") +
+                           u'\xD83D')
+                      .size());
     EXPECT_NE(FoldNameUtf8("\xC3"), FoldNameUtf8("\xC4"));
-    EXPECT_EQ(U"a\xDCE0\xDC80" U"b", FoldNameUtf8("a\xE0\x80" "b"));  // an overlong form is two bad bytes
+    EXPECT_EQ(
+        U"a\xDCE0\xDC80"
+        U"b",
+        FoldNameUtf8("a\xE0\x80"
+                     "b"));                                          // an overlong form is two bad bytes
     EXPECT_EQ(U"\xDCED\xDCA0\xDC80", FoldNameUtf8("\xED\xA0\x80"));  // an encoded surrogate
     EXPECT_EQ(U"\xDCF4", FoldNameUtf8("\xF4"));
     EXPECT_EQ(U"muller", FoldNameUtf8("M\xC3\xBCller"));
