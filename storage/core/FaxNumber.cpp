@@ -99,6 +99,20 @@ std::optional<DialingLocation> MakeDialingLocation(std::u16string_view country, 
     return location;
 }
 
+std::optional<DialingLocation> DialingLocationOfLocale(std::string_view localeName) {
+    localeName = localeName.substr(0, localeName.find_first_of(".@"));
+    // The region is the first subtag after the language of two letters.
+    std::size_t start = localeName.find_first_of("_-");
+    while (start != std::string_view::npos) {
+        const std::size_t end = localeName.find_first_of("_-", start + 1);
+        const std::string_view part =
+            localeName.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+        if (part.size() == 2) return MakeDialingLocation(std::u16string(part.begin(), part.end()), u"");
+        start = end;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::u16string> CanonicalFax(std::u16string_view fax, const DialingLocation& location) {
     std::u16string digits;
     bool plus = false;

@@ -30,6 +30,12 @@ struct DialingLocation {
 // "0". Nothing when the country or the area code is not a code at all.
 std::optional<DialingLocation> MakeDialingLocation(std::u16string_view country, std::u16string_view area);
 
+// The country of a locale name, POSIX ("de_DE.UTF-8", "sr_RS@latin") or
+// BCP 47 ("de-DE", "zh-Hant-TW"), without an area code: the default where
+// there are no telephony settings. Nothing for "C", "POSIX" or a name
+// without a known country.
+std::optional<DialingLocation> DialingLocationOfLocale(std::string_view localeName);
+
 // "+" and the digits, or nothing when the number has no canonical form: it
 // holds a letter ("ext. 12", "1-800-FLOWERS"), "*", "#" or "," (service
 // codes, pauses), a "+" not at its start, any other character, or no digit.

@@ -186,3 +186,27 @@ TEST(FaxNumberTest, CallingCodeTable) {
     EXPECT_FALSE(FindCountryByIso(u"ZZ"));
     EXPECT_FALSE(FindCountryByCallingCode(u"999"));
 }
+
+TEST(FaxNumberTest, DialingLocationOfLocale) {
+    struct Case {
+        const char* locale;
+        const char16_t* country;  // null: none
+    } const cases[] = {
+        {"de_DE.UTF-8", u"49"}, {"en_US", u"1"},        {"sr_RS@latin", u"381"},
+        {"he-IL", u"972"},      {"zh-Hant-TW", u"886"}, {"en_GB.ISO-8859-1@euro", u"44"},
+        {"C", nullptr},         {"POSIX", nullptr},     {"", nullptr},
+        {"de", nullptr},        {"en_ZZ", nullptr},     {"de_.UTF-8", nullptr},
+        {"_DE", u"49"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const std::optional<DialingLocation> location = DialingLocationOfLocale(c.locale);
+        if (c.country) {
+            ASSERT_TRUE(location);
+            EXPECT_EQ(c.country, location->countryCode);
+            EXPECT_EQ(u"", location->areaCode);
+        } else {
+            EXPECT_FALSE(location);
+        }
+    }
+}
