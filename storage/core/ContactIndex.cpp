@@ -7,8 +7,8 @@ namespace entryrules {
 ContactIndex::ContactIndex(DialingLocation location) : m_location(std::move(location)) {}
 
 void ContactIndex::Add(const BookEntry& entry) {
-    if (entry.values[kFax].empty()) return;
     Remove(entry.id);
+    if (entry.values[kFax].empty()) return;
     Indexed indexed{entry.values, KeyOf(entry.values, m_location)};
     m_byName.emplace(indexed.key.name, entry.id);
     m_entries.emplace(entry.id, std::move(indexed));

@@ -91,6 +91,9 @@ TEST(ContactIndexTest, FindSameContactAndKeepingUpToDate) {
     EXPECT_FALSE(index.FindSameContact({u"carl ohm", u"1111"}));
     index.Replace(4, {u"Carla Ohm", u"+49 40 2222"});  // renamed: no longer a Carl Ohm
     EXPECT_EQ(3, index.MatchForUpdate({u"Carl Ohm", u"+49 30 9999"}).id);
+    index.Replace(6, {u"Dora", u""});  // now a group's values: no contact
+    EXPECT_EQ(UpdateVerdict::kNew, index.MatchForUpdate({u"dora", u"1"}).verdict);
+    index.Add({6, {u"Dora", u"+49 30 1"}});
     index.Remove(6);
     index.Remove(99);
     EXPECT_EQ(UpdateVerdict::kNew, index.MatchForUpdate({u"dora", u"1"}).verdict);
