@@ -70,8 +70,9 @@ TEST(ContactIndexTest, MatchForUpdate) {
         SCOPED_TRACE(Narrow(c.row[kName]) + " " + Narrow(c.row[kFax]));
         const UpdateMatch match = index.MatchForUpdate(c.row);
         EXPECT_EQ(c.expected, Describe(match));
-        if (match.verdict == UpdateVerdict::kWillChange)
-            for (const FieldChange& change : match.changes) EXPECT_EQ(change.after, match.updated[change.field]);
+        for (const FieldChange& change : match.changes) {
+            EXPECT_EQ(change.after, match.updated[change.field]);
+        }
     }
 }
 

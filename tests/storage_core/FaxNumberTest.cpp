@@ -102,10 +102,11 @@ TEST(FaxNumberTest, CanonicalForms) {
         SCOPED_TRACE(Narrow(c.country) + " " + Narrow(c.area) + ": " + Narrow(c.written));
         countries.insert(c.country);
         const std::optional<std::u16string> canonical = CanonicalFax(c.written, At(c.country, c.area));
-        if (c.canonical)
+        if (c.canonical) {
             EXPECT_EQ(std::u16string(c.canonical), canonical.value_or(u"(none)"));
-        else
-            EXPECT_FALSE(canonical) << Narrow(*canonical);
+        } else {
+            EXPECT_FALSE(canonical) << Narrow(canonical.value_or(u""));
+        }
     }
     EXPECT_GE(countries.size(), 10u);
 }
@@ -181,7 +182,9 @@ TEST(FaxNumberTest, CallingCodeTable) {
         ASSERT_TRUE(first);
         EXPECT_EQ(std::u16string_view(first->internationalPrefix), row.internationalPrefix);
         EXPECT_EQ(std::u16string_view(first->trunkPrefix), row.trunkPrefix);
-        if (i > 0) EXPECT_LE(std::stoi(Narrow(rows[i - 1].callingCode)), std::stoi(Narrow(code)));
+        if (i > 0) {
+            EXPECT_LE(std::stoi(Narrow(rows[i - 1].callingCode)), std::stoi(Narrow(code)));
+        }
     }
     EXPECT_FALSE(FindCountryByIso(u"ZZ"));
     EXPECT_FALSE(FindCountryByCallingCode(u"999"));
