@@ -55,6 +55,7 @@ private:
     ByteSource& m_source;
     Encoding m_encoding;
     Decoder& m_ansi;
+    DecidingDecoder m_deciding{m_ansi};
     Decoder* m_decoder = nullptr;
     std::size_t m_maxUnits;
     std::vector<unsigned char> m_block;
