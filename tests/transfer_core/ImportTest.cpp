@@ -342,6 +342,8 @@ TEST(ImportProposal, HeaderRowOrNot) {
 
 TEST(ImportProposal, VCardByExtensionOrContent) {
     EXPECT_EQ(Propose("BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n", u"").settings.kind, FileKind::VCard);
+    // A fold inside a character is no sign of another encoding.
+    EXPECT_EQ(Propose("BEGIN:VCARD\r\nFN:\xc3\r\n \x85sa\r\nEND:VCARD\r\n", u"").settings.encoding, Encoding::Utf8);
     EXPECT_EQ(Propose("\r\n  begin:vcard\nFN:A\nend:vcard\n", u"").settings.kind, FileKind::VCard);
     EXPECT_EQ(Propose("Name,Fax\n", u"C:\\Users\\me\\Contacts.VCF").settings.kind, FileKind::VCard);
     EXPECT_EQ(Propose("Name,Fax\n", u"contacts.csv").settings.kind, FileKind::Delimited);

@@ -179,7 +179,15 @@ Proposal ProposeSettings(const unsigned char* data, std::size_t size, bool whole
         s.encoding = mark.encoding;
         proposal.nonAscii = true;
     } else {
-        s.encoding = IsValidUtf8(data, size, whole, proposal.nonAscii) ? Encoding::Utf8 : Encoding::Ansi;
+        // The bytes as the reader decodes them: a card's folds inside a
+        // character are joined first (they are no fault of the encoding).
+        std::u16string start;
+        for (std::size_t i = 0; i < size && i < 256; ++i) start += static_cast<char16_t>(data[i]);
+        std::vector<unsigned char> bytes(data, data + size);
+        std::size_t length = size;
+        if (EndsWithNoCase(fileName, u".vcf") || EndsWithNoCase(fileName, u".vcard") || LooksLikeVCard(start))
+            length -= JoinFoldsInCharacters(bytes.data(), length, whole);
+        s.encoding = IsValidUtf8(bytes.data(), length, whole, proposal.nonAscii) ? Encoding::Utf8 : Encoding::Ansi;
         if (!proposal.nonAscii) s.encoding = Encoding::Undecided;
     }
     std::u16string text;

@@ -349,15 +349,6 @@ VCardReader::VCardReader(ByteSource& source, Encoding encoding, Decoder& ansi, s
       m_maxUnits(maxUnits),
       m_block(std::max<std::size_t>(blockBytes, 8)) {}
 
-namespace {
-
-// Folded lines are joined where a writer folded inside a UTF-8 character (a
-// line break and the blank that starts the next line between its bytes):
-// those bytes are taken out before the text is decoded, so the character
-// comes out whole in every version. Other folds are left to ParseVCard,
-// which knows the card's version (2.1 keeps the blank). Returns how many
-// bytes at the end wait for the next block: a break that may turn out to be
-// such a fold.
 std::size_t JoinFoldsInCharacters(unsigned char* data, std::size_t& size, bool final) {
     std::size_t i = 1;
     while (i < size) {
@@ -382,8 +373,6 @@ std::size_t JoinFoldsInCharacters(unsigned char* data, std::size_t& size, bool f
     }
     return 0;
 }
-
-}  // namespace
 
 bool VCardReader::Fill() {
     if (m_atEnd) return true;
