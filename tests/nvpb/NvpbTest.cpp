@@ -768,7 +768,12 @@ TEST_F(NvpbTest, ExportsReadBackToTheSameBook) {
     full.phone = u"555 1000";
     full.email = u"john@acme.example";
     BookRecord wide = Entry(u"\u738b\u5c0f\u660e \u00c5str\u00f6m \U0001F600", u"0", u"\u5317\u4eac");
-    MakeBook({full, wide, Entry(u"Bob\\Backslash", u"2"), Group(u"Team", {1, 2})});
+    // Edge blanks, commas (dialling pauses in a fax number), semicolons and
+    // backslashes.
+    BookRecord edges = Entry(u" Edge, A; B\\ ", u"*31#,,555 1234 ", u" Org; x, y\\ ");
+    edges.phone = u" 1,2;3\\n ";
+    edges.email = u" a,b@x.org ";
+    MakeBook({full, wide, Entry(u"Bob\\Backslash", u"2"), edges, Group(u"Team", {1, 2})});
     const auto original = ReadBook();
     for (const std::vector<std::string>& form :
          {std::vector<std::string>{"--format", "vcard"}, std::vector<std::string>{"--header"}}) {
@@ -783,7 +788,7 @@ TEST_F(NvpbTest, ExportsReadBackToTheSameBook) {
         Result in = Nvpb({"import", copy, file});
         ASSERT_EQ(in.exit, 0) << in.err;
         const auto back = ReadBook(copy);
-        ASSERT_EQ(back.size(), 3u) << "groups are left out";
+        ASSERT_EQ(back.size(), 4u) << "groups are left out";
         for (size_t i = 0; i < back.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(back[i].name, original[i].name);

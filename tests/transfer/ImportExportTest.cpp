@@ -1066,17 +1066,20 @@ TEST_F(Transfer, OwnExportsReadBackToTheSameBook) {
     Add({{L"Smith, John", L"555 1234", L"Acme \"Tools\"", L"030 1", L"j@x.org", L"123"},
          {L"\u05e9\u05e8\u05d4", L"+972 3 555", L"", L"", L"", L""},
          {L"Zo\u00eb; K\u00fcrz", L"1", L"Caf\u00e9", L"", L"zoe@example.com", L"7"},
+         // Edge blanks, commas (dialling pauses in a fax number), semicolons
+         // and backslashes.
+         {L" Edge, A; B\\ ", L"*31#,,555 1234 ", L" Org; x, y\\ ", L" 1,2;3\\n ", L" a,b@x.org ", L""},
          {L"Sales", L"", L"", L"", L"", L""}});
     const std::vector<Entry> entries = EntriesOf(Rows());
-    ASSERT_EQ(3u, entries.size());
+    ASSERT_EQ(4u, entries.size());
     struct Case {
         const wchar_t* name;
         std::string starts;  // the file's first bytes
         int count;           // of `marker` in the file
         std::string marker;
     } cases[] = {
-        {L"own.csv", "Name,Fax number,Organization,Phone Number,E-mail Address,Mailbox\r\n", 4, "\r\n"},
-        {L"own.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\n", 3, "BEGIN:VCARD"},
+        {L"own.csv", "Name,Fax number,Organization,Phone Number,E-mail Address,Mailbox\r\n", 5, "\r\n"},
+        {L"own.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\n", 4, "BEGIN:VCARD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.name));
