@@ -1205,9 +1205,10 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         m_model->AbandonBatch();
         m_counters.added = 0;
         SoundBeep(MB_ICONWARNING);
-        MessageBoxW(GetWindow(),
-                    CNvString::Formatted(Text(IDS_IMPORT_NOT_READ), path.GetLpcwstr(), SystemText(readError).GetLpcwstr()),
-                    caption, MB_ICONWARNING);
+        MessageBoxW(
+            GetWindow(),
+            CNvString::Formatted(Text(IDS_IMPORT_NOT_READ), path.GetLpcwstr(), SystemText(readError).GetLpcwstr()),
+            caption, MB_ICONWARNING);
         return false;
     }
     if (!m_model->CommitBatch()) {

@@ -145,6 +145,6 @@ private:
     std::vector<unsigned char> m_proposedBytes;      // the start of that file, which the proposal read
     CNvString m_proposedPath;
     bool m_encodingChosen = false;  // the user set the UTF-8 box since the proposal
-    bool m_proposing = false;  // the boxes are being set to a proposal: one preview at its end
-    UniqueFont m_boldFont;     // the labels' font at weight 700, made at initialisation
+    bool m_proposing = false;       // the boxes are being set to a proposal: one preview at its end
+    UniqueFont m_boldFont;          // the labels' font at weight 700, made at initialisation
 };

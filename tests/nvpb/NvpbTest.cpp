@@ -715,8 +715,8 @@ TEST_F(NvpbTest, ReadFailurePastTheProposalAddsNothing) {
     std::string rows;
     for (int i = 0; rows.size() < 70000; ++i) rows += "Person " + std::to_string(i) + "," + std::to_string(i) + "\n";
     const std::size_t length = (rows.size() + page - 1) / page * page;
-    char* area = static_cast<char*>(
-        mmap(nullptr, length + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    char* area =
+        static_cast<char*>(mmap(nullptr, length + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(area, MAP_FAILED);
     ASSERT_EQ(munmap(area + length, page), 0);
     std::memset(area, '\n', length);
@@ -742,10 +742,16 @@ TEST_F(NvpbTest, ImportStoresNothingChanged) {
     // Fewer rows than a book holds.
     std::string ascii;
     for (int i = 0; ascii.size() < 70000; ++i)
-        ascii += "Person " + std::to_string(i) + "," + std::to_string(i) + ",An organisation with a long name that fills the first block of the file\n";
+        ascii += "Person " + std::to_string(i) + "," + std::to_string(i) +
+                 ",An organisation with a long name that fills the first block of the file\n";
     const std::string ansi = dir + "/ansi.csv", utf8 = dir + "/utf8.csv";
-    WriteFile(ansi, ascii + "M\xfc" "ller,2\nGus,3,,,,1234x\nIda," + std::string(46, '4') + "x\n");
-    WriteFile(utf8, "Zo\xc3\xab,1\n" + ascii + "M\xfc" "ller,2\n");
+    WriteFile(ansi, ascii +
+                        "M\xfc"
+                        "ller,2\nGus,3,,,,1234x\nIda," +
+                        std::string(46, '4') + "x\n");
+    WriteFile(utf8, "Zo\xc3\xab,1\n" + ascii +
+                        "M\xfc"
+                        "ller,2\n");
     const Result a = Nvpb({"import", book, ansi});
     EXPECT_EQ(a.exit, 0) << a.err;
     EXPECT_NE(a.out.find("2 invalid"), std::string::npos) << a.out;

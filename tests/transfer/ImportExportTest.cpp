@@ -796,8 +796,7 @@ std::vector<PreviewRow> PreviewRows(HWND dialog) {
 // The preview's verdict of an invalid row; the character rules name the
 // character refused.
 std::wstring Invalid(UINT why, const wchar_t* character = nullptr) {
-    const std::wstring reason =
-        character ? CNvString::Formatted(Text(why).c_str(), character).GetLpcwstr() : Text(why);
+    const std::wstring reason = character ? CNvString::Formatted(Text(why).c_str(), character).GetLpcwstr() : Text(why);
     return CNvString::Formatted(Text(IDS_PREVIEW_INVALID).c_str(), reason.c_str()).GetLpcwstr();
 }
 
@@ -1148,9 +1147,9 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                 RECT preview{}, fields{}, used{};
                 GetWindowRect(GetDlgItem(d, IDC_TRANSFER_PREVIEW), &preview);
                 GetWindowRect(GetDlgItem(d, IDC_TRANSFER_FIELDS), &fields);
-                for (int id :
-                     {IDC_TRANSFER_FILE, IDC_TRANSFER_BROWSE, IDC_TRANSFER_FIELDS, IDC_TRANSFER_UP, IDC_TRANSFER_UTF8,
-                      IDC_TRANSFER_HEADER, IDC_TRANSFER_NOTE, IDOK, IDCANCEL, IDC_TRANSFER_HELP, IDC_TRANSFER_PREVIEW}) {
+                for (int id : {IDC_TRANSFER_FILE, IDC_TRANSFER_BROWSE, IDC_TRANSFER_FIELDS, IDC_TRANSFER_UP,
+                               IDC_TRANSFER_UTF8, IDC_TRANSFER_HEADER, IDC_TRANSFER_NOTE, IDOK, IDCANCEL,
+                               IDC_TRANSFER_HELP, IDC_TRANSFER_PREVIEW}) {
                     HWND control = GetDlgItem(d, id);
                     if (!Shows(control)) continue;
                     RECT r{};
@@ -1354,7 +1353,8 @@ public:
                                        64 * 1024, 0, nullptr);
         }
         for (Instance& at : m_instances)
-            if (at.pipe != INVALID_HANDLE_VALUE) at.thread = CreateThread(nullptr, 0, &BreakingPipe::Serve, &at, 0, nullptr);
+            if (at.pipe != INVALID_HANDLE_VALUE)
+                at.thread = CreateThread(nullptr, 0, &BreakingPipe::Serve, &at, 0, nullptr);
     }
     ~BreakingPipe() {
         for (Instance& at : m_instances) {
@@ -1427,7 +1427,8 @@ TEST_F(Transfer, OverlongRecordsAndReadErrorsAreCountedAndTold) {
     swprintf(name, 64, L"\\\\.\\pipe\\nvimport-%lu", GetCurrentProcessId());
     std::string rows;
     for (int i = 0; rows.size() < 70000; ++i)
-        rows += "Person " + std::to_string(i) + "," + std::to_string(i) + ",An organisation that fills the first block\r\n";
+        rows +=
+            "Person " + std::to_string(i) + "," + std::to_string(i) + ",An organisation that fills the first block\r\n";
     BreakingPipe pipe(name, rows);
     ASSERT_TRUE(pipe.ready());
     CImportExportDlg dialog;
@@ -1492,7 +1493,9 @@ TEST_F(Transfer, TypedNameIsLookedAtBeforeOkAndAsTyped) {
         std::vector<Entry> rows;
     } cases[] = {
         {"header row", "Name,Phone,Fax\r\nAnn,111,222\r\n", {{L"Ann", L"222", L"", L"111", L"", L""}}},
-        {"LF and semicolons", "Ann;5;Acme\nBen;6;\n", {{L"Ann", L"5", L"Acme", L"", L"", L""}, {L"Ben", L"6", L"", L"", L"", L""}}},
+        {"LF and semicolons",
+         "Ann;5;Acme\nBen;6;\n",
+         {{L"Ann", L"5", L"Acme", L"", L"", L""}, {L"Ben", L"6", L"", L"", L"", L""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1539,19 +1542,25 @@ TEST_F(Transfer, HeaderRowBoxAndTicksDecideTheColumns) {
         std::wstring name, organisation;  // of the first row
     };
     const Step steps[] = {
-        {"file chosen", [&](HWND d) {
+        {"file chosen",
+         [&](HWND d) {
              SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
              Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
-         }, true, L"Ann", L"Acme"},
+         },
+         true, L"Ann", L"Acme"},
         {"organisation unticked", [](HWND d) { ToggleField(d, IDS_FIELD_ORGANISATION); }, true, L"Ann", L""},
-        {"header row unticked", [](HWND d) {
+        {"header row unticked",
+         [](HWND d) {
              CheckDlgButton(d, IDC_TRANSFER_HEADER, BST_UNCHECKED);
              Command(d, IDC_TRANSFER_HEADER);
-         }, false, L"Name", L""},
-        {"header row ticked again: its columns ticked", [](HWND d) {
+         },
+         false, L"Name", L""},
+        {"header row ticked again: its columns ticked",
+         [](HWND d) {
              CheckDlgButton(d, IDC_TRANSFER_HEADER, BST_CHECKED);
              Command(d, IDC_TRANSFER_HEADER);
-         }, true, L"Ann", L"Acme"},
+         },
+         true, L"Ann", L"Acme"},
         {"organisation unticked for OK", [](HWND d) { ToggleField(d, IDS_FIELD_ORGANISATION); }, true, L"Ann", L""},
     };
     const Shown shown = Run(CImportExportDlg::kImport, [&](HWND d) {
@@ -1611,13 +1620,20 @@ TEST_F(Transfer, ImportStoresTheFilesTextOrRefusesIt) {
         int undecodable;
     } cases[] = {
         {"ANSI past the first 64 KB", L"late.csv", ascii + Ansi(L"M\u00fcller,2\r\n"), {L"M\u00fcller"}, 0},
-        {"UTF-8, then a byte that is none", L"broken.csv", "Zo\xc3\xab,1\r\n" + ascii + "M\xfc" "ller,2\r\n",
-         {L"Zo\u00eb"}, 1},
-        {"cards", L"cards.vcf",
+        {"UTF-8, then a byte that is none",
+         L"broken.csv",
+         "Zo\xc3\xab,1\r\n" + ascii +
+             "M\xfc"
+             "ller,2\r\n",
+         {L"Zo\u00eb"},
+         1},
+        {"cards",
+         L"cards.vcf",
          "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xc3\r\n \x85sa\r\nTEL;TYPE=FAX:1\r\n"
          "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:\r\nORG:Acme\r\nTEL;TYPE=fax:2\r\n"
          "EMAIL;PREF=2:b@acme.example\r\nEMAIL;PREF=1:a@acme.example\r\nEND:VCARD\r\n",
-         {L"Acme", L"\u00c5sa"}, 0},
+         {L"Acme", L"\u00c5sa"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -426,7 +426,8 @@ TEST(HeaderMapping, NamesJoinedOrTakenWhole) {
               Show(u"Ann Lee"));
     EXPECT_EQ(Show(AssembleContact({u"Ann Lee", u"1"}, MapHeader({u"Nombre", u"Fax"}).columns).values[kValueName]),
               Show(u"Ann Lee"));
-    EXPECT_EQ(Show(AssembleContact({u" ", u"Ann", u"Lee", u"1"}, MapHeader({u"Name", u"First Name", u"Last Name", u"Fax"}).columns)
+    EXPECT_EQ(Show(AssembleContact({u" ", u"Ann", u"Lee", u"1"},
+                                   MapHeader({u"Name", u"First Name", u"Last Name", u"Fax"}).columns)
                        .values[kValueName]),
               Show(u"Ann Lee"));
 }
@@ -507,16 +508,17 @@ TEST(ImportPipeline, RowsAsTheFileHoldsThem) {
         Problem problem;
         std::u16string character, name, fax, organisation;
     } cases[] = {
-        {"a letter past the fax number's limit", "Ann," + std::string(46, '5') + "x\n", fields({Field::Name, Field::Fax}),
-         Verdict::Invalid, Problem::FaxCharacter, u"x", u"Ann", std::u16string(46, u'5'), u""},
+        {"a letter past the fax number's limit", "Ann," + std::string(46, '5') + "x\n",
+         fields({Field::Name, Field::Fax}), Verdict::Invalid, Problem::FaxCharacter, u"x", u"Ann",
+         std::u16string(46, u'5'), u""},
         {"a letter past the mailbox's limit", "Ann,1,1234x\n", fields({Field::Name, Field::Fax, Field::Mailbox}),
          Verdict::Invalid, Problem::MailboxCharacter, u"x", u"Ann", u"1", u""},
-        {"the character named", "Ann,555/1\n", fields({Field::Name, Field::Fax}), Verdict::Added, Problem::None, u"",
-         u"", u"", u""},
-        {"a blank business fax", "Name,Business Fax,Home Fax\nAnn, ,5551\n",
-         proposed("Name,Business Fax,Home Fax\n"), Verdict::Added, Problem::None, u"", u"Ann", u"5551", u""},
-        {"a blank name", "Name,First Name,Last Name,Fax\n ,John,Smith,1\n",
-         proposed("Name,First Name,Last Name,Fax\n"), Verdict::Added, Problem::None, u"", u"John Smith", u"1", u""},
+        {"the character named", "Ann,555/1\n", fields({Field::Name, Field::Fax}), Verdict::Invalid,
+         Problem::FaxCharacter, u"/", u"Ann", u"555/1", u""},
+        {"a blank business fax", "Name,Business Fax,Home Fax\nAnn, ,5551\n", proposed("Name,Business Fax,Home Fax\n"),
+         Verdict::Added, Problem::None, u"", u"Ann", u"5551", u""},
+        {"a blank name", "Name,First Name,Last Name,Fax\n ,John,Smith,1\n", proposed("Name,First Name,Last Name,Fax\n"),
+         Verdict::Added, Problem::None, u"", u"John Smith", u"1", u""},
         {"only an organisation", "Name,Company,Fax\n,Acme,1\n", proposed("Name,Company,Fax\n"), Verdict::Added,
          Problem::None, u"", u"Acme", u"1", u"Acme"},
         {"a card of an organisation",
@@ -525,11 +527,6 @@ TEST(ImportPipeline, RowsAsTheFileHoldsThem) {
         {"organisation unticked", "Name,Company,Fax\nAnn,Acme,1\n", noOrganisation, Verdict::Added, Problem::None, u"",
          u"Ann", u"1", u""},
     };
-    cases[2].verdict = Verdict::Invalid;
-    cases[2].problem = Problem::FaxCharacter;
-    cases[2].character = u"/";
-    cases[2].name = u"Ann";
-    cases[2].fax = u"555/1";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Imported got = ImportAll(c.file, c.settings);
@@ -556,7 +553,11 @@ TEST(ImportPipeline, EncodingDecidedAtTheFirstBytesBeyondAscii) {
         std::u16string name;
         bool undecodable;
     } cases[] = {
-        {"Windows-1252", "M\xfc" "ller,2\nZo\xeb" "e,3\n", u"M\u00fcller", false},
+        {"Windows-1252",
+         "M\xfc"
+         "ller,2\nZo\xeb"
+         "e,3\n",
+         u"M\u00fcller", false},
         {"UTF-8", "M\xc3\xbcller,2\nZo\xc3\xab,3\n", u"M\u00fcller", false},
         {"UTF-8, then a byte that is none", "M\xc3\xbcller,2\nZo\xeb,3\n", u"M\u00fcller", true},
     };

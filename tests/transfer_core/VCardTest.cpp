@@ -131,21 +131,31 @@ TEST(VCardReader, FoldsMissingEndsAndPreferences) {
         std::vector<std::u16string> names;
         std::u16string email;  // of the first card
     } cases[] = {
-        {"3.0 fold inside a character", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xc3\r\n \x85sa\r\nEND:VCARD\r\n",
-         {u"\u00c5sa"}, u""},
-        {"2.1 fold inside a character, LF", "BEGIN:VCARD\nVERSION:2.1\nFN:Zo\xc3\n\t\xab\nEND:VCARD\n", {u"Zo\u00eb"},
+        {"3.0 fold inside a character",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xc3\r\n \x85sa\r\nEND:VCARD\r\n",
+         {u"\u00c5sa"},
          u""},
-        {"2.1 fold keeps its blank", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Anna\r\n Smith\r\nEND:VCARD\r\n",
-         {u"Anna Smith"}, u""},
-        {"3.0 fold takes its blank away", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\n Smith\r\nEND:VCARD\r\n",
-         {u"AnnaSmith"}, u""},
+        {"2.1 fold inside a character, LF",
+         "BEGIN:VCARD\nVERSION:2.1\nFN:Zo\xc3\n\t\xab\nEND:VCARD\n",
+         {u"Zo\u00eb"},
+         u""},
+        {"2.1 fold keeps its blank",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Anna\r\n Smith\r\nEND:VCARD\r\n",
+         {u"Anna Smith"},
+         u""},
+        {"3.0 fold takes its blank away",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\n Smith\r\nEND:VCARD\r\n",
+         {u"AnnaSmith"},
+         u""},
         {"a card without END ends at the next BEGIN",
          "BEGIN:VCARD\r\nFN:Alice\r\nTEL;TYPE=FAX:1\r\nBEGIN:VCARD\r\nFN:Bob\r\nTEL;TYPE=FAX:2\r\nEND:VCARD\r\n",
-         {u"Alice", u"Bob"}, u""},
+         {u"Alice", u"Bob"},
+         u""},
         {"the lowest PREF wins, wherever it stands",
          "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nEMAIL:none@a\r\nEMAIL;PREF=2:second@a\r\nEMAIL;PREF=1:first@a\r\n"
          "EMAIL;PREF=3:third@a\r\nEND:VCARD\r\n",
-         {u"A"}, u"first@a"},
+         {u"A"},
+         u"first@a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

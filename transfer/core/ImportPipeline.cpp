@@ -222,8 +222,8 @@ Proposal ProposeSettings(const unsigned char* data, std::size_t size, bool whole
     return proposal;
 }
 
-HeaderMapping MapFirstRecord(const unsigned char* data, std::size_t size, const ImportSettings& settings,
-                             Decoder& ansi, const std::vector<std::u16string>& ownNames) {
+HeaderMapping MapFirstRecord(const unsigned char* data, std::size_t size, const ImportSettings& settings, Decoder& ansi,
+                             const std::vector<std::u16string>& ownNames) {
     MemoryByteSource bytes(data, size);
     RecordReader first(bytes, settings.format, 1, settings.encoding, ansi);
     std::vector<std::u16string> values;

@@ -177,7 +177,7 @@ Contact AssembleContact(const std::vector<std::u16string>& values, const std::ve
 // The mapping of the first record of a file's first bytes read with the
 // settings' format and encoding, as a header row: what the columns feed
 // when the user says (or the settings propose) that the file has one.
-HeaderMapping MapFirstRecord(const unsigned char* data, std::size_t size, const ImportSettings& settings,
-                             Decoder& ansi, const std::vector<std::u16string>& ownNames);
+HeaderMapping MapFirstRecord(const unsigned char* data, std::size_t size, const ImportSettings& settings, Decoder& ansi,
+                             const std::vector<std::u16string>& ownNames);
 
 }  // namespace textcore

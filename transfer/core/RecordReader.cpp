@@ -17,8 +17,8 @@ RecordReader::RecordReader(ByteSource& source, const TextFormat& format, int fie
     : RecordReader(source, format, fieldCount, utf8Chosen ? Encoding::Utf8 : Encoding::Ansi, ansi, blockBytes,
                    maxUnits) {}
 
-RecordReader::RecordReader(ByteSource& source, const TextFormat& format, int fieldCount, Encoding chosen,
-                           Decoder& ansi, std::size_t blockBytes, std::size_t maxUnits)
+RecordReader::RecordReader(ByteSource& source, const TextFormat& format, int fieldCount, Encoding chosen, Decoder& ansi,
+                           std::size_t blockBytes, std::size_t maxUnits)
     : m_source(source),
       m_format(format),
       m_fieldCount(fieldCount),

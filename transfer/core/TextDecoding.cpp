@@ -203,8 +203,8 @@ std::size_t DecidingDecoder::Decode(const unsigned char* data, std::size_t size,
         while (run < size && data[run] >= 0x80) ++run;
         if (run == size && !final && run - i < 4) return i;
         bool nonAscii = false;
-        m_chosen = IsValidUtf8(data + i, run - i, run < size || final, nonAscii) ? static_cast<Decoder*>(&m_utf8)
-                                                                                : &m_ansi;
+        m_chosen =
+            IsValidUtf8(data + i, run - i, run < size || final, nonAscii) ? static_cast<Decoder*>(&m_utf8) : &m_ansi;
     }
     return i + m_chosen->Decode(data + i, size - i, final, out);
 }

@@ -390,8 +390,9 @@ bool VCardReader::Fill() {
         // The mark says the encoding; the one given holds for a file without.
         const EncodingChoice mark = DetectEncoding(m_block.data(), available, m_encoding == Encoding::Utf8);
         skip = mark.markLength;
-        m_decoder = skip == 0 && m_encoding == Encoding::Undecided ? &m_deciding
-                                                                  : &DecoderFor(skip > 0 ? mark.encoding : m_encoding, m_ansi);
+        m_decoder = skip == 0 && m_encoding == Encoding::Undecided
+                        ? &m_deciding
+                        : &DecoderFor(skip > 0 ? mark.encoding : m_encoding, m_ansi);
     }
     std::size_t size = available - skip;
     const bool utf8Bytes = m_decoder == &DecoderFor(Encoding::Utf8, m_ansi) ||
