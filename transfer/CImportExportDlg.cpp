@@ -570,7 +570,9 @@ void CImportExportDlg::OnBrowse() {
     if (m_mode == kExport && chooser.GetFilterIndex() == kVCardFilter && name.Right(4).CompareNoCase(L".vcf") != 0)
         name += L".vcf";
     SetDlgItemTextW(GetWindow(), IDC_TRANSFER_FILE, name);
-    if (m_mode == kImport) ProposeFor(name);
+    if (m_mode != kImport) return;
+    KillTimer(GetWindow(), kFileNameTimer);  // the name was not typed
+    ProposeFor(name);
 }
 
 bool CImportExportDlg::LookedAt(const CNvString& path) const {
