@@ -407,6 +407,7 @@ ImportPipeline::Step ImportPipeline::Finish(ImportRow& row) {
     if (row.problem != Problem::None) return invalid(row.problem);
     if (IsBlank(v[kValueFax])) {
         if (m_rules.cut) m_rules.cut(v);
+        for (std::u16string& value : v) value = Displayable(value);
         row.verdict = Verdict::NoFax;
         ++m_counters.noFax;
         return Step::Row;
