@@ -370,6 +370,10 @@ bool CPhonebook::CommitBatch() {
     return false;
 }
 
+void CPhonebook::AbandonBatch() {
+    m_database.EndBatch();
+}
+
 bool CPhonebook::BeginTrialBatch() {
     return m_database.BeginBatch() == PB_STATUS_OK;
 }

@@ -131,6 +131,9 @@ public:
     // the import can simply be tried again.
     bool BeginBatch();
     bool CommitBatch();
+    // Ends the batch with nothing written (an import that could not read its
+    // whole file adds nothing of it).
+    void AbandonBatch();
     // Adds that only ask: between BeginTrialBatch and EndTrialBatch every
     // AddEntry is checked by the engine exactly as an import's add (a name
     // already in the book or among the earlier adds, a full book) and then

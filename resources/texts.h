@@ -167,8 +167,8 @@
 #define IDS_PREVIEW_INVALID           45355  // %s: why (one of the IDS_PROBLEM_ texts)
 #define IDS_PREVIEW_BOOK_FULL         45356
 #define IDS_PROBLEM_NO_NAME           45357
-#define IDS_PROBLEM_FAX_CHARACTER     45358
-#define IDS_PROBLEM_MAILBOX_CHARACTER 45359
+#define IDS_PROBLEM_FAX_CHARACTER     45358  // %s: the character refused
+#define IDS_PROBLEM_MAILBOX_CHARACTER 45359  // %s: the character refused
 #define IDS_PROBLEM_NUL               45360
 #define IDS_PROBLEM_NO_DELIMITER      45361
 #define IDS_PROBLEM_TOO_LONG          45362
@@ -176,6 +176,9 @@
 #define IDS_PREVIEW_FAX_BUSINESS      45364  // %s: the verdict; the fax number is the business fax
 #define IDS_PREVIEW_FAX_OTHER         45365  // %s: the verdict; ... the other fax
 #define IDS_PREVIEW_FAX_HOME          45366  // %s: the verdict; ... the home fax
+#define IDS_IMPORT_NO_FAX_ONE         45367  // one contact without a fax number
+#define IDS_PROBLEM_UNDECODABLE       45368
+#define IDS_IMPORT_UNDECODABLE        45369  // %d: records with bytes that are no text in the encoding
 
 // ---- Conversion ----------------------------------------------------------
 #define IDS_CONVERT_CAPTION     1631  // also the caption of the target questions

@@ -32,6 +32,10 @@ constexpr std::size_t kWriteBlock = 64 * 1024;
 // never so long that a change of a setting is not answered at once.
 constexpr std::size_t kPreviewRows = 20;
 constexpr ULONGLONG kPreviewMilliseconds = 100;
+// A typed file name is looked at once the typing pauses this long, as when
+// the user leaves the box.
+constexpr UINT_PTR kFileNameTimer = 1;
+constexpr UINT kFileNamePauseMilliseconds = 400;
 // The template's width and that of its settings column, in dialog units:
 // the export, which has no preview, is narrowed to the settings.
 constexpr int kDialogWidth = 582;
@@ -277,11 +281,9 @@ INT_PTR CImportExportDlg::OnInitDialog() {
     EnableWindow(utf8, m_currentFormat);
     ShowWindow(utf8, m_currentFormat ? SW_SHOW : SW_HIDE);
 
-    // The header row is written, never asked for on import: a file's own
-    // header is recognised.
-    HWND header = GetDlgItem(dialog, IDC_TRANSFER_HEADER);
-    EnableWindow(header, m_mode == kExport);
-    ShowWindow(header, m_mode == kExport ? SW_SHOW : SW_HIDE);
+    // The header row: written on request; on import proposed from the
+    // file's first record, and the user's to set right when the proposal
+    // missed a header or took a first contact for one.
     if (m_mode == kImport) {
         SetUpPreview();
     } else {
@@ -447,8 +449,13 @@ CNvString CImportExportDlg::VerdictText(const textcore::ImportRow& row) {
     case Problem::NulCharacter: why = IDS_PROBLEM_NUL; break;
     case Problem::NoDelimiter: why = IDS_PROBLEM_NO_DELIMITER; break;
     case Problem::TooLong: why = IDS_PROBLEM_TOO_LONG; break;
+    case Problem::Undecodable: why = IDS_PROBLEM_UNDECODABLE; break;
     }
-    return CNvString::Formatted(Text(IDS_PREVIEW_INVALID), Text(why).GetLpcwstr());
+    // The two character rules name the character.
+    const CNvString reason = row.problem == Problem::FaxCharacter || row.problem == Problem::MailboxCharacter
+                                 ? CNvString::Formatted(Text(why), FromView(row.character).GetLpcwstr())
+                                 : Text(why);
+    return CNvString::Formatted(Text(IDS_PREVIEW_INVALID), reason.GetLpcwstr());
 }
 
 void CImportExportDlg::FillFields() {
@@ -563,7 +570,13 @@ void CImportExportDlg::OnBrowse() {
     if (m_mode == kExport && chooser.GetFilterIndex() == kVCardFilter && name.Right(4).CompareNoCase(L".vcf") != 0)
         name += L".vcf";
     SetDlgItemTextW(GetWindow(), IDC_TRANSFER_FILE, name);
-    if (m_mode == kImport) ProposeFor(name);
+    if (m_mode != kImport) return;
+    KillTimer(GetWindow(), kFileNameTimer);  // the name was not typed
+    ProposeFor(name);
+}
+
+bool CImportExportDlg::LookedAt(const CNvString& path) const {
+    return m_proposal && path == m_proposedPath;
 }
 
 CNvString CImportExportDlg::FileName() const {
@@ -601,7 +614,7 @@ void CImportExportDlg::EnableDelimitedSettings() {
     const bool cards =
         m_proposal && m_proposal->settings.kind == textcore::FileKind::VCard && FileName() == m_proposedPath;
     for (int id : {IDC_TRANSFER_RECORD_DELIM, IDC_TRANSFER_RECORD_CUSTOM, IDC_TRANSFER_FIELD_DELIM,
-                   IDC_TRANSFER_FIELD_CUSTOM, IDC_TRANSFER_FIELDS})
+                   IDC_TRANSFER_FIELD_CUSTOM, IDC_TRANSFER_FIELDS, IDC_TRANSFER_HEADER})
         EnableWindow(GetDlgItem(GetWindow(), id), !cards);
     if (cards) {
         EnableWindow(GetDlgItem(GetWindow(), IDC_TRANSFER_UP), FALSE);
@@ -613,18 +626,22 @@ void CImportExportDlg::EnableDelimitedSettings() {
 
 void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
     m_proposal.reset();
+    m_proposedBytes.clear();
     m_proposedPath = path;
+    m_encodingChosen = false;
     UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;  // OK names the file and the reason
     std::vector<unsigned char> bytes(textcore::kProposalBytes);
     DWORD got = 0;
     if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) return;
+    bytes.resize(got);
     LARGE_INTEGER size{};
     const bool whole = GetFileSizeEx(file.get(), &size) && size.QuadPart <= static_cast<LONGLONG>(got);
     CodePageDecoder ansi;
     m_proposal = std::make_unique<textcore::Proposal>(textcore::ProposeSettings(
         bytes.data(), got, whole, View(path), ansi, OwnFieldNames(), std::vector<Field>(TickedFields(true))));
+    m_proposedBytes = std::move(bytes);
     const textcore::ImportSettings& s = m_proposal->settings;
     const HWND dialog = GetWindow();
 
@@ -649,11 +666,16 @@ void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
         SetWindowTextW(edit, m_fieldDelimiter);
         ShowWindow(edit, SW_SHOW);
     }
-    if (!s.headerRow) return;
-    // The fields list shows which fields the header's columns feed.
+    CheckDlgButton(dialog, IDC_TRANSFER_HEADER, s.headerRow ? BST_CHECKED : BST_UNCHECKED);
+    if (s.headerRow) TickFieldsOf(s.columns);
+}
+
+// The fields list shows which fields the header's columns feed, so that
+// what is ticked is what is imported.
+void CImportExportDlg::TickFieldsOf(const std::vector<textcore::Column>& columns) {
     using textcore::Target;
     const auto feeds = [&](std::initializer_list<Target> targets) {
-        for (const textcore::Column& c : s.columns)
+        for (const textcore::Column& c : columns)
             for (Target t : targets)
                 if (c.target == t) return 1;
         return 0;
@@ -678,18 +700,45 @@ void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
     }
 }
 
+void CImportExportDlg::OnHeaderRow() {
+    const CNvString path = FileName();
+    if (IsDlgButtonChecked(GetWindow(), IDC_TRANSFER_HEADER) == BST_CHECKED && LookedAt(path)) {
+        // The first record's values name the columns, under the delimiters
+        // and the encoding the boxes now show.
+        CodePageDecoder ansi;
+        Raised proposing(m_proposing);  // one preview, below
+        TickFieldsOf(textcore::MapFirstRecord(m_proposedBytes.data(), m_proposedBytes.size(), ImportSettings(), ansi,
+                                              OwnFieldNames())
+                         .columns);
+    }
+    RefreshPreview();
+}
+
 // The settings OK imports with: the proposal for this file as the boxes
 // now show it, or, for a file not looked at, the boxes alone.
 textcore::ImportSettings CImportExportDlg::ImportSettings() const {
     textcore::ImportSettings s;
-    const bool proposed = m_proposal && FileName() == m_proposedPath;
+    const bool proposed = LookedAt(FileName());
     if (proposed) s = m_proposal->settings;
     const bool utf16 = s.encoding == textcore::Encoding::Utf16Le || s.encoding == textcore::Encoding::Utf16Be;
-    if (!utf16) s.encoding = m_utf8 ? textcore::Encoding::Utf8 : textcore::Encoding::Ansi;
+    // A start of plain ASCII leaves the encoding to the first bytes beyond
+    // it, unless the user has chosen one.
+    const bool undecided = s.encoding == textcore::Encoding::Undecided && m_utf8 && !m_encodingChosen;
+    if (!utf16 && !undecided) s.encoding = m_utf8 ? textcore::Encoding::Utf8 : textcore::Encoding::Ansi;
     if (s.kind == textcore::FileKind::VCard) return s;
     s.format = Format();
     s.format.anyLineEnd = true;
-    if (!s.headerRow) s.columns = textcore::ColumnsOfFields(TickedFields(true));
+    const std::vector<Field> ticked = TickedFields(true);
+    s.headerRow = IsDlgButtonChecked(GetWindow(), IDC_TRANSFER_HEADER) == BST_CHECKED;
+    if (s.headerRow && proposed) {
+        // The header's columns, each read only when its field is ticked.
+        CodePageDecoder ansi;
+        s.columns =
+            textcore::MapFirstRecord(m_proposedBytes.data(), m_proposedBytes.size(), s, ansi, OwnFieldNames()).columns;
+        s.taken = textcore::FieldsOf(ticked);
+    } else {
+        s.columns = textcore::ColumnsOfFields(ticked);
+    }
     return s;
 }
 
@@ -723,8 +772,11 @@ void CImportExportDlg::OnOk() {
         if (ExportToFile(path)) End(IDOK);
         return;
     }
-    if (m_mode == kImport && m_proposal && m_proposal->settings.kind == textcore::FileKind::VCard &&
-        path == m_proposedPath) {
+    // Enter in the file name box presses OK before the box is left: a file
+    // not looked at yet is looked at first, as leaving the box does, so it
+    // is never imported with settings meant for no file.
+    if (!LookedAt(path)) ProposeFor(path);
+    if (m_proposal && m_proposal->settings.kind == textcore::FileKind::VCard && path == m_proposedPath) {
         // A card names its fields itself.
         if (ImportFromFile(path)) End(IDOK);
         return;
@@ -780,13 +832,17 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
         if (m_mode != kImport) break;
         // A typed name is looked at when the user leaves the box; until then
         // the preview shows nothing rather than another file's records.
+        // The preview follows the name as it is typed, once the typing
+        // pauses.
         if (code == EN_CHANGE) {
             ClearPreview();
             EnableDelimitedSettings();
+            SetTimer(GetWindow(), kFileNameTimer, kFileNamePauseMilliseconds, nullptr);
         }
         if (code == EN_KILLFOCUS) {
+            KillTimer(GetWindow(), kFileNameTimer);
             const CNvString path = FileName();
-            if (path.GetLength() > 0 && !(path == m_proposedPath))
+            if (path.GetLength() > 0 && !LookedAt(path))
                 ProposeFor(path);
             else
                 RefreshPreview();
@@ -814,7 +870,11 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
     case IDC_TRANSFER_HELP: ShowHelp(); break;
     case IDC_TRANSFER_UTF8:
         m_utf8 = SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_UTF8, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        m_encodingChosen = true;
         RefreshPreview();
+        break;
+    case IDC_TRANSFER_HEADER:
+        if (m_mode == kImport && !m_proposing) OnHeaderRow();
         break;
     default: return FALSE;
     }
@@ -824,6 +884,17 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
 INT_PTR CImportExportDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND dialog = GetWindow();
     switch (message) {
+    case WM_TIMER:
+        if (wParam != kFileNameTimer) break;
+        KillTimer(dialog, kFileNameTimer);
+        if (m_mode == kImport) {
+            const CNvString path = FileName();
+            if (path.GetLength() > 0 && !LookedAt(path))
+                ProposeFor(path);
+            else
+                RefreshPreview();  // the name typed again
+        }
+        return TRUE;
     case WM_PAINT: {
         // Erase first, then the picture on top (see the convert question).
         PAINTSTRUCT paint;
@@ -1126,25 +1197,46 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         m_counters.duplicates = c.duplicates;
         m_counters.refused = c.refused;
         m_counters.noFax = c.noFax;
+        m_counters.undecodable = c.undecodable;
         m_counters.stoppedAtRecord = c.stoppedAtRecord;
     }
     file.reset();
+    if (readError) {
+        // The file is one change: what was read of it before is not added
+        // either, and the user can try again once the file can be read.
+        m_model->AbandonBatch();
+        m_counters.added = 0;
+        SoundBeep(MB_ICONWARNING);
+        MessageBoxW(
+            GetWindow(),
+            CNvString::Formatted(Text(IDS_IMPORT_NOT_READ), path.GetLpcwstr(), SystemText(readError).GetLpcwstr()),
+            caption, MB_ICONWARNING);
+        return false;
+    }
     if (!m_model->CommitBatch()) {
         m_counters.added = 0;  // nothing of the file was added
         return false;
     }
-    if (m_counters.read != m_counters.added || readError) ShowSummary(readError, path);
+    if (m_counters.read != m_counters.added) ShowSummary();
     return true;
 }
 
-void CImportExportDlg::ShowSummary(DWORD readError, const CNvString& path) {
+void CImportExportDlg::ShowSummary() {
     const Counters& c = m_counters;
     const int notAdded = c.read - c.added;
     CNvString text = CNvString::Formatted(Text(IDS_IMPORT_SUMMARY), notAdded, c.read);
     if (c.invalid > 0) {
+        // "The others already exist" only when that is so of every other
+        // record not added (none left out for want of a fax number, none
+        // refused by a full book).
+        const bool othersExist = c.duplicates > 0 && c.invalid + c.duplicates == notAdded;
         text += L"\n\n";
-        text += CNvString::Formatted(Text(c.duplicates > 0 ? IDS_IMPORT_INVALID_AND_DUP : IDS_IMPORT_INVALID),
-                                     c.invalid, notAdded);
+        text += CNvString::Formatted(Text(othersExist ? IDS_IMPORT_INVALID_AND_DUP : IDS_IMPORT_INVALID), c.invalid,
+                                     notAdded);
+    }
+    if (c.undecodable > 0) {
+        text += L"\n\n";
+        text += CNvString::Formatted(Text(IDS_IMPORT_UNDECODABLE), c.undecodable);
     }
     if (c.duplicates > 0) {
         text += L"\n\n";
@@ -1152,7 +1244,7 @@ void CImportExportDlg::ShowSummary(DWORD readError, const CNvString& path) {
     }
     if (c.noFax > 0) {
         text += L"\n\n";
-        text += CNvString::Formatted(Text(IDS_IMPORT_NO_FAX), c.noFax);
+        text += c.noFax == 1 ? Text(IDS_IMPORT_NO_FAX_ONE) : CNvString::Formatted(Text(IDS_IMPORT_NO_FAX), c.noFax);
     }
     if (c.refused > 0) {
         text += L"\n\n";
@@ -1162,10 +1254,6 @@ void CImportExportDlg::ShowSummary(DWORD readError, const CNvString& path) {
     if (c.stoppedAtRecord > 0) {
         text += L"\n\n";
         text += CNvString::Formatted(Text(IDS_IMPORT_STOPPED), static_cast<int>(c.stoppedAtRecord));
-    }
-    if (readError) {
-        text += L"\n\n";
-        text += CNvString::Formatted(Text(IDS_IMPORT_NOT_READ), path.GetLpcwstr(), SystemText(readError).GetLpcwstr());
     }
     ShowMessage(IDS_IMPORT_CAPTION, text);
 }

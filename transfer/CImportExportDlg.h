@@ -35,6 +35,7 @@ public:
         int duplicates = 0;
         int refused = 0;
         int noFax = 0;                    // left out: no fax number
+        int undecodable = 0;              // of the invalid: bytes that are no text in the encoding
         std::size_t stoppedAtRecord = 0;  // 0 unless a record stopped the reading
     };
 
@@ -50,9 +51,10 @@ public:
     // is in place; on false the reason has been shown and an existing file
     // is as it was.
     bool ExportToFile(CNvString path);
-    // Adds the records of the file to the book. False only when the file
-    // cannot be opened; the summary has been shown when not every record
-    // was added.
+    // Adds the records of the file to the book, all or none. False when the
+    // file cannot be opened or read to its end, or the book not changed (the
+    // reason has been shown); the summary has been shown when not every
+    // record was added.
     bool ImportFromFile(CNvString path);
 
     // The value as the export writes it on its own (see AppendRecord for
@@ -83,6 +85,15 @@ private:
     CNvString FileName() const;
     static std::vector<std::u16string> OwnFieldNames();
     void ProposeFor(const CNvString& path);
+    // Whether the boxes show the proposal for this file: it was looked at
+    // under this name and could be read. A name that could not be opened
+    // is looked at again (the file may have appeared since).
+    bool LookedAt(const CNvString& path) const;
+    // The header-row box changed: the columns follow it (see ImportSettings)
+    // and the fields list shows what they feed.
+    void OnHeaderRow();
+    // Ticks the fields that the columns of a header row feed.
+    void TickFieldsOf(const std::vector<textcore::Column>& columns);
     void SetBoxesToProposal(const CNvString& path);
     void EnableDelimitedSettings();
     // The import's preview: columns at initialisation; rows anew whenever a
@@ -113,7 +124,7 @@ private:
     // instead (true, the UTF-8 flag set) or no export (false).
     bool AcceptAnsiLoss(const std::vector<textcore::Field>& fields, const textcore::TextFormat& format);
     static bool FitsAnsiCodePage(std::u16string_view text);
-    void ShowSummary(DWORD readError, const CNvString& path);
+    void ShowSummary();
 
     CheckListBox m_fields;
     BitmapButtonUIControl m_browseButton;
@@ -131,7 +142,9 @@ private:
     bool m_currentFormat = true;
     bool m_utf8 = true;
     std::unique_ptr<textcore::Proposal> m_proposal;  // for the file last chosen
+    std::vector<unsigned char> m_proposedBytes;      // the start of that file, which the proposal read
     CNvString m_proposedPath;
-    bool m_proposing = false;  // the boxes are being set to a proposal: one preview at its end
-    UniqueFont m_boldFont;     // the labels' font at weight 700, made at initialisation
+    bool m_encodingChosen = false;  // the user set the UTF-8 box since the proposal
+    bool m_proposing = false;       // the boxes are being set to a proposal: one preview at its end
+    UniqueFont m_boldFont;          // the labels' font at weight 700, made at initialisation
 };

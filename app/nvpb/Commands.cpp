@@ -679,12 +679,15 @@ std::vector<textcore::Field> DefaultImportFields() {
     return {Field::Name, Field::Fax, Field::Organisation, Field::Phone, Field::Email, Field::Mailbox};
 }
 
-std::u16string ProblemText(textcore::Problem p) {
-    switch (p) {
+std::u16string ProblemText(const textcore::ImportRow& row) {
+    switch (row.problem) {
     case textcore::Problem::None: break;
     case textcore::Problem::NoName: return u"no name";
-    case textcore::Problem::FaxCharacter: return u"a character a fax number may not hold";
-    case textcore::Problem::MailboxCharacter: return u"a character a mailbox may not hold";
+    case textcore::Problem::FaxCharacter:
+        return u"the fax number holds \"" + row.character + u"\", which a fax number may not hold";
+    case textcore::Problem::MailboxCharacter:
+        return u"the mailbox holds \"" + row.character + u"\", which a mailbox may not hold";
+    case textcore::Problem::Undecodable: return u"bytes that are no text in the file's encoding";
     case textcore::Problem::NulCharacter: return u"a value holds a NUL character";
     case textcore::Problem::NoDelimiter: return u"no field delimiter before a name or fax number";
     case textcore::Problem::TooLong: return u"longer than any entry can be";
@@ -698,7 +701,7 @@ std::u16string VerdictText(const textcore::ImportRow& row) {
     case textcore::Verdict::Added: return u"added";
     case textcore::Verdict::Duplicate: return u"already in the book";
     case textcore::Verdict::NoFax: return u"no fax number";
-    case textcore::Verdict::Invalid: return u"invalid: " + ProblemText(row.problem);
+    case textcore::Verdict::Invalid: return u"invalid: " + ProblemText(row);
     case textcore::Verdict::BookFull: return u"book full";
     case textcore::Verdict::Ready: break;
     }
@@ -827,8 +830,7 @@ int Import(Session& s) {
         if (changed || s.cmd.Has("header") || s.cmd.Has("fields")) {
             // The first record under the settings as they now stand.
             textcore::MemoryByteSource bytes(start.data(), start.size());
-            textcore::RecordReader first(bytes, settings.format, 1, settings.encoding != textcore::Encoding::Ansi,
-                                         ansi);
+            textcore::RecordReader first(bytes, settings.format, 1, settings.encoding, ansi);
             std::vector<std::u16string> values;
             if (first.Next() == textcore::RecordReader::Step::Record)
                 values = textcore::CutAllValues(first.Record(), settings.format);
@@ -896,6 +898,11 @@ int Import(Session& s) {
         Number(static_cast<size_t>(c.duplicates)) + u" already in the book, " + Number(static_cast<size_t>(c.noFax)) +
         u" no fax number, " + Number(static_cast<size_t>(c.invalid)) + u" invalid, " +
         Number(static_cast<size_t>(c.refused)) + u" book full";
+    if (c.undecodable > 0)
+        s.Message(file + u": " + Number(static_cast<size_t>(c.undecodable)) +
+                  (c.undecodable == 1 ? u" record holds" : u" records hold") +
+                  u" bytes that are no text in the file's encoding; not imported rather than stored changed (see "
+                  u"--encoding)");
     // The rows are the dry run's data; its summary then goes with the messages.
     if (dryRun)
         s.Message(file + u": dry run, nothing changed: " + summary);

@@ -2,6 +2,7 @@
 // files, its exit status, standard output and standard error checked.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -60,7 +63,9 @@ protected:
     // nothing blocks however much it writes.
     // Standard input is the file `in` when given; with maxFileBytes no file
     // the program writes may grow beyond it, as on a full disk.
-    Result Nvpb(const std::vector<std::string>& args, const std::string& in = "", long maxFileBytes = -1) {
+    // With inFd, standard input is that descriptor.
+    Result Nvpb(const std::vector<std::string>& args, const std::string& in = "", long maxFileBytes = -1,
+                int inFd = -1) {
         const std::string out = dir + "/.out", err = dir + "/.err";
         const pid_t pid = fork();
         if (pid == 0) {
@@ -69,6 +74,7 @@ protected:
             dup2(o, 1);
             dup2(e, 2);
             if (!in.empty()) dup2(open(in.c_str(), O_RDONLY), 0);
+            if (inFd >= 0) dup2(inFd, 0);
             if (maxFileBytes >= 0) {
                 signal(SIGXFSZ, SIG_IGN);  // the write fails instead
                 struct rlimit limit = {static_cast<rlim_t>(maxFileBytes), static_cast<rlim_t>(maxFileBytes)};
@@ -561,8 +567,8 @@ TEST_F(NvpbTest, DryRunShowsWhatTheImportThenStoresAndChangesNothing) {
               "3,added,Bob,2,,,,007\r\n"
               "4,already in the book,bob,2,,,,\r\n"
               "5,no fax number,Carl,,,,,\r\n"
-              "6,invalid: a character a fax number may not hold,Dora,12ab,,,,\r\n"
-              "7,invalid: a character a mailbox may not hold,Emil,5,,,,x\r\n"
+              "6,\"invalid: the fax number holds \"\"a\"\", which a fax number may not hold\",Dora,12ab,,,,\r\n"
+              "7,\"invalid: the mailbox holds \"\"x\"\", which a mailbox may not hold\",Emil,5,,,,x\r\n"
               "8,added,Eve,5,,,,\r\n"
               "9,book full,Finn,6,,,,\r\n");
     EXPECT_NE(dry.err.find("dry run, nothing changed: 8 read, 2 added, 2 already in the book, 1 no fax number, 2 "
@@ -699,6 +705,68 @@ TEST_F(NvpbTest, ImportErrorsChangeNothing) {
     EXPECT_TRUE(ReadFile(book) == after) << "the book as it was";
 }
 
+// A read that fails past the first 64 KB, which the proposal read: the file
+// is one change, so nothing of it is added, and the message names the file
+// and the system's reason. The file is the test's own memory, read through
+// /proc/self/mem, with no page mapped after it.
+TEST_F(NvpbTest, ReadFailurePastTheProposalAddsNothing) {
+    MakeBook({Entry(u"Anna", u"1")});
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::string rows;
+    for (int i = 0; rows.size() < 70000; ++i) rows += "Person " + std::to_string(i) + "," + std::to_string(i) + "\n";
+    const std::size_t length = (rows.size() + page - 1) / page * page;
+    char* area =
+        static_cast<char*>(mmap(nullptr, length + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    ASSERT_EQ(munmap(area + length, page), 0);
+    std::memset(area, '\n', length);
+    std::memcpy(area, rows.data(), rows.size());
+    const int memory = open("/proc/self/mem", O_RDONLY);
+    ASSERT_GE(memory, 0);
+    ASSERT_EQ(lseek(memory, reinterpret_cast<off_t>(area), SEEK_SET), reinterpret_cast<off_t>(area));
+    const std::string before = ReadFile(book);
+    const Result r = Nvpb({"import", book, "-"}, "", -1, memory);
+    close(memory);
+    munmap(area, length);
+    EXPECT_EQ(r.exit, 2) << r.err;
+    EXPECT_NE(r.err.find("-: Input/output error; nothing was imported"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(ReadFile(book) == before) << "the book as it was";
+}
+
+// What the file holds is stored as it holds it, or refused: a file that is
+// ASCII for its first 64 KB and has a Windows-1252 letter further on, a
+// letter past a field's limit, bytes that are no text in the encoding.
+TEST_F(NvpbTest, ImportStoresNothingChanged) {
+    MakeBook({});
+    // Fewer rows than a book holds.
+    std::string ascii;
+    for (int i = 0; ascii.size() < 70000; ++i)
+        ascii += "Person " + std::to_string(i) + "," + std::to_string(i) +
+                 ",An organisation with a long name that fills the first block of the file\n";
+    const std::string ansi = dir + "/ansi.csv", utf8 = dir + "/utf8.csv";
+    WriteFile(ansi, ascii +
+                        "M\xfc"
+                        "ller,2\nGus,3,,,,1234x\nIda," +
+                        std::string(46, '4') + "x\n");
+    WriteFile(utf8, "Zo\xc3\xab,1\n" + ascii +
+                        "M\xfc"
+                        "ller,2\n");
+    const Result a = Nvpb({"import", book, ansi});
+    EXPECT_EQ(a.exit, 0) << a.err;
+    EXPECT_NE(a.out.find("2 invalid"), std::string::npos) << a.out;
+    const Result u = Nvpb({"import", book, utf8});
+    EXPECT_EQ(u.exit, 0) << u.err;
+    EXPECT_NE(u.out.find("1 invalid"), std::string::npos) << u.out;
+    EXPECT_NE(u.err.find("utf8.csv: 1 record holds bytes that are no text in the file's encoding"), std::string::npos)
+        << u.err;
+    std::vector<std::u16string> names;
+    for (const BookRecord& r : ReadBook())
+        if (r.name.rfind(u"Person", 0) != 0) names.push_back(r.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"M\u00fcller", u"Zo\u00eb"}));
+}
+
 // vCards written by the tool read back into the same book, and so does its
 // CSV with a header row: every value, whatever it holds.
 TEST_F(NvpbTest, ExportsReadBackToTheSameBook) {
@@ -706,7 +774,12 @@ TEST_F(NvpbTest, ExportsReadBackToTheSameBook) {
     full.phone = u"555 1000";
     full.email = u"john@acme.example";
     BookRecord wide = Entry(u"\u738b\u5c0f\u660e \u00c5str\u00f6m \U0001F600", u"0", u"\u5317\u4eac");
-    MakeBook({full, wide, Entry(u"Bob\\Backslash", u"2"), Group(u"Team", {1, 2})});
+    // Edge blanks, commas (dialling pauses in a fax number), semicolons and
+    // backslashes.
+    BookRecord edges = Entry(u" Edge, A; B\\ ", u"*31#,,555 1234 ", u" Org; x, y\\ ");
+    edges.phone = u" 1,2;3\\n ";
+    edges.email = u" a,b@x.org ";
+    MakeBook({full, wide, Entry(u"Bob\\Backslash", u"2"), edges, Group(u"Team", {1, 2})});
     const auto original = ReadBook();
     for (const std::vector<std::string>& form :
          {std::vector<std::string>{"--format", "vcard"}, std::vector<std::string>{"--header"}}) {
@@ -721,7 +794,7 @@ TEST_F(NvpbTest, ExportsReadBackToTheSameBook) {
         Result in = Nvpb({"import", copy, file});
         ASSERT_EQ(in.exit, 0) << in.err;
         const auto back = ReadBook(copy);
-        ASSERT_EQ(back.size(), 3u) << "groups are left out";
+        ASSERT_EQ(back.size(), 4u) << "groups are left out";
         for (size_t i = 0; i < back.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(back[i].name, original[i].name);

@@ -793,8 +793,11 @@ std::vector<PreviewRow> PreviewRows(HWND dialog) {
     return rows;
 }
 
-std::wstring Invalid(UINT why) {
-    return CNvString::Formatted(Text(IDS_PREVIEW_INVALID).c_str(), Text(why).c_str()).GetLpcwstr();
+// The preview's verdict of an invalid row; the character rules name the
+// character refused.
+std::wstring Invalid(UINT why, const wchar_t* character = nullptr) {
+    const std::wstring reason = character ? CNvString::Formatted(Text(why).c_str(), character).GetLpcwstr() : Text(why);
+    return CNvString::Formatted(Text(IDS_PREVIEW_INVALID).c_str(), reason.c_str()).GetLpcwstr();
 }
 
 // The entries (not the groups) of rows, sorted by name as the list shows them.
@@ -895,7 +898,9 @@ TEST_F(Transfer, ChosenFileIsProposedAndImportsUntouched) {
         EXPECT_EQ(c.rows, shownAdded);
         if (c.noFax > 0) {
             ASSERT_EQ(shown.messages.size(), 1u);
-            const std::wstring noFax = CNvString::Formatted(Text(IDS_IMPORT_NO_FAX).c_str(), c.noFax).GetLpcwstr();
+            const std::wstring noFax =
+                c.noFax == 1 ? Text(IDS_IMPORT_NO_FAX_ONE)
+                             : CNvString::Formatted(Text(IDS_IMPORT_NO_FAX).c_str(), c.noFax).GetLpcwstr();
             EXPECT_NE(shown.messages[0].find(noFax), std::wstring::npos) << Utf8(shown.messages[0]);
         } else {
             EXPECT_TRUE(shown.messages.empty());
@@ -935,7 +940,7 @@ TEST_F(Transfer, PreviewShowsEachVerdictAndOkStoresExactlyThose) {
         {L"Anna", added},
         {L"Tom", duplicate},
         {L"Nobody", Text(IDS_PREVIEW_NO_FAX)},
-        {L"Bad", Invalid(IDS_PROBLEM_FAX_CHARACTER)},
+        {L"Bad", Invalid(IDS_PROBLEM_FAX_CHARACTER, L"x")},
         {L" ", Invalid(IDS_PROBLEM_NO_NAME)},  // first and last name joined, both empty
         {L"ANNA", duplicate},
         {L"A name longer than the thirty-o", added},
@@ -1024,7 +1029,7 @@ TEST_F(Transfer, PreviewFollowsEverySetting) {
              ToggleField(d, IDS_FIELD_FAX);
              Command(d, IDC_TRANSFER_DOWN);
          },
-         L"Zo\u00eb", L"Acme", L"555", Invalid(IDS_PROBLEM_FAX_CHARACTER), 2},
+         L"Zo\u00eb", L"Acme", L"555", Invalid(IDS_PROBLEM_FAX_CHARACTER, L"A"), 2},
         {"moved back, ANSI chosen",
          [](HWND d) {
              Command(d, IDC_TRANSFER_UP);
@@ -1060,17 +1065,20 @@ TEST_F(Transfer, OwnExportsReadBackToTheSameBook) {
     Add({{L"Smith, John", L"555 1234", L"Acme \"Tools\"", L"030 1", L"j@x.org", L"123"},
          {L"\u05e9\u05e8\u05d4", L"+972 3 555", L"", L"", L"", L""},
          {L"Zo\u00eb; K\u00fcrz", L"1", L"Caf\u00e9", L"", L"zoe@example.com", L"7"},
+         // Edge blanks, commas (dialling pauses in a fax number), semicolons
+         // and backslashes.
+         {L" Edge, A; B\\ ", L"*31#,,555 1234 ", L" Org; x, y\\ ", L" 1,2;3\\n ", L" a,b@x.org ", L""},
          {L"Sales", L"", L"", L"", L"", L""}});
     const std::vector<Entry> entries = EntriesOf(Rows());
-    ASSERT_EQ(3u, entries.size());
+    ASSERT_EQ(4u, entries.size());
     struct Case {
         const wchar_t* name;
         std::string starts;  // the file's first bytes
         int count;           // of `marker` in the file
         std::string marker;
     } cases[] = {
-        {L"own.csv", "Name,Fax number,Organization,Phone Number,E-mail Address,Mailbox\r\n", 4, "\r\n"},
-        {L"own.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\n", 3, "BEGIN:VCARD"},
+        {L"own.csv", "Name,Fax number,Organization,Phone Number,E-mail Address,Mailbox\r\n", 5, "\r\n"},
+        {L"own.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\n", 4, "BEGIN:VCARD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.name));
@@ -1130,7 +1138,7 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                                  (WS_EX_LAYOUTRTL | WS_EX_RTLREADING | WS_EX_RIGHT));
                 EXPECT_EQ(import, Shows(GetDlgItem(d, IDC_TRANSFER_PREVIEW)) != FALSE);
                 EXPECT_EQ(import, Shows(GetDlgItem(d, IDC_TRANSFER_PREVIEW_LABEL)) != FALSE);
-                EXPECT_EQ(!import, Shows(GetDlgItem(d, IDC_TRANSFER_HEADER)) != FALSE);
+                EXPECT_TRUE(Shows(GetDlgItem(d, IDC_TRANSFER_HEADER)));
                 EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, IDC_TRANSFER_HEADER));
                 RECT client{};
                 GetClientRect(d, &client);
@@ -1139,9 +1147,9 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                 RECT preview{}, fields{}, used{};
                 GetWindowRect(GetDlgItem(d, IDC_TRANSFER_PREVIEW), &preview);
                 GetWindowRect(GetDlgItem(d, IDC_TRANSFER_FIELDS), &fields);
-                for (int id :
-                     {IDC_TRANSFER_FILE, IDC_TRANSFER_BROWSE, IDC_TRANSFER_FIELDS, IDC_TRANSFER_UP, IDC_TRANSFER_UTF8,
-                      IDC_TRANSFER_NOTE, IDOK, IDCANCEL, IDC_TRANSFER_HELP, IDC_TRANSFER_PREVIEW}) {
+                for (int id : {IDC_TRANSFER_FILE, IDC_TRANSFER_BROWSE, IDC_TRANSFER_FIELDS, IDC_TRANSFER_UP,
+                               IDC_TRANSFER_UTF8, IDC_TRANSFER_HEADER, IDC_TRANSFER_NOTE, IDOK, IDCANCEL,
+                               IDC_TRANSFER_HELP, IDC_TRANSFER_PREVIEW}) {
                     HWND control = GetDlgItem(d, id);
                     if (!Shows(control)) continue;
                     RECT r{};
@@ -1166,11 +1174,11 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                 const auto place = [&](int id) {
                     return static_cast<int>(std::find(order.begin(), order.end(), id) - order.begin());
                 };
-                const int own = import ? IDC_TRANSFER_PREVIEW : IDC_TRANSFER_HEADER;
-                EXPECT_LT(place(IDC_TRANSFER_UTF8), place(own));
-                EXPECT_LT(place(own), place(IDOK));
+                EXPECT_LT(place(IDC_TRANSFER_UTF8), place(IDC_TRANSFER_HEADER));
+                EXPECT_LT(place(IDC_TRANSFER_HEADER), place(IDOK));
+                if (import) EXPECT_LT(place(IDC_TRANSFER_PREVIEW), place(IDOK));
                 EXPECT_LT(place(IDOK), static_cast<int>(order.size()));
-                EXPECT_EQ(static_cast<int>(order.size()), place(import ? IDC_TRANSFER_HEADER : IDC_TRANSFER_PREVIEW));
+                if (!import) EXPECT_EQ(static_cast<int>(order.size()), place(IDC_TRANSFER_PREVIEW));
                 // No empty half of a dialog beside the controls.
                 EXPECT_LT((client.right - client.left) - (used.right - used.left), fields.right - fields.left);
                 PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
@@ -1333,48 +1341,69 @@ namespace {
 
 // The server end of a pipe that gives `bytes` and then closes, so the
 // reader gets them and then a read error, as from a file on a network drive
-// that went away during the import.
+// that went away during the import. Each of `opens` opens (the dialog's
+// look at the file, its preview, the import) gets the same.
 class BreakingPipe {
 public:
-    BreakingPipe(const std::wstring& name, std::string bytes) : m_name(name), m_bytes(std::move(bytes)) {
-        m_pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 64 * 1024,
-                                  64 * 1024, 0, nullptr);
-        if (m_pipe != INVALID_HANDLE_VALUE) m_thread = CreateThread(nullptr, 0, &BreakingPipe::Serve, this, 0, nullptr);
+    BreakingPipe(const std::wstring& name, std::string bytes, int opens = 3) : m_name(name), m_bytes(std::move(bytes)) {
+        for (int i = 0; i < opens; ++i) {
+            Instance& at = m_instances.emplace_back();
+            at.owner = this;
+            at.pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, opens, 64 * 1024,
+                                       64 * 1024, 0, nullptr);
+        }
+        for (Instance& at : m_instances)
+            if (at.pipe != INVALID_HANDLE_VALUE)
+                at.thread = CreateThread(nullptr, 0, &BreakingPipe::Serve, &at, 0, nullptr);
     }
     ~BreakingPipe() {
-        if (!m_thread) return;
-        // Not opened by the import: connect here, so the server ends.
-        if (WaitForSingleObject(m_thread, 0) == WAIT_TIMEOUT) {
-            HANDLE client = CreateFileW(m_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+        for (Instance& at : m_instances) {
+            if (!at.thread) continue;
+            // Not opened by the import: connect here, so the server ends.
+            if (WaitForSingleObject(at.thread, 0) == WAIT_TIMEOUT) {
+                HANDLE client = CreateFileW(m_name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                if (client != INVALID_HANDLE_VALUE) CloseHandle(client);
+            }
         }
-        WaitForSingleObject(m_thread, 10000);
-        CloseHandle(m_thread);
+        for (Instance& at : m_instances) {
+            if (!at.thread) continue;
+            WaitForSingleObject(at.thread, 10000);
+            CloseHandle(at.thread);
+        }
     }
-    bool ready() const { return m_thread != nullptr; }
+    bool ready() const {
+        for (const Instance& at : m_instances)
+            if (!at.thread) return false;
+        return !m_instances.empty();
+    }
 
 private:
-    static DWORD WINAPI Serve(void* self) {
-        auto* pipe = static_cast<BreakingPipe*>(self);
-        if (ConnectNamedPipe(pipe->m_pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+    struct Instance {
+        BreakingPipe* owner = nullptr;
+        HANDLE pipe = INVALID_HANDLE_VALUE;
+        HANDLE thread = nullptr;
+    };
+    static DWORD WINAPI Serve(void* parameter) {
+        auto* at = static_cast<Instance*>(parameter);
+        if (ConnectNamedPipe(at->pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
             DWORD written = 0;
-            WriteFile(pipe->m_pipe, pipe->m_bytes.data(), static_cast<DWORD>(pipe->m_bytes.size()), &written, nullptr);
+            const std::string& bytes = at->owner->m_bytes;
+            WriteFile(at->pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
         }
-        CloseHandle(pipe->m_pipe);
+        CloseHandle(at->pipe);
         return 0;
     }
 
     std::wstring m_name;
     std::string m_bytes;
-    HANDLE m_pipe = INVALID_HANDLE_VALUE;
-    HANDLE m_thread = nullptr;
+    std::vector<Instance> m_instances;
 };
 
 }  // namespace
 
 // A record longer than the reader takes is one record not imported, among
-// those around it; a read error keeps what was read before and names the
-// file with the system's reason.
+// those around it; a read error adds nothing and names the file with the
+// system's reason.
 TEST_F(Transfer, OverlongRecordsAndReadErrorsAreCountedAndTold) {
     {
         CImportExportDlg dialog;
@@ -1391,20 +1420,26 @@ TEST_F(Transfer, OverlongRecordsAndReadErrorsAreCountedAndTold) {
     }
     TearDown();
     SetUp();
+    // The pipe gives more than the proposal reads, then breaks: the file is
+    // one change, so nothing of it is added; the user is told the file's
+    // name and the system's reason, and the dialog stays for another try.
     wchar_t name[64];
     swprintf(name, 64, L"\\\\.\\pipe\\nvimport-%lu", GetCurrentProcessId());
-    BreakingPipe pipe(name, "Anna,1\r\nBen,2\r\n");
+    std::string rows;
+    for (int i = 0; rows.size() < 70000; ++i)
+        rows +=
+            "Person " + std::to_string(i) + "," + std::to_string(i) + ",An organisation that fills the first block\r\n";
+    BreakingPipe pipe(name, rows);
     ASSERT_TRUE(pipe.ready());
     CImportExportDlg dialog;
     const Shown shown = Run(
         CImportExportDlg::kImport, [&](HWND d) { SetDlgItemTextW(d, IDC_TRANSFER_FILE, name); }, IDYES, &dialog);
-    EXPECT_EQ(IDOK, shown.result);
-    EXPECT_EQ(2, dialog.GetCounters().read);
-    EXPECT_EQ(2u, Rows().size()) << "what was read is kept";
-    // The summary, then the file's name and a reason.
+    EXPECT_EQ(IDCANCEL, shown.result) << "the dialog stayed open after the message";
+    EXPECT_GT(dialog.GetCounters().read, 0);
+    EXPECT_EQ(0, dialog.GetCounters().added);
+    EXPECT_TRUE(Rows().empty()) << "nothing of the file is added";
     const std::wstring told = CNvString::Formatted(Text(IDS_IMPORT_NOT_READ).c_str(), name, L"\x01").GetLpcwstr();
-    const std::wstring before = CNvString::Formatted(Text(IDS_IMPORT_SUMMARY).c_str(), 0, 2).GetLpcwstr() +
-                                std::wstring(L"\n\n") + told.substr(0, told.find(L'\x01'));
+    const std::wstring before = told.substr(0, told.find(L'\x01'));
     const std::wstring after = told.substr(told.find(L'\x01') + 1);
     ASSERT_EQ(1u, shown.messages.size());
     const std::wstring& message = shown.messages[0];
@@ -1428,4 +1463,223 @@ TEST_F(Transfer, ExportWritesEveryEntryAndNoGroupWhateverTheirNames) {
     EXPECT_EQ(IDOK, shown.result);
     EXPECT_TRUE(shown.messages.empty());
     EXPECT_EQ("Ann,1,,,,\r\nBad,555.1234,Acme,,,\r\n[Bob],2,,,,\r\n", ReadBytes(path));
+}
+
+namespace {
+
+// Lets the dialog's own messages (its timers) run for a while.
+void PumpFor(DWORD milliseconds) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < milliseconds) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(10);
+    }
+}
+
+}  // namespace
+
+// A name typed and confirmed at once (Enter, or OK clicked, before the box is
+// left) is looked at before it is imported, as leaving the box does; the
+// preview follows a name typed after a short pause; a name that could not
+// be opened is looked at again once the file is there.
+TEST_F(Transfer, TypedNameIsLookedAtBeforeOkAndAsTyped) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<Entry> rows;
+    } cases[] = {
+        {"header row", "Name,Phone,Fax\r\nAnn,111,222\r\n", {{L"Ann", L"222", L"", L"111", L"", L""}}},
+        {"LF and semicolons",
+         "Ann;5;Acme\nBen;6;\n",
+         {{L"Ann", L"5", L"Acme", L"", L"", L""}, {L"Ben", L"6", L"", L"", L"", L""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const Shown shown = Import(c.file);  // the name typed, then OK at once
+        EXPECT_EQ(IDOK, shown.result);
+        for (const std::wstring& m : shown.messages) ADD_FAILURE() << "shown: " << Utf8(m);
+        EXPECT_EQ(c.rows, Rows());
+    }
+
+    const std::wstring path = folder.File(L"later.csv");
+    std::size_t typed = 0, lookedAgain = 0;
+    std::wstring delimiter;
+    Run(CImportExportDlg::kImport, [&](HWND d) {
+        // Not there yet: nothing to show, and leaving the box changes nothing.
+        SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+        Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+        nvtest::WriteFileBytes(path, "Ann;5\r\nBen;6\r\n");
+        Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+        lookedAgain = PreviewRows(d).size();
+        delimiter = nvtest::WindowText(GetDlgItem(d, IDC_TRANSFER_FIELD_CUSTOM));
+        // Typed, not left: the preview after the pause.
+        SetDlgItemTextW(d, IDC_TRANSFER_FILE, L"");
+        SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+        PumpFor(1000);
+        typed = PreviewRows(d).size();
+        PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(2u, lookedAgain);
+    EXPECT_EQ(L";", delimiter);
+    EXPECT_EQ(2u, typed);
+}
+
+// The header-row box is shown on import and followed both ways, and the
+// fields list's ticks decide what is imported from a header's columns.
+TEST_F(Transfer, HeaderRowBoxAndTicksDecideTheColumns) {
+    const std::wstring path = folder.File(L"company.csv");
+    nvtest::WriteFileBytes(path, "Name,Company,Fax\r\nAnn,Acme,1\r\n");
+    struct Step {
+        const char* what;
+        std::function<void(HWND)> change;
+        bool header;
+        std::wstring name, organisation;  // of the first row
+    };
+    const Step steps[] = {
+        {"file chosen",
+         [&](HWND d) {
+             SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+             Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+         },
+         true, L"Ann", L"Acme"},
+        {"organisation unticked", [](HWND d) { ToggleField(d, IDS_FIELD_ORGANISATION); }, true, L"Ann", L""},
+        {"header row unticked",
+         [](HWND d) {
+             CheckDlgButton(d, IDC_TRANSFER_HEADER, BST_UNCHECKED);
+             Command(d, IDC_TRANSFER_HEADER);
+         },
+         false, L"Name", L""},
+        {"header row ticked again: its columns ticked",
+         [](HWND d) {
+             CheckDlgButton(d, IDC_TRANSFER_HEADER, BST_CHECKED);
+             Command(d, IDC_TRANSFER_HEADER);
+         },
+         true, L"Ann", L"Acme"},
+        {"organisation unticked for OK", [](HWND d) { ToggleField(d, IDS_FIELD_ORGANISATION); }, true, L"Ann", L""},
+    };
+    const Shown shown = Run(CImportExportDlg::kImport, [&](HWND d) {
+        EXPECT_TRUE(Shows(GetDlgItem(d, IDC_TRANSFER_HEADER)));
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.what);
+            s.change(d);
+            EXPECT_EQ(s.header, IsDlgButtonChecked(d, IDC_TRANSFER_HEADER) == BST_CHECKED);
+            const std::vector<PreviewRow> rows = PreviewRows(d);
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(s.name, rows[0].entry.name);
+            EXPECT_EQ(s.organisation, rows[0].entry.organisation);
+        }
+    });
+    EXPECT_EQ(IDOK, shown.result);
+    EXPECT_EQ((std::vector<Entry>{{L"Ann", L"1", L"", L"", L"", L""}}), Rows());
+
+    // A header the proposal missed (a value of digits in it) is set right
+    // with the box; a first record with a number is a contact.
+    TearDown();
+    SetUp();
+    const std::wstring missed = folder.File(L"missed.csv");
+    nvtest::WriteFileBytes(missed, "Name,Fax,2024\r\nAnn,1,x\r\n");
+    const std::wstring contact = folder.File(L"contact.csv");
+    nvtest::WriteFileBytes(contact, "Fax,+49 30 555 0100,Firma\r\n");
+    bool contactHeader = true;
+    const Shown set = Run(CImportExportDlg::kImport, [&](HWND d) {
+        SetDlgItemTextW(d, IDC_TRANSFER_FILE, contact.c_str());
+        Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+        contactHeader = IsDlgButtonChecked(d, IDC_TRANSFER_HEADER) == BST_CHECKED;
+        SetDlgItemTextW(d, IDC_TRANSFER_FILE, missed.c_str());
+        Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+        EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, IDC_TRANSFER_HEADER));
+        CheckDlgButton(d, IDC_TRANSFER_HEADER, BST_CHECKED);
+        Command(d, IDC_TRANSFER_HEADER);
+    });
+    EXPECT_FALSE(contactHeader);
+    EXPECT_EQ(IDOK, set.result);
+    EXPECT_EQ((std::vector<Entry>{{L"Ann", L"1", L"", L"", L"", L""}}), Rows());
+}
+
+// Files whose text the import used to change: an ASCII start with a
+// Windows-1252 letter past the first 64 KB; cards other programs write (a
+// fold inside a character, a missing END, PREF ranks, a company's card);
+// and bytes that are no text in the encoding decided, which are refused and
+// told rather than stored changed.
+TEST_F(Transfer, ImportStoresTheFilesTextOrRefusesIt) {
+    std::string ascii;
+    for (int i = 0; ascii.size() < 70000; ++i)
+        ascii += "Person " + std::to_string(i) + "," + std::to_string(i) +
+                 ",An organisation with a long name that fills the first block of the file\r\n";
+    struct Case {
+        const char* what;
+        const wchar_t* name;
+        std::string file;
+        std::vector<std::wstring> names;  // of the entries not named Person
+        int undecodable;
+    } cases[] = {
+        {"ANSI past the first 64 KB", L"late.csv", ascii + Ansi(L"M\u00fcller,2\r\n"), {L"M\u00fcller"}, 0},
+        {"UTF-8, then a byte that is none",
+         L"broken.csv",
+         "Zo\xc3\xab,1\r\n" + ascii +
+             "M\xfc"
+             "ller,2\r\n",
+         {L"Zo\u00eb"},
+         1},
+        {"cards",
+         L"cards.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xc3\r\n \x85sa\r\nTEL;TYPE=FAX:1\r\n"
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:\r\nORG:Acme\r\nTEL;TYPE=fax:2\r\n"
+         "EMAIL;PREF=2:b@acme.example\r\nEMAIL;PREF=1:a@acme.example\r\nEND:VCARD\r\n",
+         {L"Acme", L"\u00c5sa"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const std::wstring path = folder.File(c.name);
+        nvtest::WriteFileBytes(path, c.file);
+        CImportExportDlg dialog;
+        const Shown shown = Run(
+            CImportExportDlg::kImport,
+            [&](HWND d) {
+                SetDlgItemTextW(d, IDC_TRANSFER_FILE, path.c_str());
+                Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+            },
+            IDYES, &dialog);
+        EXPECT_EQ(IDOK, shown.result);
+        std::vector<std::wstring> names;
+        for (const Entry& e : Rows())
+            if (e.name.rfind(L"Person", 0) != 0) names.push_back(e.name);
+        EXPECT_EQ(c.names, names);
+        EXPECT_EQ(c.undecodable, dialog.GetCounters().undecodable);
+        if (c.undecodable) {
+            ASSERT_EQ(1u, shown.messages.size());
+            const std::wstring told =
+                CNvString::Formatted(Text(IDS_IMPORT_UNDECODABLE).c_str(), c.undecodable).GetLpcwstr();
+            EXPECT_NE(std::wstring::npos, shown.messages[0].find(told)) << Utf8(shown.messages[0]);
+        } else {
+            for (const std::wstring& m : shown.messages) ADD_FAILURE() << "shown: " << Utf8(m);
+        }
+    }
+    const std::vector<Entry> rows = Rows();
+    ASSERT_EQ(2u, rows.size());
+    EXPECT_EQ(L"a@acme.example", rows[0].email);
+}
+
+// Every sentence of the summary is true of its counters: with a contact
+// left out for want of a fax number, the others are not all duplicates.
+TEST_F(Transfer, SummarySaysOnlyWhatIsSo) {
+    Add({{L"Tom", L"1", L"", L"", L"", L""}, {L"Tim", L"2", L"", L"", L"", L""}});
+    CImportExportDlg dialog;
+    const Shown shown = Import("Bad,555x\r\nTom,1\r\nTim,2\r\nNobody,\r\nNew,3\r\n", NameAndFaxOnly, &dialog);
+    EXPECT_EQ(IDOK, shown.result);
+    const std::wstring expected = CNvString::Formatted(Text(IDS_IMPORT_SUMMARY).c_str(), 4, 5).GetLpcwstr() +
+                                  std::wstring(L"\n\n") +
+                                  CNvString::Formatted(Text(IDS_IMPORT_INVALID).c_str(), 1, 4).GetLpcwstr() + L"\n\n" +
+                                  CNvString::Formatted(Text(IDS_IMPORT_DUPLICATES).c_str(), 2, 4).GetLpcwstr() +
+                                  L"\n\n" + Text(IDS_IMPORT_NO_FAX_ONE);
+    EXPECT_EQ(std::vector<std::wstring>{expected}, shown.messages);
 }

@@ -172,7 +172,7 @@ TEST(ImportFixtures, ProposedSettingsGiveTheExpectedBook) {
          0},
         {"own_export_header.csv",
          FileKind::Delimited,
-         Encoding::Utf8,
+         Encoding::Undecided,
          u",",
          u"\r\n",
          true,
@@ -181,7 +181,7 @@ TEST(ImportFixtures, ProposedSettingsGiveTheExpectedBook) {
          0},
         {"no_header_lf.csv",
          FileKind::Delimited,
-         Encoding::Utf8,
+         Encoding::Undecided,
          u",",
          u"\n",
          false,
@@ -190,7 +190,7 @@ TEST(ImportFixtures, ProposedSettingsGiveTheExpectedBook) {
          0},
         {"apple_30.vcf",
          FileKind::VCard,
-         Encoding::Utf8,
+         Encoding::Undecided,
          u",",
          u"\r\n",
          false,
@@ -199,7 +199,7 @@ TEST(ImportFixtures, ProposedSettingsGiveTheExpectedBook) {
          1},
         {"android_21.vcf",
          FileKind::VCard,
-         Encoding::Utf8,
+         Encoding::Undecided,
          u",",
          u"\r\n",
          false,
@@ -218,7 +218,7 @@ TEST(ImportFixtures, ProposedSettingsGiveTheExpectedBook) {
          0},
         {"contacts_40_lf.vcf",
          FileKind::VCard,
-         Encoding::Utf8,
+         Encoding::Undecided,
          u",",
          u"\r\n",
          false,
@@ -324,6 +324,8 @@ TEST(ImportProposal, HeaderRowOrNot) {
         {"first name;LAST-NAME;fax number\nA;B;1\n", true},
         {"Company,Something else\nAcme,x\n", true},  // one known name and no digits
         {"Fax,555 1234\n", false},                   // a contact named Fax
+        {"Fax,+49 30 555 0100,Firma\n", false},      // known names beside a number: a contact
+        {"Name,Business Street 2,Fax\nA,B,1\n", true},
         {"John,555 1234\n", false},
         {"\"Smith, John\",555 1234,Acme\n", false},
     };
@@ -340,6 +342,8 @@ TEST(ImportProposal, HeaderRowOrNot) {
 
 TEST(ImportProposal, VCardByExtensionOrContent) {
     EXPECT_EQ(Propose("BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n", u"").settings.kind, FileKind::VCard);
+    // A fold inside a character is no sign of another encoding.
+    EXPECT_EQ(Propose("BEGIN:VCARD\r\nFN:\xc3\r\n \x85sa\r\nEND:VCARD\r\n", u"").settings.encoding, Encoding::Utf8);
     EXPECT_EQ(Propose("\r\n  begin:vcard\nFN:A\nend:vcard\n", u"").settings.kind, FileKind::VCard);
     EXPECT_EQ(Propose("Name,Fax\n", u"C:\\Users\\me\\Contacts.VCF").settings.kind, FileKind::VCard);
     EXPECT_EQ(Propose("Name,Fax\n", u"contacts.csv").settings.kind, FileKind::Delimited);
@@ -416,16 +420,16 @@ TEST(HeaderMapping, FaxPrecedenceAndTheSourceTaken) {
 
 TEST(HeaderMapping, NamesJoinedOrTakenWhole) {
     // First and last joined as the field list joins them; only one of the two
-    // in a header is the whole name; neither gives the organisation's.
+    // in a header is the whole name; a blank one is none.
     EXPECT_EQ(Show(AssembleContact({u"Ann", u"Lee", u"1"}, MapHeader({u"First Name", u"Last Name", u"Fax"}).columns)
                        .values[kValueName]),
               Show(u"Ann Lee"));
     EXPECT_EQ(Show(AssembleContact({u"Ann Lee", u"1"}, MapHeader({u"Nombre", u"Fax"}).columns).values[kValueName]),
               Show(u"Ann Lee"));
-    EXPECT_EQ(
-        Show(AssembleContact({u"", u"", u"Acme", u"1"}, MapHeader({u"Vorname", u"Nachname", u"Firma", u"Fax"}).columns)
-                 .values[kValueName]),
-        Show(u"Acme"));
+    EXPECT_EQ(Show(AssembleContact({u" ", u"Ann", u"Lee", u"1"},
+                                   MapHeader({u"Name", u"First Name", u"Last Name", u"Fax"}).columns)
+                       .values[kValueName]),
+              Show(u"Ann Lee"));
 }
 
 TEST(ImportPipeline, VerdictsAndCounters) {
@@ -480,6 +484,102 @@ TEST(ImportPipeline, VerdictsAndCounters) {
     EXPECT_EQ(pipeline.Counters().added, 1);
     EXPECT_EQ(pipeline.Counters().duplicates, 1);
     EXPECT_EQ(pipeline.Counters().refused, 2);
+}
+
+// The rows of other programs' files that used to be stored changed or
+// refused: each value is checked as read (then cut), a blank value is no
+// candidate, a contact with only an organisation is named by it (a CSV row
+// and a card alike), and an unticked field takes nothing from the columns.
+TEST(ImportPipeline, RowsAsTheFileHoldsThem) {
+    const auto fields = [](std::vector<Field> f) {
+        ImportSettings s;
+        s.format.anyLineEnd = true;
+        s.columns = ColumnsOfFields(f);
+        return s;
+    };
+    const auto proposed = [](const char* text) { return Propose(text).settings; };
+    ImportSettings noOrganisation = proposed("Name,Company,Fax\n");
+    noOrganisation.taken[static_cast<std::size_t>(Field::Organisation)] = false;
+    struct Case {
+        const char* what;
+        std::string file;
+        ImportSettings settings;
+        Verdict verdict;
+        Problem problem;
+        std::u16string character, name, fax, organisation;
+    } cases[] = {
+        {"a letter past the fax number's limit", "Ann," + std::string(46, '5') + "x\n",
+         fields({Field::Name, Field::Fax}), Verdict::Invalid, Problem::FaxCharacter, u"x", u"Ann",
+         std::u16string(46, u'5'), u""},
+        {"a letter past the mailbox's limit", "Ann,1,1234x\n", fields({Field::Name, Field::Fax, Field::Mailbox}),
+         Verdict::Invalid, Problem::MailboxCharacter, u"x", u"Ann", u"1", u""},
+        {"the character named", "Ann,555/1\n", fields({Field::Name, Field::Fax}), Verdict::Invalid,
+         Problem::FaxCharacter, u"/", u"Ann", u"555/1", u""},
+        {"a blank business fax", "Name,Business Fax,Home Fax\nAnn, ,5551\n", proposed("Name,Business Fax,Home Fax\n"),
+         Verdict::Added, Problem::None, u"", u"Ann", u"5551", u""},
+        {"a blank name", "Name,First Name,Last Name,Fax\n ,John,Smith,1\n", proposed("Name,First Name,Last Name,Fax\n"),
+         Verdict::Added, Problem::None, u"", u"John Smith", u"1", u""},
+        {"only an organisation", "Name,Company,Fax\n,Acme,1\n", proposed("Name,Company,Fax\n"), Verdict::Added,
+         Problem::None, u"", u"Acme", u"1", u"Acme"},
+        {"a card of an organisation",
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:\r\nN:;;;;\r\nORG:Acme\r\nTEL;TYPE=fax:1\r\nEND:VCARD\r\n",
+         proposed("BEGIN:VCARD\r\n"), Verdict::Added, Problem::None, u"", u"Acme", u"1", u"Acme"},
+        {"organisation unticked", "Name,Company,Fax\nAnn,Acme,1\n", noOrganisation, Verdict::Added, Problem::None, u"",
+         u"Ann", u"1", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Imported got = ImportAll(c.file, c.settings);
+        ASSERT_EQ(got.rows.size(), 1u);
+        const ImportRow& row = got.rows[0];
+        EXPECT_EQ(static_cast<int>(row.verdict), static_cast<int>(c.verdict));
+        EXPECT_EQ(static_cast<int>(row.problem), static_cast<int>(c.problem));
+        EXPECT_EQ(Show(row.character), Show(c.character));
+        EXPECT_EQ(Show(row.contact.values[kValueName]), Show(c.name));
+        EXPECT_EQ(Show(row.contact.values[kValueFax]), Show(c.fax));
+        EXPECT_EQ(Show(row.contact.values[kValueOrganisation]), Show(c.organisation));
+    }
+}
+
+// A file that is plain ASCII as far as the proposal looks is decided where
+// its first other bytes stand; bytes that are no text in the encoding then
+// chosen make their record invalid, never a changed entry.
+TEST(ImportPipeline, EncodingDecidedAtTheFirstBytesBeyondAscii) {
+    std::string ascii;
+    for (int i = 0; ascii.size() < kProposalBytes + 1000; ++i) ascii += "Person " + std::to_string(i) + ",1\n";
+    struct Case {
+        const char* what;
+        std::string tail;
+        std::u16string name;
+        bool undecodable;
+    } cases[] = {
+        {"Windows-1252",
+         "M\xfc"
+         "ller,2\nZo\xeb"
+         "e,3\n",
+         u"M\u00fcller", false},
+        {"UTF-8", "M\xc3\xbcller,2\nZo\xc3\xab,3\n", u"M\u00fcller", false},
+        {"UTF-8, then a byte that is none", "M\xc3\xbcller,2\nZo\xeb,3\n", u"M\u00fcller", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = ascii + c.tail;
+        Latin1Decoder ansi;
+        const Proposal p = ProposeSettings(reinterpret_cast<const unsigned char*>(file.data()), kProposalBytes, false,
+                                           u"", ansi, {}, {Field::Name, Field::Fax});
+        EXPECT_EQ(static_cast<int>(p.settings.encoding), static_cast<int>(Encoding::Undecided));
+        const Imported got = ImportAll(file, p.settings);
+        ASSERT_GE(got.rows.size(), 2u);
+        const ImportRow& named = got.rows[got.rows.size() - 2];
+        EXPECT_EQ(Show(named.contact.values[kValueName]), Show(c.name));
+        EXPECT_EQ(static_cast<int>(named.verdict), static_cast<int>(Verdict::Added));
+        const ImportRow& last = got.rows.back();
+        EXPECT_EQ(static_cast<int>(last.verdict), static_cast<int>(c.undecodable ? Verdict::Invalid : Verdict::Added));
+        EXPECT_EQ(got.counters.undecodable, c.undecodable ? 1 : 0);
+        EXPECT_EQ(got.counters.invalid, c.undecodable ? 1 : 0);
+        // Shown with the usual replacement character, not a broken one.
+        if (c.undecodable) EXPECT_EQ(Show(last.contact.values[kValueName]), Show(u"Zo\ufffd"));
+    }
 }
 
 TEST(ImportPipeline, WithoutHeaderARecordWithoutDelimiterStopsTheReading) {

@@ -67,8 +67,9 @@ TEST(RecordReader, EncodingsAndMarks) {
                      "1\0",
                      8),
          false, u"Jo,1"},
-        {"invalid UTF-8", "a\xff\xc3(,1", true, u"a\ufffd\ufffd(,1"},
-        {"cut UTF-8 at the end", "ab,\xe2\x82", true, u"ab,\ufffd"},
+        // Bytes that are no text come out as the mark the import refuses.
+        {"invalid UTF-8", "a\xff\xc3(,1", true, u"a\xdfff\xdfff(,1"},
+        {"cut UTF-8 at the end", "ab,\xe2\x82", true, u"ab,\xdfff"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -121,8 +121,61 @@ TEST(VCardReader, ACardTooLongIsSkippedAndTheNextRead) {
     EXPECT_EQ(ReadCards("junk\r\nmore junk").cards.size(), 0u);
 }
 
+// What other writers do to the lines of a card, at every block edge: a fold
+// between the bytes of a character ("\xc3\x85" is "\u00c5"), 2.1's folds
+// that keep their blank, a card without its END line, and PREF ranks.
+TEST(VCardReader, FoldsMissingEndsAndPreferences) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::u16string> names;
+        std::u16string email;  // of the first card
+    } cases[] = {
+        {"3.0 fold inside a character",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xc3\r\n \x85sa\r\nEND:VCARD\r\n",
+         {u"\u00c5sa"},
+         u""},
+        {"2.1 fold inside a character, LF",
+         "BEGIN:VCARD\nVERSION:2.1\nFN:Zo\xc3\n\t\xab\nEND:VCARD\n",
+         {u"Zo\u00eb"},
+         u""},
+        {"2.1 fold keeps its blank",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Anna\r\n Smith\r\nEND:VCARD\r\n",
+         {u"Anna Smith"},
+         u""},
+        {"3.0 fold takes its blank away",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\n Smith\r\nEND:VCARD\r\n",
+         {u"AnnaSmith"},
+         u""},
+        {"a card without END ends at the next BEGIN",
+         "BEGIN:VCARD\r\nFN:Alice\r\nTEL;TYPE=FAX:1\r\nBEGIN:VCARD\r\nFN:Bob\r\nTEL;TYPE=FAX:2\r\nEND:VCARD\r\n",
+         {u"Alice", u"Bob"},
+         u""},
+        {"the lowest PREF wins, wherever it stands",
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nEMAIL:none@a\r\nEMAIL;PREF=2:second@a\r\nEMAIL;PREF=1:first@a\r\n"
+         "EMAIL;PREF=3:third@a\r\nEND:VCARD\r\n",
+         {u"A"},
+         u"first@a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t block : {8u, 9u, 10u, 11u, 12u, 13u, 64u * 1024u}) {
+            for (Encoding encoding : {Encoding::Utf8, Encoding::Undecided}) {
+                const Cards got = ReadCards(c.file, encoding, block);
+                ASSERT_EQ(got.cards.size(), c.names.size()) << block;
+                for (std::size_t i = 0; i < c.names.size(); ++i)
+                    EXPECT_EQ(Show(got.cards[i].values[kValueName]), Show(c.names[i])) << block;
+                EXPECT_EQ(Show(got.cards[0].values[kValueEmail]), Show(c.email)) << block;
+            }
+        }
+    }
+}
+
 TEST(VCardWriter, ThreeZeroThatReadsBack) {
     const EntryValues entries[] = {
+        // Edge blanks, commas (a dialling pause in a fax number), semicolons
+        // and backslashes in every value the book can hold.
+        {u" Ann, B; C\\ ", u"*31#,,555 1234 ", u" Org; x, y\\ ", u" 1,2;3\\n ", u" a,b@x.org ", u"007"},
         {u"Smith, John; Jr. \\ \u00e9", u"+1 555 0100", u"Acme; Sales, Inc.", u"555 0101", u"j@acme.example", u"12"},
         {u"\u738b\u5c0f\u660e\u738b\u5c0f\u660e\u738b\u5c0f\u660e\u738b\u5c0f\u660e\u738b\u5c0f\u660e\u738b\u5c0f"
          u"\u660e\u738b\u5c0f\u660e\U0001F600",
@@ -148,6 +201,8 @@ TEST(VCardWriter, ThreeZeroThatReadsBack) {
         start = end + 2;
     }
     EXPECT_EQ(file.compare(0, 26, "BEGIN:VCARD\r\nVERSION:3.0\r\n"), 0);
+    // Other readers keep a phone number's characters as written.
+    EXPECT_NE(file.find("TEL;TYPE=WORK,FAX:*31#,,555 1234 \r\n"), std::string::npos) << file;
     const Cards back = ReadCards(file);
     ASSERT_EQ(back.cards.size(), std::size(entries));
     for (std::size_t i = 0; i < std::size(entries); ++i) {

@@ -413,4 +413,11 @@ std::u16string EntryName(const FieldValues& values) {
     return values[static_cast<int>(Field::FirstName)] + u" " + values[static_cast<int>(Field::LastName)];
 }
 
+FieldSet FieldsOf(const std::vector<Field>& fields) {
+    FieldSet set{};
+    for (Field f : fields)
+        if (f != Field::Unknown) set[static_cast<std::size_t>(f)] = true;
+    return set;
+}
+
 }  // namespace textcore

@@ -122,6 +122,15 @@ private:
 enum class Field { Name, FirstName, LastName, Fax, Organisation, Phone, Email, Mailbox, Unknown };
 constexpr int kFieldCount = 8;
 using FieldValues = std::array<std::u16string, kFieldCount>;
+// Which fields are chosen, by Field.
+using FieldSet = std::array<bool, kFieldCount>;
+inline FieldSet AllFields() {
+    FieldSet all;
+    all.fill(true);
+    return all;
+}
+// The fields of the list (Unknown ones left out).
+FieldSet FieldsOf(const std::vector<Field>& fields);
 
 enum class RecordCut {
     Complete,

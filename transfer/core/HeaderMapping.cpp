@@ -218,14 +218,24 @@ Column ColumnOfHeader(std::u16string_view header, const std::vector<std::u16stri
 HeaderMapping MapHeader(const std::vector<std::u16string>& values, const std::vector<std::u16string>& ownNames) {
     HeaderMapping mapping;
     mapping.columns.reserve(values.size());
-    bool first = false, last = false, name = false, digits = false;
+    bool first = false, last = false, name = false, digits = false, number = false;
     for (const std::u16string& value : values) {
         const Column column = ColumnOfHeader(value, ownNames);
         mapping.columns.push_back(column);
         if (column.target == Target::Skip || column.target == Target::PairLabel) {
             // Data rows are full of digits; header rows seldom hold any
-            // outside the numbered pairs.
-            for (char16_t c : value) digits |= c >= u'0' && c <= u'9';
+            // outside the numbered pairs, and never a value that is mostly
+            // digits (a fax number, a postcode), whatever names stand
+            // beside it ("Street 2" is a header, "+49 30 555 0100" is not).
+            int count = 0, letters = 0;
+            for (char16_t c : value) {
+                if (c >= u'0' && c <= u'9')
+                    ++count;
+                else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0xC0)
+                    ++letters;
+            }
+            digits |= count > 0;
+            number |= count >= 3 && count > letters;
             continue;
         }
         ++mapping.recognised;
@@ -234,8 +244,9 @@ HeaderMapping MapHeader(const std::vector<std::u16string>& values, const std::ve
         name |= column.target == Target::Name;
     }
     // Two known names make a header; one only in a row without digits (a
-    // contact named "Fax" beside its number stays a contact).
-    mapping.isHeader = mapping.recognised >= 2 || (mapping.recognised == 1 && !digits);
+    // contact named "Fax" beside its number stays a contact); none in a row
+    // with a number (`Fax,+49 30 555 0100,Firma` is a contact).
+    mapping.isHeader = !number && (mapping.recognised >= 2 || (mapping.recognised == 1 && !digits));
     if (!name && first != last) {
         for (Column& c : mapping.columns) {
             if (c.target == Target::FirstName || c.target == Target::LastName) c.target = Target::Name;

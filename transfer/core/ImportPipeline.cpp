@@ -7,42 +7,6 @@ namespace textcore {
 
 namespace {
 
-// Whether the bytes are UTF-8 throughout; a character cut by the end of a
-// partial read counts as valid.
-bool ValidUtf8(const unsigned char* data, std::size_t size, bool whole, bool& nonAscii) {
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char b = data[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        nonAscii = true;
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        for (std::size_t j = 1; j < length; ++j) {
-            if (i + j >= size) return !whole;
-            const unsigned char c = data[i + j];
-            if (c < (j == 1 ? low : 0x80) || c > (j == 1 ? high : 0xBF)) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // The lines of the text outside double quotes (a quote toggles, so a
 // doubled one inside a value changes nothing), with the count of each kind
 // of line end. Empty lines are left out; a last line that the read cut off
@@ -164,6 +128,31 @@ std::u16string FirstOfMany(const std::u16string& value) {
     return first.substr(start);
 }
 
+// The field a column's values go to; a labelled pair's number goes to
+// the fax or the phone number as its label says (Unknown here: decided
+// with the label).
+Field FieldOfTarget(Target target) {
+    switch (target) {
+    case Target::Name: return Field::Name;
+    case Target::FirstName: return Field::FirstName;
+    case Target::LastName: return Field::LastName;
+    case Target::Fax:
+    case Target::FaxBusiness:
+    case Target::FaxOther:
+    case Target::FaxHome: return Field::Fax;
+    case Target::Organisation: return Field::Organisation;
+    case Target::PhoneBusiness:
+    case Target::Phone: return Field::Phone;
+    case Target::Email:
+    case Target::PairEmail: return Field::Email;
+    case Target::Mailbox: return Field::Mailbox;
+    case Target::Skip:
+    case Target::PairLabel:
+    case Target::PairPhone: break;
+    }
+    return Field::Unknown;
+}
+
 bool IsBlank(const std::u16string& text) {
     return text.find_first_not_of(u" \t") == std::u16string::npos;
 }
@@ -181,8 +170,8 @@ Proposal ProposeSettings(const unsigned char* data, std::size_t size, bool whole
 
     // Encoding: a mark decides; then UTF-16 by its zero bytes; then UTF-8
     // when the bytes are valid UTF-8, else the ANSI code page. Plain ASCII
-    // reads the same either way; it is proposed as UTF-8, which what follows
-    // the bytes looked at most likely is.
+    // reads the same either way, and says nothing of what follows the bytes
+    // looked at: it stays undecided until the reading meets more than ASCII.
     const EncodingChoice mark = DetectEncoding(data, size, true);
     std::size_t skip = mark.markLength;
     proposal.markFound = skip > 0;
@@ -190,7 +179,16 @@ Proposal ProposeSettings(const unsigned char* data, std::size_t size, bool whole
         s.encoding = mark.encoding;
         proposal.nonAscii = true;
     } else {
-        s.encoding = ValidUtf8(data, size, whole, proposal.nonAscii) ? Encoding::Utf8 : Encoding::Ansi;
+        // The bytes as the reader decodes them: a card's folds inside a
+        // character are joined first (they are no fault of the encoding).
+        std::u16string start;
+        for (std::size_t i = 0; i < size && i < 256; ++i) start += static_cast<char16_t>(data[i]);
+        std::vector<unsigned char> bytes(data, data + size);
+        std::size_t length = size;
+        if (EndsWithNoCase(fileName, u".vcf") || EndsWithNoCase(fileName, u".vcard") || LooksLikeVCard(start))
+            length -= JoinFoldsInCharacters(bytes.data(), length, whole);
+        s.encoding = IsValidUtf8(bytes.data(), length, whole, proposal.nonAscii) ? Encoding::Utf8 : Encoding::Ansi;
+        if (!proposal.nonAscii) s.encoding = Encoding::Undecided;
     }
     std::u16string text;
     DecoderFor(s.encoding, ansi).Decode(data + skip, size - skip, whole, text);
@@ -224,7 +222,17 @@ Proposal ProposeSettings(const unsigned char* data, std::size_t size, bool whole
     return proposal;
 }
 
-Contact AssembleContact(const std::vector<std::u16string>& values, const std::vector<Column>& columns) {
+HeaderMapping MapFirstRecord(const unsigned char* data, std::size_t size, const ImportSettings& settings, Decoder& ansi,
+                             const std::vector<std::u16string>& ownNames) {
+    MemoryByteSource bytes(data, size);
+    RecordReader first(bytes, settings.format, 1, settings.encoding, ansi);
+    std::vector<std::u16string> values;
+    if (first.Next() == RecordReader::Step::Record) values = CutAllValues(first.Record(), settings.format);
+    return MapHeader(values, ownNames);
+}
+
+Contact AssembleContact(const std::vector<std::u16string>& values, const std::vector<Column>& columns,
+                        const FieldSet& taken) {
     Contact contact;
     EntryValues& v = contact.values;
     const std::size_t n = std::min(values.size(), columns.size());
@@ -239,8 +247,10 @@ Contact AssembleContact(const std::vector<std::u16string>& values, const std::ve
             if (l.first == pair) return l.second;
         return std::u16string_view();
     };
+    // A blank value is no candidate: a blank business fax does not hide
+    // the home fax after it, nor a blank name the first and last name.
     const auto offer = [](std::u16string& field, int& best, int rank, const std::u16string& value) {
-        if (value.empty() || rank >= best) return false;
+        if (IsBlank(value) || rank >= best) return false;
         best = rank;
         field = value;
         return true;
@@ -249,39 +259,42 @@ Contact AssembleContact(const std::vector<std::u16string>& values, const std::ve
         static const FaxSource kSources[] = {FaxSource::Fax, FaxSource::Business, FaxSource::Other, FaxSource::Home};
         if (offer(v[kValueFax], faxRank, rank, value)) contact.faxSource = kSources[rank];
     };
+    const auto takes = [&](Field f) { return f == Field::Unknown || taken[static_cast<std::size_t>(f)]; };
     for (std::size_t i = 0; i < n; ++i) {
         const std::u16string& value = values[i];
-        switch (columns[i].target) {
+        const Target target = columns[i].target;
+        if (!takes(FieldOfTarget(target))) continue;
+        switch (target) {
         case Target::Skip:
         case Target::PairLabel: break;
         case Target::Name:
-            if (name.empty()) name = value;
+            if (IsBlank(name) && !IsBlank(value)) name = value;
             break;
         case Target::FirstName:
-            if (first.empty()) first = value;
+            if (IsBlank(first) && !IsBlank(value)) first = value;
             break;
         case Target::LastName:
-            if (last.empty()) last = value;
+            if (IsBlank(last) && !IsBlank(value)) last = value;
             break;
         case Target::Fax: fax(0, value); break;
         case Target::FaxBusiness: fax(1, value); break;
         case Target::FaxOther: fax(2, value); break;
         case Target::FaxHome: fax(3, value); break;
         case Target::Organisation:
-            if (v[kValueOrganisation].empty()) v[kValueOrganisation] = value;
+            if (IsBlank(v[kValueOrganisation])) v[kValueOrganisation] = value;
             break;
         case Target::PhoneBusiness: offer(v[kValuePhone], phoneRank, 0, value); break;
         case Target::Phone: offer(v[kValuePhone], phoneRank, 1, value); break;
         case Target::Email: offer(v[kValueEmail], emailRank, 0, value); break;
         case Target::Mailbox:
-            if (v[kValueMailbox].empty()) v[kValueMailbox] = value;
+            if (IsBlank(v[kValueMailbox])) v[kValueMailbox] = value;
             break;
         case Target::PairPhone: {
             const LabelKind kind = KindOfLabel(labelOf(columns[i].pair));
             const std::u16string number = FirstOfMany(value);
-            if (kind.fax)
+            if (kind.fax && takes(Field::Fax))
                 fax(kind.rank == 0 ? 1 : kind.rank == 3 ? 3 : 2, number);
-            else
+            else if (!kind.fax && takes(Field::Phone))
                 offer(v[kValuePhone], phoneRank, kind.rank == 0 ? 0 : 2, number);
             break;
         }
@@ -290,10 +303,7 @@ Contact AssembleContact(const std::vector<std::u16string>& values, const std::ve
     }
     // As the field list has always joined them: with the blank even when
     // one of the two is missing.
-    v[kValueName] = name.empty() ? first + u" " + last : name;
-    // A contact with neither (a company's fax line in an address book) goes
-    // by its organisation, as address books show it.
-    if (IsBlank(v[kValueName]) && !v[kValueOrganisation].empty()) v[kValueName] = v[kValueOrganisation];
+    v[kValueName] = IsBlank(name) ? first + u" " + last : name;
     return contact;
 }
 
@@ -304,7 +314,7 @@ ImportPipeline::ImportPipeline(ByteSource& source, const ImportSettings& setting
         m_cards = std::make_unique<VCardReader>(source, settings.encoding, ansi);
     } else {
         m_records = std::make_unique<RecordReader>(source, settings.format, static_cast<int>(settings.columns.size()),
-                                                   settings.encoding != Encoding::Ansi, ansi);
+                                                   settings.encoding, ansi);
     }
 }
 
@@ -363,7 +373,7 @@ ImportPipeline::Step ImportPipeline::Next(ImportRow& row) {
                 row.problem = Problem::NoDelimiter;
                 // Shown as far as it was cut, so the preview names the
                 // record that stops the reading.
-                row.contact = AssembleContact(m_values, columns);
+                row.contact = AssembleContact(m_values, columns, m_settings.taken);
                 m_stopped = true;
                 m_counters.stoppedAtRecord = row.number;
                 return Finish(row);
@@ -373,32 +383,43 @@ ImportPipeline::Step ImportPipeline::Next(ImportRow& row) {
         named |= !m_values[i].empty() &&
                  (t == Target::Name || t == Target::FirstName || t == Target::LastName || t == Target::Fax);
     }
-    row.contact = AssembleContact(m_values, columns);
+    row.contact = AssembleContact(m_values, columns, m_settings.taken);
     return Finish(row);
 }
 
 ImportPipeline::Step ImportPipeline::Finish(ImportRow& row) {
     ++m_counters.read;
-    // Every row cut, a refused one too: the preview shows each as stored.
-    if (m_rules.cut) m_rules.cut(row.contact.values);
-    if (row.problem != Problem::None) {
+    EntryValues& v = row.contact.values;
+    // A contact with no name of its own (a company's fax line in an address
+    // book, a card of KIND:org) goes by its organisation, as address books
+    // show it, whatever kind of file it came from.
+    if (IsBlank(v[kValueName]) && !IsBlank(v[kValueOrganisation])) v[kValueName] = v[kValueOrganisation];
+    const auto invalid = [&](Problem problem) {
+        row.problem = problem;
         row.verdict = Verdict::Invalid;
         ++m_counters.invalid;
+        if (problem == Problem::Undecodable) ++m_counters.undecodable;
+        // Shown as the book would keep it, and as characters.
+        if (m_rules.cut) m_rules.cut(v);
+        for (std::u16string& value : v) value = Displayable(value);
         return Step::Row;
-    }
-    const EntryValues& v = row.contact.values;
+    };
+    if (row.problem != Problem::None) return invalid(row.problem);
     if (IsBlank(v[kValueFax])) {
+        if (m_rules.cut) m_rules.cut(v);
+        for (std::u16string& value : v) value = Displayable(value);
         row.verdict = Verdict::NoFax;
         ++m_counters.noFax;
         return Step::Row;
     }
-    row.problem = m_rules.check ? m_rules.check(v) : Problem::None;
-    if (row.problem == Problem::None && IsBlank(v[kValueName])) row.problem = Problem::NoName;
-    if (row.problem != Problem::None) {
-        row.verdict = Verdict::Invalid;
-        ++m_counters.invalid;
-        return Step::Row;
-    }
+    for (const std::u16string& value : v)
+        if (HasUnpairedSurrogate(value)) return invalid(Problem::Undecodable);
+    // The values as read are checked, before any is cut to its field: a fax
+    // number whose 47th character is a letter is not a fax number cut short.
+    const Problem problem = m_rules.check ? m_rules.check(v, row.character) : Problem::None;
+    if (problem != Problem::None) return invalid(problem);
+    if (m_rules.cut) m_rules.cut(v);
+    if (IsBlank(v[kValueName])) return invalid(Problem::NoName);
     row.verdict = Verdict::Ready;
     return Step::Row;
 }

@@ -35,6 +35,11 @@ struct ImportSettings {
     bool headerRow = false;
     // Delimited: what each column of the file feeds, from the first.
     std::vector<Column> columns;
+    // Delimited: the fields taken from the columns, by Field (the ticks of
+    // the field list): a column of a field not taken is not read, so an
+    // unticked organisation is not imported from a header row's company
+    // column either.
+    FieldSet taken = AllFields();
 };
 
 // How much of a file the proposal and the preview look at: enough for
@@ -65,14 +70,18 @@ enum class Problem {
     NulCharacter,      // a value holds a NUL, which would end it where it is stored
     NoDelimiter,       // the values ran out before a name or fax number
     TooLong,           // a record or card longer than any entry can be
+    // Bytes that are no text in the file's encoding: stored, they would be
+    // another character than the file holds.
+    Undecodable,
 };
 
 // The rules of an entry, from the layer that owns them.
 struct EntryRules {
     // Cuts each value to what its field keeps.
     std::function<void(EntryValues&)> cut;
-    // None when the values may be stored.
-    std::function<Problem(const EntryValues&)> check;
+    // None when the values may be stored; for a character that is not
+    // allowed, `character` is the first such (one or two units).
+    std::function<Problem(const EntryValues&, std::u16string& character)> check;
 };
 
 enum class Verdict {
@@ -89,6 +98,7 @@ struct ImportRow {
     Contact contact;         // after cutting
     Verdict verdict = Verdict::Ready;
     Problem problem = Problem::None;
+    std::u16string character;  // the character FaxCharacter or MailboxCharacter is about
 };
 
 struct ImportCounters {
@@ -98,6 +108,7 @@ struct ImportCounters {
     int duplicates = 0;
     int refused = 0;
     int noFax = 0;
+    int undecodable = 0;              // of the invalid: bytes that are no text in the encoding
     std::size_t stoppedAtRecord = 0;  // 0 unless a record stopped the reading
 };
 
@@ -158,8 +169,15 @@ ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const AddToBook& add,
                                const std::function<bool(const ImportRow&)>& seen);
 
 // Assembles one contact from a record's values: the name (or first and last
-// name joined by a blank), the first non-empty fax of the candidates in
-// their order, and so on (see Target).
-Contact AssembleContact(const std::vector<std::u16string>& values, const std::vector<Column>& columns);
+// name joined by a blank), the first non-blank fax of the candidates in
+// their order, and so on (see Target); only the fields `taken` get values.
+Contact AssembleContact(const std::vector<std::u16string>& values, const std::vector<Column>& columns,
+                        const FieldSet& taken = AllFields());
+
+// The mapping of the first record of a file's first bytes read with the
+// settings' format and encoding, as a header row: what the columns feed
+// when the user says (or the settings propose) that the file has one.
+HeaderMapping MapFirstRecord(const unsigned char* data, std::size_t size, const ImportSettings& settings, Decoder& ansi,
+                             const std::vector<std::u16string>& ownNames);
 
 }  // namespace textcore

@@ -32,13 +32,28 @@ EntryRules ImportRules(std::u16string_view faxCharacters, std::u16string_view ma
     auto sets = std::make_shared<Sets>(
         Sets{entryrules::FieldCharacters(entryrules::kFax, faxCharacters, mailboxCharacters),
              entryrules::FieldCharacters(entryrules::kMailbox, faxCharacters, mailboxCharacters)});
-    rules.check = [sets](const EntryValues& values) {
+    // The first character of the value that its set lacks, whole (a
+    // character beyond the basic plane is two units).
+    const auto firstRefused = [](const std::u16string& value, const entryrules::CharacterSet& set) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (set.Contains(value[i])) continue;
+            const bool pair = value[i] >= 0xD800 && value[i] < 0xDC00 && i + 1 < value.size() &&
+                              value[i + 1] >= 0xDC00 && value[i + 1] <= 0xDFFF;
+            return value.substr(i, pair ? 2 : 1);
+        }
+        return std::u16string();
+    };
+    rules.check = [sets, firstRefused](const EntryValues& values, std::u16string& character) {
         switch (entryrules::CheckValues(values, sets->fax, sets->mailbox)) {
         case entryrules::Verdict::kValid: return Problem::None;
         case entryrules::Verdict::kBlankName: return Problem::NoName;
         case entryrules::Verdict::kNulInValue: return Problem::NulCharacter;
-        case entryrules::Verdict::kFaxCharacter: return Problem::FaxCharacter;
-        case entryrules::Verdict::kMailboxCharacter: return Problem::MailboxCharacter;
+        case entryrules::Verdict::kFaxCharacter:
+            character = firstRefused(values[kValueFax], sets->fax);
+            return Problem::FaxCharacter;
+        case entryrules::Verdict::kMailboxCharacter:
+            character = firstRefused(values[kValueMailbox], sets->mailbox);
+            return Problem::MailboxCharacter;
         }
         return Problem::None;
     };

@@ -14,10 +14,15 @@ bool MemoryByteSource::Read(unsigned char* buffer, std::size_t capacity, std::si
 
 RecordReader::RecordReader(ByteSource& source, const TextFormat& format, int fieldCount, bool utf8Chosen, Decoder& ansi,
                            std::size_t blockBytes, std::size_t maxUnits)
+    : RecordReader(source, format, fieldCount, utf8Chosen ? Encoding::Utf8 : Encoding::Ansi, ansi, blockBytes,
+                   maxUnits) {}
+
+RecordReader::RecordReader(ByteSource& source, const TextFormat& format, int fieldCount, Encoding chosen, Decoder& ansi,
+                           std::size_t blockBytes, std::size_t maxUnits)
     : m_source(source),
       m_format(format),
       m_fieldCount(fieldCount),
-      m_utf8Chosen(utf8Chosen),
+      m_chosen(chosen),
       m_ansi(ansi),
       m_maxUnits(maxUnits),
       m_block(std::max<std::size_t>(blockBytes, 8)) {}
@@ -41,10 +46,13 @@ bool RecordReader::Fill() {
             m_carry = available;
             return true;
         }
-        const EncodingChoice choice = DetectEncoding(m_block.data(), available, m_utf8Chosen);
+        const EncodingChoice choice = DetectEncoding(m_block.data(), available, m_chosen != Encoding::Ansi);
         skip = choice.markLength;
         switch (choice.encoding) {
-        case Encoding::Utf8: m_decoder = &m_utf8; break;
+        case Encoding::Utf8:
+            m_decoder = skip == 0 && m_chosen == Encoding::Undecided ? static_cast<Decoder*>(&m_deciding) : &m_utf8;
+            break;
+        case Encoding::Undecided: m_decoder = &m_deciding; break;
         case Encoding::Utf16Le: m_decoder = &m_utf16; break;
         case Encoding::Utf16Be: m_decoder = &m_utf16be; break;
         case Encoding::Ansi: m_decoder = &m_ansi; break;

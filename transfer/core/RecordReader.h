@@ -45,6 +45,10 @@ public:
     // UTF-16. fieldCount matters when both delimiters are equal.
     RecordReader(ByteSource& source, const TextFormat& format, int fieldCount, bool utf8Chosen, Decoder& ansi,
                  std::size_t blockBytes = 64 * 1024, std::size_t maxUnits = kMaxRecordUnits);
+    // The encoding of a file without a byte-order mark or the zero bytes of
+    // UTF-16 (which decide): UTF-8, ANSI, or Undecided.
+    RecordReader(ByteSource& source, const TextFormat& format, int fieldCount, Encoding chosen, Decoder& ansi,
+                 std::size_t blockBytes = 64 * 1024, std::size_t maxUnits = kMaxRecordUnits);
 
     Step Next();
 
@@ -68,11 +72,12 @@ private:
     ByteSource& m_source;
     TextFormat m_format;
     int m_fieldCount;
-    bool m_utf8Chosen;
+    Encoding m_chosen;
     Decoder& m_ansi;
-    Utf8Decoder m_utf8;
-    Utf16LeDecoder m_utf16;
-    Utf16BeDecoder m_utf16be;
+    Utf8Decoder m_utf8{kUndecodable};
+    Utf16LeDecoder m_utf16{kUndecodable};
+    Utf16BeDecoder m_utf16be{kUndecodable};
+    DecidingDecoder m_deciding{m_ansi};
     Decoder* m_decoder = nullptr;
     std::size_t m_maxUnits;
 

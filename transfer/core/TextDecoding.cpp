@@ -46,7 +46,7 @@ std::size_t Utf8Decoder::Decode(const unsigned char* data, std::size_t size, boo
             if (b == 0xF0) low = 0x90;
             if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
         } else {
-            out += kReplacement;
+            out += m_invalid;
             ++i;
             continue;
         }
@@ -68,7 +68,7 @@ std::size_t Utf8Decoder::Decode(const unsigned char* data, std::size_t size, boo
             continue;
         }
         if (i + j >= size && !final) return i;  // the character continues in the next block
-        out += kReplacement;
+        out += m_invalid;
         i += j;
     }
     return i;
@@ -79,7 +79,7 @@ std::size_t Utf16LeDecoder::Decode(const unsigned char* data, std::size_t size, 
     out.reserve(out.size() + whole / 2);
     for (std::size_t i = 0; i < whole; i += 2) out += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
     if (whole == size || !final) return whole;
-    out += kReplacement;
+    out += m_invalid;
     return size;
 }
 
@@ -88,7 +88,7 @@ std::size_t Utf16BeDecoder::Decode(const unsigned char* data, std::size_t size, 
     out.reserve(out.size() + whole / 2);
     for (std::size_t i = 0; i < whole; i += 2) out += static_cast<char16_t>(data[i] << 8 | data[i + 1]);
     if (whole == size || !final) return whole;
-    out += kReplacement;
+    out += m_invalid;
     return size;
 }
 
@@ -134,11 +134,91 @@ std::size_t MultiByteDecoder::Decode(const unsigned char* data, std::size_t size
     return use;
 }
 
+bool HasUnpairedSurrogate(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c >= 0xDC00 || i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return true;
+        ++i;
+    }
+    return false;
+}
+
+std::u16string Displayable(std::u16string_view text) {
+    std::u16string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c < 0xDC00 && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF)
+            ++i;
+        else
+            out[i] = kReplacement;
+    }
+    return out;
+}
+
+bool IsValidUtf8(const unsigned char* data, std::size_t size, bool whole, bool& nonAscii) {
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char b = data[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        nonAscii = true;
+        std::size_t length;
+        unsigned char low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        for (std::size_t j = 1; j < length; ++j) {
+            if (i + j >= size) return !whole;
+            const unsigned char c = data[i + j];
+            if (c < (j == 1 ? low : 0x80) || c > (j == 1 ? high : 0xBF)) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::size_t DecidingDecoder::Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) {
+    std::size_t i = 0;
+    if (!m_chosen) {
+        while (i < size && data[i] < 0x80) out += static_cast<char16_t>(data[i++]);
+        if (i == size) return size;
+        // The bytes beyond ASCII that stand there together (the letters of
+        // one word) decide; when the block's end cuts them, the next block
+        // completes them.
+        std::size_t run = i;
+        while (run < size && data[run] >= 0x80) ++run;
+        if (run == size && !final && run - i < 4) return i;
+        bool nonAscii = false;
+        m_chosen =
+            IsValidUtf8(data + i, run - i, run < size || final, nonAscii) ? static_cast<Decoder*>(&m_utf8) : &m_ansi;
+    }
+    return i + m_chosen->Decode(data + i, size - i, final, out);
+}
+
+Encoding DecidingDecoder::Decided() const {
+    return !m_chosen ? Encoding::Undecided : m_chosen == &m_utf8 ? Encoding::Utf8 : Encoding::Ansi;
+}
+
 Decoder& DecoderFor(Encoding encoding, Decoder& ansi) {
-    static Utf8Decoder utf8;
-    static Utf16LeDecoder utf16le;
-    static Utf16BeDecoder utf16be;
+    static Utf8Decoder utf8(kUndecodable);
+    static Utf16LeDecoder utf16le(kUndecodable);
+    static Utf16BeDecoder utf16be(kUndecodable);
     switch (encoding) {
+    case Encoding::Undecided:
     case Encoding::Utf8: return utf8;
     case Encoding::Utf16Le: return utf16le;
     case Encoding::Utf16Be: return utf16be;

@@ -9,7 +9,28 @@
 
 namespace textcore {
 
-enum class Encoding { Utf8, Utf16Le, Utf16Be, Ansi };
+// Undecided: a file whose start is plain ASCII, which reads the same in
+// UTF-8 and in the ANSI code page; the first bytes beyond ASCII decide (see
+// DecidingDecoder).
+enum class Encoding { Utf8, Utf16Le, Utf16Be, Ansi, Undecided };
+
+// What the readers of a file put where its bytes are no text in its
+// encoding: a low surrogate with no high one before it, which no valid text
+// holds, so a record holding one is told apart from one holding U+FFFD (a
+// character like any other) and is never stored changed.
+constexpr char16_t kUndecodable = 0xDFFF;
+
+// Whether the text holds a surrogate without its other half (kUndecodable
+// among them).
+bool HasUnpairedSurrogate(std::u16string_view text);
+
+// Each unpaired surrogate replaced by U+FFFD, for showing the text.
+std::u16string Displayable(std::u16string_view text);
+
+// Whether the bytes are UTF-8 throughout; with `whole` clear, a character
+// cut by their end counts as valid. `nonAscii` is set when they hold more
+// than ASCII.
+bool IsValidUtf8(const unsigned char* data, std::size_t size, bool whole, bool& nonAscii);
 
 struct EncodingChoice {
     Encoding encoding;
@@ -33,20 +54,52 @@ public:
     virtual std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) = 0;
 };
 
-// Invalid sequences become U+FFFD, one for each maximal invalid part.
+// Invalid sequences become `invalid` (U+FFFD unless a reader asks for
+// kUndecodable), one for each maximal invalid part.
 class Utf8Decoder : public Decoder {
 public:
+    explicit Utf8Decoder(char16_t invalid = 0xFFFD) : m_invalid(invalid) {}
     std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override;
+
+private:
+    char16_t m_invalid;
 };
 
+// A last odd byte becomes `invalid`.
 class Utf16LeDecoder : public Decoder {
 public:
+    explicit Utf16LeDecoder(char16_t invalid = 0xFFFD) : m_invalid(invalid) {}
     std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override;
+
+private:
+    char16_t m_invalid;
 };
 
 class Utf16BeDecoder : public Decoder {
 public:
+    explicit Utf16BeDecoder(char16_t invalid = 0xFFFD) : m_invalid(invalid) {}
     std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override;
+
+private:
+    char16_t m_invalid;
+};
+
+// A file of Encoding::Undecided: ASCII as it stands until the first byte
+// beyond it; from there the file is UTF-8 when the bytes beyond ASCII there are
+// valid UTF-8, else in the ANSI code page. A file that is ASCII in its first
+// 64 KB and has a Windows-1252 "ü" further on is read as ANSI, not as UTF-8
+// with the "ü" lost. Invalid UTF-8 becomes kUndecodable.
+class DecidingDecoder : public Decoder {
+public:
+    explicit DecidingDecoder(Decoder& ansi) : m_ansi(ansi), m_utf8(kUndecodable) {}
+    std::size_t Decode(const unsigned char* data, std::size_t size, bool final, std::u16string& out) override;
+    // Ansi or Utf8 once decided, else Undecided.
+    Encoding Decided() const;
+
+private:
+    Decoder& m_ansi;
+    Utf8Decoder m_utf8;
+    Decoder* m_chosen = nullptr;
 };
 
 // ISO 8859-1: every byte is the character of the same number. The native
@@ -89,7 +142,10 @@ private:
     MultiByteForm m_form;
 };
 
-// The decoder of an encoding: `ansi` stands for the system's code page.
+// The decoder of an encoding as the readers use it (invalid bytes become
+// kUndecodable): `ansi` stands for the system's code page. Undecided, which
+// needs a decoder of its own, gets the UTF-8 one (the right one for as far
+// as a proposal looks: its bytes are ASCII).
 Decoder& DecoderFor(Encoding encoding, Decoder& ansi);
 
 // Appends the UTF-8 form of UTF-16 text; an unpaired surrogate becomes

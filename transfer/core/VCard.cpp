@@ -54,7 +54,9 @@ struct Property {
     std::vector<std::u16string> types;  // lower case: TYPE values and bare 2.1 parameters
     std::u16string charset;             // lower case
     bool quotedPrintable = false;
-    bool preferred = false;
+    // 1 (most preferred) to 100 as vCard 4.0 ranks PREF=n; TYPE=pref of
+    // 3.0 and 2.1 is 1; without either, 101.
+    int preference = 101;
     std::u16string_view value;  // raw, still escaped
 };
 
@@ -67,7 +69,7 @@ void AddTypes(Property& p, std::u16string_view list) {
         while (!one.empty() && one.back() == u'"') one.remove_suffix(1);
         if (!one.empty()) {
             std::u16string type = LowerCopy(one);
-            if (type == u"pref") p.preferred = true;
+            if (type == u"pref") p.preference = std::min(p.preference, 1);
             p.types.push_back(std::move(type));
         }
         if (comma == std::u16string_view::npos) break;
@@ -119,7 +121,12 @@ bool ParseProperty(std::u16string_view line, Property& p) {
             } else if (EqualsNoCase(key, u"charset")) {
                 p.charset = LowerCopy(value);
             } else if (EqualsNoCase(key, u"pref")) {
-                p.preferred = true;
+                int rank = 0;
+                for (char16_t c : value) {
+                    if (c < u'0' || c > u'9' || rank > 100) break;
+                    rank = rank * 10 + (c - u'0');
+                }
+                p.preference = std::min(p.preference, rank >= 1 && rank <= 100 ? rank : 100);
             }
         }
         semicolon = next < head.size() ? next : std::u16string_view::npos;
@@ -149,7 +156,7 @@ std::u16string DecodeQuotedPrintable(std::u16string_view text, const std::u16str
             AppendUtf8(bytes, std::u16string_view(&text[i], 1));
         }
     }
-    Utf8Decoder utf8;
+    Utf8Decoder utf8(kUndecodable);
     Latin1Decoder latin1;
     Decoder* decoder = &fallback;
     if (charset == u"utf-8" || charset == u"utf8")
@@ -216,14 +223,8 @@ std::u16string TelephoneNumber(std::u16string text) {
     return text;
 }
 
-void Trim(std::u16string& text) {
-    const std::size_t first = text.find_first_not_of(u" \t");
-    if (first == std::u16string::npos) {
-        text.clear();
-        return;
-    }
-    text.erase(text.find_last_not_of(u" \t") + 1);
-    text.erase(0, first);
+bool IsBlankText(const std::u16string& text) {
+    return text.find_first_not_of(u" \t") == std::u16string::npos;
 }
 
 }  // namespace
@@ -240,8 +241,9 @@ Contact ParseVCard(std::u16string_view card, Decoder& qpFallback) {
     std::u16string fromN;
     bool version21 = false;
     // Best rank seen so far; lower is better.
-    int faxRank = 99, phoneRank = 99;
-    bool emailPreferred = false;
+    // The kind first, then the preference: (kind rank) * 1000 + PREF.
+    int faxRank = 99999, phoneRank = 99999;
+    int emailPreference = 1000;
 
     std::u16string line;
     std::size_t at = 0;
@@ -300,22 +302,24 @@ Contact ParseVCard(std::u16string_view card, Decoder& qpFallback) {
             if (contact.values[kValueOrganisation].empty())
                 contact.values[kValueOrganisation] = TextOf(p, Components(p.value)[0], qpFallback);
         } else if (p.name == u"tel") {
-            std::u16string number = TelephoneNumber(TextOf(p, p.value, qpFallback));
-            Trim(number);
-            if (number.empty()) continue;
+            // Kept as written (the writer writes a number as the book holds
+            // it, edge blanks included); a blank one is none.
+            const std::u16string number = TelephoneNumber(TextOf(p, p.value, qpFallback));
+            if (IsBlankText(number)) continue;
             if (HasType(p, u"fax")) {
-                const int rank = HasType(p, u"work") ? 0 : HasType(p, u"home") ? 1 : 2;
+                const int kind = HasType(p, u"work") ? 0 : HasType(p, u"home") ? 1 : 2;
+                const int rank = kind * 1000 + p.preference;
                 if (rank < faxRank) {
                     faxRank = rank;
                     contact.values[kValueFax] = number;
-                    contact.faxSource = rank == 0   ? FaxSource::Business
-                                        : rank == 1 ? FaxSource::Home
+                    contact.faxSource = kind == 0   ? FaxSource::Business
+                                        : kind == 1 ? FaxSource::Home
                                                     : FaxSource::Other;
                 }
             } else if (!HasType(p, u"pager")) {
                 const bool voice =
                     HasType(p, u"voice") || p.types.empty() || (p.types.size() == 1 && p.types[0] == u"pref");
-                const int rank = HasType(p, u"work") ? 0 : voice ? 1 : 2;
+                const int rank = (HasType(p, u"work") ? 0 : voice ? 1 : 2) * 1000 + p.preference;
                 if (rank < phoneRank) {
                     phoneRank = rank;
                     contact.values[kValuePhone] = number;
@@ -323,11 +327,11 @@ Contact ParseVCard(std::u16string_view card, Decoder& qpFallback) {
             }
         } else if (p.name == u"email") {
             std::u16string address = TextOf(p, p.value, qpFallback);
-            Trim(address);
-            if (address.empty()) continue;
-            if (contact.values[kValueEmail].empty() || (p.preferred && !emailPreferred)) {
+            if (IsBlankText(address)) continue;
+            // The most preferred: the lowest PREF, then the first.
+            if (p.preference < emailPreference) {
                 contact.values[kValueEmail] = std::move(address);
-                emailPreferred = p.preferred;
+                emailPreference = p.preference;
             }
         } else if (EqualsNoCase(p.name, kMailboxProperty)) {
             contact.values[kValueMailbox] = TextOf(p, p.value, qpFallback);
@@ -345,6 +349,31 @@ VCardReader::VCardReader(ByteSource& source, Encoding encoding, Decoder& ansi, s
       m_maxUnits(maxUnits),
       m_block(std::max<std::size_t>(blockBytes, 8)) {}
 
+std::size_t JoinFoldsInCharacters(unsigned char* data, std::size_t& size, bool final) {
+    std::size_t i = 1;
+    while (i < size) {
+        if ((data[i] != '\r' && data[i] != '\n') || data[i - 1] < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t p = i;
+        if (data[p] == '\r') ++p;
+        if (p < size && data[p] == '\n') ++p;
+        if (p + 1 >= size) {
+            // Not known yet whether a blank and the rest of the character follow.
+            if (!final && (p == size || data[p] == ' ' || data[p] == '\t')) return size - i;
+            break;
+        }
+        if ((data[p] == ' ' || data[p] == '\t') && (data[p + 1] & 0xC0) == 0x80) {
+            std::memmove(data + i, data + p + 1, size - p - 1);
+            size -= p + 1 - i;
+            continue;
+        }
+        i = p;
+    }
+    return 0;
+}
+
 bool VCardReader::Fill() {
     if (m_atEnd) return true;
     std::size_t got = 0;
@@ -361,10 +390,16 @@ bool VCardReader::Fill() {
         // The mark says the encoding; the one given holds for a file without.
         const EncodingChoice mark = DetectEncoding(m_block.data(), available, m_encoding == Encoding::Utf8);
         skip = mark.markLength;
-        m_decoder = &DecoderFor(skip > 0 ? mark.encoding : m_encoding, m_ansi);
+        m_decoder = skip == 0 && m_encoding == Encoding::Undecided
+                        ? &m_deciding
+                        : &DecoderFor(skip > 0 ? mark.encoding : m_encoding, m_ansi);
     }
-    const std::size_t used = m_decoder->Decode(m_block.data() + skip, available - skip, final, m_text);
-    m_carry = available - skip - used;
+    std::size_t size = available - skip;
+    const bool utf8Bytes = m_decoder == &DecoderFor(Encoding::Utf8, m_ansi) ||
+                           (m_decoder == &m_deciding && m_deciding.Decided() != Encoding::Ansi);
+    const std::size_t held = utf8Bytes ? JoinFoldsInCharacters(m_block.data() + skip, size, final) : 0;
+    const std::size_t used = m_decoder->Decode(m_block.data() + skip, size - held, final, m_text);
+    m_carry = size - used;
     if (m_carry > 0) std::memmove(m_block.data(), m_block.data() + skip + used, m_carry);
     m_atEnd = final;
     return true;
@@ -403,8 +438,13 @@ VCardReader::Step VCardReader::Next() {
         m_midLine = false;
         m_scanned = 0;
         const std::size_t end = FindLineStarting(m_text, std::max<std::size_t>(m_scanned, 1), kEnd);
+        // A card whose END line is missing ends where the next one begins:
+        // it is read and counted, and the next card is not swallowed by it.
+        const std::size_t nextBegin = FindLineStarting(m_text, std::max<std::size_t>(m_scanned, 1), kBegin);
         std::size_t cardEnd = std::u16string::npos;
-        if (end != std::u16string::npos) {
+        if (nextBegin != std::u16string::npos && (end == std::u16string::npos || nextBegin < end)) {
+            cardEnd = nextBegin;
+        } else if (end != std::u16string::npos) {
             // Complete once its line end is there (or the file ends).
             const std::size_t lineEnd = m_text.find_first_of(u"\r\n", end);
             if (lineEnd != std::u16string::npos || m_atEnd)
@@ -463,12 +503,19 @@ namespace {
 
 // One property as its lines: folded so that no line holds more than 75
 // octets, never inside a character.
-void AppendLine(std::string& out, std::string_view name, std::u16string_view value, bool escape) {
+// Text has its backslashes, commas and semicolons escaped; a phone number
+// only its backslashes and semicolons, for a comma in it is a dialling pause
+// that other readers keep as written (they would keep "\," too); a value
+// given already escaped is written as it stands.
+enum class Escape { Text, Phone, Done };
+
+void AppendLine(std::string& out, std::string_view name, std::u16string_view value, Escape escape) {
     std::string line(name);
     line += ':';
     std::u16string escaped;
     for (char16_t c : value) {
-        if (escape && (c == u'\\' || c == u',' || c == u';')) escaped += u'\\';
+        if (escape != Escape::Done && (c == u'\\' || c == u';' || (escape == Escape::Text && c == u',')))
+            escaped += u'\\';
         if (c == u'\r' || c == u'\n') {
             escaped += u"\\n";
             continue;
@@ -494,7 +541,7 @@ void AppendLine(std::string& out, std::string_view name, std::u16string_view val
 
 void AppendVCard(std::string& out, const EntryValues& values) {
     out += "BEGIN:VCARD\r\nVERSION:3.0\r\n";
-    AppendLine(out, "FN", values[kValueName], true);
+    AppendLine(out, "FN", values[kValueName], Escape::Text);
     // N is required in 3.0; the entry has one name, kept whole as the family name.
     std::u16string n;
     for (char16_t c : values[kValueName]) {
@@ -502,15 +549,15 @@ void AppendVCard(std::string& out, const EntryValues& values) {
         n += c;
     }
     n += u";;;;";
-    AppendLine(out, "N", n, false);
-    if (!values[kValueOrganisation].empty()) AppendLine(out, "ORG", values[kValueOrganisation], true);
-    if (!values[kValueFax].empty()) AppendLine(out, "TEL;TYPE=WORK,FAX", values[kValueFax], true);
-    if (!values[kValuePhone].empty()) AppendLine(out, "TEL;TYPE=WORK,VOICE", values[kValuePhone], true);
-    if (!values[kValueEmail].empty()) AppendLine(out, "EMAIL;TYPE=INTERNET", values[kValueEmail], true);
+    AppendLine(out, "N", n, Escape::Done);
+    if (!values[kValueOrganisation].empty()) AppendLine(out, "ORG", values[kValueOrganisation], Escape::Text);
+    if (!values[kValueFax].empty()) AppendLine(out, "TEL;TYPE=WORK,FAX", values[kValueFax], Escape::Phone);
+    if (!values[kValuePhone].empty()) AppendLine(out, "TEL;TYPE=WORK,VOICE", values[kValuePhone], Escape::Phone);
+    if (!values[kValueEmail].empty()) AppendLine(out, "EMAIL;TYPE=INTERNET", values[kValueEmail], Escape::Text);
     if (!values[kValueMailbox].empty()) {
         std::string name;
         AppendUtf8(name, kMailboxProperty);
-        AppendLine(out, name, values[kValueMailbox], true);
+        AppendLine(out, name, values[kValueMailbox], Escape::Text);
     }
     out += "END:VCARD\r\n";
 }

@@ -31,6 +31,15 @@ bool LooksLikeVCard(std::u16string_view text);
 // character set, or one this reader does not know.
 Contact ParseVCard(std::u16string_view card, Decoder& qpFallback);
 
+// Folded lines are joined where a writer folded inside a UTF-8 character (a
+// line break and the blank that starts the next line between its bytes):
+// those bytes are taken out before the text is decoded, so the character
+// comes out whole in every version. Other folds are left to ParseVCard,
+// which knows the card's version (2.1 keeps the blank). `size` becomes the
+// bytes left; returns how many of them at the end wait for more data (with
+// `final` clear): a break that may turn out to be such a fold.
+std::size_t JoinFoldsInCharacters(unsigned char* data, std::size_t& size, bool final);
+
 // Reads the cards of a file one after the other, with memory bounded by the
 // block size and the longest card kept (a longer one, say with a large
 // photo, is skipped and reported).
@@ -55,6 +64,7 @@ private:
     ByteSource& m_source;
     Encoding m_encoding;
     Decoder& m_ansi;
+    DecidingDecoder m_deciding{m_ansi};
     Decoder* m_decoder = nullptr;
     std::size_t m_maxUnits;
     std::vector<unsigned char> m_block;
