@@ -104,6 +104,8 @@ public:
         int64_t previous = 0;
         for (uint16_t& m : *members) {
             const uint64_t z = Varint();
+            // No difference of two ids needs more; a larger one would overflow.
+            if (z > 2 * 0xFFFFu + 1) return Fail();
             const int64_t id = previous + static_cast<int64_t>((z >> 1) ^ (~(z & 1) + 1));
             if (id < 0 || id > 0xFFFF) return Fail();
             m = static_cast<uint16_t>(id);
