@@ -45,7 +45,9 @@ void Reseal(std::vector<uint8_t>* bytes) {
 DecodeStatus Decode(const std::vector<uint8_t>& bytes) {
     BookChange change;
     const DecodeStatus status = DecodeChange(bytes.data(), bytes.size(), &change);
-    if (status != DecodeStatus::Ok) EXPECT_TRUE(change == BookChange());
+    if (status != DecodeStatus::Ok) {
+        EXPECT_TRUE(change == BookChange());
+    }
     return status;
 }
 
@@ -136,7 +138,9 @@ TEST(ChangeCodecTest, ACorrectChecksumOverWrongContentIsRefused) {
         EXPECT_EQ(c.expected, Decode(spoiled));
         ChangeHeader header;
         const DecodeStatus headerStatus = DecodeChangeHeader(spoiled.data(), spoiled.size(), &header);
-        if (c.expected == DecodeStatus::NewerVersion) EXPECT_EQ(DecodeStatus::NewerVersion, headerStatus);
+        if (c.expected == DecodeStatus::NewerVersion) {
+            EXPECT_EQ(DecodeStatus::NewerVersion, headerStatus);
+        }
     }
 }
 

@@ -133,6 +133,29 @@ TEST(ChangePlanTest, TheReverseOfAChangeUndoesItAndNamesIt) {
     EXPECT_EQ(ChangeAction::Redo, MakeReverse(undone, ChangeProgram::Editor, u"anna", 30).header.action);
 }
 
+// Members the engine can only append or take out: a member added to a
+// large group is undone by taking that one out, not by building the group
+// again.
+TEST(ChangePlanTest, AMembershipIsUndoneByItsOwnOperation) {
+    std::vector<RecordImage> before;
+    std::vector<uint16_t> members;
+    for (uint16_t id = 1; id <= 600; ++id) {
+        if (!IsRecordId(id)) continue;
+        before.push_back(Entry(id, u"Member " + std::u16string(1, u'a' + id % 26), u"555 " + std::u16string(1, id)));
+        if (id < 600) members.push_back(id);
+    }
+    before.push_back(Group(700, u"Everyone", members));
+    const std::vector<RecordImage> after = After(before, {Op(K::AddMember, 700, 600)});
+    const BookChange change = MakeChange(ChangeKind::AddMembers, ChangeProgram::Editor, u"", 0, before, after);
+    const ChangePlan undo = PlanUndo(change, after);
+    ASSERT_EQ(1u, undo.operations.size());
+    EXPECT_EQ(K::RemoveMember, undo.operations[0].kind);
+    EXPECT_EQ(600, undo.operations[0].member);
+    const ChangePlan redo = PlanRedo(change, before);
+    ASSERT_EQ(1u, redo.operations.size());
+    EXPECT_EQ(K::AddMember, redo.operations[0].kind);
+}
+
 namespace {
 
 struct ConflictCase {
