@@ -120,8 +120,10 @@ ChangeSummary Summarize(ChangeKind kind, const std::vector<RecordChange>& record
 }
 
 bool IsWellFormed(const BookChange& change) {
-    if (change.header.kind < ChangeKind::Delete || static_cast<uint8_t>(change.header.kind) > kLastChangeKind)
-        return false;
+    const ChangeHeader& h = change.header;
+    if (h.kind < ChangeKind::Delete || static_cast<uint8_t>(h.kind) > kLastChangeKind) return false;
+    if ((h.action == ChangeAction::Do) != (h.reverts == 0) || h.action > ChangeAction::Redo) return false;
+    if (h.program < ChangeProgram::Editor || h.program > ChangeProgram::CommandLine) return false;
     auto seen = std::make_unique<std::bitset<0x10000>>();
     auto members = std::make_unique<std::bitset<0x10000>>();
     uint32_t beforeCount = 0, afterCount = 0;

@@ -129,7 +129,9 @@ BookChange MakeReverse(const BookChange& change, ChangeProgram program, std::u16
 // Computes the summary of a change from its kind and records.
 ChangeSummary Summarize(ChangeKind kind, const std::vector<RecordChange>& records);
 
-// The rules every stored or planned change holds: valid, distinct ids; each
+// The rules every stored or planned change holds: a known kind, action and
+// program, an undo or redo naming the change it reverted and nothing else
+// naming one; valid, distinct ids; each
 // record present on at least one side with the same id and kind on both;
 // members only in groups, valid and distinct, at most 1000; at most 1000
 // records on either side.

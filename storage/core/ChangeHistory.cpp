@@ -29,7 +29,9 @@ void ChangeHistory::Push(Entry entry) {
 ChangeHistory::Appended ChangeHistory::Append(BookChange change) {
     change.header.serial = m_nextSerial;
     std::vector<uint8_t> bytes = EncodeChange(change);
-    if (bytes.size() > m_mostBytes) {
+    // A change breaking the rules would read back as damaged; it is listed
+    // like one too large, so the book never holds a record it cannot read.
+    if (bytes.size() > m_mostBytes || !IsWellFormed(change)) {
         change.records.clear();
         change.header.undoable = false;
         bytes = EncodeChange(change);

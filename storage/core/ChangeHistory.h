@@ -55,7 +55,9 @@ public:
     // limits: what the book holds is listed as it is.
     void Load(std::vector<std::vector<uint8_t>> stored);
     // Takes the change as the newest, with the next serial (an undo's or a
-    // redo's reverts names the change it reverted), and trims the oldest.
+    // redo's reverts names the change it reverted), and trims the oldest. A
+    // change too large for the limit, or breaking the rules of IsWellFormed,
+    // is kept without its records, not undoable.
     Appended Append(BookChange change);
 
     const std::deque<Entry>& Entries() const { return m_entries; }  // oldest first

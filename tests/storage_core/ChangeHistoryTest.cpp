@@ -112,6 +112,13 @@ TEST(ChangeHistoryTest, AChangeTooLargeToKeepIsListedButNotUndoable) {
     EXPECT_EQ(6u, kept.header.summary.count);
     EXPECT_EQ(ConflictReason::NotUndoable, PlanUndo(kept, {}).conflict.reason);
     EXPECT_EQ(0u, history.NextUndo());
+
+    // Nor is a change that would not read back.
+    BookChange unsaved = Rename(2, u"Bo");
+    unsaved.header.action = ChangeAction::Undo;
+    const uint32_t serial = history.Append(unsaved).serial;
+    EXPECT_FALSE(Kept(history, serial).header.undoable);
+    EXPECT_EQ(0u, history.NextUndo());
 }
 
 // A damaged stored record is listed as unavailable; the others stay usable

@@ -298,6 +298,7 @@ TEST(ChangePlanTest, AChangeWithoutItsRecordsOrBreakingTheRulesIsNotPlanned) {
          [](BookChange* c) {
              c->records[3].before->members = {1, 2, 1};
          }},
+        {"an undo naming no change", [](BookChange* c) { c->header.action = ChangeAction::Undo; }},
         {"a kind that changes",
          [](BookChange* c) {
              c->records[0].after = c->records[0].before;
