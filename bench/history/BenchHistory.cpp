@@ -9,6 +9,8 @@
 //                       against the 1000 records of the book
 //   plan_undo_delete_1000  the plan that brings the deleted 1000 back
 //   append_full         one more change to a history at its 1 MiB limit
+//   load_1000_changes   reading 1000 stored changes (headers and checksums)
+//                       and finding what Undo and Redo would revert
 // and, for scale, one durable add of the engine's storage core on the same
 // disk: the plan's share of an undo beside the single flush its batch costs.
 #include <fcntl.h>
@@ -180,6 +182,22 @@ int main(int, char** argv) {
     const Samples append = Time(runs, [&] {
         if (history.Append(deleteAll).trimmed == 0) Die("the full history was not trimmed");
     });
+    // A history of 1000 small changes at its count limit, read as a book's
+    // stored records and asked for its undo and redo, as a menu does.
+    ChangeHistory small;
+    const std::vector<RecordImage> two = {Person(1, 1), Person(2, 2)};
+    for (int i = 0; i < 1000; ++i) {
+        std::vector<RecordImage> after = two;
+        after[i % 2].name += static_cast<char16_t>(u'a' + i % 26);
+        small.Append(MakeChange(ChangeKind::EntryProperties, ChangeProgram::Editor, u"anna", i, two, after));
+    }
+    std::vector<std::vector<uint8_t>> stored;
+    for (const ChangeHistory::Entry& e : small.Entries()) stored.push_back(e.bytes);
+    const Samples load = Time(runs, [&] {
+        ChangeHistory loaded;
+        loaded.Load(stored);
+        if (loaded.NextUndo() != 1000 || loaded.NextRedo() != 0) Die("the loaded history is wrong");
+    });
 
     const std::string dir = ScratchDir(argv[0]);
     const Samples add = DurableAdds(dir, runs);
@@ -190,6 +208,7 @@ int main(int, char** argv) {
     Print("plan_undo_import_1000", planImport);
     Print("plan_undo_delete_1000", planDelete);
     Print("append_full", append);
+    Print("load_1000_changes", load);
     Print("durable_add_one", add);
     std::printf("history.plan_undo_import_1000 ratio: %.2f (to one durable add)\n", planImport.Median() / add.Median());
     return 0;

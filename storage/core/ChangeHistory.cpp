@@ -73,10 +73,12 @@ ChangeHistory::Lookup ChangeHistory::Get(uint32_t serial, BookChange* change) co
 }
 
 void ChangeHistory::Stacks(std::vector<uint32_t>* undo, std::vector<uint32_t>* redo) const {
-    auto kept = [this](uint32_t serial) {
-        return std::any_of(m_entries.begin(), m_entries.end(),
-                           [serial](const Entry& e) { return e.available && e.header.serial == serial; });
-    };
+    std::vector<uint32_t> serials;
+    serials.reserve(m_entries.size());
+    for (const Entry& e : m_entries)
+        if (e.available) serials.push_back(e.header.serial);
+    std::sort(serials.begin(), serials.end());
+    auto kept = [&serials](uint32_t serial) { return std::binary_search(serials.begin(), serials.end(), serial); };
     for (const Entry& e : m_entries) {
         if (!e.available || !e.header.undoable) {
             undo->clear();
