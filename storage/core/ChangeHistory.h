@@ -1,11 +1,11 @@
 // The changes a book keeps so that they can be undone: the newest ones, as
-// many as fit in 1 MiB of stored bytes and at most 1000 of them. The records
-// of the largest change a full book can see in practice (deleting all 1000
-// of its records, about 100 KiB) fit, and a hundred ordinary changes take a
-// few tens of KiB; when a change would not fit at all (1000 records with
-// every text at its longest and many memberships), it is kept without its
-// records, listed but not undoable, so the history never claims an undo it
-// cannot do. The oldest changes go first.
+// many as fit in 1 MiB of stored bytes and at most 1000 of them. The largest
+// change a full book sees in practice, deleting all 1000 of its records,
+// takes about 100 KiB; a hundred ordinary changes take about 16 KiB (an
+// entry's properties: some 160 bytes). A change that would not fit at all
+// (1000 records with every text at its longest and many memberships) is
+// kept without its records, listed but not undoable, so the history never
+// claims an undo it cannot do. The oldest changes go first.
 //
 // The engine keeps each change's bytes (ChangeCodec) as one history record
 // of the book, oldest first; this class mirrors that list: Load reads the
