@@ -209,6 +209,16 @@ std::vector<uint8_t> EncodeChange(const BookChange& change) {
     return std::move(out.Out());
 }
 
+bool StampSerial(std::vector<uint8_t>* bytes, uint32_t serial) {
+    if (bytes->size() < kFixedHeader + kChecksumBytes) return false;
+    uint8_t* p = bytes->data();
+    for (int i = 0; i < 4; ++i) p[kSerialOffset + i] = static_cast<uint8_t>(serial >> (8 * i));
+    const size_t body = bytes->size() - kChecksumBytes;
+    const uint32_t crc = pbcore::Crc32c(p, body);
+    for (int i = 0; i < 4; ++i) p[body + i] = static_cast<uint8_t>(crc >> (8 * i));
+    return true;
+}
+
 DecodeStatus DecodeChangeHeader(const uint8_t* data, size_t size, ChangeHeader* header) {
     *header = ChangeHeader();
     if (!data || !ChecksumHolds(data, size)) return DecodeStatus::Damaged;

@@ -35,6 +35,16 @@ enum class DecodeStatus : uint8_t {
 
 std::vector<uint8_t> EncodeChange(const BookChange& change);
 
+// Where a change's serial lies in its stored form. The serial must be
+// unique in a book, and two editors may make changes at once: whoever
+// commits last gives the change the book's next serial, under the book's
+// lock, by writing it here and computing the checksum (the last four bytes,
+// CRC-32C of all before them) again. The engine does exactly this at
+// commit; StampSerial is the same for the tests and the book service.
+constexpr size_t kSerialOffset = 10;
+// False (and nothing changed) when the bytes are too short to be a change.
+bool StampSerial(std::vector<uint8_t>* bytes, uint32_t serial);
+
 // Anything may come in: every length and count is checked against the bytes
 // there are and the book's limits before it is used, and a change that
 // reads but breaks the rules of IsWellFormed counts as damaged. On failure

@@ -67,6 +67,20 @@ TEST(ChangeCodecTest, AChangeReadsBackAsItWasWritten) {
     EXPECT_EQ(bytes, EncodeChange(back));
 }
 
+// The engine gives a change its serial at commit without reading it.
+TEST(ChangeCodecTest, TheSerialIsStampedIntoTheStoredForm) {
+    BookChange change = RichChange();
+    std::vector<uint8_t> bytes = EncodeChange(change);
+    ASSERT_TRUE(StampSerial(&bytes, 77));
+    BookChange back;
+    ASSERT_EQ(DecodeStatus::Ok, DecodeChange(bytes.data(), bytes.size(), &back));
+    change.header.serial = 77;
+    EXPECT_TRUE(change == back);
+    std::vector<uint8_t> tiny(29, 0);
+    EXPECT_FALSE(StampSerial(&tiny, 1));
+    EXPECT_EQ(std::vector<uint8_t>(29, 0), tiny);
+}
+
 // Any flipped bit, any cut and anything appended is found, and the reader
 // returns nothing of it.
 TEST(ChangeCodecTest, EveryDamageIsFound) {
