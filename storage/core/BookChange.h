@@ -94,8 +94,8 @@ struct ChangeHeader {
     ChangeProgram program = ChangeProgram::Editor;
     std::u16string user;  // the Windows or system user
     int64_t time = 0;     // seconds since 1970-01-01 UTC
-    // False when the change was too large to keep its records: it is listed
-    // but cannot be undone.
+    // False when the history could not keep the change's records (too
+    // large, or breaking the rules below): it is listed but not undoable.
     bool undoable = true;
     ChangeSummary summary;
 
@@ -130,11 +130,10 @@ BookChange MakeReverse(const BookChange& change, ChangeProgram program, std::u16
 ChangeSummary Summarize(ChangeKind kind, const std::vector<RecordChange>& records);
 
 // The rules every stored or planned change holds: a known kind, action and
-// program, an undo or redo naming the change it reverted and nothing else
-// naming one; valid, distinct ids; each
-// record present on at least one side with the same id and kind on both;
-// members only in groups, valid and distinct, at most 1000; at most 1000
-// records on either side.
+// program; an undo or redo names the change it reverted and nothing else
+// names one; valid, distinct ids; each record present on at least one side,
+// with the same id and kind on both; members only in groups, valid and
+// distinct, at most 1000; at most 1000 records on either side.
 bool IsWellFormed(const BookChange& change);
 
 // Ids 0, 255 and 0xFFFF mean "none" or "by name" to the engine's callers.
