@@ -255,6 +255,23 @@ int CheckEntry(Session& s, const entryrules::Values& values) {
     return kExitOk;
 }
 
+// A book of the old format keeps its texts in the ANSI code page: a value
+// holding a character the code page lacks would be stored as "?", so it is
+// refused instead.
+int CheckFitsBook(Session& s, const std::u16string& what, const std::u16string& value) {
+    if (s.book.IsUnicode() || s.host.FitsAnsi(value)) return kExitOk;
+    s.Message(s.BookPath() + u": " + what + u" \"" + value +
+              u"\" holds characters that a book of the old format cannot hold (its ANSI code page lacks them); "
+              u"nothing was changed");
+    return kExitUsage;
+}
+
+int CheckFitsBook(Session& s, const entryrules::Values& values) {
+    for (int f = 0; f < entryrules::kFieldCount; ++f)
+        if (int exit = CheckFitsBook(s, u"--" + U(kFieldOptions[f]), values[f])) return exit;
+    return kExitOk;
+}
+
 entryrules::Values ValuesOf(const BookRecord& r) {
     return {r.name, r.fax, r.organisation, r.phone, r.email, r.mailbox};
 }
@@ -292,6 +309,7 @@ int Add(Session& s) {
     if (int exit = CheckEntry(s, values)) return exit;
     values[entryrules::kMailbox] = entryrules::StoredMailbox(values[entryrules::kMailbox]);
     if (int exit = s.Open(true)) return exit;
+    if (int exit = CheckFitsBook(s, values)) return exit;
     BookRecord record;
     PutValues(values, &record);
     int id = 0;
@@ -310,6 +328,7 @@ int Modify(Session& s) {
         if (s.cmd.Has(kFieldOptions[f])) values[f] = s.cmd.Value(kFieldOptions[f]);
     if (int exit = CheckEntry(s, values)) return exit;
     values[entryrules::kMailbox] = entryrules::StoredMailbox(values[entryrules::kMailbox]);
+    if (int exit = CheckFitsBook(s, values)) return exit;
     PutValues(values, &record);
     const int status = s.book.Modify(record.id, record);
     return status == 0 ? kExitOk : ChangeFailed(s, status, record);
@@ -368,6 +387,8 @@ int Group(Session& s) {
     if (s.cmd.Has("rename"))
         if (int exit = GroupName(s, s.cmd.Value("rename"), u"--rename", &newName)) return exit;
     if (int exit = s.Open(true)) return exit;
+    if (int exit = CheckFitsBook(s, u"the group name", name)) return exit;
+    if (int exit = CheckFitsBook(s, u"--rename", newName)) return exit;
     std::vector<BookRecord> records;
     if (int exit = s.All(true, &records)) return exit;
 

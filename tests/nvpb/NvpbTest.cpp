@@ -345,6 +345,29 @@ TEST_F(NvpbTest, OldFormatBooksReadInTheirCodePage) {
     Result check = Nvpb({"check", old});
     EXPECT_EQ(check.exit, 0);
     EXPECT_NE(check.out.find("old format"), std::string::npos);
+
+    // What the code page lacks would be stored as "?": refused, not changed.
+    const std::string before = ReadFile(old);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"add", old, "--name", "\xc5\x81ukasz", "--fax", "2"}, "--name \"\xc5\x81ukasz\" holds characters"},
+        {{"modify", old, "Caf\xc3\xa9", "--organisation", "\xe5\x8c\x97"}, "--organisation \"\xe5\x8c\x97\""},
+        {{"group", old,
+          "\xc5\x81\xc3\xb3"
+          "d\xc5\xba"},
+         "the group name \"\xc5\x81\xc3\xb3"
+         "d\xc5\xba\""},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.args[0]);
+        Result r = Nvpb(c.args);
+        EXPECT_EQ(r.exit, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(ReadFile(old) == before);
+    EXPECT_EQ(Nvpb({"add", old, "--name", "Zo\xc3\xab", "--fax", "2"}).exit, 0) << "what the code page holds";
 }
 
 }  // namespace
