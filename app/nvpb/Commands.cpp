@@ -88,9 +88,10 @@ public:
 
     const std::u16string& BookPath() const { return cmd.positional[0]; }
 
-    // A book is a regular file: the engine would wait forever on a FIFO and
-    // tell a folder or a loop of links only as a failed read.
-    int CheckBookFile(const std::u16string& path) {
+    // A book, and a file replaced whole, is a regular file: the engine would
+    // wait forever on a FIFO and tell a folder or a loop of links only as a
+    // failed read, and a replaced FIFO or device would be lost.
+    int CheckRegularFile(const std::u16string& path) {
         const std::u16string problem = host.NotARegularFile(path);
         if (problem.empty()) return kExitOk;
         Message(path + u": " + problem);
@@ -98,7 +99,7 @@ public:
     }
 
     int Open(bool write) {
-        if (int exit = CheckBookFile(BookPath())) return exit;
+        if (int exit = CheckRegularFile(BookPath())) return exit;
         const int status = book.Open(BookPath(), !write);
         return status == 0 ? kExitOk : Failed(BookPath(), status);
     }
@@ -210,7 +211,7 @@ int Create(Session& s) {
         s.Message(s.BookPath() + u": the file exists (--force replaces it)");
         return kExitFile;
     }
-    if (int exit = s.CheckBookFile(s.BookPath())) return exit;
+    if (int exit = s.CheckRegularFile(s.BookPath())) return exit;
     const int status = s.book.Create(s.BookPath(), true);
     return status == 0 ? kExitOk : s.Failed(s.BookPath(), status);
 }
@@ -439,7 +440,7 @@ int Group(Session& s) {
 // --- checking ------------------------------------------------------------------
 
 int Check(Session& s) {
-    if (int exit = s.CheckBookFile(s.BookPath())) return exit;
+    if (int exit = s.CheckRegularFile(s.BookPath())) return exit;
     const int status = s.book.Open(s.BookPath(), true);
     if (status == PB_STATUS_CORRUPT) {
         s.Message(s.BookPath() + u": damaged: the file fails its checks and cannot be opened");
@@ -547,10 +548,8 @@ int Export(Session& s) {
         for (int f = 0; f < 6; ++f) fields.push_back(static_cast<ExportField>(f));
     }
 
-    // The file is replaced by a new one: a FIFO or a device in its place
-    // would be lost, not written.
     if (file != u"-")
-        if (int exit = s.CheckBookFile(file)) return exit;
+        if (int exit = s.CheckRegularFile(file)) return exit;
     if (int exit = s.Open(false)) return exit;
     const std::vector<std::u16string> patterns = storagecore::SearchPatternPieces(s.cmd.Value("search"));
 
@@ -996,10 +995,6 @@ std::u16string ProgramHelp() {
         "use beyond the retry time, 4 check found damage.\n";
     return U(text.c_str());
 }
-
-}  // namespace
-
-namespace {
 
 int RunCommand(const std::vector<std::u16string>& args, Host& host) {
     // No command is a mistake of the caller's: the usage goes with the

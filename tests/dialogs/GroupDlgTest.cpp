@@ -7,9 +7,9 @@
 #include "app/AppState.h"
 #include "app/CPhoneBookDlg.h"
 #include "controls/ListViewUIControl.h"
-#include "engine/include/nvfpd02.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
+#include "tests/storage/FailingRecordRead.h"
 #include "util/CNvString.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,76 +241,6 @@ TEST_F(GroupDlgTest, OkRemovesOnlyTheMembersTheUserRemoved) {
         EXPECT_EQ(kept, MembersInBook(book, L"Team"));
     }
 }
-
-// While it lives, the engine library of this process fails every read of
-// one record by its id as it fails a record it cannot read (a damaged
-// frame): the program's only road to that record, the engine's get, is
-// turned to a stand-in for it. The stand-in puts the real function's first
-// bytes back for each other call and its jump in again after.
-class FailingRecordRead {
-public:
-    explicit FailingRecordRead(uint16_t id) {
-        HMODULE engine = GetModuleHandleW(L"nvfpd02.dll");
-        s_target = engine ? reinterpret_cast<unsigned char*>(GetProcAddress(engine, "WPbGetEntry")) : nullptr;
-        if (!s_target || !VirtualProtect(s_target, sizeof s_saved, PAGE_EXECUTE_READWRITE, &m_protection)) {
-            s_target = nullptr;
-            return;
-        }
-        s_failing = id;
-        std::memcpy(s_saved, s_target, sizeof s_saved);
-        Jump();
-    }
-    ~FailingRecordRead() {
-        if (!s_target) return;
-        Restore();
-        DWORD unused = 0;
-        VirtualProtect(s_target, sizeof s_saved, m_protection, &unused);
-        s_target = nullptr;
-    }
-    bool active() const { return s_target != nullptr; }
-
-private:
-    static int NVFPD02_CALL StandIn(WPB* header, WPBE* entry, const PbWChar* name, const PbWChar* fax, int id,
-                                    int* status) {
-        if (static_cast<uint16_t>(id) == s_failing) {
-            if (status) *status = PB_STATUS_READ_FAULT;
-            return PB_STATUS_READ_FAULT;
-        }
-        Restore();
-        const int result = reinterpret_cast<PFN_WPbGetEntry>(reinterpret_cast<void (*)()>(s_target))(
-            header, entry, name, fax, id, status);
-        Jump();
-        return result;
-    }
-    static void Jump() {
-        unsigned char code[sizeof s_saved] = {};
-        const uintptr_t to = reinterpret_cast<uintptr_t>(&StandIn);
-#if defined(__x86_64__)
-        code[0] = 0x48;  // mov rax, to; jmp rax
-        code[1] = 0xB8;
-        std::memcpy(code + 2, &to, 8);
-        code[10] = 0xFF;
-        code[11] = 0xE0;
-#else
-        code[0] = 0xE9;  // jmp to
-        const int32_t relative = static_cast<int32_t>(to - (reinterpret_cast<uintptr_t>(s_target) + 5));
-        std::memcpy(code + 1, &relative, 4);
-#endif
-        Write(code);
-    }
-    static void Restore() {
-        Write(s_saved);
-    }
-    static void Write(const unsigned char* code) {
-        std::memcpy(s_target, code, sizeof s_saved);
-        FlushInstructionCache(GetCurrentProcess(), s_target, sizeof s_saved);
-    }
-
-    static inline unsigned char* s_target = nullptr;
-    static inline unsigned char s_saved[12] = {};
-    static inline uint16_t s_failing = 0;
-    DWORD m_protection = 0;
-};
 
 // A member whose record cannot be read now is not in the list, and OK does
 // not take it out of the group: only the member the user removed leaves.
