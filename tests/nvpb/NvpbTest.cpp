@@ -1157,19 +1157,27 @@ TEST_F(NvpbTest, ImportBusyOnlyAtItsCommitExits3) {
     for (int i = 0; rows.size() < 256 * 1024; ++i)
         rows += "Person " + std::to_string(i) + ",555 " + std::to_string(i) + "\r\n";
     const std::string before = ReadFile(book);
+    // The lock is held until the program has ended, however slowly its
+    // retries run.
+    int release[2];
+    ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
     const pid_t writer = fork();
     if (writer == 0) {
         // Opens the FIFO once the program has; then, with every byte taken
         // but the pipe's last buffer, the lock is taken and the file ended.
+        close(release[1]);
         const int fd = open(fifo.c_str(), O_WRONLY);
         bool ok = fd >= 0 && write(fd, rows.data(), rows.size()) == static_cast<ssize_t>(rows.size());
         LockHolder other(book);
         ok = ok && other.locked;
         close(fd);
-        sleep(4);  // beyond the program's retry time
+        char ended = 0;
+        ok = read(release[0], &ended, 1) == 0 && ok;
         _exit(ok ? 0 : 1);
     }
+    close(release[0]);
     Result r = Nvpb({"import", book, "-"}, fifo);
+    close(release[1]);
     int status = 0;
     waitpid(writer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock was taken after the rows were written";
