@@ -1,6 +1,7 @@
 #include "app/AboutBox.h"
 
 #include "app/AppState.h"
+#include "app/ProgramVersion.h"
 #include "util/Handles.h"
 #include "resources/resource.h"
 #include "util/CNvString.h"
@@ -10,7 +11,7 @@
 namespace {
 
 // Shown in the About box; the installer's version resource says the same.
-const wchar_t kBuildVersion[] = L"5.0.0";
+const wchar_t kBuildVersion[] = L"" NV_PROGRAM_VERSION;
 const wchar_t kYearRange[] = L"2003-2026";
 
 // Sizes in points at the window's DPI, so the texts keep their size on a

@@ -61,6 +61,13 @@ public:
         file << bytes;
         return file ? std::u16string() : u"cannot write";
     }
+    std::u16string NotARegularFile(std::u16string_view path) override {
+        struct stat st;
+        if (stat(nvpb::Utf8Of(path).c_str(), &st) != 0) return std::u16string();
+        return S_ISREG(st.st_mode) ? std::u16string() : u"not a regular file";
+    }
+    std::u16string LastSystemReason() override { return std::u16string(); }
+    std::u16string OutputFailure() const override { return std::u16string(); }
     size_t out = 0, err = 0;
 
 private:

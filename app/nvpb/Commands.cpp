@@ -12,6 +12,7 @@
 #include "RecordOutput.h"
 #include "Utf.h"
 #include "VCard.h"
+#include "app/ProgramVersion.h"
 #include "storage/core/BookAccess.h"
 #include "storage/core/BookConversion.h"
 #include "storage/core/EntryRules.h"
@@ -67,16 +68,38 @@ public:
         return kExitUsage;
     }
 
+    // Why the engine's status stopped a change or a read. The engine tells
+    // only that a write or a read failed; the system still holds why.
+    std::u16string ReasonOf(int status) {
+        if (status == PB_STATUS_WRITE_FAULT || status == PB_STATUS_READ_FAULT) {
+            const std::u16string why = host.LastSystemReason();
+            if (!why.empty())
+                return (status == PB_STATUS_WRITE_FAULT ? u"writing failed: " : u"reading failed: ") + why;
+        }
+        return Reason(status);
+    }
+
     // A failure of the engine on the book at path: busy is told apart, every
     // other failure is one of reading or writing.
     int Failed(const std::u16string& path, int status) {
-        Message(path + u": " + Reason(status));
+        Message(path + u": " + ReasonOf(status));
         return status == PB_STATUS_BUSY ? kExitBusy : kExitFile;
     }
 
     const std::u16string& BookPath() const { return cmd.positional[0]; }
 
+    // A book, and a file replaced whole, is a regular file: the engine would
+    // wait forever on a FIFO and tell a folder or a loop of links only as a
+    // failed read, and a replaced FIFO or device would be lost.
+    int CheckRegularFile(const std::u16string& path) {
+        const std::u16string problem = host.NotARegularFile(path);
+        if (problem.empty()) return kExitOk;
+        Message(path + u": " + problem);
+        return kExitFile;
+    }
+
     int Open(bool write) {
+        if (int exit = CheckRegularFile(BookPath())) return exit;
         const int status = book.Open(BookPath(), !write);
         return status == 0 ? kExitOk : Failed(BookPath(), status);
     }
@@ -188,6 +211,7 @@ int Create(Session& s) {
         s.Message(s.BookPath() + u": the file exists (--force replaces it)");
         return kExitFile;
     }
+    if (int exit = s.CheckRegularFile(s.BookPath())) return exit;
     const int status = s.book.Create(s.BookPath(), true);
     return status == 0 ? kExitOk : s.Failed(s.BookPath(), status);
 }
@@ -232,6 +256,23 @@ int CheckEntry(Session& s, const entryrules::Values& values) {
     return kExitOk;
 }
 
+// A book of the old format keeps its texts in the ANSI code page: a value
+// holding a character the code page lacks would be stored as "?", so it is
+// refused instead.
+int CheckFitsBook(Session& s, const std::u16string& what, const std::u16string& value) {
+    if (s.book.IsUnicode() || s.host.FitsAnsi(value)) return kExitOk;
+    s.Message(s.BookPath() + u": " + what + u" \"" + value +
+              u"\" holds characters that a book of the old format cannot hold (its ANSI code page lacks them); "
+              u"nothing was changed");
+    return kExitUsage;
+}
+
+int CheckFitsBook(Session& s, const entryrules::Values& values) {
+    for (int f = 0; f < entryrules::kFieldCount; ++f)
+        if (int exit = CheckFitsBook(s, u"--" + U(kFieldOptions[f]), values[f])) return exit;
+    return kExitOk;
+}
+
 entryrules::Values ValuesOf(const BookRecord& r) {
     return {r.name, r.fax, r.organisation, r.phone, r.email, r.mailbox};
 }
@@ -254,6 +295,11 @@ int ChangeFailed(Session& s, int status, const BookRecord& r) {
                              : u": an entry named \"" + r.name + u"\" with fax number \"" + r.fax + u"\" exists"));
         return kExitUsage;
     }
+    // A full book refuses the value as a duplicate does; the file is sound.
+    if (status == PB_STATUS_FULL) {
+        s.Message(s.BookPath() + u": " + Reason(status) + u"; \"" + r.name + u"\" was not added");
+        return kExitUsage;
+    }
     return s.Failed(s.BookPath(), status);
 }
 
@@ -262,7 +308,9 @@ int Add(Session& s) {
     entryrules::Values values;
     for (int f = 0; f < entryrules::kFieldCount; ++f) values[f] = s.cmd.Value(kFieldOptions[f]);
     if (int exit = CheckEntry(s, values)) return exit;
+    values[entryrules::kMailbox] = entryrules::StoredMailbox(values[entryrules::kMailbox]);
     if (int exit = s.Open(true)) return exit;
+    if (int exit = CheckFitsBook(s, values)) return exit;
     BookRecord record;
     PutValues(values, &record);
     int id = 0;
@@ -280,6 +328,8 @@ int Modify(Session& s) {
     for (int f = 0; f < entryrules::kFieldCount; ++f)
         if (s.cmd.Has(kFieldOptions[f])) values[f] = s.cmd.Value(kFieldOptions[f]);
     if (int exit = CheckEntry(s, values)) return exit;
+    values[entryrules::kMailbox] = entryrules::StoredMailbox(values[entryrules::kMailbox]);
+    if (int exit = CheckFitsBook(s, values)) return exit;
     PutValues(values, &record);
     const int status = s.book.Modify(record.id, record);
     return status == 0 ? kExitOk : ChangeFailed(s, status, record);
@@ -287,16 +337,22 @@ int Modify(Session& s) {
 
 // --- groups ----------------------------------------------------------------------------
 
-// A group's name as the book stores it, or a usage error.
+// A group's name as the book stores it, or a usage error: a name the book
+// would store otherwise is refused, never changed. The list's form "[NAME]"
+// names the group NAME, as the editor's list shows it.
 int GroupName(Session& s, const std::u16string& given, const char16_t* what, std::u16string* name) {
-    *name = entryrules::StoredGroupName(given);
-    if (entryrules::IsBlank(*name)) return s.Usage(std::u16string(what) + u" is empty");
-    if (name->size() > entryrules::kGroupNameLimit)
+    *name = entryrules::IsGroupListName(given) ? given.substr(1, given.size() - 2) : given;
+    switch (entryrules::CheckGroupName(*name)) {
+    case entryrules::GroupNameVerdict::kValid: return kExitOk;
+    case entryrules::GroupNameVerdict::kBlank: return s.Usage(std::u16string(what) + u" is empty");
+    case entryrules::GroupNameVerdict::kTooLong:
         return s.Usage(std::u16string(what) + u" is too long: at most " +
                        Utf16Of(std::to_string(entryrules::kGroupNameLimit)) + u" characters");
-    if (!entryrules::GroupNameCharacters().ContainsAll(*name))
-        return s.Usage(std::u16string(what) + u" may not hold \"|\"");
-    return kExitOk;
+    case entryrules::GroupNameVerdict::kRefusedCharacter: break;
+    }
+    const size_t at = name->find_first_of(std::u16string_view(u"|[]\0", 4));
+    const std::u16string shown = at == std::u16string::npos || (*name)[at] == u'\0' ? u"NUL" : name->substr(at, 1);
+    return s.Usage(std::u16string(what) + u" may not hold \"" + shown + u"\" (a group name takes neither | nor [ ])");
 }
 
 // MEMBER: "#ID", "NAME|FAX" or a NAME that one entry has.
@@ -332,6 +388,8 @@ int Group(Session& s) {
     if (s.cmd.Has("rename"))
         if (int exit = GroupName(s, s.cmd.Value("rename"), u"--rename", &newName)) return exit;
     if (int exit = s.Open(true)) return exit;
+    if (int exit = CheckFitsBook(s, u"the group name", name)) return exit;
+    if (int exit = CheckFitsBook(s, u"--rename", newName)) return exit;
     std::vector<BookRecord> records;
     if (int exit = s.All(true, &records)) return exit;
 
@@ -382,6 +440,7 @@ int Group(Session& s) {
 // --- checking ------------------------------------------------------------------
 
 int Check(Session& s) {
+    if (int exit = s.CheckRegularFile(s.BookPath())) return exit;
     const int status = s.book.Open(s.BookPath(), true);
     if (status == PB_STATUS_CORRUPT) {
         s.Message(s.BookPath() + u": damaged: the file fails its checks and cannot be opened");
@@ -489,6 +548,8 @@ int Export(Session& s) {
         for (int f = 0; f < 6; ++f) fields.push_back(static_cast<ExportField>(f));
     }
 
+    if (file != u"-")
+        if (int exit = s.CheckRegularFile(file)) return exit;
     if (int exit = s.Open(false)) return exit;
     const std::vector<std::u16string> patterns = storagecore::SearchPatternPieces(s.cmd.Value("search"));
 
@@ -882,6 +943,17 @@ int Import(Session& s) {
                   u"settings say (see --field-delimiter, --record-delimiter, --fields); nothing was imported");
         return kExitUsage;
     }
+    // Bytes without a single card are no vCard file, as bytes without a
+    // delimiter are no delimited text; an empty file is an empty list.
+    if (settings.kind == textcore::FileKind::VCard && c.read == 0 &&
+        std::any_of(start.begin() + static_cast<std::ptrdiff_t>(
+                                        textcore::DetectEncoding(start.data(), start.size(), true).markLength),
+                    start.end(), [](unsigned char b) { return b > ' '; })) {
+        s.Message(file +
+                  u": no vCard in the file (no BEGIN:VCARD line), so it is not in the form its name says; "
+                  u"nothing was imported");
+        return kExitUsage;
+    }
     if (dryRun) {
         s.host.Out(FormatRows({u"row", u"verdict", u"name", u"fax", u"organisation", u"phone", u"email", u"mailbox"},
                               std::move(rows), rowFormat, 0));
@@ -889,7 +961,7 @@ int Import(Session& s) {
     } else {
         status = s.book.CommitBatch();
         if (status != 0) {
-            s.Message(s.BookPath() + u": " + Reason(status) + u"; nothing was imported");
+            s.Message(s.BookPath() + u": " + s.ReasonOf(status) + u"; nothing was imported");
             return status == PB_STATUS_BUSY ? kExitBusy : kExitFile;
         }
     }
@@ -924,15 +996,24 @@ std::u16string ProgramHelp() {
         "editor's own rules. A book in use by the editor is locked the same way.\n\ncommands:\n";
     for (const CommandDefinition& c : Commands()) text += std::string("  nvpb ") + c.name + " " + c.usage + "\n";
     text +=
-        "\n'nvpb COMMAND --help' tells more about a command.\n"
-        "Exit status: 0 done, 1 usage error or no such record, 2 a book or file cannot be\n"
-        "read or written, 3 the book is in use beyond the retry time, 4 check found damage.\n";
+        "\n'nvpb COMMAND --help' tells more about a command; 'nvpb --version' tells the version.\n"
+        "Exit status: 0 done, 1 a usage error, a refused value (a duplicate, a full book)\n"
+        "or no such record, 2 a book or file cannot be read or written, 3 the book is in\n"
+        "use beyond the retry time, 4 check found damage.\n";
     return U(text.c_str());
 }
 
-}  // namespace
-
-int Run(const std::vector<std::u16string>& args, Host& host) {
+int RunCommand(const std::vector<std::u16string>& args, Host& host) {
+    // No command is a mistake of the caller's: the usage goes with the
+    // messages, so a script's data stays clean.
+    if (args.empty()) {
+        host.Err(ProgramHelp());
+        return kExitUsage;
+    }
+    if (args.size() == 1 && args[0] == u"--version") {
+        host.Out(u"nvpb " + U(NV_PROGRAM_VERSION) + u"\n");
+        return kExitOk;
+    }
     ParsedCommand cmd;
     std::string error;
     if (!ParseCommandLine(args, &cmd, &error)) {
@@ -960,6 +1041,18 @@ int Run(const std::vector<std::u16string>& args, Host& host) {
     if (name == "convert") return Convert(session);
     if (name == "compact") return Compact(session);
     return kExitUsage;  // every command of the table is handled above
+}
+
+}  // namespace
+
+int Run(const std::vector<std::u16string>& args, Host& host) {
+    const int exit = RunCommand(args, host);
+    // Data that did not reach standard output (a full disk, a closed pipe)
+    // is a failed command, whatever the command itself made of it.
+    const std::u16string lost = host.OutputFailure();
+    if (lost.empty()) return exit;
+    host.Err(u"nvpb: standard output cannot be written: " + lost + u"\n");
+    return exit == kExitOk ? kExitFile : exit;
 }
 
 }  // namespace nvpb

@@ -48,6 +48,17 @@ public:
     virtual bool RemoveFile(std::u16string_view path) = 0;
     // The file's size in bytes; -1 when it cannot be told.
     virtual long long FileSize(std::u16string_view path) = 0;
+    // Why a path that exists cannot be a book or a file that is replaced
+    // whole: a folder, a loop of links, a FIFO or a device ("not a regular
+    // file"). Empty for a regular file and for a path that names nothing,
+    // which the open itself then reports.
+    virtual std::u16string NotARegularFile(std::u16string_view path) = 0;
+    // The system's reason for the last call that failed (errno, or the
+    // last Win32 error); empty when it holds none.
+    virtual std::u16string LastSystemReason() = 0;
+    // Why data did not reach standard output; empty while every write to it
+    // went through.
+    virtual std::u16string OutputFailure() const = 0;
 };
 
 enum ExitStatus : int {

@@ -1,6 +1,7 @@
 // nvpb on Linux: arguments and output in UTF-8, books through the engine's
 // export layer linked in, files through POSIX calls.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,9 +69,24 @@ protected:
 
 class PosixHost : public nvpb::Host {
 public:
-    void Out(std::u16string_view text) override { WriteAll(1, nvpb::Utf8Of(text)); }
+    void Out(std::u16string_view text) override { OutBytes(nvpb::Utf8Of(text)); }
     void Err(std::u16string_view text) override { WriteAll(2, nvpb::Utf8Of(text)); }
-    void OutBytes(const std::string& bytes) override { WriteAll(1, bytes); }
+    void OutBytes(const std::string& bytes) override {
+        // After the first failure the rest would only be lost as well.
+        if (!m_outputFailure.empty()) return;
+        errno = 0;
+        if (!WriteAll(1, bytes)) m_outputFailure = Reason(errno ? errno : EIO);
+    }
+    std::u16string OutputFailure() const override { return m_outputFailure; }
+    std::u16string LastSystemReason() override { return errno ? Reason(errno) : std::u16string(); }
+
+    std::u16string NotARegularFile(std::u16string_view path) override {
+        struct stat st;
+        if (stat(nvpb::Utf8Of(path).c_str(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? std::u16string() : Reason(errno);
+        if (S_ISDIR(st.st_mode)) return Reason(EISDIR);
+        return S_ISREG(st.st_mode) ? std::u16string() : u"not a regular file";
+    }
     const storagecore::EngineAccess& Engine() override { return storagecore::LinkedEngine(); }
 
     bool FileExists(std::u16string_view path) override {
@@ -125,11 +141,16 @@ public:
 private:
     static std::u16string Reason(int error) { return nvpb::Utf16Of(std::strerror(error)); }
     StandInAnsiDecoder m_ansi;
+    std::u16string m_outputFailure;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write then fails with its reason (EFBIG),
+    // which the command reports as for a full disk, instead of the process
+    // dying without a word.
+    signal(SIGXFSZ, SIG_IGN);
     std::vector<std::u16string> args;
     for (int i = 1; i < argc; ++i) args.push_back(nvpb::Utf16Of(argv[i]));
     PosixHost host;

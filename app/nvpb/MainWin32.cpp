@@ -35,6 +35,19 @@ std::u16string SystemReason(DWORD error) {
     return text;
 }
 
+// What the system says of a file operation on a folder (newer systems
+// have a text for it; older ones only deny access, which would send the
+// user looking at permissions).
+std::u16string FolderReason() {
+    constexpr DWORD kDirectoryNotSupported = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
+    wchar_t* buffer = nullptr;
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, kDirectoryNotSupported, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (buffer) LocalFree(buffer);
+    return n ? SystemReason(kDirectoryNotSupported) : u"a folder, not a file";
+}
+
 class Win32File : public nvpb::InputFile {
 public:
     Win32File(HANDLE file, bool owned) : m_file(file), m_owned(owned) {}
@@ -65,9 +78,37 @@ private:
 
 class Win32Host : public nvpb::Host {
 public:
-    void Out(std::u16string_view text) override { Write(GetStdHandle(STD_OUTPUT_HANDLE), text); }
+    // After the first failure on standard output the rest would only be
+    // lost as well.
+    void Out(std::u16string_view text) override {
+        if (m_outputFailure.empty()) Note(Write(GetStdHandle(STD_OUTPUT_HANDLE), text));
+    }
     void Err(std::u16string_view text) override { Write(GetStdHandle(STD_ERROR_HANDLE), text); }
-    void OutBytes(const std::string& bytes) override { WriteBytes(GetStdHandle(STD_OUTPUT_HANDLE), bytes); }
+    void OutBytes(const std::string& bytes) override {
+        if (m_outputFailure.empty()) Note(WriteBytes(GetStdHandle(STD_OUTPUT_HANDLE), bytes));
+    }
+    std::u16string OutputFailure() const override { return m_outputFailure; }
+    std::u16string LastSystemReason() override {
+        const DWORD error = GetLastError();
+        return error ? SystemReason(error) : std::u16string();
+    }
+
+    std::u16string NotARegularFile(std::u16string_view path) override {
+        const std::u16string name(path);
+        const DWORD attributes = GetFileAttributesW(Wide(name));
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? std::u16string()
+                                                                                  : SystemReason(error);
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return FolderReason();
+        // A device or a pipe answers to a name as a file does; asking for
+        // no access opens it without reading or connecting anything.
+        UniqueHandle file(CreateFileW(Wide(name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (file && GetFileType(file.get()) != FILE_TYPE_DISK) return u"not a regular file";
+        return std::u16string();
+    }
     const storagecore::EngineAccess& Engine() override { return m_engine.Access(); }
 
     bool FileExists(std::u16string_view path) override {
@@ -149,16 +190,23 @@ public:
     }
 
 private:
-    static void WriteBytes(HANDLE stream, const std::string& bytes) {
+    // Each write returns the error that stopped it, 0 when all went out.
+    static DWORD WriteBytes(HANDLE stream, const std::string& bytes) {
+        // A process started without a standard stream has nowhere to lose
+        // data to.
+        if (stream == nullptr || stream == INVALID_HANDLE_VALUE) return 0;
         size_t done = 0;
         while (done < bytes.size()) {
             DWORD written = 0;
             const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
-            if (!WriteFile(stream, bytes.data() + done, chunk, &written, nullptr) || written == 0) return;
+            if (!WriteFile(stream, bytes.data() + done, chunk, &written, nullptr))
+                return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+            if (written == 0) return ERROR_WRITE_FAULT;
             done += written;
         }
+        return 0;
     }
-    static void Write(HANDLE stream, std::u16string_view text) {
+    static DWORD Write(HANDLE stream, std::u16string_view text) {
         DWORD mode = 0;
         if (GetConsoleMode(stream, &mode)) {
             // A console shows every character through its wide call, whatever
@@ -167,16 +215,21 @@ private:
             while (done < text.size()) {
                 DWORD written = 0;
                 const DWORD chunk = static_cast<DWORD>(std::min<size_t>(text.size() - done, 8192));
-                if (!WriteConsoleW(stream, text.data() + done, chunk, &written, nullptr) || written == 0) return;
+                if (!WriteConsoleW(stream, text.data() + done, chunk, &written, nullptr) || written == 0)
+                    return GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
                 done += written;
             }
-            return;
+            return 0;
         }
-        WriteBytes(stream, nvpb::Utf8Of(text));
+        return WriteBytes(stream, nvpb::Utf8Of(text));
+    }
+    void Note(DWORD error) {
+        if (error) m_outputFailure = SystemReason(error);
     }
 
     EngineLibrary m_engine;
     CodePageDecoder m_ansi;
+    std::u16string m_outputFailure;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DelimitedText.h"
+#include "DisplayWidth.h"
 
 namespace nvpb {
 
@@ -19,10 +20,13 @@ std::vector<std::u16string> Cells(const BookRecord& r) {
     return {id, r.isGroup ? u"group" : u"entry", r.name, r.fax, r.organisation, r.phone, r.email, r.mailbox};
 }
 
-// Characters as a terminal counts them, near enough: a surrogate pair is one.
-size_t Width(const std::u16string& text) {
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char16_t c) { return c < 0xDC00 || c > 0xDFFF; }));
+// A control character inside a value (a tab, a line break, an escape)
+// would move the terminal's cursor or break the table's rows: the table
+// shows a blank in its place.
+void BlankControls(std::u16string& text) {
+    for (char16_t& c : text) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) c = u' ';
+    }
 }
 
 std::u16string Number(unsigned v) {
@@ -122,17 +126,19 @@ std::u16string FormatRows(const std::vector<std::u16string>& columns, std::vecto
         }
         return out;
     }
+    // Padded by the columns each value takes on a terminal, so a wide or
+    // combining character does not push the columns after it out of line.
     std::vector<size_t> widths(columnCount, 0);
-    for (const auto& row : rows)
-        for (size_t c = 0; c < columnCount; ++c) widths[c] = std::max(widths[c], Width(row[c]));
+    for (auto& row : rows)
+        for (size_t c = 0; c < columnCount; ++c) {
+            BlankControls(row[c]);
+            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+        }
     for (auto& row : rows) {
         std::u16string line;
         for (size_t c = 0; c < columnCount; ++c) {
-            // A line break inside a value would break the table's rows.
-            std::replace(row[c].begin(), row[c].end(), u'\n', u' ');
-            std::replace(row[c].begin(), row[c].end(), u'\r', u' ');
             line += row[c];
-            if (c + 1 < columnCount) line.append(widths[c] - Width(row[c]) + 2, u' ');
+            if (c + 1 < columnCount) line.append(widths[c] - DisplayWidth(row[c]) + 2, u' ');
         }
         while (!line.empty() && line.back() == u' ') line.pop_back();
         out += line + u"\n";

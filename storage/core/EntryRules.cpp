@@ -1,5 +1,7 @@
 #include "storage/core/EntryRules.h"
 
+#include <algorithm>
+
 namespace entryrules {
 
 namespace {
@@ -76,6 +78,12 @@ std::u16string MailboxOfNumber(int32_t number) {
     return digits.substr(0, kStoredUnits[kMailbox]);
 }
 
+std::u16string StoredMailbox(std::u16string_view text) {
+    const bool digits =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    return digits ? MailboxOfNumber(MailboxNumber(text)) : std::u16string(text);
+}
+
 std::u16string_view CutToLimit(std::u16string_view text, std::size_t maxUnits) {
     if (text.size() <= maxUnits) return text;
     std::size_t end = maxUnits;
@@ -141,6 +149,13 @@ std::u16string StoredGroupName(std::u16string_view name) {
         if (c != u'[' && c != u']') stored += c;
     }
     return stored;
+}
+
+GroupNameVerdict CheckGroupName(std::u16string_view name) {
+    if (IsBlank(name)) return GroupNameVerdict::kBlank;
+    if (name.size() > kGroupNameLimit) return GroupNameVerdict::kTooLong;
+    if (HasNul(name) || !GroupNameCharacters().ContainsAll(name)) return GroupNameVerdict::kRefusedCharacter;
+    return GroupNameVerdict::kValid;
 }
 
 bool HasAllowedCharacters(const Values& values, const CharacterSet& faxCharacters,

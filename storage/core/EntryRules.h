@@ -61,6 +61,11 @@ int32_t MailboxNumber(std::u16string_view text);
 // ... and the lists show that number with at least three digits, leading
 // zeros included, in at most kStoredUnits units; 0 is an empty mailbox.
 std::u16string MailboxOfNumber(int32_t number);
+// The form every writer stores a mailbox in, so a book holds what the
+// editor shows and an export reads back unchanged: digits as their number
+// ("7" as "007", "0" as none); any other text as it is, for the check to
+// judge.
+std::u16string StoredMailbox(std::u16string_view text);
 
 // text without the characters the set refuses, then cut to maxUnits.
 std::u16string KeepAllowed(std::u16string_view text, const CharacterSet& allowed,
@@ -85,6 +90,17 @@ bool IsGroupListName(std::u16string_view text);
 std::u16string_view BareGroupName(std::u16string_view text);
 // A group's name as the book stores it: every "[" and "]" removed.
 std::u16string StoredGroupName(std::u16string_view name);
+
+// A group name given where no filter stood between the keys and the name
+// (the command line). The group dialog's field cannot take what this
+// refuses; a writer refuses it too rather than store another name.
+enum class GroupNameVerdict {
+    kValid,
+    kBlank,             // nothing or only white space
+    kTooLong,           // more than kGroupNameLimit units
+    kRefusedCharacter,  // "|", "[", "]" or a NUL
+};
+GroupNameVerdict CheckGroupName(std::u16string_view name);
 
 // --- the check before saving ------------------------------------------------------
 enum class Verdict {

@@ -9,6 +9,7 @@
 #include "controls/ListViewUIControl.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
+#include "tests/storage/FailingRecordRead.h"
 #include "util/CNvString.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,34 @@ TEST_F(GroupDlgTest, OkRemovesOnlyTheMembersTheUserRemoved) {
         const Texts kept = removeAnn ? Texts{L"Bad", L"Cy"} : Texts{L"Ann", L"Bad", L"Cy"};
         EXPECT_EQ(kept, MembersInBook(book, L"Team"));
     }
+}
+
+// A member whose record cannot be read now is not in the list, and OK does
+// not take it out of the group: only the member the user removed leaves.
+TEST_F(GroupDlgTest, OkRemovesOnlyTheRemovedMembersWhenAMemberCannotBeShown) {
+    // Ids in the order of making: Ann 1, Bob 2, Cy 3, Team 4.
+    MakeBook(book, true, {{L"Ann", L"3"}, {L"Bob", L"2"}, {L"Cy", L"1"}, {L"Team", L""}});
+    AddMembersInBook(book, L"Team", {L"Ann", L"Bob", L"Cy"});
+    auto w = Reopen();
+    Texts shown, left;
+    {
+        FailingRecordRead unreadable(2);
+        ASSERT_TRUE(unreadable.active());
+        Properties(*w, L"[Team]", {[&](HWND dialog) {
+            HWND list = List(dialog, IDC_GROUP_MEMBERS);
+            shown = ListColumn(list);
+            SelectListRows(list, {static_cast<int>(std::find(shown.begin(), shown.end(), L"Ann") - shown.begin())});
+            Click(dialog, IDC_BTN_REMOVE_MEMBER);
+            left = ListColumn(list);
+            Click(dialog, IDOK);
+        }});
+    }
+    EXPECT_EQ(0u, answerer.pending());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ((Texts{L"Ann", L"Cy"}), shown) << "Bob's record could not be read";
+    EXPECT_EQ((Texts{L"Cy"}), left);
+    w.reset();
+    EXPECT_EQ((Texts{L"Bob", L"Cy"}), MembersInBook(book, L"Team"));
 }
 
 // A group name that another program gave (with a bar, which the name field

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramVersion.h"
 #include "storage/core/BookAccess.h"
 #include "storage/core/EntryRules.h"
 #include "storage/core/LinkedEngine.h"
@@ -60,13 +61,14 @@ protected:
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
     // Runs the program with the arguments; its streams go to files so
-    // nothing blocks however much it writes.
-    // Standard input is the file `in` when given; with maxFileBytes no file
-    // the program writes may grow beyond it, as on a full disk.
-    // With inFd, standard input is that descriptor.
+    // nothing blocks however much it writes (standard output to `stdoutTo`
+    // when set). Standard input is the file `in` when given, or the
+    // descriptor inFd; with maxFileBytes no file the program writes may grow
+    // beyond it, as on a full disk (the program itself must keep the signal
+    // from killing it). A run that hangs is ended after a minute and fails.
     Result Nvpb(const std::vector<std::string>& args, const std::string& in = "", long maxFileBytes = -1,
                 int inFd = -1) {
-        const std::string out = dir + "/.out", err = dir + "/.err";
+        const std::string out = stdoutTo.empty() ? dir + "/.out" : stdoutTo, err = dir + "/.err";
         const pid_t pid = fork();
         if (pid == 0) {
             const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -76,10 +78,10 @@ protected:
             if (!in.empty()) dup2(open(in.c_str(), O_RDONLY), 0);
             if (inFd >= 0) dup2(inFd, 0);
             if (maxFileBytes >= 0) {
-                signal(SIGXFSZ, SIG_IGN);  // the write fails instead
                 struct rlimit limit = {static_cast<rlim_t>(maxFileBytes), static_cast<rlim_t>(maxFileBytes)};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
+            alarm(60);
             std::vector<char*> argv = {const_cast<char*>(NVPB_PROGRAM)};
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
@@ -90,7 +92,7 @@ protected:
         waitpid(pid, &status, 0);
         Result r;
         r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(out);
+        r.out = stdoutTo.empty() ? ReadFile(out) : "";
         r.err = ReadFile(err);
         return r;
     }
@@ -138,6 +140,7 @@ protected:
 
     std::string dir;
     std::string book;
+    std::string stdoutTo;
 };
 
 TEST_F(NvpbTest, ListsEveryRecordInEachFormat) {
@@ -246,9 +249,10 @@ TEST_F(NvpbTest, ExitStatusesAndMessages) {
     struct Case {
         std::vector<std::string> args;
         int exit;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {{}, 0, ""},
+        // No command: the usage goes with the messages, not the data.
+        {{}, 1, "usage: nvpb COMMAND BOOK"},
         {{"frobnicate", book}, 1, "unknown command \"frobnicate\""},
         {{"list"}, 1, "missing BOOK"},
         {{"list", book, "--colour"}, 1, "unknown option \"--colour\""},
@@ -263,7 +267,7 @@ TEST_F(NvpbTest, ExitStatusesAndMessages) {
         {{"export", book, dir + "/x.csv", "--field-delimiter", "abcde"}, 1, "1 to 4 characters"},
         {{"list", dir + "/none.xpb"}, 2, "none.xpb: no such file"},
         {{"list", dir + "/junk.xpb"}, 2, "junk.xpb: not a phone book, or a damaged one"},
-        {{"list", dir}, 2, ""},
+        {{"list", dir}, 2, dir + ": Is a directory"},
         {{"create", book}, 2, "the file exists"},
         {{"create", dir + "/junk.xpb/new.xpb"}, 2, "new.xpb: no such file"},
         {{"delete", dir + "/junk.xpb", "Anna"}, 2, "junk.xpb:"},
@@ -277,7 +281,7 @@ TEST_F(NvpbTest, ExitStatusesAndMessages) {
         Result r = Nvpb(c.args);
         EXPECT_EQ(r.exit, c.exit) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        if (c.exit != 0) EXPECT_EQ(r.out.find("id  type"), std::string::npos) << "no data on a failure";
+        if (c.exit != 0) EXPECT_EQ(r.out, "") << "no data on a failure";
     }
     EXPECT_EQ(ReadFile(book), before) << "a failed command changes nothing";
     EXPECT_EQ(ReadFile(dir + "/junk.xpb"), std::string(3000, 'x'));
@@ -292,6 +296,12 @@ TEST_F(NvpbTest, HelpForEveryCommand) {
         EXPECT_EQ(r.out.rfind(std::string("usage: nvpb ") + command + " ", 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
     }
+    Result version = Nvpb({"--version"});
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_EQ(version.out, "nvpb " NV_PROGRAM_VERSION "\n");
+    Result help = Nvpb({"--help"});
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_NE(help.out.find("nvpb --version"), std::string::npos) << help.out;
 }
 
 TEST_F(NvpbTest, ABookHeldByAnotherEditorIsBusy) {
@@ -340,6 +350,29 @@ TEST_F(NvpbTest, OldFormatBooksReadInTheirCodePage) {
     Result check = Nvpb({"check", old});
     EXPECT_EQ(check.exit, 0);
     EXPECT_NE(check.out.find("old format"), std::string::npos);
+
+    // What the code page lacks would be stored as "?": refused, not changed.
+    const std::string before = ReadFile(old);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"add", old, "--name", "\xc5\x81ukasz", "--fax", "2"}, "--name \"\xc5\x81ukasz\" holds characters"},
+        {{"modify", old, "Caf\xc3\xa9", "--organisation", "\xe5\x8c\x97"}, "--organisation \"\xe5\x8c\x97\""},
+        {{"group", old,
+          "\xc5\x81\xc3\xb3"
+          "d\xc5\xba"},
+         "the group name \"\xc5\x81\xc3\xb3"
+         "d\xc5\xba\""},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.args[0]);
+        Result r = Nvpb(c.args);
+        EXPECT_EQ(r.exit, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(ReadFile(old) == before);
+    EXPECT_EQ(Nvpb({"add", old, "--name", "Zo\xc3\xab", "--fax", "2"}).exit, 0) << "what the code page holds";
 }
 
 }  // namespace
@@ -352,6 +385,7 @@ TEST_F(NvpbTest, AddAndModifyFollowTheEntryDialogsRules) {
                          "--phone", "555 9", "--email", "anna@acme.test", "--mailbox", "7"});
     EXPECT_EQ(added.exit, 0) << added.err;
     EXPECT_EQ(added.out, "1\n") << "the new id, for a script";
+    EXPECT_EQ(ReadBook()[0].mailbox, u"007") << "as the editor and the import store it";
 
     struct Case {
         std::vector<std::string> args;
@@ -391,7 +425,7 @@ TEST_F(NvpbTest, AddAndModifyFollowTheEntryDialogsRules) {
     EXPECT_EQ(records[0].organisation, u"Acme");
     EXPECT_EQ(records[0].phone, u"");
     EXPECT_EQ(records[0].email, u"anna@acme.test");
-    EXPECT_EQ(records[0].mailbox, u"42");
+    EXPECT_EQ(records[0].mailbox, u"042");
 
     Result bad = Nvpb({"modify", book, "--id", "1", "--fax", "x"});
     EXPECT_EQ(bad.exit, 1);
@@ -421,8 +455,53 @@ TEST_F(NvpbTest, GroupCreatesAddsRemovesAndRenames) {
     EXPECT_EQ(records[3].members, (std::vector<uint16_t>{3, 2}));
 
     EXPECT_EQ(Nvpb({"group", book, "Field Sales", "--add", "Carl"}).exit, 1);
-    EXPECT_EQ(Nvpb({"group", book, "A|B"}).exit, 1);
-    EXPECT_EQ(Nvpb({"group", book, std::string(30, 'g')}).exit, 1);
+
+    // A name the book would store otherwise is refused, never changed.
+    const std::string before = ReadFile(book);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"Sales[EU]"}, "the group name may not hold \"[\""},
+        {{"Sales]"}, "the group name may not hold \"]\""},
+        {{"A|B"}, "the group name may not hold \"|\""},
+        {{std::string(30, 'g')}, "the group name is too long: at most 29"},
+        {{"[ ]"}, "the group name is empty"},
+        {{"Field Sales", "--rename", "Sales [EU]"}, "--rename may not hold \"[\""},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"group", book};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Nvpb(args);
+        EXPECT_EQ(r.exit, 1) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(ReadFile(book) == before) << "nothing made or renamed";
+}
+
+// A full book refuses the value, as a duplicate does; the file is sound.
+TEST_F(NvpbTest, AFullBookRefusesTheAddNotTheFile) {
+    {
+        BookAccess access(storagecore::LinkedEngine());
+        ASSERT_EQ(access.Create(U16(book), true), 0);
+        ASSERT_EQ(access.BeginBatch(), 0);
+        for (int i = 0; i < 999; ++i)
+            ASSERT_EQ(access.Add(Entry(u"Filler " + U16(std::to_string(i)), u"9"), nullptr), 0);
+        ASSERT_EQ(access.Add(Group(u"Team", {}), nullptr), 0);
+        ASSERT_EQ(access.CommitBatch(), 0);
+    }
+    const std::string before = ReadFile(book);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"add", book, "--name", "Anna", "--fax", "1"},
+                                                 std::vector<std::string>{"group", book, "Sales"}}) {
+        SCOPED_TRACE(args[0]);
+        Result r = Nvpb(args);
+        EXPECT_EQ(r.exit, 1) << r.err;
+        EXPECT_NE(r.err.find(book + ": the phone book is full (1000 entries and groups)"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(ReadFile(book) == before);
+    EXPECT_EQ(Nvpb({"group", book, "Team", "--add", "Filler 1"}).exit, 0) << "a full book still takes members";
 }
 
 // The program and another editor change one book at the same moment; every
@@ -682,8 +761,7 @@ TEST_F(NvpbTest, ImportErrorsChangeNothing) {
     WriteFile(large, rows);
     Result full = Nvpb({"import", book, large}, "", static_cast<long>(before.size()));
     EXPECT_EQ(full.exit, 2) << full.err;
-    EXPECT_NE(full.err.find(book + ": writing failed (disk full or network lost?); nothing was imported"),
-              std::string::npos)
+    EXPECT_NE(full.err.find(book + ": writing failed: File too large; nothing was imported"), std::string::npos)
         << full.err;
     EXPECT_EQ(full.out, "");
     EXPECT_TRUE(ReadFile(book) == before) << "the book as it was";
@@ -1018,6 +1096,169 @@ TEST_F(NvpbTest, ImportAndAnotherEditorAtOnceLoseNothing) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ReadBook().size(), static_cast<size_t>(kEach + kImports * kRows));
     EXPECT_EQ(Nvpb({"check", book}).exit, 0);
+}
+
+}  // namespace
+
+// --- files that are no regular file, output that cannot be written ---------------
+
+namespace {
+
+// A FIFO, a folder or a loop of links where a book should be: the system's
+// reason, at once (a FIFO would otherwise hold the program forever), and
+// nothing made in its place.
+TEST_F(NvpbTest, ABookThatIsNoRegularFileIsToldWithTheSystemsReason) {
+    MakeBook({Entry(u"Anna", u"1")});
+    const std::string fifo = dir + "/pipe.xpb", loop = dir + "/loop.xpb";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    const std::string csv = dir + "/in.csv";
+    WriteFile(csv, "Bob,2\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"list", fifo}, fifo + ": not a regular file"},
+        {{"check", fifo}, fifo + ": not a regular file"},
+        {{"add", fifo, "--name", "Bob", "--fax", "2"}, fifo + ": not a regular file"},
+        {{"import", fifo, csv}, fifo + ": not a regular file"},
+        {{"create", fifo, "--force"}, fifo + ": not a regular file"},
+        {{"export", book, fifo}, fifo + ": not a regular file"},
+        {{"list", dir}, dir + ": Is a directory"},
+        {{"check", dir}, dir + ": Is a directory"},
+        {{"list", loop}, loop + ": Too many levels of symbolic links"},
+        {{"compact", loop}, loop + ": Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        Result r = Nvpb(c.args);
+        EXPECT_EQ(r.exit, 2) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left as it was";
+}
+
+// Data that does not reach standard output is a failed command: a full
+// disk behind it, and a file-size limit for a file the program writes,
+// are told with the system's reason instead of exit 0 or a silent death.
+TEST_F(NvpbTest, OutputThatCannotBeWrittenIsAFailure) {
+    std::vector<BookRecord> records = {Entry(u"Anna", u"1"), Group(u"Team", {1})};
+    for (int i = 0; i < 40; ++i) records.push_back(Entry(u"Person " + U16(std::to_string(i)), u"555 0100", u"Acme"));
+    MakeBook(records);
+    const std::string csv = dir + "/in.csv";
+    WriteFile(csv, "Bob,2\r\n");
+    stdoutTo = "/dev/full";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", book}, std::vector<std::string>{"show", book, "Team"},
+          std::vector<std::string>{"export", book, "-"},
+          std::vector<std::string>{"export", book, "-", "--format", "vcard"},
+          std::vector<std::string>{"import", book, csv, "--dry-run"}, std::vector<std::string>{"--help"},
+          std::vector<std::string>{"--version"}}) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        Result r = Nvpb(args);
+        EXPECT_EQ(r.exit, 2) << r.err;
+        EXPECT_NE(r.err.find("nvpb: standard output cannot be written: No space left on device"), std::string::npos)
+            << r.err;
+    }
+    stdoutTo.clear();
+
+    const std::string file = dir + "/out.csv";
+    // The limit lets the message through, not the export.
+    Result limited = Nvpb({"export", book, file}, "", 300);
+    EXPECT_EQ(limited.exit, 2) << limited.err;
+    EXPECT_NE(limited.err.find(file + ": File too large"), std::string::npos) << limited.err;
+    EXPECT_FALSE(std::ifstream(file).good()) << "no half-written file";
+}
+
+// Bytes that hold no record of the form the file's name says are refused
+// alike, whether the name says delimited text or vCards; an empty vCard
+// file is an empty list.
+TEST_F(NvpbTest, AFileNotInTheFormItsNameSaysImportsNothing) {
+    MakeBook({Entry(u"Anna", u"1")});
+    const std::string garbage = "\x89PNG\r\n\x1a\n\x01\x02\x03 garbage without a delimiter";
+    const std::string before = ReadFile(book);
+    for (const char* name : {"/junk.csv", "/junk.vcf"}) {
+        SCOPED_TRACE(name);
+        WriteFile(dir + name, garbage);
+        for (bool dryRun : {false, true}) {
+            std::vector<std::string> args = {"import", book, dir + name};
+            if (dryRun) args.push_back("--dry-run");
+            Result r = Nvpb(args);
+            EXPECT_EQ(r.exit, 1) << r.err;
+            EXPECT_NE(r.err.find(dir + name + ": "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("nothing was imported"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    EXPECT_TRUE(ReadFile(book) == before);
+    WriteFile(dir + "/empty.vcf", "\xef\xbb\xbf\r\n");
+    Result empty = Nvpb({"import", book, dir + "/empty.vcf"});
+    EXPECT_EQ(empty.exit, 0) << empty.err;
+    EXPECT_NE(empty.out.find("0 read, 0 added"), std::string::npos) << empty.out;
+}
+
+// The table pads by the columns a terminal gives each character: CJK and
+// emoji two, a combining accent none; a tab or other control character
+// inside a value is shown as a blank.
+TEST_F(NvpbTest, TableColumnsLineUpByDisplayWidth) {
+    MakeBook({Entry(u"\u738b\u5c0f\u660e", u"1", u"\U0001F600 Ltd"), Entry(u"e\u0301mile", u"22", u"Acme"),
+              Entry(u"tab\there", u"3", u"\uff21\uff22"), Entry(u"Bob\x1b[2J", u"4")});
+    Result r = Nvpb({"list", book, "--entries"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "id  type   name      fax  organisation  phone  email  mailbox\n"
+              "1   entry  \xe7\x8e\x8b\xe5\xb0\x8f\xe6\x98\x8e    1    \xf0\x9f\x98\x80 Ltd\n"
+              "2   entry  e\xcc\x81mile     22   Acme\n"
+              "3   entry  tab here  3    \xef\xbc\xa1\xef\xbc\xa2\n"
+              "4   entry  Bob [2J   4\n");
+}
+
+// Another editor takes the book's lock after the import's batch began and
+// holds it through the commit: busy (3), "nothing was imported", the book
+// as it was. Standard input paces the import: once more than the proposal's
+// bytes and a pipe's buffer are written, the rows are being read into the
+// batch.
+TEST_F(NvpbTest, ImportBusyOnlyAtItsCommitExits3) {
+    MakeBook({Entry(u"Anna", u"1")});
+    const std::string fifo = dir + "/rows.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::string rows;
+    for (int i = 0; rows.size() < 256 * 1024; ++i)
+        rows += "Person " + std::to_string(i) + ",555 " + std::to_string(i) + "\r\n";
+    const std::string before = ReadFile(book);
+    // The lock is held until the program has ended, however slowly its
+    // retries run.
+    int release[2];
+    ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        // Opens the FIFO once the program has; then, with every byte taken
+        // but the pipe's last buffer, the lock is taken and the file ended.
+        close(release[1]);
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        bool ok = fd >= 0 && write(fd, rows.data(), rows.size()) == static_cast<ssize_t>(rows.size());
+        LockHolder other(book);
+        ok = ok && other.locked;
+        close(fd);
+        char ended = 0;
+        ok = read(release[0], &ended, 1) == 0 && ok;
+        _exit(ok ? 0 : 1);
+    }
+    close(release[0]);
+    Result r = Nvpb({"import", book, "-"}, fifo);
+    close(release[1]);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock was taken after the rows were written";
+    EXPECT_EQ(r.exit, 3) << r.err;
+    EXPECT_NE(r.err.find(book + ": in use by another editor beyond the retry time; nothing was imported"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(ReadFile(book) == before) << "the book as it was";
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ struct NvpbRun {
 class NvpbRoundTripTest : public StorageTest {
 protected:
     // Runs nvpb.exe from the build's bin folder with the command line,
-    // standard output and error redirected to files.
-    NvpbRun Nvpb(const std::wstring& arguments) {
+    // standard output and error redirected to files (standard output to
+    // `output` when given).
+    NvpbRun Nvpb(const std::wstring& arguments, HANDLE output = nullptr) {
         // Files of their own for every run: Wine may still hold the last
         // run's inherited handles for a moment.
         ++m_runs;
@@ -40,7 +41,7 @@ protected:
             start.cb = sizeof start;
             start.dwFlags = STARTF_USESTDHANDLES;
             start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-            start.hStdOutput = out.get();
+            start.hStdOutput = output ? output : out.get();
             start.hStdError = err.get();
             const std::wstring program = TestBinFolder() + L"nvpb.exe";
             std::wstring line = L"\"" + program + L"\" " + arguments;
@@ -79,6 +80,33 @@ TEST_F(NvpbRoundTripTest, ProgramReadsWhatTheDatabaseWrote) {
     EXPECT_EQ(missing.exit, 2u);
     EXPECT_NE(missing.err.find("none.xpb: no such file"), std::string::npos) << missing.err;
     EXPECT_EQ(missing.out, "");
+}
+
+// A folder named as the book is told as a folder, not as a file that
+// cannot be written; data that cannot reach standard output (a pipe whose
+// reader has gone) fails the command.
+TEST_F(NvpbRoundTripTest, AFolderAndALostOutputAreTold) {
+    const std::wstring folder = m_folder.File(L"books");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    NvpbRun list = Nvpb(L"list " + Quoted(folder));
+    EXPECT_EQ(list.exit, 2u);
+    EXPECT_NE(list.err.find("books: a folder, not a file"), std::string::npos) << list.err;
+    EXPECT_EQ(list.err.find("read-only"), std::string::npos) << list.err;
+
+    const std::wstring book = m_folder.File(L"team.xpb");
+    MakeBook(book, true, {Entry(L"Anna", L"1")});
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE reader = nullptr, writer = nullptr;
+    ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+    CloseHandle(reader);
+    UniqueHandle pipe(writer);
+    for (const wchar_t* command : {L"list ", L"export "}) {
+        SCOPED_TRACE(command);
+        const std::wstring line = command + Quoted(book) + (command[0] == L'e' ? L" -" : L"");
+        NvpbRun lost = Nvpb(line, pipe.get());
+        EXPECT_EQ(lost.exit, 2u) << lost.err;
+        EXPECT_NE(lost.err.find("nvpb: standard output cannot be written: "), std::string::npos) << lost.err;
+    }
 }
 
 TEST_F(NvpbRoundTripTest, DatabaseReadsWhatTheProgramWrote) {

@@ -175,3 +175,44 @@ TEST(EntryRulesTest, MailboxComesBackAsItsNumber) {
         EXPECT_EQ(c.shown, MailboxOfNumber(MailboxNumber(c.text)));
     }
 }
+
+// Every writer stores a mailbox in this form, so the book holds what the
+// editor shows: digits as their number, any other text left for the check.
+TEST(EntryRulesTest, StoredMailboxIsTheFormTheEditorShows) {
+    struct Case {
+        std::u16string given, stored;
+    } cases[] = {
+        {u"7", u"007"}, {u"42", u"042"}, {u"123", u"123"}, {u"007", u"007"},
+        {u"0", u""},    {u"", u""},      {u"1a", u"1a"},   {u" 7", u" 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.given.begin(), c.given.end()));
+        EXPECT_EQ(c.stored, StoredMailbox(c.given));
+        EXPECT_EQ(c.stored, StoredMailbox(c.stored)) << "the form is kept as it is";
+    }
+}
+
+// A group name is taken as it is or refused: the book would store one with
+// brackets without them, and a bar splits the driver's records.
+TEST(EntryRulesTest, CheckGroupNameRefusesWhatTheBookWouldChange) {
+    struct Case {
+        std::u16string name;
+        GroupNameVerdict verdict;
+    } cases[] = {
+        {u"Sales", GroupNameVerdict::kValid},
+        {std::u16string(29, u'g'), GroupNameVerdict::kValid},
+        {u"\u738b \u00c5", GroupNameVerdict::kValid},
+        {u"Sales[EU]", GroupNameVerdict::kRefusedCharacter},
+        {u"[Sales]", GroupNameVerdict::kRefusedCharacter},
+        {u"Sales]", GroupNameVerdict::kRefusedCharacter},
+        {u"A|B", GroupNameVerdict::kRefusedCharacter},
+        {std::u16string(u"A\0B", 3), GroupNameVerdict::kRefusedCharacter},
+        {std::u16string(30, u'g'), GroupNameVerdict::kTooLong},
+        {u"", GroupNameVerdict::kBlank},
+        {u" \t", GroupNameVerdict::kBlank},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        EXPECT_EQ(c.verdict, CheckGroupName(c.name));
+    }
+}

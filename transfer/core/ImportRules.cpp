@@ -18,13 +18,8 @@ EntryRules ImportRules(std::u16string_view faxCharacters, std::u16string_view ma
     rules.cut = [](EntryValues& values) {
         for (int i = 0; i < kEntryValueCount; ++i)
             values[i].resize(entryrules::CutToLimit(values[i], entryrules::kStoredUnits[i]).size());
-        // A mailbox of digits comes back from the book as its number ("12"
-        // as "012"), so the preview shows it so. Any other text is left for
-        // the check to judge.
-        std::u16string& mailbox = values[kValueMailbox];
-        if (!mailbox.empty() &&
-            std::all_of(mailbox.begin(), mailbox.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
-            mailbox = entryrules::MailboxOfNumber(entryrules::MailboxNumber(mailbox));
+        // The preview shows the mailbox in the form the book keeps it.
+        values[kValueMailbox] = entryrules::StoredMailbox(values[kValueMailbox]);
     };
     struct Sets {
         entryrules::CharacterSet fax, mailbox;
