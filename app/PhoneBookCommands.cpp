@@ -226,8 +226,8 @@ void CPhoneBookDlg::OnExport() {
 void CPhoneBookDlg::RunTransfer(int mode) {
     if (!m_phonebook) return;
     if (mode == CImportExportDlg::kImport && m_phonebook->IsBookFull(false)) {
-        MessageBoxW(GetWindow(), CNvString::Formatted(Text(IDS_BOOK_FULL), 1000).GetLpcwstr(),
-                    Text(IDS_BOOK_FULL_CAPTION).GetLpcwstr(), MB_ICONEXCLAMATION);
+        const CNvString full = CNvString::Formatted(Text(IDS_BOOK_FULL), static_cast<unsigned>(entryrules::kMaxRecords));
+        MessageBoxW(GetWindow(), full.GetLpcwstr(), Text(IDS_BOOK_FULL_CAPTION).GetLpcwstr(), MB_ICONEXCLAMATION);
         return;
     }
     {

@@ -23,7 +23,7 @@ using textcore::Field;
 
 namespace {
 
-constexpr int kMaxEntries = 1000;
+constexpr int kMaxEntries = static_cast<int>(entryrules::kMaxRecords);
 // The delimiter boxes' items that show the custom edits.
 constexpr int kCustomRecordItem = 4;
 constexpr int kCustomFieldItem = 2;

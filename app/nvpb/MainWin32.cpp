@@ -68,7 +68,10 @@ public:
     void Out(std::u16string_view text) override { Write(GetStdHandle(STD_OUTPUT_HANDLE), text); }
     void Err(std::u16string_view text) override { Write(GetStdHandle(STD_ERROR_HANDLE), text); }
     void OutBytes(const std::string& bytes) override { WriteBytes(GetStdHandle(STD_OUTPUT_HANDLE), bytes); }
-    const storagecore::EngineAccess& Engine() override { return m_engine.Access(); }
+    const storagecore::EngineAccess& Engine() override {
+        m_engine.Load();
+        return m_engine.Access();
+    }
 
     bool FileExists(std::u16string_view path) override {
         return GetFileAttributesW(Wide(std::u16string(path))) != INVALID_FILE_ATTRIBUTES;
