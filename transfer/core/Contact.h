@@ -6,13 +6,22 @@
 #include <string>
 
 #include "HeaderMapping.h"
+#include "storage/core/EntryRules.h"
 
 namespace textcore {
 
-// The values of an entry, in the order the lists show them.
-enum EntryValue : int { kValueName, kValueFax, kValueOrganisation, kValuePhone, kValueEmail, kValueMailbox };
-constexpr int kEntryValueCount = 6;
-using EntryValues = std::array<std::u16string, kEntryValueCount>;
+// The values of an entry, in the order the lists show them: the one shape of
+// an entry's values, the entry rules' (and the book service's).
+enum EntryValue : int {
+    kValueName = entryrules::kName,
+    kValueFax = entryrules::kFax,
+    kValueOrganisation = entryrules::kOrganisation,
+    kValuePhone = entryrules::kPhone,
+    kValueEmail = entryrules::kEmail,
+    kValueMailbox = entryrules::kMailbox
+};
+constexpr int kEntryValueCount = entryrules::kFieldCount;
+using EntryValues = entryrules::Values;
 
 struct Contact {
     EntryValues values;
