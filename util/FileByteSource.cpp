@@ -18,8 +18,7 @@ bool FileByteSource::Read(unsigned char* buffer, std::size_t capacity, std::size
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(capacity, 1 << 30));
     if (!ReadFile(m_file, buffer, chunk, &read, nullptr)) {
         const DWORD error = GetLastError();
-        // A pipe whose writer has finished is the end of the data.
-        if (error == ERROR_BROKEN_PIPE) return true;
+        if (error == ERROR_BROKEN_PIPE && m_pipeEndIsEnd) return true;
         m_error = error ? error : ERROR_READ_FAULT;
         return false;
     }

@@ -15,8 +15,10 @@ public:
     // program that made it (a spreadsheet keeps its file open) is read all
     // the same: the import only reads.
     explicit FileByteSource(const CNvString& path);
-    // Reads from a handle the caller keeps (standard input).
-    explicit FileByteSource(HANDLE borrowed) : m_file(borrowed) {}
+    // Reads from a handle the caller keeps (standard input), where a pipe
+    // whose writer has finished is the end of the data. A named file that
+    // breaks off is a read error: its other side went away in the middle.
+    explicit FileByteSource(HANDLE borrowed) : m_file(borrowed), m_pipeEndIsEnd(true) {}
     FileByteSource(const FileByteSource&) = delete;
     FileByteSource& operator=(const FileByteSource&) = delete;
 
@@ -29,4 +31,5 @@ private:
     UniqueHandle m_owned;
     HANDLE m_file = nullptr;
     DWORD m_error = 0;
+    bool m_pipeEndIsEnd = false;
 };

@@ -25,10 +25,20 @@ Char* BufferOf(const Record& record, int field, std::size_t* size) {
     return record.fields ? record.fields[kUserField[field]] : nullptr;
 }
 
-template <class Record>
-void ReadMembers(const Record& record, storagecore::BookRecord* out) {
-    if (out->isGroup && record.members)
-        out->members.assign(record.members, record.members + std::min<unsigned>(record.memberCount, PB_MAX_MEMBERS));
+// The record's id, kind, values (text read by textOf) and members.
+template <class Record, class Char, class TextOf>
+storagecore::BookRecord Read(const Record& record, TextOf textOf) {
+    storagecore::BookRecord out;
+    out.id = record.id;
+    out.isGroup = record.kind != PB_KIND_ENTRY;
+    const int fields = out.isGroup ? 1 : kFieldCount;
+    for (int field = 0; field < fields; ++field) {
+        std::size_t size = 0;
+        if (const Char* buffer = BufferOf<Record, Char>(record, field, &size)) out.values[field] = textOf(buffer, size);
+    }
+    if (out.isGroup && record.members)
+        out.members.assign(record.members, record.members + std::min<unsigned>(record.memberCount, PB_MAX_MEMBERS));
+    return out;
 }
 
 // Bytes of the code page, cut on a whole character to what the buffer and
@@ -57,31 +67,13 @@ void PutUnits(PbWChar* buffer, std::size_t capacity, std::u16string_view text) {
 }
 
 storagecore::BookRecord ReadRecord(const WPBE& record) {
-    storagecore::BookRecord out;
-    out.id = record.id;
-    out.isGroup = record.kind != PB_KIND_ENTRY;
-    const int fields = out.isGroup ? 1 : kFieldCount;
-    for (int field = 0; field < fields; ++field) {
-        std::size_t size = 0;
-        if (const PbWChar* buffer = BufferOf<WPBE, PbWChar>(record, field, &size))
-            out.values[field] = TextOfUnits(buffer, size);
-    }
-    ReadMembers(record, &out);
-    return out;
+    return Read<WPBE, PbWChar>(record, [](const PbWChar* buffer, std::size_t size) { return TextOfUnits(buffer, size); });
 }
 
 storagecore::BookRecord ReadRecord(const PBE& record, const storagecore::EngineAccess& texts) {
-    storagecore::BookRecord out;
-    out.id = record.id;
-    out.isGroup = record.kind != PB_KIND_ENTRY;
-    const int fields = out.isGroup ? 1 : kFieldCount;
-    for (int field = 0; field < fields; ++field) {
-        std::size_t size = 0;
-        if (const char* buffer = BufferOf<PBE, char>(record, field, &size))
-            out.values[field] = texts.fromAnsi(std::string_view(buffer, strnlen(buffer, size)));
-    }
-    ReadMembers(record, &out);
-    return out;
+    return Read<PBE, char>(record, [&](const char* buffer, std::size_t size) {
+        return texts.fromAnsi(std::string_view(buffer, strnlen(buffer, size)));
+    });
 }
 
 void PutValues(WPBE* record, const Values& values) {

@@ -10,18 +10,14 @@
 
 namespace textcore {
 
-// The values of an entry, in the order the lists show them: the one shape of
-// an entry's values, the entry rules' (and the book service's).
-enum EntryValue : int {
-    kValueName = entryrules::kName,
-    kValueFax = entryrules::kFax,
-    kValueOrganisation = entryrules::kOrganisation,
-    kValuePhone = entryrules::kPhone,
-    kValueEmail = entryrules::kEmail,
-    kValueMailbox = entryrules::kMailbox
-};
-constexpr int kEntryValueCount = entryrules::kFieldCount;
+// The values of an entry, in the order the lists show them.
+enum EntryValue : int { kValueName, kValueFax, kValueOrganisation, kValuePhone, kValueEmail, kValueMailbox };
+constexpr int kEntryValueCount = 6;
+// The one shape of an entry's values: the entry rules' (and the book
+// service's), so an imported row goes to the book as it stands.
 using EntryValues = entryrules::Values;
+static_assert(int{kValueMailbox} == int{entryrules::kMailbox} && kEntryValueCount == entryrules::kFieldCount,
+              "the entry rules' order of the values");
 
 struct Contact {
     EntryValues values;
