@@ -217,7 +217,8 @@ void CPhoneBookDlg::OnExport() {
 void CPhoneBookDlg::RunTransfer(int mode) {
     if (!m_phonebook) return;
     if (mode == CImportExportDlg::kImport && m_phonebook->IsBookFull(false)) {
-        const CNvString full = CNvString::Formatted(Text(IDS_BOOK_FULL), static_cast<unsigned>(entryrules::kMaxRecords));
+        const CNvString full =
+            CNvString::Formatted(Text(IDS_BOOK_FULL), static_cast<unsigned>(entryrules::kMaxRecords));
         MessageBoxW(GetWindow(), full.GetLpcwstr(), Text(IDS_BOOK_FULL_CAPTION).GetLpcwstr(), MB_ICONEXCLAMATION);
         return;
     }

@@ -40,8 +40,8 @@ CNvString WithoutBrackets(const CNvString& name) {
 // --- messages ---------------------------------------------------------------------
 
 void PhonebookDB::ShowDuplicateMessage(bool group, const CNvString& name, const CNvString& fax) {
-    CNvString caption =
-        Text(group ? IDS_GROUP_EXISTS_CAPTION : (IsUnicode() ? IDS_ENTRY_EXISTS_CAPTION : IDS_ENTRY_EXISTS_CAPTION_OLD));
+    CNvString caption = Text(group ? IDS_GROUP_EXISTS_CAPTION
+                                   : (IsUnicode() ? IDS_ENTRY_EXISTS_CAPTION : IDS_ENTRY_EXISTS_CAPTION_OLD));
     CNvString text;
     if (group)
         text.Format(Text(IDS_GROUP_EXISTS), name.GetLpcwstr());
@@ -280,7 +280,8 @@ bool PhonebookDB::AddMembers(const EntryList& list) {
 // --- deleting ---------------------------------------------------------------------------
 
 void PhonebookDB::DeleteEntries(EntryList& records, DeletePairs& pairs) {
-    if (IsEngineReady() && !records.empty()) WithRecord([&](auto* entry) {
+    if (IsEngineReady() && !records.empty())
+        WithRecord([&](auto* entry) {
             DeleteWith(entry, records, pairs);
             return 0;
         });

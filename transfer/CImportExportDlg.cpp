@@ -1100,7 +1100,8 @@ void CImportExportDlg::ShowSummary(DWORD readError, const CNvString& path) {
     }
     if (readError) {
         text += L"\n\n";
-        text += CNvString::Formatted(Text(IDS_IMPORT_NOT_READ), path.GetLpcwstr(), SystemErrorText(readError).GetLpcwstr());
+        text +=
+            CNvString::Formatted(Text(IDS_IMPORT_NOT_READ), path.GetLpcwstr(), SystemErrorText(readError).GetLpcwstr());
     }
     ShowMessage(IDS_IMPORT_CAPTION, text);
 }

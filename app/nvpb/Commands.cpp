@@ -19,8 +19,8 @@
 
 namespace nvpb {
 
-using storagecore::BookService;
 using storagecore::BookRecord;
+using storagecore::BookService;
 
 namespace {
 
@@ -237,10 +237,10 @@ int CheckEntry(Session& s, const entryrules::Values& values) {
 // book or a file that cannot be written is the book's.
 int ChangeFailed(Session& s, int status, const BookRecord& r) {
     if (status == PB_STATUS_NAME_EXISTS) {
-        s.Message(s.BookPath() +
-                  (r.isGroup ? u": a group named \"" + r.values[entryrules::kName] + u"\" exists"
-                             : u": an entry named \"" + r.values[entryrules::kName] + u"\" with fax number \"" +
-                                   r.values[entryrules::kFax] + u"\" exists"));
+        s.Message(s.BookPath() + (r.isGroup
+                                      ? u": a group named \"" + r.values[entryrules::kName] + u"\" exists"
+                                      : u": an entry named \"" + r.values[entryrules::kName] +
+                                            u"\" with fax number \"" + r.values[entryrules::kFax] + u"\" exists"));
         return kExitUsage;
     }
     return s.Failed(s.BookPath(), status);
@@ -295,10 +295,9 @@ int Member(Session& s, const std::vector<BookRecord>& records, const std::u16str
     for (const BookRecord& r : records) {
         if (r.isGroup) continue;
         const bool byId = given.size() > 1 && given[0] == u'#' && Utf16Of(std::to_string(r.id)) == given.substr(1);
-        const bool byName = bar == std::u16string::npos
-                                ? r.values[entryrules::kName] == given
-                                : r.values[entryrules::kName] == given.substr(0, bar) &&
-                                      r.values[entryrules::kFax] == given.substr(bar + 1);
+        const bool byName = bar == std::u16string::npos ? r.values[entryrules::kName] == given
+                                                        : r.values[entryrules::kName] == given.substr(0, bar) &&
+                                                              r.values[entryrules::kFax] == given.substr(bar + 1);
         if (byId || byName) matches.push_back(&r);
     }
     if (matches.size() == 1) {
@@ -339,9 +338,9 @@ int Group(Session& s) {
         removes.push_back(m);
     }
 
-    const auto found =
-        std::find_if(records.begin(), records.end(),
-                     [&](const BookRecord& r) { return r.isGroup && r.values[entryrules::kName] == name; });
+    const auto found = std::find_if(records.begin(), records.end(), [&](const BookRecord& r) {
+        return r.isGroup && r.values[entryrules::kName] == name;
+    });
     BookRecord group;
     if (found != records.end()) {
         group = *found;

@@ -67,7 +67,8 @@ void PutUnits(PbWChar* buffer, std::size_t capacity, std::u16string_view text) {
 }
 
 storagecore::BookRecord ReadRecord(const WPBE& record) {
-    return Read<WPBE, PbWChar>(record, [](const PbWChar* buffer, std::size_t size) { return TextOfUnits(buffer, size); });
+    return Read<WPBE, PbWChar>(record,
+                               [](const PbWChar* buffer, std::size_t size) { return TextOfUnits(buffer, size); });
 }
 
 storagecore::BookRecord ReadRecord(const PBE& record, const storagecore::EngineAccess& texts) {

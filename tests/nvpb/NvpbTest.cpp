@@ -20,8 +20,8 @@
 #include "storage/core/LinkedEngine.h"
 #include "transfer/core/TextDecoding.h"
 
-using storagecore::BookService;
 using storagecore::BookRecord;
+using storagecore::BookService;
 
 namespace {
 
