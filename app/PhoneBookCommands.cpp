@@ -12,6 +12,7 @@
 #include "resources/resource.h"
 #include "transfer/CImportExportDlg.h"
 #include "transfer/UIFileSelectionDialog.h"
+#include "util/SystemErrorText.h"
 #include "util/TextResourceLoader.h"
 
 #include <commdlg.h>
@@ -57,16 +58,6 @@ HMENU BuildPopup(const MenuItem* items, size_t count) {
 // likely keeps the next book beside the open one. Empty without a folder.
 CNvString FolderOf(const CNvString& path) {
     return path.Left(path.ReverseFind(L'\\') + 1);
-}
-
-// The system's own wording for an error code.
-CNvString SystemErrorText(DWORD error) {
-    wchar_t* buffer = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    CNvString text(buffer);
-    if (buffer) LocalFree(buffer);
-    return text;
 }
 
 // A name typed without an extension gets the current format's, so that the
@@ -226,8 +217,9 @@ void CPhoneBookDlg::OnExport() {
 void CPhoneBookDlg::RunTransfer(int mode) {
     if (!m_phonebook) return;
     if (mode == CImportExportDlg::kImport && m_phonebook->IsBookFull(false)) {
-        MessageBoxW(GetWindow(), CNvString::Formatted(Text(IDS_BOOK_FULL), 1000).GetLpcwstr(),
-                    Text(IDS_BOOK_FULL_CAPTION).GetLpcwstr(), MB_ICONEXCLAMATION);
+        const CNvString full =
+            CNvString::Formatted(Text(IDS_BOOK_FULL), static_cast<unsigned>(entryrules::kMaxRecords));
+        MessageBoxW(GetWindow(), full.GetLpcwstr(), Text(IDS_BOOK_FULL_CAPTION).GetLpcwstr(), MB_ICONEXCLAMATION);
         return;
     }
     {

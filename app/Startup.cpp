@@ -4,6 +4,7 @@
 #include "Printer.h"
 #include "TextResourceLoader.h"
 #include "resource.h"
+#include "util/SystemErrorText.h"
 
 namespace {
 
@@ -172,13 +173,9 @@ void BringToFront(HWND window) {
 int RunMainWindow(const std::function<HWND()>& createMainWindow, HACCEL accelerators) {
     g_hMainDialog = createMainWindow();
     if (!g_hMainDialog) {
-        const DWORD error = GetLastError();
-        wchar_t* reason = nullptr;
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
+        const CNvString reason = SystemErrorText(GetLastError());
         CNvString text;
-        text.Format(g_textLibrary.LoadStringW(IDS_MAIN_WINDOW_FAILED), reason ? reason : L"");
-        if (reason) LocalFree(reason);
+        text.Format(g_textLibrary.LoadStringW(IDS_MAIN_WINDOW_FAILED), reason.GetLpcwstr());
         MessageBoxW(nullptr, text, g_appTitle, MB_OK | MB_ICONERROR);
         return 1;
     }

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "storage/PhonebookModes.h"
 #include "util/OperatingSystem.h"
 
 namespace {
@@ -22,10 +21,7 @@ CNvString TextOfView(std::u16string_view text) {
 }
 
 std::string ToAnsi(std::u16string_view text, size_t maxBytes) {
-    // The string class's conversion, which cuts on whole characters.
-    std::vector<char> buffer(maxBytes + 1, 0);
-    const int n = TextOfView(text).GetAsMultiByte(buffer.data(), static_cast<int>(buffer.size()));
-    return std::string(buffer.data(), static_cast<size_t>(n));
+    return AnsiText(text, maxBytes);
 }
 
 std::u16string FromAnsi(std::string_view bytes) {
@@ -33,14 +29,67 @@ std::u16string FromAnsi(std::string_view bytes) {
     return std::u16string(reinterpret_cast<const char16_t*>(text.GetLpcwstr()), static_cast<size_t>(text.GetLength()));
 }
 
-bool AnsiPath(std::u16string_view path, std::string* out) {
-    const NarrowPathArgument argument(TextOfView(path));
-    if (!argument.Get()) return false;
-    *out = argument.Get();
-    return true;
+// The code page's exact name of the file, else its short form's (see
+// ShortForm); none when neither fits: the best-fit mapping would name
+// another file, or none.
+bool Exact(const CNvString& text, std::string* out) {
+    const int length = text.GetLength();
+    if (length == 0) return false;
+    BOOL lossy = FALSE;
+    const int needed =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.GetLpcwstr(), length, nullptr, 0, nullptr, &lossy);
+    if (needed <= 0 || lossy) return false;
+    out->assign(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.GetLpcwstr(), length, &(*out)[0], needed, nullptr, &lossy);
+    return !lossy;
+}
+
+CNvString ShortForm(const CNvString& path) {
+    const DWORD needed = GetShortPathNameW(path.GetLpcwstr(), nullptr, 0);
+    if (needed == 0) return CNvString();
+    std::vector<wchar_t> buffer(needed + 1);
+    const DWORD length = GetShortPathNameW(path.GetLpcwstr(), buffer.data(), needed + 1);
+    return length == 0 || length > needed ? CNvString() : CNvString(buffer.data(), static_cast<int>(length));
+}
+
+// The ANSI code page cannot hold every path: a path it cannot hold exactly
+// goes by its short form; a file still to be made by its folder's short form
+// and its name.
+bool AnsiPath(std::u16string_view view, std::string* out) {
+    const CNvString path = TextOfView(view);
+    if (Exact(path, out)) return true;
+    CNvString shortPath = ShortForm(path);
+    if (shortPath.IsEmpty()) {
+        const int slash = path.ReverseFind(L'\\');
+        if (slash > 0) {
+            const CNvString folder = ShortForm(path.Left(slash));
+            if (!folder.IsEmpty()) shortPath = folder + path.Mid(slash);
+        }
+    }
+    return !shortPath.IsEmpty() && Exact(shortPath, out);
 }
 
 }  // namespace
+
+std::string AnsiText(std::u16string_view text, size_t maxBytes, UINT codePage) {
+    // The string class's conversion, which cuts on whole characters.
+    std::vector<char> buffer(maxBytes + 1, 0);
+    const int n = TextOfView(text).GetAsMultiByte(buffer.data(), static_cast<int>(buffer.size()), codePage);
+    return std::string(buffer.data(), static_cast<size_t>(n > 0 ? n : 0));
+}
+
+const storagecore::EngineAccess& SystemEngineAccess() {
+    static const storagecore::EngineAccess access = [] {
+        storagecore::EngineAccess a;
+        a.closeNarrow = CloseNarrow;
+        a.closeWide = CloseWide;
+        a.toAnsi = ToAnsi;
+        a.fromAnsi = FromAnsi;
+        a.ansiPath = AnsiPath;
+        return a;
+    }();
+    return access;
+}
 
 CNvString EngineLibraryPath() {
     std::vector<wchar_t> path(32768);
@@ -49,26 +98,32 @@ CNvString EngineLibraryPath() {
     return full.Left(full.ReverseFind(L'\\') + 1) + L"nvfpd02.dll";
 }
 
-EngineLibrary::EngineLibrary() {
-    OperatingSystem system;
-    const CNvString path = EngineLibraryPath();
-    if (!system.FileExists(path)) return;
-    m_module = system.LoadModule(path, false);
-    m_wide = LoadWideEngineFunctions(m_module);
-    m_narrow = LoadNarrowEngineFunctions(m_module);
-    m_batch = LoadEngineBatchFunctions(m_module);
-    m_maintenance = LoadEngineMaintenanceFunctions(m_module);
-    m_access.wide = m_wide.get();
-    m_access.batch = m_batch.get();
-    m_access.maintenance = m_maintenance.get();
-    m_access.narrow = m_narrow.get();
-    m_access.closeNarrow = CloseNarrow;
-    m_access.closeWide = CloseWide;
-    m_access.toAnsi = ToAnsi;
-    m_access.fromAnsi = FromAnsi;
-    m_access.ansiPath = AnsiPath;
-}
+EngineLibrary::EngineLibrary(const CNvString& path) : m_path(path), m_access(SystemEngineAccess()) {}
 
 EngineLibrary::~EngineLibrary() {
-    if (m_module) OperatingSystem().UnloadModule(m_module);
+    // The tables die with the library they point into.
+    m_access = SystemEngineAccess();
+}
+
+bool EngineLibrary::IsPresent() {
+    if (!m_present && !m_path.IsEmpty()) m_present = OperatingSystem::FileExists(m_path);
+    return m_present;
+}
+
+bool EngineLibrary::Load() {
+    if (IsLoaded()) return true;
+    if (!IsPresent()) return false;
+    if (!m_module) {
+        m_module.reset(OperatingSystem::LoadModule(m_path, false));
+        if (!m_module) return false;
+    }
+    m_wide = LoadWideEngineFunctions(m_module.get());
+    m_narrow = LoadNarrowEngineFunctions(m_module.get());
+    m_batch = LoadEngineBatchFunctions(m_module.get());
+    m_maintenance = LoadEngineMaintenanceFunctions(m_module.get());
+    m_access.wide = m_wide.get();
+    m_access.narrow = m_narrow.get();
+    m_access.batch = m_batch.get();
+    m_access.maintenance = m_maintenance.get();
+    return IsLoaded();
 }

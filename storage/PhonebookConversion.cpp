@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "storage/PhonebookDB.h"
-#include "storage/PhonebookModes.h"
+#include "storage/EngineLibrary.h"
 #include "storage/core/BookConversion.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"

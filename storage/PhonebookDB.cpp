@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "resources/resource.h"
-#include "storage/EngineLibrary.h"
-#include "storage/PhonebookModes.h"
+#include "storage/EntryTexts.h"
 #include "storage/core/SearchPatterns.h"
 #include "util/MessageDialog.h"
 #include "util/MirroredLayout.h"
@@ -17,51 +16,28 @@ const size_t kReservedRecords = 200;
 
 }  // namespace
 
-PhonebookDB::PhonebookDB() : m_narrowHeader(), m_wideHeader() {
-    m_narrowHeader.hFile = -1;
-    m_wideHeader.hFile = -1;
+PhonebookDB::PhonebookDB() : m_book(SystemEngineAccess()) {
     m_mirroredLayout = IsMirroredLayout();
 }
 
 PhonebookDB::~PhonebookDB() {
-    EndBatch();
-    if (m_narrowHeader.hFile != -1) NarrowMode::CloseFile(m_narrowHeader);
-    if (m_wideHeader.hFile != -1) WideMode::CloseFile(m_wideHeader);
-    m_narrowPatterns.Empty();
-    m_widePatterns.Empty();
-    m_narrowFunctions.reset();
-    m_wideFunctions.reset();
-    m_operatingSystem.UnloadModule(m_engine);
+    m_book.Close();
 }
 
 void PhonebookDB::Initialize(HWND owner, bool alternateTypeCodes) {
     m_owner = owner;
     m_alternateTypeCodes = alternateTypeCodes;
-    m_unicode = 1;
-    m_enginePath = EngineLibraryPath();
-    m_enginePresent = m_operatingSystem.FileExists(m_enginePath);
+    if (!m_engine) m_engine = std::make_unique<EngineLibrary>();
+    m_engine->IsPresent();
 }
 
 bool PhonebookDB::IsEngineReady() {
-    if (m_engineLoaded) return true;
-    if (m_enginePath.IsEmpty()) return false;
-    // A missing engine is looked for again at every check; once found, the
-    // file is taken as present.
-    if (!m_enginePresent) {
-        m_enginePresent = m_operatingSystem.FileExists(m_enginePath);
-        if (!m_enginePresent) return false;
+    if (!m_engine || !m_engine->Load()) return false;
+    if (!m_engineHanded) {
+        m_book.SetEngine(m_engine->Access());
+        m_engineHanded = true;
     }
-    if (!m_engine) {
-        m_engine = m_operatingSystem.LoadModule(m_enginePath, false);
-        if (!m_engine) return false;  // tried again at the next check
-    }
-    m_wideFunctions = LoadWideEngineFunctions(m_engine);
-    m_narrowFunctions = LoadNarrowEngineFunctions(m_engine);
-    m_batchFunctions = LoadEngineBatchFunctions(m_engine);
-    m_wideAvailable = m_wideFunctions != nullptr;
-    m_narrowAvailable = m_narrowFunctions != nullptr;
-    m_engineLoaded = m_wideAvailable || m_narrowAvailable;
-    return m_engineLoaded != 0;
+    return true;
 }
 
 // --- opening, creating, closing ---------------------------------------------
@@ -69,136 +45,40 @@ bool PhonebookDB::IsEngineReady() {
 bool PhonebookDB::Open(const CNvString& fileName, bool readOnly) {
     // A copy: the name may be this database's own file name, which a failed
     // attempt empties.
-    CNvString name = fileName;
-    m_unicode = 1;
-    return OpenAttempt(name, readOnly, 0);
-}
-
-bool PhonebookDB::OpenAttempt(const CNvString& fileName, bool readOnly, int attempt) {
-    bool failed = fileName.IsEmpty() || !IsEngineReady() || attempt > 2;
-    if (attempt == 0) m_openFailureText = IDS_OPEN_FAILED;
-    if (!failed) {
+    const CNvString name = fileName;
+    m_openFailureText = IDS_OPEN_FAILED;
+    if (!name.IsEmpty() && IsEngineReady()) {
         Close();
-        m_fileName = fileName;
-        m_readOnly = readOnly;
-        bool useWide = m_unicode && m_wideAvailable;
-        bool tryOtherSet =
-            useWide ? OpenWith<WideMode>(fileName, readOnly, failed) : OpenWith<NarrowMode>(fileName, readOnly, failed);
-        if (tryOtherSet) return OpenAttempt(fileName, readOnly, attempt + 1);
+        m_fileName = name;
+        const int status = m_book.Open(ToU16(name), readOnly, storagecore::OpenFallback::kReadOnly);
+        if (status == PB_STATUS_OK) return true;
+        if (status == storagecore::kPathNotNarrow) m_openFailureText = IDS_PATH_NOT_NARROW;
     }
-    if (!failed) return true;
-
-    ResetAfterFailedOpen();
+    // A failed open leaves the database closed, whatever was open before.
+    Close();
+    m_fileName.Empty();
     CNvString message;
-    message.Format(TextResourceLoader::LoadStringW(m_openFailureText), fileName.GetLpcwstr());
+    message.Format(TextResourceLoader::LoadStringW(m_openFailureText), name.GetLpcwstr());
     ShowMessage(TextResourceLoader::LoadStringW(IDS_OPEN_FAILED_CAPTION), message,
                 TextResourceLoader::LoadStringW(IDS_CLOSE));
     return false;
 }
 
-// One open through the set of mode M. Returns true when the file turned out
-// to need the other set, which is then available: the caller makes the next
-// attempt. Marks failed when this attempt cannot end with an open book.
-template <class M>
-bool PhonebookDB::OpenWith(const CNvString& fileName, bool readOnly, bool& failed) {
-    typename M::Header& header = M::HeaderOf(*this);
-    typename M::Functions* functions = M::FunctionsOf(*this);
-    typename M::PathArgument name(fileName);
-    if (!name.Get()) {
-        // The narrow set cannot reach this path (see NarrowPathArgument).
-        header.hFile = -1;
-        failed = true;
-        m_openFailureText = IDS_PATH_NOT_NARROW;
-        return false;
-    }
-    int status = 0;
-    functions->OpenPhonebook(&header, name.Get(), readOnly ? 1 : 0, &status);
-    if (status != 0) {
-        // A file that cannot be written is still shown, read-only.
-        status = 0;
-        functions->OpenPhonebook(&header, name.Get(), 1, &status);
-        if (status != 0) {
-            header.hFile = -1;
-            failed = true;
-            return false;
-        }
-        m_readOnly = 1;
-    }
-    bool badSignature = header.signature != M::kSignature;
-    m_unicode = header.formatMarker != 0;
-    if (M::NeedsOtherSet(header)) {
-        M::CloseFile(header);
-        header.hFile = -1;
-        ResetHeaderWords(header);
-        bool otherAvailable = M::kUnicode ? m_narrowAvailable : m_wideAvailable;
-        if (otherAvailable) return true;
-        // An engine without the set this format needs cannot open the file.
-        failed = true;
-        return false;
-    }
-    if (badSignature) {
-        M::CloseFile(header);
-        header.hFile = -1;
-        failed = true;
-    }
-    return false;
-}
-
-void PhonebookDB::ResetAfterFailedOpen() {
-    m_fileName.Empty();
-    m_narrowHeader.hFile = -1;
-    m_wideHeader.hFile = -1;
-    m_readOnly = 1;
-    ResetHeaderWords(m_narrowHeader);
-    ResetHeaderWords(m_wideHeader);
-}
-
 bool PhonebookDB::Create(const CNvString& fileName, bool unicode) {
     if (fileName.IsEmpty() || !IsEngineReady()) return false;
-    CNvString name = fileName;
+    const CNvString name = fileName;
     Close();
     m_fileName = name;
-    m_unicode = unicode;
-    m_readOnly = 0;
-    return unicode ? CreateWith<WideMode>(name) : CreateWith<NarrowMode>(name);
-}
-
-template <class M>
-bool PhonebookDB::CreateWith(const CNvString& fileName) {
-    if (!M::IsAvailable(*this)) return false;
-    typename M::Header& header = M::HeaderOf(*this);
-    PrepareCreate(header);
-    typename M::PathArgument name(fileName);
-    if (!name.Get()) return false;
-    int status = 0;
-    M::FunctionsOf(*this)->CreatePhonebook(&header, name.Get(), &status);
-    if (status == 0 && header.signature == M::kSignature) return true;
-    // A failed create leaves the database closed.
-    if (status == 0 && header.hFile != 0 && header.hFile != -1) M::CloseFile(header);
-    header.hFile = -1;
-    ResetHeaderWords(header);
-    return false;
-}
-
-template <class M>
-void PhonebookDB::CloseSet() {
-    typename M::Header& header = M::HeaderOf(*this);
-    if (header.hFile == -1) return;
-    M::CloseFile(header);
-    header.hFile = -1;
-    ResetHeaderWords(header);
+    return m_book.Create(ToU16(name), unicode) == PB_STATUS_OK;
 }
 
 void PhonebookDB::Close() {
-    EndBatch();
-    CloseSet<NarrowMode>();
-    CloseSet<WideMode>();
+    m_book.Close();
     if (m_narrowCurrent) ClearPBE(m_narrowCurrent.get());
 }
 
 bool PhonebookDB::IsOpen() const {
-    int32_t handle = m_unicode ? m_wideHeader.hFile : m_narrowHeader.hFile;
-    return !m_fileName.IsEmpty() && handle != -1;
+    return !m_fileName.IsEmpty() && m_book.IsOpen();
 }
 
 // --- searching ----------------------------------------------------------------
@@ -209,19 +89,7 @@ void PhonebookDB::SetSearchText(const CNvString& searchText) {
     // shares.
     CNvString text = searchText;
     text.MakeLower();
-    const std::wstring& units = text.str();
-    const auto pieces = storagecore::SearchPatternPieces(
-        std::u16string_view(reinterpret_cast<const char16_t*>(units.data()), units.size()));
-
-    SearchPatternList& patterns = GetSearchPatterns();
-    patterns.Empty();
-    for (const std::u16string& piece : pieces) {
-        if (m_unicode)
-            patterns.AddWide(reinterpret_cast<const wchar_t*>(piece.data()), piece.size());
-        else
-            patterns.AddNarrowText(
-                CNvString(reinterpret_cast<const wchar_t*>(piece.data()), static_cast<int>(piece.size())));
-    }
+    m_book.SetPatterns(storagecore::SearchPatternPieces(ToU16(text)));
 }
 
 int PhonebookDB::FindEntries(EntryList& list, bool includeGroups) {
@@ -229,100 +97,86 @@ int PhonebookDB::FindEntries(EntryList& list, bool includeGroups) {
 }
 
 int PhonebookDB::FindAll(EntryList& list, bool includeGroups, size_t limit) {
-    return m_unicode ? FindWith<WideMode>(list, includeGroups, limit)
-                     : FindWith<NarrowMode>(list, includeGroups, limit);
-}
-
-template <class M>
-int PhonebookDB::FindWith(EntryList& list, bool includeGroups, size_t limit) {
     list.clear();
     list.reserve(kReservedRecords);
-    if (!IsEngineReady() || !M::IsAvailable(*this)) return 0;
-    typename M::Header& header = M::HeaderOf(*this);
-    if (header.hFile == -1) return 0;
-    typename M::EntryPtr entry = M::MakeEntry(*this);
-    PbSearchPatternList patterns = M::PatternsOf(*this).Get();
-    int cursor = -1;
-    int done = 0;
-    do {
-        M::ClearEntry(entry.get());
-        int found = M::FunctionsOf(*this)->FindFirstOrNext2(&header, entry.get(), patterns, &cursor, &done);
-        if (found && (entry->kind == PB_KIND_ENTRY || includeGroups)) AppendEntry(*entry, list);
-    } while (!done && list.size() < limit);
-    // "Done" also ends an enumeration that could not read the book; the
-    // engine leaves the reason in the header.
-    return done ? header.engineWord4 : 0;
+    if (!IsEngineReady() || !m_book.IsOpen()) return 0;
+    return m_book.Find(includeGroups, [&](const storagecore::BookRecord& record) {
+        AppendRecord(record, list);
+        return list.size() < limit;
+    });
 }
 
 void PhonebookDB::FindGroupMembers(EntryList& list) {
-    if (m_unicode)
-        FindMembersWith<WideMode>(list);
-    else
-        FindMembersWith<NarrowMode>(list);
-}
-
-template <class M>
-void PhonebookDB::FindMembersWith(EntryList& list) {
     list.clear();
     list.reserve(kReservedRecords);
-    typename M::Entry* group = M::CurrentOf(*this).get();
-    if (!IsEngineReady() || !group || group->memberCount == 0) return;
-    unsigned count = std::min<unsigned>(group->memberCount, PB_MAX_MEMBERS);
-    std::vector<uint16_t> ids(group->members, group->members + count);
-    typename M::EntryPtr member = M::MakeEntry(*this);
+    const unsigned count = GetCurrentMemberCount();
+    if (!IsEngineReady() || count == 0) return;
+    std::vector<uint16_t> ids(count);
+    CopyCurrentMemberIds(ids.data());
     for (uint16_t id : ids) {
-        M::ClearEntry(member.get());
-        if (GetEntry(member.get(), CNvString(), CNvString(), id) == 0 && member->kind == PB_KIND_ENTRY)
-            AppendEntry(*member, list);
+        storagecore::BookRecord member;
+        if (m_book.Get(id, &member) == PB_STATUS_OK && !member.isGroup) AppendRecord(member, list);
     }
 }
 
 // --- single records -------------------------------------------------------------
 
 PBEPtr PhonebookDB::MakeNarrowEntry() const {
-    return PBEPtr(NewPBE(m_narrowHeader.userFieldCount));
+    return PBEPtr(NewPBE(m_book.IsUnicode() ? 0 : m_book.UserFieldCount()));
 }
 
 WPBEPtr PhonebookDB::MakeWideEntry() const {
-    return WPBEPtr(NewWPBE(m_wideHeader.userFieldCount));
+    return WPBEPtr(NewWPBE(m_book.IsUnicode() ? m_book.UserFieldCount() : 0));
 }
 
-namespace {
-
-// A book is open, and the buffer can take as many user fields as the header
-// reports (a buffer made for another book may hold fewer).
-template <class M>
-bool FitsHeader(const typename M::Entry* entry, const typename M::Header& header) {
-    return entry && header.hFile != -1 && FieldCapacity(entry) >= header.userFieldCount;
+bool PhonebookDB::Serves(const PBE* entry) {
+    return entry && IsEngineReady() && m_book.HasNarrowSet() && m_book.IsOpen() && !m_book.IsUnicode() &&
+           FieldCapacity(entry) >= m_book.UserFieldCount();
 }
 
-}  // namespace
+bool PhonebookDB::Serves(const WPBE* entry) {
+    return entry && IsEngineReady() && m_book.HasWideSet() && m_book.IsOpen() && m_book.IsUnicode() &&
+           FieldCapacity(entry) >= m_book.UserFieldCount();
+}
 
 int PhonebookDB::GetEntry(PBE* entry, const CNvString& name, const CNvString& fax, int id) {
-    if (!IsEngineReady() || !m_narrowAvailable || !FitsHeader<NarrowMode>(entry, m_narrowHeader)) return -1;
-    NarrowArgument narrowName(name), narrowFax(fax);
-    int status = 0;
-    m_narrowFunctions->GetEntry(&m_narrowHeader, entry, narrowName.Get(), narrowFax.Get(), id, &status);
-    return status;
+    if (!Serves(entry)) return -1;
+    return m_book.GetEntry(entry, ToU16(name), ToU16(fax), id);
 }
 
 int PhonebookDB::GetEntry(WPBE* entry, const CNvString& name, const CNvString& fax, int id) {
-    if (!IsEngineReady() || !m_wideAvailable || !FitsHeader<WideMode>(entry, m_wideHeader)) return -1;
-    int status = 0;
-    m_wideFunctions->GetEntry(&m_wideHeader, entry, name.GetLpcwstr(), fax.GetLpcwstr(), id, &status);
-    return status;
+    if (!Serves(entry)) return -1;
+    return m_book.GetEntry(entry, ToU16(name), ToU16(fax), id);
 }
 
 bool PhonebookDB::LoadEntryById(int id) {
     if (!AllocateCurrentEntry()) return false;
-    return m_unicode ? GetEntry(m_wideCurrent.get(), CNvString(), CNvString(), id) == 0
-                     : GetEntry(m_narrowCurrent.get(), CNvString(), CNvString(), id) == 0;
+    return WithCurrentRecord([&](auto* entry) { return GetEntry(entry, CNvString(), CNvString(), id) == 0; });
 }
 
 // --- the current entry buffer --------------------------------------------------
 
+namespace {
+
+template <class Ptr, class Make>
+void EnsureBuffer(Ptr& current, unsigned fieldCount, Make make) {
+    if (current && MadeForFieldCount(current.get()) != fieldCount) current.reset();
+    if (!current) current.reset(make(fieldCount));
+}
+
+}  // namespace
+
+bool PhonebookDB::EnsureCurrentEntry() {
+    const unsigned fieldCount = m_book.UserFieldCount();
+    if (IsUnicode())
+        EnsureBuffer(m_wideCurrent, fieldCount, NewWPBE);
+    else
+        EnsureBuffer(m_narrowCurrent, fieldCount, NewPBE);
+    return HasCurrentEntry();
+}
+
 bool PhonebookDB::AllocateCurrentEntry() {
-    bool made = m_unicode ? EnsureCurrentEntry<WideMode>() : EnsureCurrentEntry<NarrowMode>();
+    bool made = EnsureCurrentEntry();
     ClearCurrentEntry();
     return made;
 }
@@ -333,35 +187,36 @@ void PhonebookDB::FreeCurrentEntry() {
 }
 
 void PhonebookDB::ClearCurrentEntry() {
-    if (m_unicode && m_wideCurrent) ClearWPBE(m_wideCurrent.get());
-    if (!m_unicode && m_narrowCurrent) ClearPBE(m_narrowCurrent.get());
+    WithCurrentRecord([](auto* entry) {
+        if (entry) ClearEntry(entry);
+    });
 }
 
 bool PhonebookDB::HasCurrentEntry() const {
-    return m_unicode ? m_wideCurrent != nullptr : m_narrowCurrent != nullptr;
+    return IsUnicode() ? m_wideCurrent != nullptr : m_narrowCurrent != nullptr;
 }
 
 int PhonebookDB::GetCurrentEntryId() const {
-    if (m_unicode) return m_wideCurrent ? m_wideCurrent->id : -1;
+    if (IsUnicode()) return m_wideCurrent ? m_wideCurrent->id : -1;
     return m_narrowCurrent ? m_narrowCurrent->id : -1;
 }
 
 CNvString PhonebookDB::GetCurrentEntryName() const {
-    if (m_unicode) return m_wideCurrent ? TextOf(m_wideCurrent->name, PB_NAME_UNITS) : CNvString();
-    return m_narrowCurrent ? TextOf(m_narrowCurrent->name, PB_NAME_UNITS) : CNvString();
+    if (IsUnicode()) return m_wideCurrent ? FromU16(ValuesOf(*m_wideCurrent)[entryrules::kName]) : CNvString();
+    return m_narrowCurrent ? FromU16(ValuesOf(*m_narrowCurrent)[entryrules::kName]) : CNvString();
 }
 
 unsigned PhonebookDB::GetCurrentMemberCount() const {
     unsigned count = 0;
-    if (m_unicode && m_wideCurrent) count = m_wideCurrent->memberCount;
-    if (!m_unicode && m_narrowCurrent) count = m_narrowCurrent->memberCount;
+    if (IsUnicode() && m_wideCurrent) count = m_wideCurrent->memberCount;
+    if (!IsUnicode() && m_narrowCurrent) count = m_narrowCurrent->memberCount;
     return std::min<unsigned>(count, PB_MAX_MEMBERS);
 }
 
 unsigned PhonebookDB::CopyCurrentMemberIds(uint16_t* ids) const {
     unsigned count = GetCurrentMemberCount();
     if (count == 0 || !ids) return 0;
-    const uint16_t* members = m_unicode ? m_wideCurrent->members : m_narrowCurrent->members;
+    const uint16_t* members = IsUnicode() ? m_wideCurrent->members : m_narrowCurrent->members;
     std::copy(members, members + count, ids);
     return count;
 }

@@ -1,8 +1,10 @@
-// PhonebookDB: the program's only road to phone book files. It finds and
-// loads the engine library beside the program, decides for each file which
-// of the engine's two function sets serves it (wide: current format ".xpb";
-// narrow: old format ".pb"), opens, creates, searches, edits and converts
-// books, and turns the engine's records into PhonebookEntry and back.
+// PhonebookDB: the editor's road to phone book files. It finds and loads the
+// engine library beside the program and drives it through the book service
+// (storage/core/BookService.h), which decides for each file which of the
+// engine's two function sets serves it (wide: current format ".xpb"; narrow:
+// old format ".pb"); it opens, creates, searches, edits and converts books,
+// turns the service's records into PhonebookEntry and back, and tells the
+// user, over its owner window, what went wrong.
 //
 // A database is always in one mode: the Unicode mode (wide set, WPB, WPBE)
 // or the narrow mode (narrow set, PB, PBE). Every operation works through
@@ -17,16 +19,16 @@
 #include <vector>
 
 #include "engine/include/nvfpd02.h"
-#include "storage/EngineFunctions.h"
-#include "storage/EngineRecords.h"
+#include "storage/EngineLibrary.h"
 #include "storage/PhonebookEntry.h"
-#include "storage/SearchPatternList.h"
+#include "storage/core/BookService.h"
+#include "storage/core/EngineRecords.h"
+#include "storage/core/SearchPatternList.h"
 #include "util/CNvString.h"
-#include "util/OperatingSystem.h"
 
 // Records one search returns at most: the loop stops once the list holds
 // more than a full book.
-const size_t kMaxFoundRecords = PB_MAX_RECORDS + 1;
+const size_t kMaxFoundRecords = entryrules::kMaxRecords + 1;
 
 // (list row, deleted) pairs that DeleteEntries marks.
 using DeletePairs = std::vector<std::pair<int, bool>>;
@@ -45,18 +47,18 @@ public:
     bool Create(const CNvString& fileName, bool unicode);
     void Close();
     bool IsOpen() const;
-    bool IsUnicode() const { return m_unicode != 0; }
-    bool IsReadOnly() const { return m_readOnly != 0; }
+    bool IsUnicode() const { return m_book.IsUnicode(); }
+    bool IsReadOnly() const { return m_book.IsReadOnly(); }
     const CNvString& GetFileName() const { return m_fileName; }
     void SetFileName(const CNvString& fileName) { m_fileName = fileName; }
     HWND GetOwner() const { return m_owner; }
-    bool IsWideSetAvailable() const { return m_wideAvailable != 0; }
-    bool IsNarrowSetAvailable() const { return m_narrowAvailable != 0; }
+    bool IsWideSetAvailable() const { return m_book.HasWideSet(); }
+    bool IsNarrowSetAvailable() const { return m_book.HasNarrowSet(); }
 
     // --- searching ---------------------------------------------------------
     void SetSearchText(const CNvString& text);
     // Patterns of the current mode, as handed to the engine.
-    SearchPatternList& GetSearchPatterns() { return m_unicode ? m_widePatterns : m_narrowPatterns; }
+    SearchPatternList& GetSearchPatterns() { return m_book.Patterns(); }
     // 0, or the engine's status when the book could not be read to the end
     // (the list then holds what was read before).
     int FindEntries(EntryList& list, bool includeGroups);
@@ -144,7 +146,7 @@ public:
     // commit leaves the book as it was. 0, the engine's status, or -1 when no
     // book is open or the engine has no batches.
     int BeginBatch();
-    bool InBatch() const { return m_batch != nullptr; }
+    bool InBatch() const { return m_book.InBatch(); }
     // A failed commit keeps the batch, so it can be tried again; the caller
     // tells the user (ReportFailure names the book and the reason).
     int CommitBatch();
@@ -158,69 +160,47 @@ public:
     static CNvString CurrentFormatPath(const CNvString& oldPath);
 
 private:
-    friend struct NarrowMode;
-    friend struct WideMode;
-    template <class M>
-    bool OpenWith(const CNvString& fileName, bool readOnly, bool& failed);
-    bool OpenAttempt(const CNvString& fileName, bool readOnly, int attempt);
-    template <class M>
-    bool CreateWith(const CNvString& fileName);
-    template <class M>
-    void CloseSet();
-    template <class M>
-    int FindWith(EntryList& list, bool includeGroups, size_t limit);
-    template <class M>
-    void FindMembersWith(EntryList& list);
-    template <class M>
-    int AddWith(typename M::Entry* entry, bool showMessages);
-    template <class M>
-    int ModifyWith(int id, typename M::Entry* entry);
-    template <class M>
-    bool RenameWith(const CNvString& name);
-    template <class M>
-    bool CreateGroupWith(const CNvString& name, uint16_t* newId, bool showMessages);
-    template <class M>
-    int BeginBatchWith();
-    template <class M>
-    bool MembershipWith(typename M::MembershipCall call, int groupId, int memberId);
-    template <class M>
-    bool AddMemberWith(int groupId, const CNvString& name, const CNvString& fax);
-    template <class M>
-    void DeleteWith(EntryList& records, DeletePairs& pairs);
-    template <class M>
-    bool EnsureCurrentEntry();
     int FindAll(EntryList& list, bool includeGroups, size_t limit);
+    // The buffer is of the open book's format and can take as many user
+    // fields as its header reports (a buffer made for another book may hold
+    // fewer), and the engine is ready.
+    bool Serves(const PBE* entry);
+    bool Serves(const WPBE* entry);
+    template <class Entry>
+    int AddWith(Entry* entry, bool showMessages);
+    template <class Entry>
+    int ModifyWith(int id, Entry* entry);
+    template <class Entry>
+    bool CreateGroupWith(Entry* group, const CNvString& name, uint16_t* newId, bool showMessages);
+    template <class Entry>
+    void DeleteWith(Entry* entry, EntryList& records, DeletePairs& pairs);
+    // Makes the current buffer of the current mode when it is missing, and
+    // makes it again when it was made for a book with another field count.
+    bool EnsureCurrentEntry();
+    void AppendRecord(const storagecore::BookRecord& record, EntryList& list) const;
+    // The six texts of an engine buffer of the open book.
+    template <class Entry>
+    entryrules::Values ValuesOf(const Entry& entry) const {
+        return m_book.RecordOf(entry).values;
+    }
     bool CarryOver(PhonebookDB& source, const EntryList& records);
     bool CarryOverInBatch(PhonebookDB& source, const EntryList& records);
-    void ResetAfterFailedOpen();
     void ShowDuplicateBox(bool group, const CNvString& name, const CNvString& fax);
     void ShowDuplicateMessage(bool group, const CNvString& name, const CNvString& fax);
     void ShowFullMessage(bool boxWhenNoDialog);
 
     PBEPtr m_narrowCurrent;
     WPBEPtr m_wideCurrent;
-    uint8_t m_readOnly = 1;
-    PB m_narrowHeader;
-    WPB m_wideHeader;
     CNvString m_fileName;
     // The open failure's text: the common one, or why the narrow set cannot
     // reach the path.
     UINT m_openFailureText = 0;
-    uint8_t m_engineLoaded = 0;
-    uint8_t m_enginePresent = 0;
     uint8_t m_alternateTypeCodes = 0;
     HWND m_owner = nullptr;
-    std::unique_ptr<NarrowEngineFunctions> m_narrowFunctions;
-    std::unique_ptr<WideEngineFunctions> m_wideFunctions;
-    std::unique_ptr<EngineBatchFunctions> m_batchFunctions;
-    PbBatch m_batch = nullptr;  // the open batch of the open book
-    SearchPatternList m_narrowPatterns;
-    SearchPatternList m_widePatterns;
-    CNvString m_enginePath;
-    OperatingSystem m_operatingSystem;
-    HMODULE m_engine = nullptr;
-    uint8_t m_unicode = 1;
-    uint8_t m_wideAvailable = 0;
-    uint8_t m_narrowAvailable = 0;
+    // Made by Initialize, loaded at the first readiness check; it outlives
+    // the service, whose tables point into it.
+    std::unique_ptr<EngineLibrary> m_engine;
+    bool m_engineHanded = false;
+    storagecore::BookService m_book;
     uint8_t m_mirroredLayout = 0;
 };

@@ -5,7 +5,7 @@
 
 #include "storage/EntryTexts.h"
 #include "storage/PhonebookDB.h"
-#include "storage/PhonebookModes.h"
+#include "storage/core/EngineRecords.h"
 #include "resources/resource.h"
 #include "util/Beep.h"
 #include "util/DialogBase.h"
@@ -40,8 +40,8 @@ CNvString WithoutBrackets(const CNvString& name) {
 // --- messages ---------------------------------------------------------------------
 
 void PhonebookDB::ShowDuplicateMessage(bool group, const CNvString& name, const CNvString& fax) {
-    CNvString caption =
-        Text(group ? IDS_GROUP_EXISTS_CAPTION : (m_unicode ? IDS_ENTRY_EXISTS_CAPTION : IDS_ENTRY_EXISTS_CAPTION_OLD));
+    CNvString caption = Text(group ? IDS_GROUP_EXISTS_CAPTION
+                                   : (IsUnicode() ? IDS_ENTRY_EXISTS_CAPTION : IDS_ENTRY_EXISTS_CAPTION_OLD));
     CNvString text;
     if (group)
         text.Format(Text(IDS_GROUP_EXISTS), name.GetLpcwstr());
@@ -65,136 +65,118 @@ void PhonebookDB::ShowDuplicateBox(bool group, const CNvString& name, const CNvS
 void PhonebookDB::ShowFullMessage(bool boxWhenNoDialog) {
     CNvString caption = Text(IDS_BOOK_FULL_CAPTION);
     CNvString text;
-    text.Format(Text(IDS_BOOK_FULL), static_cast<unsigned>(PB_MAX_RECORDS));
+    text.Format(Text(IDS_BOOK_FULL), static_cast<unsigned>(entryrules::kMaxRecords));
     if (ShowMessage(caption, text, Text(IDS_CLOSE)) == -1 && boxWhenNoDialog)
         MessageBoxW(MessageOwner(m_owner), text, caption, MB_OK | MB_ICONWARNING);
 }
 
 // --- adding and changing --------------------------------------------------------------
 
-namespace {
-
-// The set of mode M serves the current mode, has a book open and can take
-// this buffer.
-template <class M>
-bool CanServe(PhonebookDB& db, const typename M::Entry* entry, const typename M::Header& header) {
-    return entry && header.hFile != -1 && db.IsEngineReady() && db.IsUnicode() == M::kUnicode &&
-           (M::kUnicode ? db.IsWideSetAvailable() : db.IsNarrowSetAvailable()) &&
-           FieldCapacity(entry) >= header.userFieldCount;
-}
-
-}  // namespace
-
 int PhonebookDB::AddEntry(PBE* entry, bool showMessages) {
-    return AddWith<NarrowMode>(entry, showMessages);
+    return AddWith(entry, showMessages);
 }
 
 int PhonebookDB::AddEntry(WPBE* entry, bool showMessages) {
-    return AddWith<WideMode>(entry, showMessages);
+    return AddWith(entry, showMessages);
 }
 
-template <class M>
-int PhonebookDB::AddWith(typename M::Entry* entry, bool showMessages) {
-    typename M::Header& header = M::HeaderOf(*this);
-    if (!CanServe<M>(*this, entry, header)) return -1;
-    int status = 0;
-    if (m_batch)
-        M::BatchAdd(*m_batchFunctions, &header, m_batch, entry, &status);
-    else
-        M::FunctionsOf(*this)->AddEntry(&header, entry, &status);
-    if (showMessages && status == PB_STATUS_NAME_EXISTS)
-        ShowDuplicateMessage(entry->kind == PB_KIND_GROUP, TextOf(entry->name, PB_NAME_UNITS),
-                             TextOf(entry->fax, PB_FAX_UNITS));
-    else if (showMessages && status == PB_STATUS_FULL)
-        ShowFullMessage(M::kUnicode);
-    else if (showMessages)
+template <class Entry>
+int PhonebookDB::AddWith(Entry* entry, bool showMessages) {
+    if (!Serves(entry)) return -1;
+    const int status = m_book.AddEntry(entry);
+    if (!showMessages) return status;
+    if (status == PB_STATUS_NAME_EXISTS) {
+        const entryrules::Values values = ValuesOf(*entry);
+        ShowDuplicateMessage(entry->kind == PB_KIND_GROUP, FromU16(values[entryrules::kName]),
+                             FromU16(values[entryrules::kFax]));
+    } else if (status == PB_STATUS_FULL) {
+        ShowFullMessage(IsUnicode());
+    } else {
         ReportFailure(status);
+    }
     return status;
 }
 
 int PhonebookDB::ModifyEntry(int id, PBE* entry) {
-    return ModifyWith<NarrowMode>(id, entry);
+    return ModifyWith(id, entry);
 }
 
 int PhonebookDB::ModifyEntry(int id, WPBE* entry) {
-    return ModifyWith<WideMode>(id, entry);
+    return ModifyWith(id, entry);
 }
 
-template <class M>
-int PhonebookDB::ModifyWith(int id, typename M::Entry* entry) {
-    typename M::Header& header = M::HeaderOf(*this);
-    if (!CanServe<M>(*this, entry, header)) return -1;
-    int status = 0;
-    M::FunctionsOf(*this)->ModifyEntry(&header, id, entry, &status);
-    if (status == PB_STATUS_NAME_EXISTS)
-        ShowDuplicateBox(entry->kind == PB_KIND_GROUP, TextOf(entry->name, PB_NAME_UNITS),
-                         TextOf(entry->fax, PB_FAX_UNITS));
-    else
+template <class Entry>
+int PhonebookDB::ModifyWith(int id, Entry* entry) {
+    if (!Serves(entry)) return -1;
+    const int status = m_book.ModifyEntry(id, entry);
+    if (status == PB_STATUS_NAME_EXISTS) {
+        const entryrules::Values values = ValuesOf(*entry);
+        ShowDuplicateBox(entry->kind == PB_KIND_GROUP, FromU16(values[entryrules::kName]),
+                         FromU16(values[entryrules::kFax]));
+    } else {
         ReportFailure(status);
+    }
     return status;
 }
+
+namespace {
+
+// Writes a name into a buffer of the open book, the rest as it was.
+template <class Entry>
+void PutName(const storagecore::BookService& book, Entry* entry, const CNvString& name) {
+    storagecore::BookRecord record = book.RecordOf(*entry);
+    record.values[entryrules::kName] = ToU16(name);
+    book.PutValues(record.values, entry);
+}
+
+}  // namespace
 
 bool PhonebookDB::RenameGroup(const CNvString& name) {
     if (name.IsEmpty() || !IsEngineReady()) return true;
-    return m_unicode ? RenameWith<WideMode>(name) : RenameWith<NarrowMode>(name);
-}
-
-template <class M>
-bool PhonebookDB::RenameWith(const CNvString& name) {
-    typename M::Entry* group = M::CurrentOf(*this).get();
-    typename M::Header& header = M::HeaderOf(*this);
-    // The group to rename is the one in the current entry buffer.
-    if (!CanServe<M>(*this, group, header)) return false;
-    CNvString bare = WithoutBrackets(name);
-    PutText(group->name, PB_NAME_UNITS, bare);
-    int status = 0;
-    M::FunctionsOf(*this)->ModifyEntry(&header, group->id, group, &status);
-    // Only a stored name is a renamed group; the book keeps the old name
-    // after any failure.
-    if (status == PB_STATUS_OK) return true;
-    if (status != PB_STATUS_NAME_EXISTS) {
-        ReportFailure(status);
+    return WithCurrentRecord([&](auto* group) {
+        // The group to rename is the one in the current entry buffer.
+        if (!Serves(group)) return false;
+        CNvString bare = WithoutBrackets(name);
+        PutName(m_book, group, bare);
+        const int status = m_book.ModifyEntry(group->id, group);
+        // Only a stored name is a renamed group; the book keeps the old name
+        // after any failure.
+        if (status == PB_STATUS_OK) return true;
+        if (status != PB_STATUS_NAME_EXISTS) {
+            ReportFailure(status);
+            return false;
+        }
+        CNvString text;
+        text.Format(Text(IDS_GROUP_EXISTS), bare.GetLpcwstr());
+        SoundBeep(MB_ICONWARNING);
+        MessageBoxW(MessageOwner(m_owner), text, Text(IDS_GROUP_EXISTS_CAPTION), MB_OK | MB_ICONWARNING);
         return false;
-    }
-    CNvString text;
-    text.Format(Text(IDS_GROUP_EXISTS), bare.GetLpcwstr());
-    SoundBeep(MB_ICONWARNING);
-    MessageBoxW(MessageOwner(m_owner), text, Text(IDS_GROUP_EXISTS_CAPTION), MB_OK | MB_ICONWARNING);
-    return false;
+    });
 }
 
 int PhonebookDB::RemoveEntry(int id) {
-    int status = 0;
-    if (m_unicode) {
-        if (!IsEngineReady() || !m_wideAvailable || m_wideHeader.hFile == -1) return -1;
-        m_wideFunctions->RemoveEntry(&m_wideHeader, id, &status);
-    } else {
-        if (!IsEngineReady() || !m_narrowAvailable || m_narrowHeader.hFile == -1) return -1;
-        m_narrowFunctions->RemoveEntry(&m_narrowHeader, id, &status);
-    }
-    return status;
+    if (!IsEngineReady() || !m_book.IsOpen()) return -1;
+    return m_book.Remove(id);
 }
 
 // --- groups -------------------------------------------------------------------------
 
 bool PhonebookDB::CreateGroup(const CNvString& name, uint16_t* newId, bool showMessages) {
-    return m_unicode ? CreateGroupWith<WideMode>(name, newId, showMessages)
-                     : CreateGroupWith<NarrowMode>(name, newId, showMessages);
+    if (newId) *newId = 0;
+    EnsureCurrentEntry();
+    return WithCurrentRecord([&](auto* group) { return CreateGroupWith(group, name, newId, showMessages); });
 }
 
-template <class M>
-bool PhonebookDB::CreateGroupWith(const CNvString& name, uint16_t* newId, bool showMessages) {
-    if (newId) *newId = 0;
-    EnsureCurrentEntry<M>();
-    typename M::Entry* group = M::CurrentOf(*this).get();
+template <class Entry>
+bool PhonebookDB::CreateGroupWith(Entry* group, const CNvString& name, uint16_t* newId, bool showMessages) {
     // "[Team]" and "Te[am]" both make the group "Team": brackets mark groups
     // in the lists and cannot be part of a name.
     CNvString bare = WithoutBrackets(name);
     if (!bare.IsEmpty()) {
-        M::ClearEntry(group);
+        ClearEntry(group);
         group->kind = PB_KIND_GROUP;
-        PutText(group->name, PB_NAME_UNITS, bare);
-        if (AddWith<M>(group, showMessages) != PB_STATUS_OK) return false;
+        PutName(m_book, group, bare);
+        if (AddWith(group, showMessages) != PB_STATUS_OK) return false;
         if (newId) *newId = group->id;
         return true;
     }
@@ -205,20 +187,20 @@ bool PhonebookDB::CreateGroupWith(const CNvString& name, uint16_t* newId, bool s
     for (int attempt = 0; attempt < kGeneratedNameTries; ++attempt) {
         CNvString candidate;
         candidate.Format(L"%s%u", base.GetLpcwstr(), static_cast<unsigned>(rand()));
-        M::ClearEntry(group);
+        ClearEntry(group);
         group->kind = PB_KIND_GROUP;
-        PutText(group->name, PB_NAME_UNITS, candidate);
+        PutName(m_book, group, candidate);
         // A taken candidate is not the user's mistake: it is not told, and
         // only it leads to another try. Any other failure would fail every
         // try alike (each waiting for a busy book), so it ends the loop.
-        int status = AddWith<M>(group, false);
+        int status = AddWith(group, false);
         if (status == PB_STATUS_OK) {
             if (newId) *newId = group->id;
             return true;
         }
         if (status == PB_STATUS_NAME_EXISTS) continue;
         if (status == PB_STATUS_FULL && showMessages)
-            ShowFullMessage(M::kUnicode);
+            ShowFullMessage(IsUnicode());
         else if (showMessages)
             ReportFailure(status);
         return false;
@@ -226,81 +208,54 @@ bool PhonebookDB::CreateGroupWith(const CNvString& name, uint16_t* newId, bool s
     return false;
 }
 
-// AddToGroup and RemoveFromGroup: one engine call on the open book.
-template <class M>
-bool PhonebookDB::MembershipWith(typename M::MembershipCall call, int groupId, int memberId) {
-    typename M::Header& header = M::HeaderOf(*this);
-    if (!IsOpen() || !IsEngineReady() || !M::IsAvailable(*this) || header.hFile == -1) return false;
-    int status = -1;
-    // A batch takes additions; a removal would be a change of its own
-    // outside it, and is refused while the batch is open.
-    if (m_batch && call == M::FunctionsOf(*this)->AddToGroup)
-        m_batchFunctions->PbBatchAddToGroup(m_batch, groupId, memberId, &status);
-    else if (!m_batch)
-        call(&header, groupId, memberId, &status);
+// --- batches ------------------------------------------------------------------------
+
+int PhonebookDB::BeginBatch() {
+    if (InBatch() || !IsOpen() || !IsEngineReady()) return -1;
+    const int status = m_book.BeginBatch();
+    return status == storagecore::kNoEngine ? -1 : status;
+}
+
+int PhonebookDB::CommitBatch() {
+    if (!InBatch()) return -1;
+    return m_book.CommitBatch();
+}
+
+void PhonebookDB::EndBatch() {
+    m_book.EndBatch();
+}
+
+// AddToGroup and RemoveFromGroup: one engine call on the open book. A batch
+// takes additions; a removal would be a change of its own outside it, and
+// is refused while the batch is open.
+bool PhonebookDB::AddToGroup(int groupId, int memberId) {
+    if (!IsOpen() || !IsEngineReady()) return false;
+    const int status = m_book.AddToGroup(groupId, memberId);
     ReportFailure(status);
     return status == PB_STATUS_OK;
 }
 
-// --- batches ------------------------------------------------------------------------
-
-int PhonebookDB::BeginBatch() {
-    if (m_batch || !IsOpen() || !IsEngineReady() || !m_batchFunctions) return -1;
-    return m_unicode ? BeginBatchWith<WideMode>() : BeginBatchWith<NarrowMode>();
-}
-
-template <class M>
-int PhonebookDB::BeginBatchWith() {
-    if (!M::IsAvailable(*this)) return -1;
-    int status = -1;
-    PbBatch batch = nullptr;
-    M::BeginBatch(*m_batchFunctions, &M::HeaderOf(*this), &batch, &status);
-    if (status == PB_STATUS_OK) m_batch = batch;
-    return status;
-}
-
-int PhonebookDB::CommitBatch() {
-    if (!m_batch) return -1;
-    int status = -1;
-    if (m_unicode)
-        WideMode::CommitBatch(*m_batchFunctions, &m_wideHeader, m_batch, &status);
-    else
-        NarrowMode::CommitBatch(*m_batchFunctions, &m_narrowHeader, m_batch, &status);
-    return status;
-}
-
-void PhonebookDB::EndBatch() {
-    if (!m_batch) return;
-    if (m_batchFunctions) m_batchFunctions->PbEndBatch(m_batch);
-    m_batch = nullptr;
-}
-
-bool PhonebookDB::AddToGroup(int groupId, int memberId) {
-    if (m_unicode) return m_wideFunctions && MembershipWith<WideMode>(m_wideFunctions->AddToGroup, groupId, memberId);
-    return m_narrowFunctions && MembershipWith<NarrowMode>(m_narrowFunctions->AddToGroup, groupId, memberId);
-}
-
 bool PhonebookDB::RemoveFromGroup(int groupId, int memberId) {
-    if (m_unicode)
-        return m_wideFunctions && MembershipWith<WideMode>(m_wideFunctions->RemoveFromGroup, groupId, memberId);
-    return m_narrowFunctions && MembershipWith<NarrowMode>(m_narrowFunctions->RemoveFromGroup, groupId, memberId);
+    if (!IsOpen() || !IsEngineReady()) return false;
+    const int status = m_book.RemoveFromGroup(groupId, memberId);
+    ReportFailure(status);
+    return status == PB_STATUS_OK;
 }
 
 bool PhonebookDB::AddMemberByName(int groupId, const CNvString& name, const CNvString& fax) {
     if (fax.IsEmpty() || name.IsEmpty() || !IsEngineReady()) return false;
-    return m_unicode ? AddMemberWith<WideMode>(groupId, name, fax) : AddMemberWith<NarrowMode>(groupId, name, fax);
-}
-
-template <class M>
-bool PhonebookDB::AddMemberWith(int groupId, const CNvString& name, const CNvString& fax) {
     bool added = false;
-    typename M::EntryPtr member = M::MakeEntry(*this);
-    if (GetEntry(member.get(), name, fax, -1) == PB_STATUS_OK && member->kind == PB_KIND_ENTRY)
-        added = AddToGroup(groupId, member->id);
+    WithRecord([&](auto* member) {
+        if (GetEntry(member, name, fax, -1) == PB_STATUS_OK && member->kind == PB_KIND_ENTRY)
+            added = AddToGroup(groupId, member->id);
+        return 0;
+    });
     // The group's member list in the current buffer is read again either way.
-    EnsureCurrentEntry<M>();
-    M::ClearEntry(M::CurrentOf(*this).get());
-    GetEntry(M::CurrentOf(*this).get(), CNvString(), CNvString(), groupId);
+    EnsureCurrentEntry();
+    WithCurrentRecord([&](auto* group) {
+        ClearEntry(group);
+        return GetEntry(group, CNvString(), CNvString(), groupId);
+    });
     return added;
 }
 
@@ -312,19 +267,11 @@ bool PhonebookDB::AddMembers(const EntryList& list) {
         if (!record) break;
         // Name and fax number as the book stores them (cut, and in the old
         // format converted), so that the lookup finds the stored entry.
-        CNvString name, fax;
-        if (m_unicode) {
-            WPBEPtr buffer = MakeWideEntry();
-            EntryToRecord(*record, buffer.get());
-            name = TextOf(buffer->name, PB_NAME_UNITS);
-            fax = TextOf(buffer->fax, PB_FAX_UNITS);
-        } else {
-            PBEPtr buffer = MakeNarrowEntry();
-            EntryToRecord(*record, buffer.get());
-            name = TextOf(buffer->name, PB_NAME_UNITS);
-            fax = TextOf(buffer->fax, PB_FAX_UNITS);
-        }
-        added = AddMemberByName(groupId, name, fax);
+        const entryrules::Values values = WithRecord([&](auto* buffer) {
+            EntryToRecord(*record, buffer);
+            return ValuesOf(*buffer);
+        });
+        added = AddMemberByName(groupId, FromU16(values[entryrules::kName]), FromU16(values[entryrules::kFax]));
         if (!added) break;
     }
     return added;
@@ -333,17 +280,16 @@ bool PhonebookDB::AddMembers(const EntryList& list) {
 // --- deleting ---------------------------------------------------------------------------
 
 void PhonebookDB::DeleteEntries(EntryList& records, DeletePairs& pairs) {
-    if (IsEngineReady() && !records.empty()) {
-        if (m_unicode)
-            DeleteWith<WideMode>(records, pairs);
-        else
-            DeleteWith<NarrowMode>(records, pairs);
-    }
+    if (IsEngineReady() && !records.empty())
+        WithRecord([&](auto* entry) {
+            DeleteWith(entry, records, pairs);
+            return 0;
+        });
     records.clear();
 }
 
-template <class M>
-void PhonebookDB::DeleteWith(EntryList& records, DeletePairs& pairs) {
+template <class Entry>
+void PhonebookDB::DeleteWith(Entry* entry, EntryList& records, DeletePairs& pairs) {
     const size_t count = records.size();
     const UINT style = MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2;
     if (count > 1) {
@@ -356,13 +302,13 @@ void PhonebookDB::DeleteWith(EntryList& records, DeletePairs& pairs) {
     }
 
     WaitCursor wait;
-    typename M::EntryPtr entry = M::MakeEntry(*this);
     for (size_t i = 0; i < count && i < pairs.size(); ++i) {
         const PhonebookEntryPtr& record = records[i];
         if (!record) continue;
-        M::ClearEntry(entry.get());
-        CNvString name = TextOf(record->name, PBENTRY_NAME_UNITS);
-        const int found = GetEntry(entry.get(), name, TextOf(record->fax, PBENTRY_FAX_UNITS), record->id);
+        ClearEntry(entry);
+        const EntryTexts texts = TextsOfEntry(*record);
+        const CNvString& name = texts[kColumnName];
+        const int found = GetEntry(entry, name, texts[kColumnFax], record->id);
         if (found == PB_STATUS_NOT_FOUND) continue;  // gone meanwhile: its row stays
         // A book that cannot be read or written now fails every record
         // alike: told once, and the rest keep their rows.
@@ -375,8 +321,7 @@ void PhonebookDB::DeleteWith(EntryList& records, DeletePairs& pairs) {
             if (entry->kind == PB_KIND_GROUP)
                 text.Format(Text(IDS_DELETE_GROUP), BareGroupName(name).GetLpcwstr());
             else
-                text.Format(Text(IDS_DELETE_ENTRY), name.GetLpcwstr(),
-                            TextOf(record->fax, PBENTRY_FAX_UNITS).GetLpcwstr());
+                text.Format(Text(IDS_DELETE_ENTRY), name.GetLpcwstr(), texts[kColumnFax].GetLpcwstr());
             SoundBeep(MB_ICONWARNING);
             if (MessageBoxW(MessageOwner(m_owner), text, Text(IDS_DELETE_ONE_CAPTION), style) != IDOK) break;
         }
@@ -389,10 +334,10 @@ void PhonebookDB::DeleteWith(EntryList& records, DeletePairs& pairs) {
 }
 
 bool PhonebookDB::CheckBookFull(size_t count, bool showMessage) {
-    if (count != PB_MAX_RECORDS) return false;
+    if (count != entryrules::kMaxRecords) return false;
     if (showMessage) {
         CNvString text;
-        text.Format(Text(IDS_BOOK_FULL), static_cast<unsigned>(PB_MAX_RECORDS));
+        text.Format(Text(IDS_BOOK_FULL), static_cast<unsigned>(entryrules::kMaxRecords));
         ShowMessage(Text(IDS_BOOK_FULL_CAPTION), text, Text(IDS_CLOSE));
     }
     return true;

@@ -1,6 +1,7 @@
 #include "transfer/CImportExportDlg.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "controls/Tooltip.h"
 #include "model/CPhonebook.h"
@@ -15,7 +16,10 @@
 #include "util/Handles.h"
 #include "util/Help.h"
 #include "util/MessageDialog.h"
+#include "util/FileByteSource.h"
 #include "util/ProgramInstance.h"
+#include "util/SafeReplaceFile.h"
+#include "util/SystemErrorText.h"
 #include "util/TextResourceLoader.h"
 #include "util/WaitCursor.h"
 
@@ -23,7 +27,7 @@ using textcore::Field;
 
 namespace {
 
-constexpr int kMaxEntries = 1000;
+constexpr int kMaxEntries = static_cast<int>(entryrules::kMaxRecords);
 // The delimiter boxes' items that show the custom edits.
 constexpr int kCustomRecordItem = 4;
 constexpr int kCustomFieldItem = 2;
@@ -56,18 +60,6 @@ CNvString Text(UINT id) {
     return TextResourceLoader::LoadStringW(id);
 }
 
-// The system's wording for an error code, without the line break it ends in.
-CNvString SystemText(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length && buffer ? std::wstring(buffer, length) : L"error " + std::to_wstring(error);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-    return CNvString(text);
-}
-
 // Which field an item text names: the first language text it equals.
 Field FieldOf(const CNvString& itemText, bool import) {
     struct Name {
@@ -98,25 +90,6 @@ Field FieldOf(const CNvString& itemText, bool import) {
     }
     return Field::Unknown;
 }
-
-class FileSource : public textcore::ByteSource {
-public:
-    explicit FileSource(HANDLE file) : m_file(file) {}
-    bool Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) override {
-        DWORD read = 0;
-        if (!ReadFile(m_file, buffer, static_cast<DWORD>(capacity), &read, nullptr)) {
-            m_error = GetLastError();
-            return false;
-        }
-        got = read;
-        return true;
-    }
-    DWORD Error() const { return m_error; }
-
-private:
-    HANDLE m_file;
-    DWORD m_error = 0;
-};
 
 // The rules every imported row is judged by, from the language pack's
 // characters of fax numbers and mailboxes.
@@ -345,12 +318,10 @@ void CImportExportDlg::RefreshPreview() {
     ClearPreview();
     const CNvString path = FileName();
     if (path.GetLength() == 0) return;
-    UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return;  // OK names the file and the reason
+    FileByteSource source(path);
+    if (!source.IsOpen()) return;  // OK names the file and the reason
     std::vector<textcore::ImportRow> rows;
     {
-        FileSource source(file.get());
         CodePageDecoder ansi;
         const textcore::EntryRules rules = PackRules();
         textcore::ImportPipeline pipeline(source, ImportSettings(), rules, ansi);
@@ -629,15 +600,15 @@ void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
     m_proposedBytes.clear();
     m_proposedPath = path;
     m_encodingChosen = false;
-    UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return;  // OK names the file and the reason
+    FileByteSource file(path);
+    if (!file.IsOpen()) return;  // OK names the file and the reason
     std::vector<unsigned char> bytes(textcore::kProposalBytes);
-    DWORD got = 0;
-    if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) return;
-    bytes.resize(got);
-    LARGE_INTEGER size{};
-    const bool whole = GetFileSizeEx(file.get(), &size) && size.QuadPart <= static_cast<LONGLONG>(got);
+    std::size_t got = 0;
+    if (!file.Read(bytes.data(), bytes.size(), got)) return;
+    // The proposal knows whether it saw the whole file: nothing follows.
+    unsigned char next = 0;
+    std::size_t more = 0;
+    const bool whole = file.Read(&next, 1, more) && more == 0;
     CodePageDecoder ansi;
     m_proposal = std::make_unique<textcore::Proposal>(textcore::ProposeSettings(
         bytes.data(), got, whole, View(path), ansi, OwnFieldNames(), std::vector<Field>(TickedFields(true))));
@@ -938,10 +909,6 @@ textcore::TextFormat CImportExportDlg::Format() const {
     return format;
 }
 
-CNvString CImportExportDlg::QuoteField(const CNvString& value) const {
-    return FromView(textcore::QuoteField(View(value), Format()));
-}
-
 ByteBuffer CImportExportDlg::WideToUtf8(const wchar_t* text) {
     ByteBuffer out;
     if (!text) return out;
@@ -951,21 +918,6 @@ ByteBuffer CImportExportDlg::WideToUtf8(const wchar_t* text) {
     if (WideCharToMultiByte(CP_UTF8, 0, text, -1, reinterpret_cast<char*>(out.getLpbyte()), length, nullptr, nullptr) !=
         length)
         out.clear();
-    return out;
-}
-
-ByteBuffer CImportExportDlg::Utf8ToWide(const ByteBuffer& bytes) {
-    ByteBuffer out;
-    if (bytes.empty()) return out;
-    std::u16string text;
-    const BYTE* data = bytes.getLpbyte();
-    if (bytes.size() >= 2 && data[1] == 0) {
-        textcore::Utf16LeDecoder().Decode(data, bytes.size(), true, text);
-        text = text.substr(0, text.find(u'\0'));
-    } else {
-        textcore::Utf8Decoder().Decode(data, bytes.size(), true, text);
-    }
-    out.append(text.data(), text.size() * sizeof(char16_t));
     return out;
 }
 
@@ -1083,15 +1035,8 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
     // Everything goes to a new file beside the target, which replaces the
     // target only once every record is written: a failure leaves an
     // existing file as it was.
-    const int slash = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
-    CNvString folder = slash >= 0 ? path.Left(slash + 1) : CNvString(L".");
-    wchar_t temporary[MAX_PATH] = {};
-    const bool named = GetTempFileNameW(folder, L"nvx", 0, temporary) != 0;
-    UniqueHandle file(named ? CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                          FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr)
-                            : INVALID_HANDLE_VALUE);
-    if (!file) {
-        if (temporary[0]) DeleteFileW(temporary);
+    SafeReplaceFile file(path);
+    if (!file.Open()) {
         SoundBeep(MB_ICONWARNING);
         MessageBoxW(GetWindow(), Text(IDS_FILE_ERROR), captionText, MB_ICONWARNING);
         return false;
@@ -1103,11 +1048,7 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
         ListRedrawOff redrawOff(m_model);
         std::string bytes;
         const auto flush = [&] {
-            DWORD written = 0;
-            if (!bytes.empty() &&
-                (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-                 written != bytes.size()))
-                error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
+            if (!bytes.empty() && !file.Write(bytes.data(), bytes.size())) error = file.Error();
             bytes.clear();
         };
         const auto encode = [&](const CNvString& text) {
@@ -1138,17 +1079,13 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
             if (bytes.size() >= kWriteBlock) flush();
         }
         if (!error) flush();
-        if (!error && !FlushFileBuffers(file.get())) error = GetLastError();
     }
-    file.reset();
-    if (!error && !MoveFileExW(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = GetLastError();
+    if (!error && !file.Commit()) error = file.Error();
     if (error) {
-        DeleteFileW(temporary);
         SoundBeep(MB_ICONWARNING);
         MessageBoxW(
             GetWindow(),
-            CNvString::Formatted(Text(IDS_EXPORT_NOT_WRITTEN), path.GetLpcwstr(), SystemText(error).GetLpcwstr()),
+            CNvString::Formatted(Text(IDS_EXPORT_NOT_WRITTEN), path.GetLpcwstr(), SystemErrorText(error).GetLpcwstr()),
             captionText, MB_ICONWARNING);
         return false;
     }
@@ -1158,16 +1095,14 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
 bool CImportExportDlg::ImportFromFile(CNvString path) {
     const CNvString caption = Text(IDS_IMPORT_CAPTION);
     m_counters = Counters();
-    // A file still open in the program that made it (a spreadsheet keeps
-    // its file open for writing) is read all the same: the import only reads.
-    UniqueHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        const DWORD error = GetLastError();
+    std::optional<FileByteSource> source;
+    source.emplace(path);
+    if (!source->IsOpen()) {
+        const DWORD error = source->Error();
         SoundBeep(MB_ICONWARNING);
         MessageBoxW(
             GetWindow(),
-            CNvString::Formatted(Text(IDS_IMPORT_NOT_OPENED), path.GetLpcwstr(), SystemText(error).GetLpcwstr()),
+            CNvString::Formatted(Text(IDS_IMPORT_NOT_OPENED), path.GetLpcwstr(), SystemErrorText(error).GetLpcwstr()),
             caption, MB_ICONWARNING);
         return false;
     }
@@ -1178,10 +1113,9 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
     {
         WaitCursor wait;
         ListRedrawOff redrawOff(m_model);
-        FileSource source(file.get());
         CodePageDecoder ansi;
         const textcore::EntryRules rules = PackRules();
-        textcore::ImportPipeline pipeline(source, ImportSettings(), rules, ansi);
+        textcore::ImportPipeline pipeline(*source, ImportSettings(), rules, ansi);
         // A full list reads nothing. The adds go to the batch, not into the
         // list, so its count stays: past this the engine tells each add that
         // no longer fits.
@@ -1189,7 +1123,7 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
             textcore::JudgeRows(
                 pipeline, [&](const textcore::EntryValues& v) { return AddToModel(*m_model, v); }, nullptr) ==
                 textcore::ImportPipeline::Step::ReadFailed)
-            readError = source.Error() ? source.Error() : ERROR_READ_FAULT;
+            readError = source->Error() ? source->Error() : ERROR_READ_FAULT;
         const textcore::ImportCounters& c = pipeline.Counters();
         m_counters.read = c.read;
         m_counters.added = c.added;
@@ -1200,7 +1134,7 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         m_counters.undecodable = c.undecodable;
         m_counters.stoppedAtRecord = c.stoppedAtRecord;
     }
-    file.reset();
+    source.reset();
     if (readError) {
         // The file is one change: what was read of it before is not added
         // either, and the user can try again once the file can be read.
@@ -1209,7 +1143,7 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         SoundBeep(MB_ICONWARNING);
         MessageBoxW(
             GetWindow(),
-            CNvString::Formatted(Text(IDS_IMPORT_NOT_READ), path.GetLpcwstr(), SystemText(readError).GetLpcwstr()),
+            CNvString::Formatted(Text(IDS_IMPORT_NOT_READ), path.GetLpcwstr(), SystemErrorText(readError).GetLpcwstr()),
             caption, MB_ICONWARNING);
         return false;
     }

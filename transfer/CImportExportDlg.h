@@ -57,14 +57,8 @@ public:
     // record was added.
     bool ImportFromFile(CNvString path);
 
-    // The value as the export writes it on its own (see AppendRecord for
-    // the value among its neighbours).
-    CNvString QuoteField(const CNvString& value) const;
     // The UTF-8 form of a wide string, its NUL included; empty for null.
     static ByteBuffer WideToUtf8(const wchar_t* text);
-    // UTF-16 text from UTF-8 bytes (or, when the second byte is zero, from
-    // UTF-16 bytes as they stand), without a terminator.
-    static ByteBuffer Utf8ToWide(const ByteBuffer& bytes);
 
     const Counters& GetCounters() const { return m_counters; }
     const CNvString& GetMessageText() const { return m_messageText; }

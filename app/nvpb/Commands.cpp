@@ -1,4 +1,4 @@
-// The commands of nvpb. Each opens the book through storage's BookAccess
+// The commands of nvpb. Each opens the book through the book service
 // (locked as the editor locks it), does its work and answers with an exit
 // status; data goes to standard output, messages to standard error.
 #include <algorithm>
@@ -13,15 +13,15 @@
 #include "Utf.h"
 #include "VCard.h"
 #include "app/ProgramVersion.h"
-#include "storage/core/BookAccess.h"
+#include "storage/core/BookService.h"
 #include "storage/core/BookConversion.h"
 #include "storage/core/EntryRules.h"
 #include "storage/core/SearchPatterns.h"
 
 namespace nvpb {
 
-using storagecore::BookAccess;
 using storagecore::BookRecord;
+using storagecore::BookService;
 
 namespace {
 
@@ -37,6 +37,7 @@ std::u16string Number(size_t n) {
 std::u16string Reason(int status) {
     switch (status) {
     case storagecore::kNoEngine: return u"the phone book engine (nvfpd02.dll) could not be loaded";
+    case storagecore::kPathNotNarrow:
     case PB_STATUS_NOT_FOUND: return u"no such file";
     case PB_STATUS_READ_ONLY: return u"the file cannot be written (read-only or no permission)";
     case PB_STATUS_WRONG_FORMAT: return u"not a phone book this program can read (a newer version?)";
@@ -44,7 +45,7 @@ std::u16string Reason(int status) {
     case PB_STATUS_WRITE_FAULT: return u"writing failed (disk full or network lost?)";
     case PB_STATUS_READ_FAULT: return u"reading failed";
     case PB_STATUS_BUSY: return u"in use by another editor beyond the retry time";
-    case PB_STATUS_FULL: return u"the phone book is full (1000 entries and groups)";
+    case PB_STATUS_FULL: return u"the phone book is full (" + Number(entryrules::kMaxRecords) + u" entries and groups)";
     case PB_STATUS_OUT_OF_MEMORY: return u"out of memory";
     case PB_STATUS_CHANGED:
         return u"another editor changed the book meanwhile so that the change no longer holds; nothing was written";
@@ -58,7 +59,7 @@ public:
 
     const ParsedCommand& cmd;
     Host& host;
-    BookAccess book;
+    BookService book;
 
     void Message(const std::u16string& text) { host.Err(u"nvpb: " + text + u"\n"); }
 
@@ -145,8 +146,8 @@ public:
         if (int exit = All(kinds & 2, &records)) return exit;
         std::vector<BookRecord> matches;
         for (const BookRecord& r : records) {
-            if (!(kinds & (r.isGroup ? 2 : 1)) || r.name != name) continue;
-            if (faxGiven && (r.isGroup || r.fax != fax)) continue;
+            if (!(kinds & (r.isGroup ? 2 : 1)) || r.values[entryrules::kName] != name) continue;
+            if (faxGiven && (r.isGroup || r.values[entryrules::kFax] != fax)) continue;
             matches.push_back(r);
         }
         if (matches.empty()) {
@@ -273,31 +274,19 @@ int CheckFitsBook(Session& s, const entryrules::Values& values) {
     return kExitOk;
 }
 
-entryrules::Values ValuesOf(const BookRecord& r) {
-    return {r.name, r.fax, r.organisation, r.phone, r.email, r.mailbox};
-}
-
-void PutValues(const entryrules::Values& v, BookRecord* r) {
-    r->name = v[entryrules::kName];
-    r->fax = v[entryrules::kFax];
-    r->organisation = v[entryrules::kOrganisation];
-    r->phone = v[entryrules::kPhone];
-    r->email = v[entryrules::kEmail];
-    r->mailbox = v[entryrules::kMailbox];
-}
-
 // What a refused change tells: a duplicate is the caller's to fix, a full
 // book or a file that cannot be written is the book's.
 int ChangeFailed(Session& s, int status, const BookRecord& r) {
     if (status == PB_STATUS_NAME_EXISTS) {
-        s.Message(s.BookPath() +
-                  (r.isGroup ? u": a group named \"" + r.name + u"\" exists"
-                             : u": an entry named \"" + r.name + u"\" with fax number \"" + r.fax + u"\" exists"));
+        s.Message(s.BookPath() + (r.isGroup
+                                      ? u": a group named \"" + r.values[entryrules::kName] + u"\" exists"
+                                      : u": an entry named \"" + r.values[entryrules::kName] +
+                                            u"\" with fax number \"" + r.values[entryrules::kFax] + u"\" exists"));
         return kExitUsage;
     }
     // A full book refuses the value as a duplicate does; the file is sound.
     if (status == PB_STATUS_FULL) {
-        s.Message(s.BookPath() + u": " + Reason(status) + u"; \"" + r.name + u"\" was not added");
+        s.Message(s.BookPath() + u": " + Reason(status) + u"; \"" + r.values[entryrules::kName] + u"\" was not added");
         return kExitUsage;
     }
     return s.Failed(s.BookPath(), status);
@@ -312,7 +301,7 @@ int Add(Session& s) {
     if (int exit = s.Open(true)) return exit;
     if (int exit = CheckFitsBook(s, values)) return exit;
     BookRecord record;
-    PutValues(values, &record);
+    record.values = values;
     int id = 0;
     const int status = s.book.Add(record, &id);
     if (status != 0) return ChangeFailed(s, status, record);
@@ -324,13 +313,13 @@ int Modify(Session& s) {
     if (int exit = s.Open(true)) return exit;
     BookRecord record;
     if (int exit = s.Select(1, 1, &record)) return exit;
-    entryrules::Values values = ValuesOf(record);
+    entryrules::Values values = record.values;
     for (int f = 0; f < entryrules::kFieldCount; ++f)
         if (s.cmd.Has(kFieldOptions[f])) values[f] = s.cmd.Value(kFieldOptions[f]);
     if (int exit = CheckEntry(s, values)) return exit;
     values[entryrules::kMailbox] = entryrules::StoredMailbox(values[entryrules::kMailbox]);
     if (int exit = CheckFitsBook(s, values)) return exit;
-    PutValues(values, &record);
+    record.values = values;
     const int status = s.book.Modify(record.id, record);
     return status == 0 ? kExitOk : ChangeFailed(s, status, record);
 }
@@ -362,9 +351,9 @@ int Member(Session& s, const std::vector<BookRecord>& records, const std::u16str
     for (const BookRecord& r : records) {
         if (r.isGroup) continue;
         const bool byId = given.size() > 1 && given[0] == u'#' && Utf16Of(std::to_string(r.id)) == given.substr(1);
-        const bool byName = bar == std::u16string::npos
-                                ? r.name == given
-                                : r.name == given.substr(0, bar) && r.fax == given.substr(bar + 1);
+        const bool byName = bar == std::u16string::npos ? r.values[entryrules::kName] == given
+                                                        : r.values[entryrules::kName] == given.substr(0, bar) &&
+                                                              r.values[entryrules::kFax] == given.substr(bar + 1);
         if (byId || byName) matches.push_back(&r);
     }
     if (matches.size() == 1) {
@@ -407,14 +396,15 @@ int Group(Session& s) {
         removes.push_back(m);
     }
 
-    const auto found =
-        std::find_if(records.begin(), records.end(), [&](const BookRecord& r) { return r.isGroup && r.name == name; });
+    const auto found = std::find_if(records.begin(), records.end(), [&](const BookRecord& r) {
+        return r.isGroup && r.values[entryrules::kName] == name;
+    });
     BookRecord group;
     if (found != records.end()) {
         group = *found;
     } else {
         group.isGroup = true;
-        group.name = name;
+        group.values[entryrules::kName] = name;
         int id = 0;
         const int status = s.book.Add(group, &id);
         if (status != 0) return ChangeFailed(s, status, group);
@@ -429,8 +419,8 @@ int Group(Session& s) {
         const int status = s.book.RemoveFromGroup(group.id, m.id);
         if (status != 0 && status != PB_STATUS_NOT_FOUND) return s.Failed(s.BookPath(), status);
     }
-    if (!newName.empty() && newName != group.name) {
-        group.name = newName;
+    if (!newName.empty() && newName != group.values[entryrules::kName]) {
+        group.values[entryrules::kName] = newName;
         const int status = s.book.Modify(group.id, group);
         if (status != 0) return ChangeFailed(s, status, group);
     }
@@ -457,7 +447,7 @@ int Check(Session& s) {
         BookRecord again;
         const int got = s.book.Get(r.id, &again);
         if (got == PB_STATUS_BUSY) return s.Failed(s.BookPath(), got);
-        if (got != 0 || again.name != r.name || again.isGroup != r.isGroup)
+        if (got != 0 || again.values[entryrules::kName] != r.values[entryrules::kName] || again.isGroup != r.isGroup)
             damage.push_back(u"record " + Utf16Of(std::to_string(r.id)) + u" does not read back by its id");
         if (!r.isGroup) continue;
         ++groups;
@@ -483,14 +473,14 @@ const char16_t* const kExportFieldNames[] = {u"name", u"fax", u"organisation", u
 
 const std::u16string& ValueOf(const BookRecord& r, ExportField f) {
     switch (f) {
-    case ExportField::Name: return r.name;
-    case ExportField::Fax: return r.fax;
-    case ExportField::Organisation: return r.organisation;
-    case ExportField::Phone: return r.phone;
-    case ExportField::Email: return r.email;
+    case ExportField::Name: return r.values[entryrules::kName];
+    case ExportField::Fax: return r.values[entryrules::kFax];
+    case ExportField::Organisation: return r.values[entryrules::kOrganisation];
+    case ExportField::Phone: return r.values[entryrules::kPhone];
+    case ExportField::Email: return r.values[entryrules::kEmail];
     case ExportField::Mailbox: break;
     }
-    return r.mailbox;
+    return r.values[entryrules::kMailbox];
 }
 
 // "\t", "\r", "\n" and "\\" as the shell cannot easily type them; "tab" too.
@@ -560,7 +550,7 @@ int Export(Session& s) {
     if (vcard) {
         bytes.reserve(256 * 1024);
         status = s.book.Find(patterns, false, [&](const BookRecord& r) {
-            textcore::AppendVCard(bytes, {r.name, r.fax, r.organisation, r.phone, r.email, r.mailbox});
+            textcore::AppendVCard(bytes, r.values);
             return true;
         });
         if (status != 0) return s.Failed(s.BookPath(), status);
@@ -584,7 +574,7 @@ int Export(Session& s) {
                 values[k] = ValueOf(r, fields[k]);
                 if (ansi && fits && !s.host.FitsAnsi(values[k])) fits = false;
             }
-            if (!fits && !lossy++) firstLossy = r.name;
+            if (!fits && !lossy++) firstLossy = r.values[entryrules::kName];
             textcore::AppendRecord(text, values, format);
             return true;
         });
@@ -630,7 +620,7 @@ int Convert(Session& s) {
     }
 
     // The whole old book, read to its end before anything is written.
-    BookAccess source(s.host.Engine());
+    BookService source(s.host.Engine());
     int status = source.Open(oldPath, true);
     if (status != 0) return s.Failed(oldPath, status);
     std::vector<BookRecord> records;
@@ -652,14 +642,15 @@ int Convert(Session& s) {
 
     class Target : public storagecore::ConversionTarget {
     public:
-        Target(BookAccess& book, const std::vector<BookRecord>& records) : m_book(book), m_records(records) {}
+        Target(BookService& book, const std::vector<BookRecord>& records) : m_book(book), m_records(records) {}
         bool AddRecord(size_t index, int* newId) override {
             BookRecord r = m_records[index];
             if (r.isGroup) {
                 // As the editor makes a group: brackets are the lists', not
                 // the name's; a group without a name gets one.
-                r.name = entryrules::StoredGroupName(r.name);
-                if (entryrules::IsBlank(r.name)) r.name = u"Group " + Utf16Of(std::to_string(r.id));
+                r.values[entryrules::kName] = entryrules::StoredGroupName(r.values[entryrules::kName]);
+                if (entryrules::IsBlank(r.values[entryrules::kName]))
+                    r.values[entryrules::kName] = u"Group " + Utf16Of(std::to_string(r.id));
                 r.members.clear();
             }
             status = m_book.Add(r, newId);
@@ -674,7 +665,7 @@ int Convert(Session& s) {
         const BookRecord* failed = nullptr;
 
     private:
-        BookAccess& m_book;
+        BookService& m_book;
         const std::vector<BookRecord>& m_records;
     } target(s.book, records);
 
@@ -695,7 +686,7 @@ int Convert(Session& s) {
     s.host.RemoveFile(newPath);
     if (status == 0) status = target.status;
     if (target.failed) {
-        s.Message(newPath + u": \"" + target.failed->name + u"\" could not be carried over: " +
+        s.Message(newPath + u": \"" + target.failed->values[entryrules::kName] + u"\" could not be carried over: " +
                   (status == PB_STATUS_NAME_EXISTS ? std::u16string(u"another record of that name") : Reason(status)) +
                   u"; no new book was made");
         return status == PB_STATUS_NAME_EXISTS || status == PB_STATUS_FULL ? kExitUsage
@@ -916,7 +907,7 @@ int Import(Session& s) {
     std::vector<std::vector<std::u16string>> rows;
     const auto add = [&](const textcore::EntryValues& v) {
         BookRecord r;
-        PutValues({v[0], v[1], v[2], v[3], v[4], v[5]}, &r);
+        r.values = v;
         const int added = s.book.Add(r, nullptr);
         if (added != textcore::kAddOk && added != textcore::kAddNameExists && added != textcore::kAddBookFull)
             failure = added;

@@ -12,7 +12,9 @@
 #include "Utf.h"
 #include "storage/EngineLibrary.h"
 #include "transfer/CodePageDecoder.h"
-#include "util/Handles.h"
+#include "util/FileByteSource.h"
+#include "util/SafeReplaceFile.h"
+#include "util/SystemErrorText.h"
 
 namespace {
 
@@ -24,15 +26,12 @@ const wchar_t* Wide(const std::u16string& text) {
     return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
+// The system's wording, as a clause after "path: " (no full stop of its own).
 std::u16string SystemReason(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::u16string text = n && buffer ? View(buffer) : u"system error " + nvpb::Utf16Of(std::to_string(error));
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u'.')) text.pop_back();
-    return text;
+    const CNvString text = SystemErrorText(error);
+    std::u16string reason(reinterpret_cast<const char16_t*>(text.GetLpcwstr()), static_cast<size_t>(text.GetLength()));
+    while (!reason.empty() && reason.back() == u'.') reason.pop_back();
+    return reason;
 }
 
 // What the system says of a file operation on a folder (newer systems
@@ -50,30 +49,16 @@ std::u16string FolderReason() {
 
 class Win32File : public nvpb::InputFile {
 public:
-    Win32File(HANDLE file, bool owned) : m_file(file), m_owned(owned) {}
-    ~Win32File() override {
-        if (m_owned) CloseHandle(m_file);
-    }
+    explicit Win32File(const std::u16string& path) : m_source(CNvString(Wide(path))) {}
+    explicit Win32File(HANDLE borrowed) : m_source(borrowed) {}
+    bool IsOpen() const { return m_source.IsOpen(); }
     bool Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) override {
-        DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(capacity, 1 << 30));
-        if (!ReadFile(m_file, buffer, chunk, &n, nullptr)) {
-            const DWORD error = GetLastError();
-            got = 0;
-            // A pipe whose writer has finished is the end of the data.
-            if (error == ERROR_BROKEN_PIPE) return true;
-            m_failure = SystemReason(error);
-            return false;
-        }
-        got = n;
-        return true;
+        return m_source.Read(buffer, capacity, got);
     }
-    std::u16string Failure() const override { return m_failure; }
+    std::u16string Failure() const override { return m_source.Error() ? SystemReason(m_source.Error()) : u""; }
 
 private:
-    HANDLE m_file;
-    bool m_owned;
-    std::u16string m_failure;
+    FileByteSource m_source;
 };
 
 class Win32Host : public nvpb::Host {
@@ -109,7 +94,10 @@ public:
         if (file && GetFileType(file.get()) != FILE_TYPE_DISK) return u"not a regular file";
         return std::u16string();
     }
-    const storagecore::EngineAccess& Engine() override { return m_engine.Access(); }
+    const storagecore::EngineAccess& Engine() override {
+        m_engine.Load();
+        return m_engine.Access();
+    }
 
     bool FileExists(std::u16string_view path) override {
         return GetFileAttributesW(Wide(std::u16string(path))) != INVALID_FILE_ATTRIBUTES;
@@ -140,16 +128,13 @@ public:
     textcore::Decoder& AnsiDecoder() override { return m_ansi; }
 
     std::unique_ptr<nvpb::InputFile> OpenFile(std::u16string_view path, std::u16string* reason) override {
-        if (path == u"-") return std::make_unique<Win32File>(GetStdHandle(STD_INPUT_HANDLE), false);
-        // A file still open in the program that made it is read all the
-        // same, as the editor's import reads it.
-        HANDLE file = CreateFileW(Wide(std::u16string(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            *reason = SystemReason(GetLastError());
+        if (path == u"-") return std::make_unique<Win32File>(GetStdHandle(STD_INPUT_HANDLE));
+        auto file = std::make_unique<Win32File>(std::u16string(path));
+        if (!file->IsOpen()) {
+            *reason = file->Failure();
             return nullptr;
         }
-        return std::make_unique<Win32File>(file, true);
+        return file;
     }
     bool RemoveFile(std::u16string_view path) override { return DeleteFileW(Wide(std::u16string(path))) != 0; }
     long long FileSize(std::u16string_view path) override {
@@ -162,31 +147,9 @@ public:
     // the editor's export does: a failure leaves an existing file as it was.
     std::u16string WriteWholeFile(std::u16string_view path, const std::string& bytes) override {
         const std::u16string target(path);
-        size_t slash = target.find_last_of(u"\\/");
-        const std::u16string folder = slash == std::u16string::npos ? u"." : target.substr(0, slash + 1);
-        wchar_t temporary[MAX_PATH] = {};
-        if (!GetTempFileNameW(Wide(folder), L"nvx", 0, temporary)) return SystemReason(GetLastError());
-        DWORD error = 0;
-        {
-            UniqueHandle file(CreateFileW(temporary, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                          FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr));
-            DWORD written = 0;
-            if (!file)
-                error = GetLastError();
-            else if (!bytes.empty() &&
-                     (!WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-                      written != bytes.size()))
-                error = GetLastError() ? GetLastError() : ERROR_WRITE_FAULT;
-            else if (!FlushFileBuffers(file.get()))
-                error = GetLastError();
-        }
-        if (!error && !MoveFileExW(temporary, Wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            error = GetLastError();
-        if (error) {
-            DeleteFileW(temporary);
-            return SystemReason(error);
-        }
-        return std::u16string();
+        SafeReplaceFile file{CNvString(Wide(target))};
+        if (file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit()) return std::u16string();
+        return SystemReason(file.Error());
     }
 
 private:

@@ -17,7 +17,9 @@ constexpr size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 std::vector<std::u16string> Cells(const BookRecord& r) {
     std::u16string id;
     for (int v = r.id; id.empty() || v > 0; v /= 10) id.insert(id.begin(), static_cast<char16_t>(u'0' + v % 10));
-    return {id, r.isGroup ? u"group" : u"entry", r.name, r.fax, r.organisation, r.phone, r.email, r.mailbox};
+    std::vector<std::u16string> cells = {id, r.isGroup ? u"group" : u"entry"};
+    cells.insert(cells.end(), r.values.begin(), r.values.end());
+    return cells;
 }
 
 // A control character inside a value (a tab, a line break, an escape)
@@ -80,15 +82,17 @@ std::u16string FormatRecords(const std::vector<BookRecord>& records, OutputForma
     if (format == OutputFormat::Json) {
         for (const BookRecord& r : records) {
             out += u"{\"id\":" + Number(static_cast<unsigned>(r.id)) + u",\"type\":" +
-                   (r.isGroup ? u"\"group\"" : u"\"entry\"") + u",\"name\":" + JsonString(r.name);
+                   (r.isGroup ? u"\"group\"" : u"\"entry\"") + u",\"name\":" + JsonString(r.values[entryrules::kName]);
             if (r.isGroup) {
                 out += u",\"members\":[";
                 for (size_t i = 0; i < r.members.size(); ++i) out += (i ? u"," : u"") + Number(r.members[i]);
                 out += u"]";
             } else {
-                out += u",\"fax\":" + JsonString(r.fax) + u",\"organisation\":" + JsonString(r.organisation) +
-                       u",\"phone\":" + JsonString(r.phone) + u",\"email\":" + JsonString(r.email) + u",\"mailbox\":" +
-                       JsonString(r.mailbox);
+                out += u",\"fax\":" + JsonString(r.values[entryrules::kFax]) + u",\"organisation\":" +
+                       JsonString(r.values[entryrules::kOrganisation]) + u",\"phone\":" +
+                       JsonString(r.values[entryrules::kPhone]) + u",\"email\":" +
+                       JsonString(r.values[entryrules::kEmail]) + u",\"mailbox\":" +
+                       JsonString(r.values[entryrules::kMailbox]);
             }
             out += u"}\n";
         }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "../Samples.h"
-#include "storage/core/BookAccess.h"
+#include "storage/core/BookService.h"
 #include "storage/core/LinkedEngine.h"
 
 extern char** environ;
@@ -102,16 +102,16 @@ int main() {
     const std::vector<Row> rows = MakeRows();
 
     {
-        storagecore::BookAccess access(storagecore::LinkedEngine());
+        storagecore::BookService access(storagecore::LinkedEngine());
         if (access.Create(U16(book), true) != 0) return 1;
         for (const Row& r : rows) {
             storagecore::BookRecord record;
-            record.name = U16(r.name);
-            record.fax = U16(r.fax);
-            record.organisation = U16(r.organisation);
-            record.phone = U16(r.phone);
-            record.email = U16(r.email);
-            record.mailbox = U16(r.mailbox);
+            record.values[entryrules::kName] = U16(r.name);
+            record.values[entryrules::kFax] = U16(r.fax);
+            record.values[entryrules::kOrganisation] = U16(r.organisation);
+            record.values[entryrules::kPhone] = U16(r.phone);
+            record.values[entryrules::kEmail] = U16(r.email);
+            record.values[entryrules::kMailbox] = U16(r.mailbox);
             int id = 0;
             if (access.Add(record, &id) != 0) return 1;
         }

@@ -22,7 +22,7 @@
 #include "app/CPhoneBookDlg.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
-#include "storage/PhonebookModes.h"
+#include "storage/EntryTexts.h"
 #include "transfer/CImportExportDlg.h"
 #include "util/TextResourceLoader.h"
 
@@ -125,8 +125,10 @@ int main() {
             PhonebookDB& database = model->GetDatabase();
             const bool probed = database.WithRecord([&](auto* record) {
                 record->kind = PB_KIND_ENTRY;
-                PutText(record->name, PB_NAME_UNITS, CNvString(L"Bench probe"));
-                PutText(record->fax, PB_FAX_UNITS, CNvString(L"1"));
+                EntryTexts probe;
+                probe[kColumnName] = L"Bench probe";
+                probe[kColumnFax] = L"1";
+                PutTexts(record, probe);
                 const double at = Now();
                 const int added = database.AddEntry(record, false);
                 addOne.Add(Now() - at);

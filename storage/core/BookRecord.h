@@ -1,23 +1,25 @@
-// One entry or group of a book as the command line reads and writes it,
-// independent of the engine's two record formats.
+// One entry or group of a book, independent of the engine's two record
+// formats: the record type of the book service, which the command line, the
+// import and the editor's database all read and write. An entry's six values
+// have one shape everywhere below the windows: entryrules::Values.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "storage/core/EntryRules.h"
 
 namespace storagecore {
 
 struct BookRecord {
     int id = 0;  // the engine id, 1 to 0xFFFE
     bool isGroup = false;
-    std::u16string name;  // a group's bare name, without brackets
-    std::u16string fax;
-    std::u16string organisation;
-    std::u16string phone;
-    std::u16string email;
-    std::u16string mailbox;         // as the window shows it
+    // A group has a name only, its bare name without brackets.
+    entryrules::Values values;
     std::vector<uint16_t> members;  // a group's member ids, in order
+
+    std::u16string& Value(entryrules::Field field) { return values[field]; }
+    const std::u16string& Value(entryrules::Field field) const { return values[field]; }
 };
 
 }  // namespace storagecore

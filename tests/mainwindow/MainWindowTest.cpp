@@ -1107,8 +1107,11 @@ TEST_F(MainWindowTest, AFailedSaveAsShowsTheSystemsReasonAndReopensTheBook) {
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                    ERROR_SHARING_VIOLATION, 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
     ASSERT_NE(nullptr, reason);
-    EXPECT_EQ(std::wstring(reason), answers.shown()[2].text);
+    // The system's sentence as it stands, without the line break it ends in.
+    std::wstring expected(reason);
     LocalFree(reason);
+    while (!expected.empty() && (expected.back() == L'\n' || expected.back() == L'\r')) expected.pop_back();
+    EXPECT_EQ(expected, answers.shown()[2].text);
 
     EXPECT_EQ(book, w.dlg().GetFilePath().str());
     EXPECT_EQ(TitleFor(L"book.xpb"), w.Title());

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "app/ProgramVersion.h"
-#include "storage/core/BookAccess.h"
+#include "storage/core/BookService.h"
 #include "storage/core/EntryRules.h"
 #include "storage/core/LinkedEngine.h"
 #include "transfer/core/TextDecoding.h"
 
-using storagecore::BookAccess;
 using storagecore::BookRecord;
+using storagecore::BookService;
 
 namespace {
 
@@ -99,7 +99,7 @@ protected:
 
     // A book made through the engine directly, not by the program.
     void MakeBook(const std::vector<BookRecord>& records, bool currentFormat = true, const std::string& path = "") {
-        BookAccess access(storagecore::LinkedEngine());
+        BookService access(storagecore::LinkedEngine());
         ASSERT_EQ(access.Create(U16(path.empty() ? book : path), currentFormat), 0);
         for (const BookRecord& r : records) {
             int id = 0;
@@ -109,7 +109,7 @@ protected:
     }
 
     std::vector<BookRecord> ReadBook(const std::string& path = "") {
-        BookAccess access(storagecore::LinkedEngine());
+        BookService access(storagecore::LinkedEngine());
         std::vector<BookRecord> records;
         EXPECT_EQ(access.Open(U16(path.empty() ? book : path), true), 0);
         EXPECT_EQ(access.Find({}, true,
@@ -124,16 +124,16 @@ protected:
     static BookRecord Entry(const std::u16string& name, const std::u16string& fax, const std::u16string& org = u"",
                             const std::u16string& mailbox = u"") {
         BookRecord r;
-        r.name = name;
-        r.fax = fax;
-        r.organisation = org;
-        r.mailbox = mailbox;
+        r.values[entryrules::kName] = name;
+        r.values[entryrules::kFax] = fax;
+        r.values[entryrules::kOrganisation] = org;
+        r.values[entryrules::kMailbox] = mailbox;
         return r;
     }
     static BookRecord Group(const std::u16string& name, std::vector<uint16_t> members) {
         BookRecord r;
         r.isGroup = true;
-        r.name = name;
+        r.values[entryrules::kName] = name;
         r.members = std::move(members);
         return r;
     }
@@ -223,7 +223,7 @@ TEST_F(NvpbTest, DeleteRemovesTheRecordAndItsMemberships) {
     EXPECT_EQ(r.exit, 0) << r.err;
     auto records = ReadBook();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].name, u"Bob");
+    EXPECT_EQ(records[0].values[entryrules::kName], u"Bob");
     EXPECT_EQ(records[1].members, std::vector<uint16_t>{2});
 }
 
@@ -420,16 +420,16 @@ TEST_F(NvpbTest, AddAndModifyFollowTheEntryDialogsRules) {
     EXPECT_EQ(changed.exit, 0) << changed.err;
     auto records = ReadBook();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].name, u"Anna B. Lee");
-    EXPECT_EQ(records[0].fax, u"+45 (1) 234-5");
-    EXPECT_EQ(records[0].organisation, u"Acme");
-    EXPECT_EQ(records[0].phone, u"");
-    EXPECT_EQ(records[0].email, u"anna@acme.test");
-    EXPECT_EQ(records[0].mailbox, u"042");
+    EXPECT_EQ(records[0].values[entryrules::kName], u"Anna B. Lee");
+    EXPECT_EQ(records[0].values[entryrules::kFax], u"+45 (1) 234-5");
+    EXPECT_EQ(records[0].values[entryrules::kOrganisation], u"Acme");
+    EXPECT_EQ(records[0].values[entryrules::kPhone], u"");
+    EXPECT_EQ(records[0].values[entryrules::kEmail], u"anna@acme.test");
+    EXPECT_EQ(records[0].values[entryrules::kMailbox], u"042");
 
     Result bad = Nvpb({"modify", book, "--id", "1", "--fax", "x"});
     EXPECT_EQ(bad.exit, 1);
-    EXPECT_EQ(ReadBook()[0].fax, u"+45 (1) 234-5") << "a refused change stores nothing";
+    EXPECT_EQ(ReadBook()[0].values[entryrules::kFax], u"+45 (1) 234-5") << "a refused change stores nothing";
 }
 
 TEST_F(NvpbTest, GroupCreatesAddsRemovesAndRenames) {
@@ -440,7 +440,7 @@ TEST_F(NvpbTest, GroupCreatesAddsRemovesAndRenames) {
     auto records = ReadBook();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_TRUE(records[3].isGroup);
-    EXPECT_EQ(records[3].name, u"Sales") << "brackets are the list's, not the name's";
+    EXPECT_EQ(records[3].values[entryrules::kName], u"Sales") << "brackets are the list's, not the name's";
     EXPECT_EQ(records[3].members, (std::vector<uint16_t>{1, 3}));
 
     Result ambiguous = Nvpb({"group", book, "Sales", "--add", "Bob", "--remove", "Anna"});
@@ -451,7 +451,7 @@ TEST_F(NvpbTest, GroupCreatesAddsRemovesAndRenames) {
     Result changed = Nvpb({"group", book, "Sales", "--add", "#2", "--remove", "Anna", "--rename", "Field Sales"});
     EXPECT_EQ(changed.exit, 0) << changed.err;
     records = ReadBook();
-    EXPECT_EQ(records[3].name, u"Field Sales");
+    EXPECT_EQ(records[3].values[entryrules::kName], u"Field Sales");
     EXPECT_EQ(records[3].members, (std::vector<uint16_t>{3, 2}));
 
     EXPECT_EQ(Nvpb({"group", book, "Field Sales", "--add", "Carl"}).exit, 1);
@@ -511,7 +511,7 @@ TEST_F(NvpbTest, ProgramAndEngineEditingAtOnceLoseNothing) {
     constexpr int kEach = 40;
     const pid_t child = fork();
     if (child == 0) {
-        BookAccess access(storagecore::LinkedEngine());
+        BookService access(storagecore::LinkedEngine());
         int failures = access.Open(U16(book), false) != 0;
         for (int i = 0; i < kEach; ++i) {
             BookRecord r = Entry(u"Editor " + U16(std::to_string(i)), u"1");
@@ -543,7 +543,7 @@ std::string Entries(const std::vector<BookRecord>& records) {
     std::string out;
     for (const BookRecord& r : records) {
         if (r.isGroup) continue;
-        textcore::AppendUtf8(out, r.name + u"|" + r.fax);
+        textcore::AppendUtf8(out, r.values[entryrules::kName] + u"|" + r.values[entryrules::kFax]);
         out += "\n";
     }
     return out;
@@ -618,7 +618,7 @@ TEST_F(NvpbTest, ImportTakesTheProposalOfTheTextCore) {
 // import then stores exactly the rows it called added.
 TEST_F(NvpbTest, DryRunShowsWhatTheImportThenStoresAndChangesNothing) {
     {
-        BookAccess access(storagecore::LinkedEngine());
+        BookService access(storagecore::LinkedEngine());
         ASSERT_EQ(access.Create(U16(book), true), 0);
         ASSERT_EQ(access.BeginBatch(), 0);
         ASSERT_EQ(access.Add(Entry(u"Anna", u"1"), nullptr), 0);
@@ -663,7 +663,7 @@ TEST_F(NvpbTest, DryRunShowsWhatTheImportThenStoresAndChangesNothing) {
     ASSERT_EQ(records.size(), 1000u);
     EXPECT_EQ(Entries({records[998], records[999]}), "Bob|2\nEve|5\n");
     // A mailbox of digits is imported in the form the editor shows it.
-    EXPECT_EQ(records[998].mailbox, u"007");
+    EXPECT_EQ(records[998].values[entryrules::kMailbox], u"007");
 }
 
 // Each option overrides what was found in the file, and what follows from it
@@ -849,8 +849,8 @@ TEST_F(NvpbTest, ImportStoresNothingChanged) {
 // CSV with a header row: every value, whatever it holds.
 TEST_F(NvpbTest, ExportsReadBackToTheSameBook) {
     BookRecord full = Entry(u"Smith, John; Jr.", u"+1 (555) 123-4", u"Acme \"Tools\", Inc.", u"7");
-    full.phone = u"555 1000";
-    full.email = u"john@acme.example";
+    full.values[entryrules::kPhone] = u"555 1000";
+    full.values[entryrules::kEmail] = u"john@acme.example";
     BookRecord wide = Entry(u"\u738b\u5c0f\u660e \u00c5str\u00f6m \U0001F600", u"0", u"\u5317\u4eac");
     // Edge blanks, commas (dialling pauses in a fax number), semicolons and
     // backslashes.
@@ -875,14 +875,15 @@ TEST_F(NvpbTest, ExportsReadBackToTheSameBook) {
         ASSERT_EQ(back.size(), 4u) << "groups are left out";
         for (size_t i = 0; i < back.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(back[i].name, original[i].name);
-            EXPECT_EQ(back[i].fax, original[i].fax);
-            EXPECT_EQ(back[i].organisation, original[i].organisation);
-            EXPECT_EQ(back[i].phone, original[i].phone);
-            EXPECT_EQ(back[i].email, original[i].email);
+            EXPECT_EQ(back[i].values[entryrules::kName], original[i].values[entryrules::kName]);
+            EXPECT_EQ(back[i].values[entryrules::kFax], original[i].values[entryrules::kFax]);
+            EXPECT_EQ(back[i].values[entryrules::kOrganisation], original[i].values[entryrules::kOrganisation]);
+            EXPECT_EQ(back[i].values[entryrules::kPhone], original[i].values[entryrules::kPhone]);
+            EXPECT_EQ(back[i].values[entryrules::kEmail], original[i].values[entryrules::kEmail]);
             // The book's mailbox is a number: "7" stored by an add reads back
             // from a file as the editor shows it, "007".
-            EXPECT_EQ(back[i].mailbox, entryrules::MailboxOfNumber(entryrules::MailboxNumber(original[i].mailbox)));
+            EXPECT_EQ(back[i].values[entryrules::kMailbox],
+                      entryrules::MailboxOfNumber(entryrules::MailboxNumber(original[i].values[entryrules::kMailbox])));
         }
     }
     EXPECT_EQ(Nvpb({"export", book, "-", "--format", "vcard"}).out.rfind("BEGIN:VCARD\r\nVERSION:3.0\r\n", 0), 0u);
@@ -923,7 +924,7 @@ TEST_F(NvpbTest, ConvertCopiesTheWholeOldBook) {
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const std::string old = folder + "/team.pb";
     {
-        BookAccess access(storagecore::LinkedEngine());
+        BookService access(storagecore::LinkedEngine());
         ASSERT_EQ(access.Create(U16(old), false), 0);
         int group = 0, anna = 0, bob = 0, other = 0;
         ASSERT_EQ(access.Add(Group(u"Sales", {}), &group), 0);
@@ -944,14 +945,14 @@ TEST_F(NvpbTest, ConvertCopiesTheWholeOldBook) {
     auto records = ReadBook(converted);
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(Entries(records), "Bob|555 2\nAnna Caf\xc3\xa9|555 1\n");
-    EXPECT_EQ(records[1].mailbox, u"7");
-    EXPECT_EQ(records[2].name, u"Sales");
+    EXPECT_EQ(records[1].values[entryrules::kMailbox], u"7");
+    EXPECT_EQ(records[2].values[entryrules::kName], u"Sales");
     EXPECT_EQ(records[2].members, (std::vector<uint16_t>{uint16_t(records[0].id), uint16_t(records[1].id)}))
         << "members in their order";
-    EXPECT_EQ(records[3].name, u"Empty");
+    EXPECT_EQ(records[3].values[entryrules::kName], u"Empty");
     EXPECT_EQ(Nvpb({"check", converted}).exit, 0);
     {
-        BookAccess access(storagecore::LinkedEngine());
+        BookService access(storagecore::LinkedEngine());
         ASSERT_EQ(access.Open(U16(converted), true), 0);
         EXPECT_TRUE(access.IsUnicode());
     }
@@ -1020,7 +1021,7 @@ TEST_F(NvpbTest, ConvertCopiesTheWholeOldBook) {
 // for a book in use hold.
 TEST_F(NvpbTest, CompactKeepsEveryRecordAndGivesSpaceBack) {
     {
-        BookAccess access(storagecore::LinkedEngine());
+        BookService access(storagecore::LinkedEngine());
         ASSERT_EQ(access.Create(U16(book), true), 0);
         std::vector<int> ids;
         for (int i = 0; i < 400; ++i) {
@@ -1048,7 +1049,7 @@ TEST_F(NvpbTest, CompactKeepsEveryRecordAndGivesSpaceBack) {
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
         EXPECT_EQ(after[i].id, before[i].id);
-        EXPECT_EQ(after[i].name, before[i].name);
+        EXPECT_EQ(after[i].values[entryrules::kName], before[i].values[entryrules::kName]);
         EXPECT_EQ(after[i].members, before[i].members);
     }
     EXPECT_EQ(Nvpb({"check", book}).exit, 0);
@@ -1073,7 +1074,7 @@ TEST_F(NvpbTest, ImportAndAnotherEditorAtOnceLoseNothing) {
     constexpr int kEach = 30, kImports = 10, kRows = 20;
     const pid_t child = fork();
     if (child == 0) {
-        BookAccess access(storagecore::LinkedEngine());
+        BookService access(storagecore::LinkedEngine());
         int failures = access.Open(U16(book), false) != 0;
         for (int i = 0; i < kEach; ++i) {
             failures += access.Add(Entry(u"Editor " + U16(std::to_string(i)), u"1"), nullptr) != 0;

@@ -30,8 +30,8 @@ TEST(EntryRecordTest, ValuesGoToTheirFieldsAndComeBack) {
     EXPECT_EQ(u"Norvo", TextOfUnits(r.fields[PB_FIELD_ORGANISATION], PB_FIELD_UNITS));
     EXPECT_EQ(u"12", TextOfUnits(r.fields[PB_FIELD_MAILBOX], PB_FIELD_UNITS));
     EXPECT_EQ(u"555 9", TextOfUnits(r.fields[PB_FIELD_PHONE], PB_FIELD_UNITS));
-    const RecordTexts texts = TextsOfRecord(r.record);
-    EXPECT_EQ(-2, texts.id);
+    const storagecore::BookRecord texts = ReadRecord(r.record);
+    EXPECT_EQ(0xFFFE, texts.id);
     EXPECT_FALSE(texts.isGroup);
     EXPECT_EQ(values, texts.values);
     EXPECT_TRUE(RecordHolds(r.record, values));
@@ -49,10 +49,10 @@ TEST(EntryRecordTest, LongValuesAreCutOnWholeCharacters) {
         Values values;
         values[field] = std::u16string(limit - 1, u'7') + kEmoji;
         PutValues(&r.record, values);
-        EXPECT_EQ(std::u16string(limit - 1, u'7'), TextsOfRecord(r.record).values[field]);
+        EXPECT_EQ(std::u16string(limit - 1, u'7'), ReadRecord(r.record).values[field]);
         values[field] = std::u16string(limit - 2, u'7') + kEmoji + u"7";
         PutValues(&r.record, values);
-        EXPECT_EQ(std::u16string(limit - 2, u'7') + kEmoji, TextsOfRecord(r.record).values[field]);
+        EXPECT_EQ(std::u16string(limit - 2, u'7') + kEmoji, ReadRecord(r.record).values[field]);
     }
 }
 
@@ -60,14 +60,14 @@ TEST(EntryRecordTest, GroupsAndRecordsWithoutFields) {
     TestRecord r;
     r.record.kind = PB_KIND_GROUP;
     PutValues(&r.record, Values{u"Sales"});
-    const RecordTexts group = TextsOfRecord(r.record);
+    const storagecore::BookRecord group = ReadRecord(r.record);
     EXPECT_TRUE(group.isGroup);
     EXPECT_EQ(u"Sales", group.values[kName]);
 
     WPBE bare = {};
     bare.kind = PB_KIND_ENTRY;
     PutValues(&bare, Values{u"Bob", u"555", u"Norvo"});
-    const RecordTexts texts = TextsOfRecord(bare);
+    const storagecore::BookRecord texts = ReadRecord(bare);
     EXPECT_EQ(u"Bob", texts.values[kName]);
     EXPECT_EQ(u"", texts.values[kOrganisation]);
 }

@@ -6,12 +6,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <vector>
 
-#include <windows.h>
-
 #include "engine/include/nvfpd02.h"
-#include "util/CNvString.h"
 
 class SearchPatternList {
 public:
@@ -22,18 +20,15 @@ public:
 
     // Leaves the terminating holder alone.
     void Empty();
-    // A narrow pattern: a zero-filled 32-byte buffer with at most 31 bytes.
-    void AddNarrow(const char* bytes, size_t count);
-    // A narrow pattern from text in the code page, cut to 31 bytes on whole
-    // characters: a double-byte character is never split, so a cut keeps
-    // no stray lead byte.
-    void AddNarrowText(const CNvString& text, UINT codePage = CP_ACP);
+    // A narrow pattern: a zero-filled 32-byte buffer with at most 31 bytes
+    // (the caller cuts the text on a whole character of its code page).
+    void AddNarrow(std::string_view bytes);
     // A wide pattern: a zero-filled 32-unit buffer with at most 31 units.
-    void AddWide(const wchar_t* units, size_t count);
+    void AddWide(const PbWChar* units, size_t count);
 
     size_t GetCount() const { return m_holders.size() - 1; }
     const char* GetNarrow(size_t index) const;
-    const wchar_t* GetWide(size_t index) const;
+    const PbWChar* GetWide(size_t index) const;
 
     // The address of the first element, as the engine takes it.
     PbSearchPatternList Get() { return m_holders.data(); }
@@ -42,6 +37,6 @@ private:
     void Add(void* text);
 
     // Pattern texts: a narrow text is 32 bytes, a wide one 32 units.
-    std::vector<std::unique_ptr<wchar_t[]>> m_texts;
+    std::vector<std::unique_ptr<PbWChar[]>> m_texts;
     std::vector<SearchPatternHolder*> m_holders;
 };

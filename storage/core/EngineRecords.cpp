@@ -1,4 +1,4 @@
-#include "storage/EngineRecords.h"
+#include "storage/core/EngineRecords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,29 +66,29 @@ PBE* NewPBE(unsigned fieldCount) {
     return New<PBE, char>(fieldCount);
 }
 WPBE* NewWPBE(unsigned fieldCount) {
-    return New<WPBE, wchar_t>(fieldCount);
+    return New<WPBE, PbWChar>(fieldCount);
 }
 void DeletePBE(PBE* entry) {
     Delete<PBE, char>(entry);
 }
 void DeleteWPBE(WPBE* entry) {
-    Delete<WPBE, wchar_t>(entry);
+    Delete<WPBE, PbWChar>(entry);
 }
 unsigned MadeForFieldCount(const PBE* entry) {
     return BlockOf<PBE, char>(entry)->madeFor;
 }
 unsigned MadeForFieldCount(const WPBE* entry) {
-    return BlockOf<WPBE, wchar_t>(entry)->madeFor;
+    return BlockOf<WPBE, PbWChar>(entry)->madeFor;
 }
 unsigned FieldCapacity(const PBE* entry) {
     return BlockOf<PBE, char>(entry)->capacity;
 }
 unsigned FieldCapacity(const WPBE* entry) {
-    return BlockOf<WPBE, wchar_t>(entry)->capacity;
+    return BlockOf<WPBE, PbWChar>(entry)->capacity;
 }
 void ClearPBE(PBE* entry) {
     Clear<PBE, char>(entry);
 }
 void ClearWPBE(WPBE* entry) {
-    Clear<WPBE, wchar_t>(entry);
+    Clear<WPBE, PbWChar>(entry);
 }

@@ -1,6 +1,7 @@
-// Entry buffers handed to the engine. The program makes every buffer itself:
-// the record, its array of user-field pointers, one zero-filled 60-unit
-// buffer per user field and the member-id buffer.
+// Entry buffers handed to the engine, for the book service and the editor's
+// current entry. The program makes every buffer itself: the record, its
+// array of user-field pointers, one zero-filled 60-unit buffer per user
+// field and the member-id buffer.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,13 @@ unsigned FieldCapacity(const WPBE* entry);
 // buffer zero-filled.
 void ClearPBE(PBE* entry);
 void ClearWPBE(WPBE* entry);
+// The same for a buffer of either format.
+inline void ClearEntry(PBE* entry) {
+    ClearPBE(entry);
+}
+inline void ClearEntry(WPBE* entry) {
+    ClearWPBE(entry);
+}
 
 struct EngineRecordDeleter {
     void operator()(PBE* entry) const { DeletePBE(entry); }

@@ -1,4 +1,4 @@
-#include "storage/SearchPatternList.h"
+#include "storage/core/SearchPatternList.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,23 +36,17 @@ void SearchPatternList::Add(void* text) {
     m_holders.insert(m_holders.end() - 1, NewHolder(text));
 }
 
-void SearchPatternList::AddNarrow(const char* bytes, size_t count) {
+void SearchPatternList::AddNarrow(std::string_view bytes) {
     // A 32-unit buffer is at least 32 bytes: both kinds share one storage.
-    std::unique_ptr<wchar_t[]> text(new wchar_t[kPatternUnits]());
-    std::memcpy(text.get(), bytes, std::min(count, kPatternLength));
+    std::unique_ptr<PbWChar[]> text(new PbWChar[kPatternUnits]());
+    std::memcpy(text.get(), bytes.data(), std::min(bytes.size(), kPatternLength));
     Add(text.get());
     m_texts.push_back(std::move(text));
 }
 
-void SearchPatternList::AddNarrowText(const CNvString& text, UINT codePage) {
-    char bytes[kPatternLength + 1] = {};
-    const int count = text.GetAsMultiByte(bytes, static_cast<int>(sizeof(bytes)), codePage);
-    AddNarrow(bytes, static_cast<size_t>(count));
-}
-
-void SearchPatternList::AddWide(const wchar_t* units, size_t count) {
-    std::unique_ptr<wchar_t[]> text(new wchar_t[kPatternUnits]());
-    std::memcpy(text.get(), units, sizeof(wchar_t) * std::min(count, kPatternLength));
+void SearchPatternList::AddWide(const PbWChar* units, size_t count) {
+    std::unique_ptr<PbWChar[]> text(new PbWChar[kPatternUnits]());
+    std::memcpy(text.get(), units, sizeof(PbWChar) * std::min(count, kPatternLength));
     Add(text.get());
     m_texts.push_back(std::move(text));
 }
@@ -61,6 +55,6 @@ const char* SearchPatternList::GetNarrow(size_t index) const {
     return index < GetCount() ? static_cast<const char*>(m_holders[index]->text) : nullptr;
 }
 
-const wchar_t* SearchPatternList::GetWide(size_t index) const {
-    return index < GetCount() ? static_cast<const wchar_t*>(m_holders[index]->text) : nullptr;
+const PbWChar* SearchPatternList::GetWide(size_t index) const {
+    return index < GetCount() ? static_cast<const PbWChar*>(m_holders[index]->text) : nullptr;
 }

@@ -1,0 +1,170 @@
+// BookService: the one road to a phone book file, without Win32 and without
+// a window. Every call of the engine's function tables is made here: open
+// (either format), create, close, search, read, add, change and remove
+// entries and groups, group membership, batches and compaction. The editor's
+// database (storage/PhonebookDB) is a thin layer over it that talks to the
+// user; the command-line program uses it directly. It says nothing to the
+// user: every call returns the engine's status (0 done), kNoEngine without
+// the engine or kPathNotNarrow (below).
+//
+// A service is in one of two modes, the book's format decides which: the
+// Unicode mode (wide set, WPB, WPBE) for the current format, the narrow mode
+// (narrow set, PB, PBE, ANSI texts) for the old one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/include/nvfpd02.h"
+#include "storage/core/BookRecord.h"
+#include "storage/core/EngineAccess.h"
+#include "storage/core/SearchPatternList.h"
+
+namespace storagecore {
+
+constexpr int kNoEngine = -1;
+// The narrow set takes ANSI file names, and the code page cannot name this
+// file exactly (a lossy name would open another file).
+constexpr int kPathNotNarrow = -2;
+
+// The program's book limit (entryrules::kMaxRecords) is the engine's.
+static_assert(entryrules::kMaxRecords == PB_MAX_RECORDS, "one book limit");
+
+enum class OpenFallback {
+    kNone,      // a read-write open of a file that cannot be written fails
+    kReadOnly,  // ... is retried read-only (the editor shows such a book)
+};
+
+class BookService {
+public:
+    explicit BookService(const EngineAccess& engine = EngineAccess());
+    ~BookService();
+    BookService(const BookService&) = delete;
+    BookService& operator=(const BookService&) = delete;
+
+    // The engine's tables, for a caller that loads the engine late; closes
+    // an open book first.
+    void SetEngine(const EngineAccess& engine);
+    const EngineAccess& Engine() const { return m_engine; }
+    bool HasWideSet() const { return m_engine.wide != nullptr; }
+    bool HasNarrowSet() const { return m_engine.narrow != nullptr; }
+
+    // --- files ---------------------------------------------------------------
+    // The wide set first; a book of the old format is then opened by the
+    // narrow set, and the mode follows the book's format.
+    int Open(std::u16string_view path, bool readOnly, OpenFallback fallback = OpenFallback::kNone);
+    // A new empty book, current format when unicode is set; replaces the file.
+    int Create(std::u16string_view path, bool unicode);
+    // Ends an open batch (its adds are dropped) and closes the file; a closed
+    // service counts as read-only.
+    void Close();
+    bool IsOpen() const;
+    bool IsUnicode() const { return m_unicode; }
+    bool IsReadOnly() const { return m_readOnly; }
+    // The user field count of the open book's header, for buffers made for it.
+    unsigned UserFieldCount() const;
+
+    // --- searching -------------------------------------------------------------
+    // The patterns of the current mode: the pieces of a search text
+    // (SearchPatterns.h); none matches every record. The narrow mode's
+    // patterns are cut to 31 bytes of the code page on whole characters.
+    void SetPatterns(const std::vector<std::u16string>& pieces);
+    SearchPatternList& Patterns() { return m_unicode ? m_widePatterns : m_narrowPatterns; }
+    // Calls each for every record that matches the current patterns, in the
+    // engine's order, until it returns false. Groups only when asked for.
+    // Returns 0 after the last record or a stop, otherwise the status that
+    // ended the walk (the book could not be read).
+    int Find(bool includeGroups, const std::function<bool(const BookRecord&)>& each);
+    int Find(const std::vector<std::u16string>& pieces, bool includeGroups,
+             const std::function<bool(const BookRecord&)>& each);
+
+    // --- records ---------------------------------------------------------------
+    // Records as the service reads them: a group's bare name and member ids,
+    // a mailbox without the old format's alignment blanks.
+    int Get(int id, BookRecord* record);
+    int GetByNameAndFax(std::u16string_view name, std::u16string_view fax, BookRecord* record);
+    // Adds an entry or a group (by record.isGroup; members are not added);
+    // *id receives the new id.
+    int Add(const BookRecord& record, int* id);
+    // Stores the record's values under id; the kind and members stay.
+    int Modify(int id, const BookRecord& record);
+    int Remove(int id);
+    int AddToGroup(int groupId, int memberId);
+    int RemoveFromGroup(int groupId, int memberId);
+
+    // --- the engine's own buffers ------------------------------------------------
+    // For a caller that keeps a record buffer of the open book's format (the
+    // editor's current entry): the same calls on that buffer, which must be
+    // made for this book (EngineRecords.h). Id -1 gets by name and fax number.
+    int GetEntry(PBE* entry, std::u16string_view name, std::u16string_view fax, int id);
+    int GetEntry(WPBE* entry, std::u16string_view name, std::u16string_view fax, int id);
+    // Into the open batch when there is one; the buffer's id is set on success.
+    int AddEntry(PBE* entry);
+    int AddEntry(WPBE* entry);
+    int ModifyEntry(int id, PBE* entry);
+    int ModifyEntry(int id, WPBE* entry);
+    // A buffer's record and values, with this service's code page for the old
+    // format; the record is as the book holds it (ReadRecord).
+    BookRecord RecordOf(const PBE& entry) const;
+    BookRecord RecordOf(const WPBE& entry) const;
+    void PutValues(const entryrules::Values& values, PBE* entry) const;
+    void PutValues(const entryrules::Values& values, WPBE* entry) const;
+
+    // --- batches -------------------------------------------------------------------
+    // A batch: from BeginBatch on, adds and AddToGroup go into one change of
+    // the book, each checked by the engine at once (its status is that add's
+    // own: 18 a duplicate, 16 the book full, ...) and nothing written. The
+    // ids the adds give serve AddToGroup within the batch. CommitBatch
+    // writes all of it with one durable write, or nothing (its status says
+    // why: 33 busy, 29 a write failed, 1006 another editor's change
+    // meanwhile); a failed commit keeps the batch, so it can be tried again.
+    // EndBatch drops what was not committed: a trial batch is one ended
+    // without a commit, and tells what each add would do while changing
+    // nothing. Modify, Remove and RemoveFromGroup are refused (87) while a
+    // batch is open; Close ends it.
+    int BeginBatch();
+    int CommitBatch();
+    void EndBatch();
+    bool InBatch() const { return m_batch != nullptr; }
+
+    // Rewrites the book's log as one snapshot of its records and gives the
+    // space behind it back; no record changes (needs a read-write open).
+    int Compact();
+
+private:
+    struct Narrow;
+    struct Wide;
+    template <class M>
+    int OpenWith(std::u16string_view path, bool readOnly, OpenFallback fallback);
+    template <class M>
+    int CreateWith(std::u16string_view path);
+    template <class M>
+    void CloseSet();
+    template <class M>
+    int FindWith(bool includeGroups, const std::function<bool(const BookRecord&)>& each);
+    template <class M>
+    int GetWith(typename M::Entry* entry, std::u16string_view name, std::u16string_view fax, int id);
+    template <class M>
+    int GetRecordWith(int id, std::u16string_view name, std::u16string_view fax, BookRecord* record);
+    template <class M>
+    int AddWith(typename M::Entry* entry);
+    template <class M>
+    int ModifyWith(int id, typename M::Entry* entry);
+    template <class M>
+    int PutRecordWith(int id, const BookRecord& record, int* newId);
+    BookRecord Normalised(BookRecord record) const;
+
+    EngineAccess m_engine;
+    PB m_narrowHeader;
+    WPB m_wideHeader;
+    bool m_unicode = true;
+    bool m_readOnly = true;
+    PbBatch m_batch = nullptr;
+    SearchPatternList m_narrowPatterns;
+    SearchPatternList m_widePatterns;
+};
+
+}  // namespace storagecore

@@ -1,0 +1,27 @@
+#include "util/FileByteSource.h"
+
+#include <algorithm>
+
+FileByteSource::FileByteSource(const CNvString& path)
+    : m_owned(CreateFileW(path.GetLpcwstr(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (m_owned)
+        m_file = m_owned.get();
+    else
+        m_error = GetLastError();
+}
+
+bool FileByteSource::Read(unsigned char* buffer, std::size_t capacity, std::size_t& got) {
+    got = 0;
+    if (!IsOpen()) return false;
+    DWORD read = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(capacity, 1 << 30));
+    if (!ReadFile(m_file, buffer, chunk, &read, nullptr)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE && m_pipeEndIsEnd) return true;
+        m_error = error ? error : ERROR_READ_FAULT;
+        return false;
+    }
+    got = read;
+    return true;
+}
