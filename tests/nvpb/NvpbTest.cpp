@@ -385,7 +385,7 @@ TEST_F(NvpbTest, AddAndModifyFollowTheEntryDialogsRules) {
                          "--phone", "555 9", "--email", "anna@acme.test", "--mailbox", "7"});
     EXPECT_EQ(added.exit, 0) << added.err;
     EXPECT_EQ(added.out, "1\n") << "the new id, for a script";
-    EXPECT_EQ(ReadBook()[0].mailbox, u"007") << "as the editor and the import store it";
+    EXPECT_EQ(ReadBook()[0].values[entryrules::kMailbox], u"007") << "as the editor and the import store it";
 
     struct Case {
         std::vector<std::string> args;
@@ -483,7 +483,7 @@ TEST_F(NvpbTest, GroupCreatesAddsRemovesAndRenames) {
 // A full book refuses the value, as a duplicate does; the file is sound.
 TEST_F(NvpbTest, AFullBookRefusesTheAddNotTheFile) {
     {
-        BookAccess access(storagecore::LinkedEngine());
+        BookService access(storagecore::LinkedEngine());
         ASSERT_EQ(access.Create(U16(book), true), 0);
         ASSERT_EQ(access.BeginBatch(), 0);
         for (int i = 0; i < 999; ++i)
@@ -840,7 +840,7 @@ TEST_F(NvpbTest, ImportStoresNothingChanged) {
         << u.err;
     std::vector<std::u16string> names;
     for (const BookRecord& r : ReadBook())
-        if (r.name.rfind(u"Person", 0) != 0) names.push_back(r.name);
+        if (r.values[entryrules::kName].rfind(u"Person", 0) != 0) names.push_back(r.values[entryrules::kName]);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::u16string>{u"M\u00fcller", u"Zo\u00eb"}));
 }
@@ -855,8 +855,8 @@ TEST_F(NvpbTest, ExportsReadBackToTheSameBook) {
     // Edge blanks, commas (dialling pauses in a fax number), semicolons and
     // backslashes.
     BookRecord edges = Entry(u" Edge, A; B\\ ", u"*31#,,555 1234 ", u" Org; x, y\\ ");
-    edges.phone = u" 1,2;3\\n ";
-    edges.email = u" a,b@x.org ";
+    edges.values[entryrules::kPhone] = u" 1,2;3\\n ";
+    edges.values[entryrules::kEmail] = u" a,b@x.org ";
     MakeBook({full, wide, Entry(u"Bob\\Backslash", u"2"), edges, Group(u"Team", {1, 2})});
     const auto original = ReadBook();
     for (const std::vector<std::string>& form :
