@@ -296,8 +296,12 @@ NVFPD02_BATCH_EXPORTS(NVFPD02_DECLARE)
 // - No record, id or membership changes; other editors see the same book
 //   before and after. Each step is a commit like a single change: a crash
 //   or a failed write leaves the book as it was or compacted, never less.
-// - Costs: one or two snapshot writes of the whole book, each with one
-//   flush; a book that is compact already costs one read.
+// - Costs: one or two passes, each writing the snapshot of the whole book
+//   and then the meta block and flushing once (a pass that must grow the
+//   file writes the zeros of its growth step first); then the file is cut
+//   behind the snapshot and flushed once more. Seen as writes (W), flushes
+//   (F) and the cut (T): WWFTF, or WWFWWFTF for a log that starts at the
+//   front of the data area. A book that is compact already costs one read.
 #define NVFPD02_MAINTENANCE_EXPORTS(X)                     \
     X(PbCompactPhonebook, int, (PB * header, int* status)) \
     X(WPbCompactPhonebook, int, (WPB * header, int* status))

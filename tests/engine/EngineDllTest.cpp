@@ -951,6 +951,44 @@ TEST_F(EngineDll, ABatchCommitsManyChangesWithOneFlush) {
     EXPECT_EQ(PB_STATUS_NOT_FOUND, found) << "the abandoned batch left nothing";
 }
 
+// A batch belongs to the open it was begun on. Closing the book and opening
+// another one under the same header gives the same handle value back at
+// once here; the batch's adds and commit must still be refused and write
+// nothing into the other book, in both sets.
+TEST_F(EngineDll, ABatchThatOutlivedItsOpenIsRefused) {
+    const std::wstring first = dir_.File(L"first.xpb"), second = dir_.File(L"second.xpb");
+    int st = -1;
+    {
+        WideBook w;
+        ASSERT_EQ(0, w.Create(first));
+        PbBatch batch = nullptr;
+        ASSERT_EQ(0, E().WPbBeginBatch(&w.h, &batch, &st));
+        WideEntry e = MakeEntry(L"Anna", L"1");
+        ASSERT_EQ(0, E().WPbBatchAddEntry(&w.h, batch, &e.e, &st));
+        const int32_t handle = w.h.hFile;
+        ASSERT_EQ(0, w.Create(second));
+        EXPECT_EQ(handle, w.h.hFile) << "the case needs the handle value reused";
+        const std::vector<uint8_t> before = ReadFileBytes(second);
+        WideEntry late = MakeEntry(L"Bob", L"2");
+        EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, E().WPbBatchAddEntry(&w.h, batch, &late.e, &st));
+        EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, E().WPbCommitBatch(&w.h, batch, &st));
+        EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, st);
+        EXPECT_EQ(before, ReadFileBytes(second));
+        EXPECT_TRUE(w.Find().empty());
+        EXPECT_EQ(0, E().PbEndBatch(batch));
+    }
+    NarrowBook n;
+    ASSERT_EQ(0, n.Create(dir_.File(L"first.pb")));
+    PbBatch batch = nullptr;
+    ASSERT_EQ(0, E().PbBeginBatch(&n.h, &batch, &st));
+    NarrowEntry e = MakeNarrowEntry("Anna", "1");
+    ASSERT_EQ(0, E().PbBatchAddEntry(&n.h, batch, &e.e, &st));
+    ASSERT_EQ(0, n.Open(dir_.File(L"first.pb")));
+    EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, E().PbCommitBatch(&n.h, batch, &st)) << "a reopen of the same file too";
+    EXPECT_TRUE(n.Find().empty());
+    EXPECT_EQ(0, E().PbEndBatch(batch));
+}
+
 // Compaction through both sets: the records stay, the file shrinks to the
 // snapshot, and a read-only open, a held lock or a header without a book
 // each give their status without writing.
