@@ -513,6 +513,31 @@ int Compact(typename S::Header* h, int* status) {
     return Report(status, WithBook<S>(h, true, [](BookStore& store, BookPtr& book) { return store.Compact(&book); }));
 }
 
+template <class S>
+int GetDamage(typename S::Header* h, PbDamage* damage, int index, typename S::Entry* lost, int* status) {
+    if (damage == nullptr && lost == nullptr) return Report(status, Status::InvalidArgument);
+    BookPtr read;
+    Status s = WithBook<S>(h, false, [&](BookStore& store, BookPtr& book) {
+        Status r = store.Load(&book);
+        read = book;
+        return r;
+    });
+    if (s != Status::Ok) return Report(status, s);
+    const pbcore::Damage* d = read->damage.get();
+    size_t named = d ? d->lost.size() : 0;
+    if (damage != nullptr) {
+        damage->found = d && d->Any() ? 1 : 0;
+        damage->framesSkipped = d ? d->framesSkipped : 0;
+        damage->recordsLost = d ? d->recordsLost : 0;
+        damage->recordsNamed = static_cast<uint32_t>(named);
+    }
+    if (lost != nullptr) {
+        if (index < 0 || static_cast<size_t>(index) >= named) return Report(status, Status::NotFound);
+        WriteEntry<S>(h, lost, *d->lost[static_cast<size_t>(index)]);
+    }
+    return Report(status, Status::Ok);
+}
+
 int EndBatch(PbBatch batch) {
     std::lock_guard<std::mutex> lock(BatchMutex());
     if (LiveBatches().erase(batch) == 0) return int(Status::InvalidArgument);
@@ -623,4 +648,10 @@ int PbCompactPhonebook(PB* h, int* status) {
 }
 int WPbCompactPhonebook(WPB* h, int* status) {
     return Guarded(status, [&] { return Compact<WideSet>(h, status); });
+}
+int PbGetDamage(PB* h, PbDamage* damage, int index, PBE* lost, int* status) {
+    return Guarded(status, [&] { return GetDamage<NarrowSet>(h, damage, index, lost, status); });
+}
+int WPbGetDamage(WPB* h, PbDamage* damage, int index, WPBE* lost, int* status) {
+    return Guarded(status, [&] { return GetDamage<WideSet>(h, damage, index, lost, status); });
 }

@@ -312,10 +312,10 @@ TEST_F(NvpbTest, CheckReportsDamageAndChangesNothing) {
     EXPECT_EQ(good.exit, 0) << good.err;
     EXPECT_EQ(good.out, book + ": 2 entries, 1 groups, current format, no damage found\n");
 
-    // Both meta blocks broken: nothing of the book can be trusted.
+    // Both meta blocks broken, each in both its copies: nothing of the book
+    // can be trusted.
     std::string bytes = ReadFile(book);
-    bytes[8] ^= 0x40;
-    bytes[512 + 8] ^= 0x40;
+    for (size_t block : {0, 256, 512, 768}) bytes[block + 8] ^= 0x40;
     WriteFile(book, bytes);
     Result bad = Nvpb({"check", book});
     EXPECT_EQ(bad.exit, 4);
