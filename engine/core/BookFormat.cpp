@@ -746,14 +746,24 @@ Status SalvageRange(Applier& a, ReplayState& st, const uint8_t* data, size_t fro
 
 bool ContinuesChainV2(const uint8_t* header, size_t len, uint64_t position, uint64_t generation, uint32_t crc) {
     FrameHeader h;
-    return HeaderAt(header, len, position, 0, &h) && h.type != kFrameSnapshot && h.generation == generation + 1 &&
+    return HeaderAt(header, len, position, 0, &h) && h.type != kFrameSnapshot && h.generation > generation &&
            (!kEnforceChecksums || h.prevCrc == crc);
 }
 
-bool LaterFrameVerifies(const uint8_t* data, size_t len, uint64_t base, size_t from, uint64_t generation) {
+uint64_t HighestGeneration(const uint8_t* data, size_t len, uint64_t base) {
+    uint64_t highest = 0;
     size_t at = 0;
     FrameHeader h;
-    return FindFrame(data, len, base, from, generation, &at, &h);
+    for (size_t from = 0; FindFrame(data, len, base, from, 0, &at, &h); from = at + 1)
+        highest = std::max(highest, h.generation);
+    return highest;
+}
+
+bool LaterFrameVerifies(const uint8_t* data, size_t len, uint64_t base, size_t from, uint64_t generation,
+                        uint32_t crc) {
+    size_t at = 0;
+    FrameHeader h;
+    return FindFrame(data, len, base, from, generation, &at, &h) && (!kEnforceChecksums || h.prevCrc == crc);
 }
 
 Status ReplayLogV2(const uint8_t* data, size_t len, uint64_t base, Format format, const AnsiCodec& codec, LogPart part,
@@ -766,8 +776,11 @@ Status ReplayLogV2(const uint8_t* data, size_t len, uint64_t base, Format format
     while (pos < len) {
         FrameHeader h;
         bool header = HeaderAt(data, len, base, pos, &h);
+        // The next frame of the chain names the previous one's checksum and
+        // a later generation (after a crash cut a compaction short, the
+        // generations go on past the one its meta block claimed).
         bool chained = header && (first ? true
-                                        : h.generation == st.generation + 1 &&
+                                        : h.generation > st.generation &&
                                               (!kEnforceChecksums || h.prevCrc == st.lastCrc));
         if (chained && (h.type == kFrameSnapshot) != first) {
             // A verified frame in the chain's place of the wrong kind: no

@@ -146,6 +146,11 @@ struct Book {
     // The next change writes a fresh snapshot rather than a delta: the book
     // is of the older version, or its named log was damaged.
     bool rewriteOnChange = false;
+    // The highest generation any meta block of the file claims: the next
+    // change goes past it, so that no frame a newer but failed meta block
+    // (a compaction a crash cut short) left behind can pass for a later
+    // change of this chain.
+    uint64_t generationFloor = 0;
 
     uint16_t Version() const { return meta.version; }
     int IndexOf(uint16_t id) const;
@@ -233,10 +238,15 @@ Status ReplayLogV2(const uint8_t* data, size_t len, uint64_t base, Format format
 // True when a version 2 frame at this offset verifies its header and
 // continues a chain at this generation and checksum.
 bool ContinuesChainV2(const uint8_t* header, size_t len, uint64_t position, uint64_t generation, uint32_t crc);
-// True when some frame header from `from` on verifies at its offset with a
-// generation past `generation`: proof that what failed before it is damage,
-// not a change cut short.
-bool LaterFrameVerifies(const uint8_t* data, size_t len, uint64_t base, size_t from, uint64_t generation);
+// The highest generation of any frame header in the bytes that verifies at
+// its offset, taken in or not.
+uint64_t HighestGeneration(const uint8_t* data, size_t len, uint64_t base);
+// True when the first frame header from `from` on that verifies at its
+// offset with a generation past `generation` names `crc` as the frame before
+// it: proof that the frame of that checksum was committed, so what fails in
+// it is damage, not a compaction a crash cut short.
+bool LaterFrameVerifies(const uint8_t* data, size_t len, uint64_t base, size_t from, uint64_t generation,
+                        uint32_t crc);
 
 // The invariants every state read from a file must hold: at most 1000
 // records, and every group's members are distinct entries of the book.

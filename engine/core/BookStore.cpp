@@ -199,6 +199,8 @@ Status BookStore::Refresh(BookPtr* book) {
         }
     }
     if (count == 0) return newer ? Status::WrongFormat : Status::Corrupt;
+    generationFloor_ = 0;
+    for (int i = 0; i < count; ++i) generationFloor_ = std::max(generationFloor_, cands[i].meta.generation);
     // Newest first, in place: four at most, and a sort that takes memory it
     // may quietly do without would hide a failing allocation.
     for (int i = 1; i < count; ++i)
@@ -249,6 +251,7 @@ Status BookStore::Refresh(BookPtr* book) {
             b->records = std::move(st.records);
             b->liveBytes = st.liveBytes;
             if (damage.Any()) b->damage = std::make_shared<Damage>(std::move(damage));
+            b->generationFloor = std::max(generationFloor_, st.generation);
             *book = std::move(b);
             return Status::Ok;
         }
@@ -302,7 +305,8 @@ Status BookStore::ReadLog(const Meta& m, int slot, uint64_t size, bool salvage, 
             st.nextId != m.nextId)
             return Status::Corrupt;
     } else {
-        if (onlyWithProof && !LaterFrameVerifies(bytes.data(), bytes.size(), m.logStart, named, m.generation))
+        if (onlyWithProof &&
+            !LaterFrameVerifies(bytes.data(), bytes.size(), m.logStart, named, m.generation, m.lastFrameCrc))
             return Status::Corrupt;
         Status s = ReplayLogV2(bytes.data(), named, m.logStart, format, codec_, LogPart::Named, true, st, damage);
         if (s != Status::Ok) return s;
@@ -311,8 +315,12 @@ Status BookStore::ReadLog(const Meta& m, int slot, uint64_t size, bool salvage, 
         if (m.recordCount > st.records.size() + damage.recordsLost)
             damage.recordsLost = uint32_t(m.recordCount - st.records.size());
         if (!damage.Any()) ++damage.framesSkipped;
-        st.generation = m.generation;
-        st.lastCrc = m.lastFrameCrc;
+        // The chain goes on from the meta block's frame, unless the range
+        // turned out to hold later ones.
+        if (st.generation <= m.generation) {
+            st.generation = m.generation;
+            st.lastCrc = m.lastFrameCrc;
+        }
         if (m.nextId > st.nextId) st.nextId = m.nextId;
     }
     if (m.version >= 2) {
@@ -329,6 +337,17 @@ Status BookStore::ReadLog(const Meta& m, int slot, uint64_t size, bool salvage, 
     // may hold bytes that a new frame would join. The next change writes a
     // fresh snapshot instead.
     b->rewriteOnChange = salvage || m.version < 2;
+    b->generationFloor = std::max(generationFloor_, st.generation);
+    if (salvage) {
+        // Frames the damage kept out of the state may lie anywhere behind
+        // the snapshot the next change writes: its generation must pass
+        // them all, or reading would take them in after it.
+        uint64_t from = kDataStart, to = std::min(size, kDataStart + kMaxLogBytes);
+        std::vector<uint8_t> area(size_t(to > from ? to - from : 0));
+        size_t got = 0;
+        if (!area.empty() && io_.Read(from, area.data(), area.size(), &got))
+            b->generationFloor = std::max(b->generationFloor, HighestGeneration(area.data(), got, from));
+    }
     b->tailGeneration = st.generation;
     b->tailCrc = st.lastCrc;
     b->nextId = st.nextId;
@@ -359,7 +378,7 @@ Status BookStore::Apply(BookPtr* book, Fn fn) {
 Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool snapshot) {
     uint64_t live = 0;
     for (const auto& r : ch.records) live += r->storedBytes;
-    uint64_t gen = cur.tailGeneration + 1;
+    uint64_t gen = std::max(cur.tailGeneration, cur.generationFloor) + 1;
 
     // Records the book holds already are changed ('P'), the others added.
     auto present = std::make_unique<std::bitset<65536>>();
@@ -422,6 +441,7 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
     b->metaSlot = slot;
     b->tailEnd = end;
     b->tailGeneration = gen;
+    b->generationFloor = gen;
     b->tailCrc = crc;
     b->nextId = ch.nextId;
     b->records = ch.records;

@@ -127,6 +127,7 @@ private:
     bool readOnly_;
     uint8_t metaBytes_[2][kMetaWriteSize] = {};  // both meta blocks with their copies, as last read
     uint64_t fileSize_ = 0;                 // the file's size as last read
+    uint64_t generationFloor_ = 0;          // the highest generation a meta block claims, as last read
 };
 
 }  // namespace pbcore

@@ -264,7 +264,9 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 //   commit the batch is empty, based on the book as committed.
 // - PbEndBatch releases the batch, committed or not; without a commit its
 //   changes are dropped. The batch handle serves the set it was begun with,
-//   and only on the header and file it was begun on (else 87).
+//   and only on the open it was begun on (else 87): a batch that outlived
+//   its open (the book closed, and another book opened under the same
+//   handle value, which the system hands out again at once) writes nothing.
 // - Costs: the adds cost memory only (a few hundred bytes per record); the
 //   commit writes one frame of every added and changed record and flushes
 //   once, like a single change.
