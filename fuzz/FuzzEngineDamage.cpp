@@ -185,8 +185,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Status added = store.Add(&book, extra, &id);
     Check(added == Status::Ok || added == Status::Full);
     if (added != Status::Ok) return 0;
-    // A last change cut short may see its id again; no other.
+    // A last change cut short may see its id again; no other. Whatever the
+    // damage, no group names the new record, and no lost record had its id.
     if (lastIntact && !metaHit) Check(o.records.count(id) == 0);
+    for (const auto& r : book->records)
+        if (r->id != id) Check(std::find(r->members.begin(), r->members.end(), id) == r->members.end());
+    if (book->damage)
+        for (const auto& r : book->damage->lost) Check(r->id != id);
     MemoryFileIo again(io.Cached());
     BookStore reader(again, Windows1252Codec(), true);
     BookPtr reread;

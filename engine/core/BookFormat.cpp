@@ -463,6 +463,69 @@ size_t RecordAt(const uint8_t* data, size_t at, size_t end, uint64_t base, uint3
     return n + kFrameTrailerSize;
 }
 
+// The CRC-32C table (reflected), and the index of each entry by its top
+// byte (unique), for mending one damaged byte.
+struct CrcTables {
+    uint32_t t[256];
+    uint8_t byTop[256];
+    CrcTables() {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ ((c & 1) ? 0x82F63B78u : 0);
+            t[i] = c;
+            byTop[c >> 24] = static_cast<uint8_t>(i);
+        }
+    }
+};
+const CrcTables& Tables() {
+    static const CrcTables tables;
+    return tables;
+}
+
+// A record whose checksum fails because of one damaged byte is mended: the
+// checksum is linear, so the difference between the stored and the computed
+// checksum tells where a single wrong byte lies and what it should be. A
+// single damaged byte in the stored checksum itself leaves the record
+// whole. Only a unique answer counts, and never one in the length, which
+// decides what the checksum covers. The mended record goes to *fixed.
+size_t MendRecord(const uint8_t* data, size_t at, size_t end, uint64_t base, std::vector<uint8_t>* fixed) {
+    if (at >= end || end - at < kRecordOverhead) return 0;
+    uint32_t body = Get16(data + at + 1);
+    if (body > kMaxRecordBody || end - at - kRecordOverhead < body) return 0;
+    size_t n = 3 + size_t(body);
+    uint32_t stored = Get32(data + at + n);
+    uint32_t diff = Crc32c(data + at, n, PositionSeed(base + at)) ^ stored;
+    if (diff == 0) return 0;
+    fixed->assign(data + at, data + at + n + kFrameTrailerSize);
+    for (int b = 0; b < 4; ++b) {
+        if ((diff & ~(0xFFu << (8 * b))) != 0) continue;
+        Put32(fixed->data() + n, stored ^ diff);  // the checksum was the damaged byte
+        return n + kFrameTrailerSize;
+    }
+    // The difference a wrong byte v at distance d from the end makes is
+    // T[v] carried through d zero bytes; undo the carrying one byte at a
+    // time and look for a table entry.
+    const CrcTables& tb = Tables();
+    const uint32_t* t = tb.t;
+    uint32_t r = diff;
+    size_t found = 0, where = 0;
+    uint8_t value = 0;
+    for (size_t d = 0; d < n; ++d) {
+        uint8_t i = tb.byTop[r >> 24];
+        if (t[i] == r) {
+            // r is T[i]: a wrong byte of value i at this distance.
+            ++found;
+            where = n - 1 - d;
+            value = i;
+        }
+        r = ((r ^ t[i]) << 8) | i;
+    }
+    if (found != 1 || where == 1 || where == 2) return 0;
+    (*fixed)[where] ^= value;
+    if (Crc32c(fixed->data(), n, PositionSeed(base + at)) != stored) return 0;
+    return n + kFrameTrailerSize;
+}
+
 bool IsKnownOp(uint8_t op) {
     return op == kOpAdd || op == kOpPut || op == kOpDelete || op == kOpHistory;
 }
@@ -508,6 +571,11 @@ public:
             Reader in(body, len);
             if (!ReadPut(in, format_, codec_, r.get(), scratch_) || !in.AtEnd()) return Status::Corrupt;
             r->storedBytes = static_cast<uint32_t>(stored);
+            // Every id a readable record names counts as used (a group may
+            // name an entry whose own bytes were lost). Without damage the
+            // frame's next id then stands as written.
+            PassId(r->id);
+            for (uint16_t m : r->members) PassId(m);
             if (op == kOpAdd) {
                 if (present_->test(r->id) || st_.records.size() >= kMaxRecords) return Status::Corrupt;
                 present_->set(r->id);
@@ -536,6 +604,7 @@ public:
         if (op == kOpDelete) {
             if (snapshot || len != 2) return Status::Corrupt;
             uint16_t id = Get16(body);
+            PassId(id);
             if (!present_->test(id)) {
                 if (!damaged_) return Status::Corrupt;
                 Forget(id);  // lost, and then removed: the book would not hold it anyway
@@ -678,6 +747,14 @@ Status WalkRecords(Applier& a, const uint8_t* data, size_t from, size_t end, uin
             if (s != Status::Ok) return s;
             ++*verified;
             q += n;
+            continue;
+        }
+        std::vector<uint8_t> mended;
+        if (size_t m = kEnforceChecksums ? MendRecord(data, q, end, base, &mended) : 0) {
+            Status s = a.Apply(mended.data(), m, snapshot);
+            if (s != Status::Ok) return s;
+            ++*verified;
+            q += m;
             continue;
         }
         bool known = a.NoteFailed(data + q, end - q, below);

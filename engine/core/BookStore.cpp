@@ -338,16 +338,7 @@ Status BookStore::ReadLog(const Meta& m, int slot, uint64_t size, bool salvage, 
     // fresh snapshot instead.
     b->rewriteOnChange = salvage || m.version < 2;
     b->generationFloor = std::max(generationFloor_, st.generation);
-    if (salvage) {
-        // Frames the damage kept out of the state may lie anywhere behind
-        // the snapshot the next change writes: its generation must pass
-        // them all, or reading would take them in after it.
-        uint64_t from = kDataStart, to = std::min(size, kDataStart + kMaxLogBytes);
-        std::vector<uint8_t> area(size_t(to > from ? to - from : 0));
-        size_t got = 0;
-        if (!area.empty() && io_.Read(from, area.data(), area.size(), &got))
-            b->generationFloor = std::max(b->generationFloor, HighestGeneration(area.data(), got, from));
-    }
+
     b->tailGeneration = st.generation;
     b->tailCrc = st.lastCrc;
     b->nextId = st.nextId;
@@ -407,6 +398,19 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
         size_t bytes = kFrameHeaderSize + kFrameTrailerSize;
         for (const auto& r : ch.records) bytes += w.SizeOf(*r);
         pos = kDataStart + bytes <= cur.meta.logStart ? kDataStart : cur.tailEnd;
+        // Whatever frames lie behind the new snapshot (an old log, what
+        // damage kept out of the state, bytes of a book of the older
+        // version) must never read as its later changes: its generation
+        // passes every frame in the file.
+        {
+            std::vector<uint8_t> area(size_t(std::min(fileSize_, kDataStart + kMaxLogBytes) > kDataStart
+                                                 ? std::min(fileSize_, kDataStart + kMaxLogBytes) - kDataStart
+                                                 : 0));
+            size_t got = 0;
+            if (!area.empty() && !io_.Read(kDataStart, area.data(), area.size(), &got)) return Status::ReadFault;
+            uint64_t highest = HighestGeneration(area.data(), got, kDataStart);
+            if (highest >= gen) gen = highest + 1;
+        }
         w.Begin(kFrameSnapshot, gen, 0, ch.nextId, pos);
         w.Reserve(bytes);
         live = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -214,10 +215,19 @@ std::string ExpectedOfDeltas(const Fixture& fx, const std::vector<uint8_t>& dama
             break;
         }
         *told = true;
-        for (size_t k = i; k < j; ++k)
-            if (k > 0 && Changed(fx.image, damaged, frames[k].first + pbcore::kFrameHeaderSize,
-                                 frames[k].second - pbcore::kFrameTrailerSize))
-                skip.insert(k - 1);
+        for (size_t k = i; k < j; ++k) {
+            // A record with one wrong byte is mended, unless the byte is in
+            // its length.
+            const uint64_t record = frames[k].first + pbcore::kFrameHeaderSize;
+            size_t wrong = 0, at = 0;
+            for (uint64_t b = record; b < frames[k].second - pbcore::kFrameTrailerSize; ++b) {
+                if (b < damaged.size() && damaged[b] == fx.image[b]) continue;
+                ++wrong;
+                at = size_t(b - record);
+            }
+            bool mended = wrong == 1 && at != 1 && at != 2 && frames[k].second <= damaged.size();
+            if (k > 0 && wrong > 0 && !mended) skip.insert(k - 1);
+        }
         i = j;
     }
     // What the intact frames wrote, made in their order: a change of a
@@ -416,9 +426,9 @@ TEST(Salvage, ACompactedBookOpensWithEveryIntactRecord) {
     }
 }
 
-// A book as users build one: a snapshot, a batch and single adds, with one
-// flipped byte in a record of each: only that record is lost, it is named,
-// and its id is not given again.
+// A book as users build one: a snapshot, a batch and single adds, with a
+// damaged record in each: one wrong byte is mended, two lose that record
+// only, which is named, and whose id is not given again.
 TEST(Salvage, AFlipInsideAFrameOfManyRecordsLosesOnlyThatRecord) {
     MemBook b;
     std::u16string names[60];
@@ -444,8 +454,11 @@ TEST(Salvage, AFlipInsideAFrameOfManyRecordsLosesOnlyThatRecord) {
     std::set<uint16_t> ids;
     for (const auto& r : b.book->records) ids.insert(r->id);
 
-    for (int hit : {5, 25, 45}) {
-        SCOPED_TRACE("entry " + std::to_string(hit));
+    for (int hit : {5, 25, 45, -5, -25, -45}) {
+        // One wrong byte is mended; two are not.
+        const bool mended = hit < 0;
+        hit = std::abs(hit);
+        SCOPED_TRACE("entry " + std::to_string(hit) + (mended ? ", one byte" : ", two bytes"));
         // The fax number's digits, as stored.
         std::u16string digits = fax(hit);
         std::vector<uint8_t> needle;
@@ -454,18 +467,26 @@ TEST(Salvage, AFlipInsideAFrameOfManyRecordsLosesOnlyThatRecord) {
         ASSERT_NE(image.end(), at);
         std::vector<uint8_t> damaged = image;
         damaged[size_t(at - image.begin()) + 4] ^= 0x20;
+        if (!mended) damaged[size_t(at - image.begin()) + 6] ^= 0x01;
 
         MemoryFileIo io(damaged);
         BookStore store(io, Codec(), false);
         BookPtr book;
         ASSERT_EQ(Status::Ok, store.Load(&book));
-        EXPECT_EQ(59u, book->records.size());
-        EXPECT_EQ(0, IdOf(*book, names[hit], kKindEntry));
-        ASSERT_TRUE(book->damage);
+        ASSERT_TRUE(book->damage) << "told even when mended";
         EXPECT_EQ(1u, book->damage->framesSkipped);
-        EXPECT_EQ(1u, book->damage->recordsLost);
-        ASSERT_EQ(1u, book->damage->lost.size());
-        EXPECT_EQ(names[hit], book->damage->lost[0]->Text(pbcore::kName));
+        if (mended) {
+            EXPECT_EQ(60u, book->records.size());
+            ASSERT_NE(0, IdOf(*book, names[hit], kKindEntry));
+            EXPECT_EQ(fax(hit), book->Find(IdOf(*book, names[hit], kKindEntry))->Text(pbcore::kFax));
+            EXPECT_EQ(0u, book->damage->recordsLost);
+        } else {
+            EXPECT_EQ(59u, book->records.size());
+            EXPECT_EQ(0, IdOf(*book, names[hit], kKindEntry));
+            EXPECT_EQ(1u, book->damage->recordsLost);
+            ASSERT_EQ(1u, book->damage->lost.size());
+            EXPECT_EQ(names[hit], book->damage->lost[0]->Text(pbcore::kName));
+        }
         uint16_t id = 0;
         ASSERT_EQ(Status::Ok, store.Add(&book, Entry(u"Newcomer", u"1"), &id));
         EXPECT_EQ(0u, ids.count(id)) << "the lost entry's id (or any other) given again";
