@@ -108,6 +108,9 @@ struct BookAccess::Wide {
     static void BatchAdd(const BookAccess& a, Header* h, Entry* e, int* status) {
         a.m_engine.batch->WPbBatchAddEntry(h, a.m_batch, e, status);
     }
+    static void GetDamage(const BookAccess& a, Header* h, PbDamage* d, int index, Entry* e, int* status) {
+        a.m_engine.maintenance->WPbGetDamage(h, d, index, e, status);
+    }
 
     static std::vector<Char> Argument(const BookAccess&, std::u16string_view text, bool* ok) {
         *ok = true;
@@ -142,6 +145,9 @@ struct BookAccess::Narrow {
     static bool NeedsOtherSet(const Header& h) { return h.formatMarker != 0; }
     static void BatchAdd(const BookAccess& a, Header* h, Entry* e, int* status) {
         a.m_engine.batch->PbBatchAddEntry(h, a.m_batch, e, status);
+    }
+    static void GetDamage(const BookAccess& a, Header* h, PbDamage* d, int index, Entry* e, int* status) {
+        a.m_engine.maintenance->PbGetDamage(h, d, index, e, status);
     }
 
     static std::vector<Char> Argument(const BookAccess& a, std::u16string_view text, bool* ok) {
@@ -456,6 +462,33 @@ int BookAccess::Compact() {
     else
         m_engine.maintenance->PbCompactPhonebook(m_narrowHeader.get(), &status);
     return status;
+}
+
+template <class M>
+int BookAccess::DamageWith(BookDamage* damage) {
+    typename M::Header& header = M::HeaderOf(*this);
+    if (header.hFile == -1) return PB_STATUS_BAD_HANDLE;
+    PbDamage report = {};
+    int status = 0;
+    M::GetDamage(*this, &header, &report, 0, nullptr, &status);
+    if (status != 0) return status;
+    damage->found = report.found != 0;
+    damage->framesSkipped = report.framesSkipped;
+    damage->recordsLost = report.recordsLost;
+    damage->lost.clear();
+    for (uint32_t i = 0; i < report.recordsNamed; ++i) {
+        EntryBuffer<typename M::Entry, typename M::Char> buffer(header.userFieldCount);
+        M::GetDamage(*this, &header, nullptr, static_cast<int>(i), buffer.Get(), &status);
+        if (status != 0) return status;
+        damage->lost.push_back(M::Read(*this, *buffer.Get()));
+    }
+    return 0;
+}
+
+int BookAccess::GetDamage(BookDamage* damage) {
+    if (!m_engine.maintenance) return kNoEngine;
+    if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    return m_unicode ? DamageWith<Wide>(damage) : DamageWith<Narrow>(damage);
 }
 
 }  // namespace storagecore

@@ -19,6 +19,16 @@ namespace storagecore {
 
 constexpr int kNoEngine = -1;
 
+// What the engine found when it read a damaged book: the parts of its file
+// that failed their checks, the records lost, and those it can still name
+// (id 0 when the id itself could not be read).
+struct BookDamage {
+    bool found = false;
+    unsigned framesSkipped = 0;
+    unsigned recordsLost = 0;
+    std::vector<BookRecord> lost;
+};
+
 class BookAccess {
 public:
     explicit BookAccess(const EngineAccess& engine);
@@ -74,6 +84,10 @@ public:
     // space behind it back; no record changes (needs a read-write open).
     int Compact();
 
+    // Whether the book read with damage, and what it lost (the engine opens
+    // a damaged book with every record that is intact).
+    int GetDamage(BookDamage* damage);
+
 private:
     struct Narrow;
     struct Wide;
@@ -88,6 +102,8 @@ private:
     int PutWith(int id, const BookRecord& record, int* newId);
     template <class M>
     int CloseWith();
+    template <class M>
+    int DamageWith(BookDamage* damage);
 
     EngineAccess m_engine;
     std::unique_ptr<PB> m_narrowHeader;
