@@ -127,9 +127,18 @@ std::vector<CommandDefinition> MakeCommands() {
                         1});
     commands.push_back({"check",
                         "BOOK",
-                        "Reads every record of a phone book and reports damage; changes nothing.\n"
-                        "  Exit status 4 when damage was found.\n",
+                        "Reads every record of a phone book and reports damage, naming every record\n"
+                        "it lost; changes nothing. Exit status 4 when damage was found.\n",
                         {},
+                        1,
+                        1});
+    commands.push_back({"repair",
+                        "BOOK [--to NEW]",
+                        "Writes the records of a damaged book that are intact into a new book, written\n"
+                        "afresh; the damaged book is kept as it is. NEW is BOOK with \".repaired\" before\n"
+                        "its extension unless given; an existing NEW is kept. Exit status 0 when nothing\n"
+                        "was lost, 4 when the repaired book lacks records (they are named).\n",
+                        {{"to", true, false}},
                         1,
                         1});
     return commands;

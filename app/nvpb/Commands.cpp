@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "CommandLine.h"
+#include "Damage.h"
 #include "DelimitedText.h"
 #include "Host.h"
 #include "ImportPipeline.h"
@@ -437,11 +438,16 @@ int Check(Session& s) {
         return kExitDamaged;
     }
     if (status != 0) return s.Failed(s.BookPath(), status);
+    // What the engine found when it read the book: a damaged book opens
+    // with its intact records, and what it lost is told here.
+    storagecore::BookDamage lost;
+    const int told = s.book.GetDamage(&lost);
+    if (told != 0) return s.Failed(s.BookPath(), told);
     std::vector<BookRecord> records;
     if (int exit = s.All(true, &records)) return exit;
     // Every record must read back by its id as the walk gave it, and every
     // member must be an entry of the book.
-    std::vector<std::u16string> damage;
+    std::vector<std::u16string> damage = DamageLines(lost);
     size_t groups = 0;
     for (const BookRecord& r : records) {
         BookRecord again;
@@ -990,9 +996,17 @@ std::u16string ProgramHelp() {
         "\n'nvpb COMMAND --help' tells more about a command; 'nvpb --version' tells the version.\n"
         "Exit status: 0 done, 1 a usage error, a refused value (a duplicate, a full book)\n"
         "or no such record, 2 a book or file cannot be read or written, 3 the book is in\n"
-        "use beyond the retry time, 4 check found damage.\n";
+        "use beyond the retry time, 4 check found damage (repair: records were lost).\n";
     return U(text.c_str());
 }
+
+}  // namespace
+
+std::u16string EngineReason(int status) {
+    return Reason(status);
+}
+
+namespace {
 
 int RunCommand(const std::vector<std::u16string>& args, Host& host) {
     // No command is a mistake of the caller's: the usage goes with the
@@ -1031,6 +1045,7 @@ int RunCommand(const std::vector<std::u16string>& args, Host& host) {
     if (name == "import") return Import(session);
     if (name == "convert") return Convert(session);
     if (name == "compact") return Compact(session);
+    if (name == "repair") return Repair(cmd, host);
     return kExitUsage;  // every command of the table is handled above
 }
 

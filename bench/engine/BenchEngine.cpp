@@ -15,6 +15,11 @@
 //              fresh process (cold; the file itself is in the system's cache)
 // and the peak heap use of opening and enumerating 1000 records through the
 // exports, measured in a fresh process so the process-wide read buffer counts.
+//   damage_loss  what one damaged byte costs: 1000 random single-byte flips,
+//              each in a fresh copy of a 1000-record book made of a snapshot
+//              of 500, a batch of 250 and 250 single adds, opened; the
+//              records lost per flip, median and worst (and worst outside the
+//              header area, the first 1024 bytes)
 // Every figure prints its median, its sample count and its spread.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,8 +36,11 @@
 #include <string>
 #include <vector>
 
+#include <random>
+
 #include "BookQuery.h"
 #include "BookStore.h"
+#include "MemoryFileIo.h"
 #include "PosixFileIo.h"
 #include "TextMatch.h"
 #include "nvfpd02.h"
@@ -428,12 +436,73 @@ bool RunFresh(const std::string& self, const std::string& path, double* cold, si
 
 }  // namespace
 
+// The records a single flipped byte costs, over many flips.
+void DamageLoss(const std::vector<Person>& people) {
+    MemoryFileIo io;
+    BookStore store(io, Windows1252Codec(), false);
+    BookPtr book;
+    if (store.Create(Format::Wide, &book) != Status::Ok) Die("create failed");
+    auto record = [&](int i) {
+        Record r;
+        r.kind = kKindEntry;
+        const Person& p = people[size_t(i)];
+        r.SetTexts({p.text[0], p.text[1], p.text[2], p.text[3], p.text[4], p.text[5], p.text[6]});
+        return r;
+    };
+    auto batchOf = [&](int from, int to) {
+        BookStore::Batch batch;
+        uint16_t id = 0;
+        if (store.BeginBatch(&book, &batch) != Status::Ok) Die("batch failed");
+        for (int i = from; i < to; ++i)
+            if (store.BatchAdd(batch, record(i), &id) != Status::Ok) Die("batch add failed");
+        if (store.CommitBatch(&book, batch) != Status::Ok) Die("commit failed");
+    };
+    batchOf(0, 500);
+    if (store.Compact(&book) != Status::Ok) Die("compact failed");
+    batchOf(500, 750);
+    for (int i = 750; i < 1000; ++i) {
+        uint16_t id = 0;
+        if (store.Add(&book, record(i), &id) != Status::Ok) Die("add failed");
+    }
+    const std::vector<uint8_t> image = io.Cached();
+    const size_t end = size_t(book->tailEnd);
+    std::mt19937 rng(20270104);
+    std::vector<double> lost, lostOutside;
+    int failed = 0, told = 0;
+    for (int flip = 0; flip < 1000; ++flip) {
+        std::vector<uint8_t> damaged = image;
+        size_t at = rng() % end;
+        damaged[at] ^= static_cast<uint8_t>(1 + rng() % 255);
+        MemoryFileIo copy(std::move(damaged));
+        BookStore reader(copy, Windows1252Codec(), true);
+        BookPtr read;
+        double n = 1000;
+        if (reader.Load(&read) == Status::Ok)
+            n = 1000.0 - double(read->records.size());
+        else
+            ++failed;
+        if (read && read->damage) ++told;
+        lost.push_back(n);
+        if (at >= kDataStart) lostOutside.push_back(n);
+    }
+    std::sort(lost.begin(), lost.end());
+    std::sort(lostOutside.begin(), lostOutside.end());
+    std::printf("engine.damage_loss: median %.0f records, worst %.0f, worst outside the header area %.0f "
+                "(1000 flips in a book of %zu bytes, %zu of them outside; %d told, %d failed to open)\n",
+                lost[lost.size() / 2], lost.back(), lostOutside.empty() ? 0.0 : lostOutside.back(), end,
+                lostOutside.size(), told, failed);
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--fresh") return FreshProcess(argv[2]);
     std::string dir = ScratchDir(argv[0]);
     std::string ours = dir + "/bench.xpb", theirs = dir + "/bench.sqlite";
     std::string theirs8 = dir + "/bench-utf8.sqlite", theirs16 = dir + "/bench-utf16.sqlite";
     std::vector<Person> people = MakePeople();
+    if (argc == 2 && std::string(argv[1]) == "--damage") {
+        DamageLoss(people);
+        return 0;
+    }
 
     // Durable adds move with the disk's load: many samples, taken in turn.
     Samples addOurs, addTheirs;
@@ -549,5 +618,6 @@ int main(int argc, char** argv) {
     PrintOne("open cold", cold);
     std::printf("engine.enumerate_peak_memory: %.0f KiB (median of %zu fresh processes, %.0f-%.0f)\n",
                 peak.Median() / 1024, peak.v.size(), peak.Min() / 1024, peak.Max() / 1024);
+    DamageLoss(people);
     return 0;
 }

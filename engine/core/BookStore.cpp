@@ -1,6 +1,7 @@
 #include "BookStore.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <mutex>
 
@@ -59,6 +60,13 @@ private:
     std::lock_guard<std::mutex> lock_;
     size_t len_ = 0;
 };
+
+// Both copies of a meta block as one write: the block, zeros, its copy.
+void EncodeMetaCopies(const Meta& meta, uint8_t out[kMetaWriteSize]) {
+    std::memset(out, 0, kMetaWriteSize);
+    EncodeMeta(meta, out);
+    std::memcpy(out + kMetaCopyOffset, out, kMetaSize);
+}
 
 uint32_t LittleEndian32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -128,17 +136,17 @@ Status BookStore::Create(Format format, BookPtr* book) {
     LockGuard lock(io_, LockMode::Exclusive);
     if (!lock.Locked()) return Status::Busy;
     FrameWriter w(format, codec_);
-    w.Begin(kFrameSnapshot, 1, 0, 1);
+    w.Begin(kFrameSnapshot, 1, 0, 1, kDataStart);
     Meta meta;
     meta.magic = MagicOfFormat(format);
     meta.generation = 1;
     meta.logStart = kDataStart;
     meta.lastFrameCrc = w.Finish();
     meta.logEnd = kDataStart + w.Bytes().size();
-    uint8_t block[kMetaSize];
-    EncodeMeta(meta, block);
+    uint8_t block[kMetaWriteSize];
+    EncodeMetaCopies(meta, block);
     if (!io_.Truncate(0) || !io_.Write(kDataStart, w.Bytes().data(), w.Bytes().size()) ||
-        !io_.Write(kMetaOffset[0], block, kMetaSize) || !io_.Flush())
+        !io_.Write(kMetaOffset[0], block, kMetaWriteSize) || !io_.Flush())
         return Status::WriteFault;
     auto b = std::make_shared<Book>();
     b->format = format;
@@ -147,8 +155,8 @@ Status BookStore::Create(Format format, BookPtr* book) {
     b->tailEnd = meta.logEnd;
     b->tailGeneration = meta.generation;
     b->tailCrc = meta.lastFrameCrc;
-    std::memcpy(metaBytes_[0], block, kMetaSize);
-    std::memset(metaBytes_[1], 0, kMetaSize);
+    std::memcpy(metaBytes_[0], block, kMetaWriteSize);
+    std::memset(metaBytes_[1], 0, kMetaWriteSize);
     *book = std::move(b);
     return Status::Ok;
 }
@@ -163,31 +171,48 @@ Status BookStore::Refresh(BookPtr* book) {
     uint64_t size = 0;
     if (!io_.Size(&size)) return Status::ReadFault;
     fileSize_ = size;
-    uint8_t head[kMetaOffset[1] + kMetaSize] = {};
+    uint8_t head[kDataStart] = {};
     size_t got = 0;
     if (!io_.Read(0, head, sizeof head, &got)) return Status::ReadFault;
+    // Every copy of both meta blocks that verifies is a candidate, newest
+    // first; version 1 books have one copy of each.
     struct Candidate {
         Meta meta;
         int slot;
     };
-    Candidate cands[2];
+    Candidate cands[4];
     int count = 0;
     bool newer = false;
     for (int slot = 0; slot < 2; ++slot) {
-        const uint8_t* p = head + kMetaOffset[slot];
-        size_t avail = got > kMetaOffset[slot] ? got - kMetaOffset[slot] : 0;
-        std::memcpy(metaBytes_[slot], p, kMetaSize);
-        bool wrongVersion = false;
-        Meta m;
-        if (DecodeMeta(p, std::min<size_t>(avail, kMetaSize), &m, &wrongVersion)) cands[count++] = {m, slot};
-        newer = newer || wrongVersion;
+        std::memcpy(metaBytes_[slot], head + kMetaOffset[slot], kMetaWriteSize);
+        for (uint64_t copy : {uint64_t(0), uint64_t(kMetaCopyOffset)}) {
+            uint64_t at = kMetaOffset[slot] + copy;
+            size_t avail = got > at ? size_t(got - at) : 0;
+            bool wrongVersion = false;
+            Meta m;
+            bool ok = DecodeMeta(head + at, std::min<size_t>(avail, kMetaSize), &m, &wrongVersion);
+            newer = newer || wrongVersion;
+            if (!ok || (copy != 0 && m.version < 2)) continue;
+            bool seen = false;
+            for (int i = 0; i < count; ++i) seen = seen || (cands[i].meta == m && cands[i].slot == slot);
+            if (!seen) cands[count++] = {m, slot};
+        }
     }
     if (count == 0) return newer ? Status::WrongFormat : Status::Corrupt;
-    if (count == 2 && cands[1].meta.generation > cands[0].meta.generation) std::swap(cands[0], cands[1]);
+    generationFloor_ = 0;
+    for (int i = 0; i < count; ++i) generationFloor_ = std::max(generationFloor_, cands[i].meta.generation);
+    // Newest first, in place: four at most, and a sort that takes memory it
+    // may quietly do without would hide a failing allocation.
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && cands[j].meta.generation > cands[j - 1].meta.generation; --j)
+            std::swap(cands[j], cands[j - 1]);
 
     const Book* cached = book->get();
+    int salvageFrom = -1;  // the newest meta block, when its log is damaged
     for (int i = 0; i < count; ++i) {
         const Meta& m = cands[i].meta;
+        const bool v2 = m.version >= 2;
+        const uint32_t headerSize = v2 ? kFrameHeaderSize : kFrameHeaderSizeV1;
         // The same log, and its last frame is still the cached state's last
         // frame (its checksum, which chains all before it, is still in
         // place): only frames after it can be new. A file replaced by a copy
@@ -195,10 +220,12 @@ Status BookStore::Refresh(BookPtr* book) {
         uint8_t probe[kFrameTrailerSize + kFrameHeaderSize];
         size_t probed = 0;
         if (cached && cached->meta == m && cached->metaSlot == cands[i].slot &&
-            io_.Read(cached->tailEnd - kFrameTrailerSize, probe, sizeof probe, &probed) &&
+            io_.Read(cached->tailEnd - kFrameTrailerSize, probe, kFrameTrailerSize + headerSize, &probed) &&
             probed >= kFrameTrailerSize && LittleEndian32(probe) == cached->tailCrc) {
             const uint8_t* next = probe + kFrameTrailerSize;
-            if (!ContinuesChain(next, probed - kFrameTrailerSize, cached->tailGeneration, cached->tailCrc))
+            size_t nextLen = probed - kFrameTrailerSize;
+            if (v2 ? !ContinuesChainV2(next, nextLen, cached->tailEnd, cached->tailGeneration, cached->tailCrc)
+                   : !ContinuesChain(next, nextLen, cached->tailGeneration, cached->tailCrc))
                 return Status::Ok;
             ReplayState st;
             st.records = cached->records;
@@ -211,7 +238,10 @@ Status BookStore::Refresh(BookPtr* book) {
             if (end <= cached->tailEnd || !bytes.Fill(io_, cached->tailEnd, size_t(end - cached->tailEnd)))
                 return Status::ReadFault;
             size_t used = 0;
-            Status s = ReplayLog(bytes.data(), bytes.size(), cached->format, codec_, false, st, true, &used);
+            Damage damage = cached->damage ? *cached->damage : Damage();
+            Status s = v2 ? ReplayLogV2(bytes.data(), bytes.size(), cached->tailEnd, cached->format, codec_,
+                                        LogPart::Tail, true, st, damage, &used)
+                          : ReplayLog(bytes.data(), bytes.size(), cached->format, codec_, false, st, true, &used);
             if (s != Status::Ok) return s;
             auto b = std::make_shared<Book>(*cached);
             b->tailEnd = cached->tailEnd + used;
@@ -220,38 +250,103 @@ Status BookStore::Refresh(BookPtr* book) {
             b->nextId = st.nextId;
             b->records = std::move(st.records);
             b->liveBytes = st.liveBytes;
+            if (damage.Any()) b->damage = std::make_shared<Damage>(std::move(damage));
+            b->generationFloor = std::max(generationFloor_, st.generation);
             *book = std::move(b);
             return Status::Ok;
         }
-        if (m.logEnd > size) continue;
-        Format format = FormatOfMagic(m.magic);
+        if (m.logStart >= size || (!v2 && m.logEnd > size)) continue;
         // The named frames must all verify; the frames after them count as
         // far as they continue the chain.
-        ReadBuffer bytes;
-        uint64_t end = std::min(size, m.logStart + kMaxLogBytes);
-        if (!bytes.Fill(io_, m.logStart, size_t(end - m.logStart))) return Status::ReadFault;
-        size_t named = size_t(m.logEnd - m.logStart);
-        ReplayState st;
+        Status s = ReadLog(cands[i].meta, cands[i].slot, size, false, book);
+        if (s == Status::Ok) return s;
+        if (s == Status::OutOfMemory || s == Status::ReadFault) return s;
+        // A damaged log of the newest meta block: read it for what is intact
+        // when the frames after it prove it was committed; otherwise it may
+        // be a compaction that a crash cut short, and an older block is
+        // tried first.
+        if (i == 0 && v2 && s == Status::Changed) {
+            salvageFrom = 0;
+            if (ReadLog(m, cands[0].slot, size, true, book, true) == Status::Ok) return Status::Ok;
+        }
+    }
+    if (salvageFrom == 0) return ReadLog(cands[0].meta, cands[0].slot, size, true, book);
+    return Status::Corrupt;
+}
+
+// Reads the log a meta block names and the chain after it into a fresh
+// state. Returns Changed (used here only as "damaged") when the named range
+// fails a checksum and `salvage` is off. With `salvage`, the named range's
+// intact records are read; `onlyWithProof` asks for that only when a frame
+// after the range verifies.
+Status BookStore::ReadLog(const Meta& m, int slot, uint64_t size, bool salvage, BookPtr* book, bool onlyWithProof) {
+    Format format = FormatOfMagic(m.magic);
+    ReadBuffer bytes;
+    uint64_t end = std::min(size, m.logStart + kMaxLogBytes);
+    if (!bytes.Fill(io_, m.logStart, size_t(end - m.logStart))) return Status::ReadFault;
+    size_t named = size_t(std::min<uint64_t>(m.logEnd - m.logStart, bytes.size()));
+    ReplayState st;
+    Damage damage;
+    size_t used = 0;
+    if (m.version < 2) {
         if (ReplayLog(bytes.data(), named, format, codec_, true, st) != Status::Ok || st.generation != m.generation ||
             st.lastCrc != m.lastFrameCrc || st.records.size() != m.recordCount)
-            continue;
-        size_t used = 0;
+            return Status::Corrupt;
         if (ReplayLog(bytes.data() + named, bytes.size() - named, format, codec_, false, st, true, &used) != Status::Ok)
-            continue;
-        auto b = std::make_shared<Book>();
-        b->format = format;
-        b->meta = m;
-        b->metaSlot = cands[i].slot;
-        b->tailEnd = m.logEnd + used;
-        b->tailGeneration = st.generation;
-        b->tailCrc = st.lastCrc;
-        b->nextId = st.nextId;
-        b->records = std::move(st.records);
-        b->liveBytes = st.liveBytes;
-        *book = std::move(b);
-        return Status::Ok;
+            return Status::Corrupt;
+    } else if (!salvage) {
+        bool checksumFailed = false;
+        Status s = ReplayLogV2(bytes.data(), named, m.logStart, format, codec_, LogPart::Named, false, st, damage,
+                               nullptr, &checksumFailed);
+        bool whole = named == m.logEnd - m.logStart;
+        if (s != Status::Ok || !whole)
+            return (checksumFailed || !whole) && s != Status::OutOfMemory ? Status::Changed : Status::Corrupt;
+        if (st.generation != m.generation || st.lastCrc != m.lastFrameCrc || st.records.size() != m.recordCount ||
+            st.nextId != m.nextId)
+            return Status::Corrupt;
+    } else {
+        if (onlyWithProof &&
+            !LaterFrameVerifies(bytes.data(), bytes.size(), m.logStart, named, m.generation, m.lastFrameCrc))
+            return Status::Corrupt;
+        Status s = ReplayLogV2(bytes.data(), named, m.logStart, format, codec_, LogPart::Named, true, st, damage);
+        if (s != Status::Ok) return s;
+        // The meta block knows how many records the range held, and the
+        // state it ends in.
+        if (m.recordCount > st.records.size() + damage.recordsLost)
+            damage.recordsLost = uint32_t(m.recordCount - st.records.size());
+        if (!damage.Any()) ++damage.framesSkipped;
+        // The chain goes on from the meta block's frame, unless the range
+        // turned out to hold later ones.
+        if (st.generation <= m.generation) {
+            st.generation = m.generation;
+            st.lastCrc = m.lastFrameCrc;
+        }
+        if (m.nextId > st.nextId) st.nextId = m.nextId;
     }
-    return Status::Corrupt;
+    if (m.version >= 2) {
+        Status s = ReplayLogV2(bytes.data() + named, bytes.size() - named, m.logStart + named, format, codec_,
+                               LogPart::Tail, true, st, damage, &used);
+        if (s != Status::Ok) return Status::Corrupt;
+    }
+    auto b = std::make_shared<Book>();
+    b->format = format;
+    b->meta = m;
+    b->metaSlot = slot;
+    b->tailEnd = m.logStart + named + used;
+    // A log whose named range was damaged is never appended to: the range
+    // may hold bytes that a new frame would join. The next change writes a
+    // fresh snapshot instead.
+    b->rewriteOnChange = salvage || m.version < 2;
+    b->generationFloor = std::max(generationFloor_, st.generation);
+
+    b->tailGeneration = st.generation;
+    b->tailCrc = st.lastCrc;
+    b->nextId = st.nextId;
+    b->records = std::move(st.records);
+    b->liveBytes = st.liveBytes;
+    if (damage.Any()) b->damage = std::make_shared<Damage>(std::move(damage));
+    *book = std::move(b);
+    return Status::Ok;
 }
 
 template <class Fn>
@@ -274,35 +369,61 @@ Status BookStore::Apply(BookPtr* book, Fn fn) {
 Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool snapshot) {
     uint64_t live = 0;
     for (const auto& r : ch.records) live += r->storedBytes;
-    uint64_t gen = cur.tailGeneration + 1;
+    uint64_t gen = std::max(cur.tailGeneration, cur.generationFloor) + 1;
 
+    // Records the book holds already are changed ('P'), the others added.
+    auto present = std::make_unique<std::bitset<65536>>();
+    for (const auto& r : cur.records) present->set(r->id);
     FrameWriter w(cur.format, codec_);
-    w.Begin(kFrameDelta, gen, cur.tailCrc, ch.nextId);
+    w.Begin(kFrameDelta, gen, cur.tailCrc, ch.nextId, cur.tailEnd);
     uint64_t putBytes = 0;
     for (const auto& r : ch.puts) putBytes += r->storedBytes;
-    w.Reserve(size_t(putBytes + 3 * ch.deletes.size()));
+    w.Reserve(size_t(putBytes + (kRecordOverhead + 2) * ch.deletes.size()));
     for (uint16_t id : ch.deletes) w.Delete(id);
-    for (const auto& r : ch.puts) w.Put(*r);
+    for (const auto& r : ch.puts) w.Put(*r, present->test(r->id) ? kOpPut : kOpAdd);
     uint32_t crc = w.Finish();
 
     Meta meta = cur.meta;
     int slot = cur.metaSlot;
     uint64_t pos = cur.tailEnd;
-    bool compact = snapshot || cur.tailEnd - cur.meta.logStart + w.Bytes().size() > live + live / 2 + kCompactSlack;
+    // A book of the older version, or one whose named log was damaged, is
+    // written afresh as a snapshot of this version.
+    bool compact = snapshot || cur.rewriteOnChange ||
+                   cur.tailEnd - cur.meta.logStart + w.Bytes().size() > live + live / 2 + kCompactSlack;
     if (compact) {
         // The new state as one snapshot, at the front of the data area when
         // it fits before the current log, else after it; then the other meta
-        // block names it.
-        w.Begin(kFrameSnapshot, gen, 0, ch.nextId);
-        for (const auto& r : ch.records) w.Put(*r);
+        // block names it. Its place must be known before it is built: its
+        // checksums are bound to it.
+        size_t bytes = kFrameHeaderSize + kFrameTrailerSize;
+        for (const auto& r : ch.records) bytes += w.SizeOf(*r);
+        pos = kDataStart + bytes <= cur.meta.logStart ? kDataStart : cur.tailEnd;
+        // Whatever frames lie behind the new snapshot (an old log, what
+        // damage kept out of the state, bytes of a book of the older
+        // version) must never read as its later changes: its generation
+        // passes every frame in the file.
+        {
+            std::vector<uint8_t> area(size_t(std::min(fileSize_, kDataStart + kMaxLogBytes) > kDataStart
+                                                 ? std::min(fileSize_, kDataStart + kMaxLogBytes) - kDataStart
+                                                 : 0));
+            size_t got = 0;
+            if (!area.empty() && !io_.Read(kDataStart, area.data(), area.size(), &got)) return Status::ReadFault;
+            uint64_t highest = HighestGeneration(area.data(), got, kDataStart);
+            if (highest >= gen) gen = highest + 1;
+        }
+        w.Begin(kFrameSnapshot, gen, 0, ch.nextId, pos);
+        w.Reserve(bytes);
+        live = 0;
+        for (const auto& r : ch.records) live += w.Put(*r, kOpAdd);
         crc = w.Finish();
-        pos = kDataStart + w.Bytes().size() <= cur.meta.logStart ? kDataStart : cur.tailEnd;
         slot = cur.metaSlot ^ 1;
+        meta.version = kFormatVersion;
         meta.generation = gen;
         meta.logStart = pos;
         meta.logEnd = pos + w.Bytes().size();
         meta.lastFrameCrc = crc;
         meta.recordCount = static_cast<uint32_t>(ch.records.size());
+        meta.nextId = ch.nextId;
     }
     uint64_t end = pos + w.Bytes().size();
 
@@ -324,10 +445,13 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
     b->metaSlot = slot;
     b->tailEnd = end;
     b->tailGeneration = gen;
+    b->generationFloor = gen;
     b->tailCrc = crc;
     b->nextId = ch.nextId;
     b->records = ch.records;
     b->liveBytes = live;
+    // A fresh snapshot leaves the damage behind; a delta keeps the report.
+    if (!compact) b->damage = cur.damage;
 
     // Grow the file ahead of the log in steps, so that most commits only
     // overwrite allocated blocks and their flush need not also commit a new
@@ -343,17 +467,17 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
     // Nothing the current state references is written: a failure leaves it
     // whole.
     if (!io_.Write(pos, out.data(), out.size())) return Status::WriteFault;
-    uint8_t block[kMetaSize];
+    uint8_t block[kMetaWriteSize];
     if (compact) {
-        EncodeMeta(meta, block);
-        if (!io_.Write(kMetaOffset[slot], block, kMetaSize)) return Status::WriteFault;
+        EncodeMetaCopies(meta, block);
+        if (!io_.Write(kMetaOffset[slot], block, kMetaWriteSize)) return Status::WriteFault;
     }
     if (!io_.Flush()) {
         // What was written may sit in a cache that has not reached the disk:
         // undo it, so the book stays as it was, the state the caller is told
         // about.
         if (compact) {
-            io_.Write(kMetaOffset[slot], metaBytes_[slot], kMetaSize);
+            io_.Write(kMetaOffset[slot], metaBytes_[slot], kMetaWriteSize);
         } else {
             uint8_t zeros[kFrameHeaderSize] = {};
             io_.Write(pos, zeros, sizeof zeros);
@@ -362,10 +486,20 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
         book->reset();
         return Status::WriteFault;
     }
-    if (compact) std::memcpy(metaBytes_[slot], block, kMetaSize);
+    if (compact) std::memcpy(metaBytes_[slot], block, kMetaWriteSize);
     *book = std::move(b);
     return Status::Ok;
 }
+
+namespace {
+
+// One snapshot of this version at the front of the data area, read whole.
+bool IsCompact(const Book& b) {
+    return b.meta.version == kFormatVersion && b.meta.logStart == kDataStart && b.tailEnd == b.meta.logEnd &&
+           !b.damage && !b.rewriteOnChange;
+}
+
+}  // namespace
 
 Status BookStore::Compact(BookPtr* book) {
     if (readOnly_) return Status::ReadOnly;
@@ -378,7 +512,7 @@ Status BookStore::Compact(BookPtr* book) {
         Status s = Refresh(book);
         if (s != Status::Ok) return s;
         const Book& cur = **book;
-        if (cur.meta.logStart == kDataStart && cur.tailEnd == cur.meta.logEnd) break;
+        if (IsCompact(cur)) break;
         Change same;
         same.records = cur.records;
         same.nextId = cur.nextId;
@@ -386,7 +520,7 @@ Status BookStore::Compact(BookPtr* book) {
         if (s != Status::Ok) return s;
     }
     const Book& now = **book;
-    if (now.meta.logStart != kDataStart || now.tailEnd != now.meta.logEnd) return Status::Ok;
+    if (!IsCompact(now)) return Status::Ok;
     // Behind the snapshot lies only what no meta block that verifies can
     // name once the snapshot is durable: the older meta block names the
     // first pass's snapshot, which is dead space too after the second

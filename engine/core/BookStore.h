@@ -103,6 +103,7 @@ private:
     };
 
     Status Refresh(BookPtr* book);
+    Status ReadLog(const Meta& meta, int slot, uint64_t size, bool salvage, BookPtr* book, bool onlyWithProof = false);
     template <class Fn>
     Status Apply(BookPtr* book, Fn fn);
     // snapshot: write the whole state as a snapshot whatever the log's size.
@@ -124,8 +125,9 @@ private:
     FileIo& io_;
     const AnsiCodec& codec_;
     bool readOnly_;
-    uint8_t metaBytes_[2][kMetaSize] = {};  // both meta blocks as last read
+    uint8_t metaBytes_[2][kMetaWriteSize] = {};  // both meta blocks with their copies, as last read
     uint64_t fileSize_ = 0;                 // the file's size as last read
+    uint64_t generationFloor_ = 0;          // the highest generation a meta block claims, as last read
 };
 
 }  // namespace pbcore

@@ -13,6 +13,7 @@
 #define NVFPD02_BUILDING
 #include "nvfpd02.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -53,8 +54,20 @@ struct OpenState {
     uint8_t format;
     uint8_t readOnly;
     uint16_t reserved;
+    // Which open of the process this is. A closed handle's value comes back
+    // at once for the next file, so a batch is bound to the open it was
+    // begun on, never to the handle value alone.
+    uint32_t open;
 };
 constexpr uint32_t kOpenTag = 0x4F45564Eu;  // "NVEO"
+static_assert(sizeof(OpenState) <= sizeof(PB::engineData) && sizeof(OpenState) <= sizeof(WPB::engineData),
+              "the open's state fits the engine's part of both headers");
+
+uint32_t NextOpen() {
+    static std::atomic<uint32_t> opens{0};
+    uint32_t n = ++opens;
+    return n != 0 ? n : ++opens;  // 0 is no open
+}
 
 constexpr unsigned kPatternLimit = 64;  // more patterns than a search box can produce
 constexpr unsigned kPatternUnits = 32;  // a pattern buffer, terminator included
@@ -169,7 +182,7 @@ void MarkOpen(typename S::Header* h, int32_t file, Format format, bool readOnly)
     h->userFieldCount = pbcore::kUserFieldCount;
     h->hFile = file;
     h->formatMarker = format == Format::Wide ? 1 : 0;
-    OpenState st = {kOpenTag, static_cast<uint8_t>(format), static_cast<uint8_t>(readOnly ? 1 : 0), 0};
+    OpenState st = {kOpenTag, static_cast<uint8_t>(format), static_cast<uint8_t>(readOnly ? 1 : 0), 0, NextOpen()};
     std::memcpy(h->engineData, &st, sizeof st);
 }
 
@@ -407,6 +420,7 @@ int RemoveFromGroup(typename S::Header* h, int group, int member, int* status) {
 // of touching freed memory.
 struct PbBatchState {
     int32_t file;
+    uint32_t open;  // the open it was begun on (OpenState::open)
     Format format;
     BookStore::Batch batch;
 };
@@ -424,11 +438,15 @@ std::set<PbBatchState*>& LiveBatches() {
 }
 
 // The batch behind a handle, when it is live and (with a header) was begun on
-// that header's file with the same set.
+// that header's open of its file with the same set: a batch that outlived
+// its open (the handle closed and its value reused for another book) is
+// refused, not committed into the other book.
 template <class S>
 PbBatchState* BatchOf(PbBatch batch, const typename S::Header* h) {
     if (LiveBatches().count(batch) == 0) return nullptr;
-    if (h != nullptr && (batch->file != h->hFile || batch->format != S::kFormat)) return nullptr;
+    if (h != nullptr &&
+        (batch->file != h->hFile || batch->open != StateOf<S>(h).open || batch->format != S::kFormat))
+        return nullptr;
     return batch;
 }
 
@@ -441,6 +459,7 @@ int BeginBatch(typename S::Header* h, PbBatch* out, int* status) {
         WithBook<S>(h, true, [&](BookStore& store, BookPtr& book) { return store.BeginBatch(&book, &state->batch); });
     if (s != Status::Ok) return Report(status, s);
     state->file = h->hFile;
+    state->open = StateOf<S>(h).open;
     state->format = S::kFormat;
     std::lock_guard<std::mutex> lock(BatchMutex());
     LiveBatches().insert(state.get());
@@ -492,6 +511,31 @@ int CommitBatch(typename S::Header* h, PbBatch batch, int* status) {
 template <class S>
 int Compact(typename S::Header* h, int* status) {
     return Report(status, WithBook<S>(h, true, [](BookStore& store, BookPtr& book) { return store.Compact(&book); }));
+}
+
+template <class S>
+int GetDamage(typename S::Header* h, PbDamage* damage, int index, typename S::Entry* lost, int* status) {
+    if (damage == nullptr && lost == nullptr) return Report(status, Status::InvalidArgument);
+    BookPtr read;
+    Status s = WithBook<S>(h, false, [&](BookStore& store, BookPtr& book) {
+        Status r = store.Load(&book);
+        read = book;
+        return r;
+    });
+    if (s != Status::Ok) return Report(status, s);
+    const pbcore::Damage* d = read->damage.get();
+    size_t named = d ? d->lost.size() : 0;
+    if (damage != nullptr) {
+        damage->found = d && d->Any() ? 1 : 0;
+        damage->framesSkipped = d ? d->framesSkipped : 0;
+        damage->recordsLost = d ? d->recordsLost : 0;
+        damage->recordsNamed = static_cast<uint32_t>(named);
+    }
+    if (lost != nullptr) {
+        if (index < 0 || static_cast<size_t>(index) >= named) return Report(status, Status::NotFound);
+        WriteEntry<S>(h, lost, *d->lost[static_cast<size_t>(index)]);
+    }
+    return Report(status, Status::Ok);
 }
 
 int EndBatch(PbBatch batch) {
@@ -604,4 +648,10 @@ int PbCompactPhonebook(PB* h, int* status) {
 }
 int WPbCompactPhonebook(WPB* h, int* status) {
     return Guarded(status, [&] { return Compact<WideSet>(h, status); });
+}
+int PbGetDamage(PB* h, PbDamage* damage, int index, PBE* lost, int* status) {
+    return Guarded(status, [&] { return GetDamage<NarrowSet>(h, damage, index, lost, status); });
+}
+int WPbGetDamage(WPB* h, PbDamage* damage, int index, WPBE* lost, int* status) {
+    return Guarded(status, [&] { return GetDamage<WideSet>(h, damage, index, lost, status); });
 }

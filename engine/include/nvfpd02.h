@@ -1,6 +1,6 @@
 // The phone book engine library nvfpd02.dll: records exchanged with it and
-// its exports, the 22 of the original interface, the batch calls and
-// compaction. This header is the contract between the engine and its one
+// its exports, the 22 of the original interface, the batch calls, compaction
+// and the damage report. This header is the contract between the engine and its one
 // caller, the phone book database. Sizes and offsets are fixed for the 32-bit
 // build (the shipping build); the 64-bit build keeps the same order with
 // pointer-sized pointers and is used only on this side of the boundary with an
@@ -264,7 +264,9 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 //   commit the batch is empty, based on the book as committed.
 // - PbEndBatch releases the batch, committed or not; without a commit its
 //   changes are dropped. The batch handle serves the set it was begun with,
-//   and only on the header and file it was begun on (else 87).
+//   and only on the open it was begun on (else 87): a batch that outlived
+//   its open (the book closed, and another book opened under the same
+//   handle value, which the system hands out again at once) writes nothing.
 // - Costs: the adds cost memory only (a few hundred bytes per record); the
 //   commit writes one frame of every added and changed record and flushes
 //   once, like a single change.
@@ -286,6 +288,8 @@ NVFPD02_BATCH_EXPORTS(NVFPD02_DECLARE)
 #undef NVFPD02_DECLARE
 #endif
 
+// Upkeep of a book file: compaction and the damage report.
+//
 // Compaction: the book's log (every change appends to it) rewritten as one
 // snapshot of the records it holds now, and the file cut behind it.
 //
@@ -296,11 +300,51 @@ NVFPD02_BATCH_EXPORTS(NVFPD02_DECLARE)
 // - No record, id or membership changes; other editors see the same book
 //   before and after. Each step is a commit like a single change: a crash
 //   or a failed write leaves the book as it was or compacted, never less.
-// - Costs: one or two snapshot writes of the whole book, each with one
-//   flush; a book that is compact already costs one read.
-#define NVFPD02_MAINTENANCE_EXPORTS(X)                     \
-    X(PbCompactPhonebook, int, (PB * header, int* status)) \
-    X(WPbCompactPhonebook, int, (WPB * header, int* status))
+// - Costs: one or two passes, each writing the snapshot of the whole book
+//   and then the meta block and flushing once (a pass that must grow the
+//   file writes the zeros of its growth step first); then the file is cut
+//   behind the snapshot and flushed once more. Seen as writes (W), flushes
+//   (F) and the cut (T): WWFTF, or WWFWWFTF for a log that starts at the
+//   front of the data area. A book that is compact already costs one read.
+//
+// Damage: what the book's file lost to damage, as the engine last read it
+// (at the open, and again at every call since).
+//
+//   PbDamage damage;
+//   WPbGetDamage(&header, &damage, 0, NULL, &status);
+//   for (i = 0; i < damage.recordsNamed; ++i)
+//       WPbGetDamage(&header, NULL, i, &entry, &status);  // entry: a lost record
+//
+// - A damaged book opens with every record whose bytes are intact (status 0,
+//   as any open): a part of the file that fails its checks is read past, and
+//   reading goes on with the next part that verifies. This call tells how
+//   much that cost: `found` nonzero when any part failed; `framesSkipped`,
+//   the parts (frames) that failed their checks; `recordsLost`, the records
+//   missing because of them (added there, or changed later by a change that
+//   could not be applied without them); `recordsNamed`, how many of those
+//   can still be named.
+// - With an entry buffer, the index-th named record (0 .. recordsNamed - 1)
+//   is written into it as far as it could be read: kind, name, fax number
+//   and fields, and its id (0 when the id itself could not be read). An
+//   index out of range gives 2.
+// - The report stays until the book is written afresh: a compaction (or a
+//   change that compacts) writes every intact record into a new snapshot,
+//   after which the book reads whole. Ids the lost records used are never
+//   given again.
+// - Works on a read-only open; 87 when both damage and entry are null.
+struct PbDamage {
+    uint32_t found;
+    uint32_t framesSkipped;
+    uint32_t recordsLost;
+    uint32_t recordsNamed;
+};
+static_assert(sizeof(PbDamage) == 16, "PbDamage layout");
+
+#define NVFPD02_MAINTENANCE_EXPORTS(X)                                                       \
+    X(PbCompactPhonebook, int, (PB * header, int* status))                                   \
+    X(WPbCompactPhonebook, int, (WPB * header, int* status))                                 \
+    X(PbGetDamage, int, (PB * header, PbDamage * damage, int index, PBE* lost, int* status)) \
+    X(WPbGetDamage, int, (WPB * header, PbDamage * damage, int index, WPBE* lost, int* status))
 
 #if defined(NVFPD02_BUILDING) || !defined(_WIN32)
 #define NVFPD02_DECLARE(name, ret, args) NVFPD02_API ret NVFPD02_CALL name args;

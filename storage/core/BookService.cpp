@@ -68,6 +68,9 @@ struct BookService::Wide {
     }
     static void CommitBatch(const EngineBatchFunctions& f, Header* h, PbBatch b, int* s) { f.WPbCommitBatch(h, b, s); }
     static void Compact(const EngineMaintenanceFunctions& f, Header* h, int* s) { f.WPbCompactPhonebook(h, s); }
+    static void GetDamage(const EngineMaintenanceFunctions& f, Header* h, PbDamage* d, int i, Entry* e, int* s) {
+        f.WPbGetDamage(h, d, i, e, s);
+    }
 
     static std::vector<Char> Text(const BookService&, std::u16string_view text) {
         std::vector<Char> out(text.begin(), text.end());
@@ -104,6 +107,9 @@ struct BookService::Narrow {
     }
     static void CommitBatch(const EngineBatchFunctions& f, Header* h, PbBatch b, int* s) { f.PbCommitBatch(h, b, s); }
     static void Compact(const EngineMaintenanceFunctions& f, Header* h, int* s) { f.PbCompactPhonebook(h, s); }
+    static void GetDamage(const EngineMaintenanceFunctions& f, Header* h, PbDamage* d, int i, Entry* e, int* s) {
+        f.PbGetDamage(h, d, i, e, s);
+    }
 
     // A name or fax number to look up, in the code page.
     static std::vector<Char> Text(const BookService& s, std::u16string_view text) {
@@ -488,6 +494,33 @@ int BookService::Compact() {
     else
         Narrow::Compact(*m_engine.maintenance, &m_narrowHeader, &status);
     return status;
+}
+
+template <class M>
+int BookService::DamageWith(BookDamage* damage) {
+    typename M::Header& header = M::HeaderOf(*this);
+    if (header.hFile == -1) return PB_STATUS_BAD_HANDLE;
+    PbDamage report = {};
+    int status = 0;
+    M::GetDamage(*m_engine.maintenance, &header, &report, 0, nullptr, &status);
+    if (status != 0) return status;
+    damage->found = report.found != 0;
+    damage->framesSkipped = report.framesSkipped;
+    damage->recordsLost = report.recordsLost;
+    damage->lost.clear();
+    for (uint32_t i = 0; i < report.recordsNamed; ++i) {
+        typename M::EntryPtr buffer = M::MakeEntry(header.userFieldCount);
+        M::GetDamage(*m_engine.maintenance, &header, nullptr, static_cast<int>(i), buffer.get(), &status);
+        if (status != 0) return status;
+        damage->lost.push_back(RecordOf(*buffer));
+    }
+    return 0;
+}
+
+int BookService::GetDamage(BookDamage* damage) {
+    if (!m_engine.maintenance) return kNoEngine;
+    if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    return m_unicode ? DamageWith<Wide>(damage) : DamageWith<Narrow>(damage);
 }
 
 }  // namespace storagecore

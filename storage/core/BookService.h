@@ -33,6 +33,16 @@ constexpr int kPathNotNarrow = -2;
 // The program's book limit (entryrules::kMaxRecords) is the engine's.
 static_assert(entryrules::kMaxRecords == PB_MAX_RECORDS, "one book limit");
 
+// What the engine found when it read a damaged book: the parts of its file
+// that failed their checks, the records lost, and those it can still name
+// (id 0 when the id itself could not be read).
+struct BookDamage {
+    bool found = false;
+    unsigned framesSkipped = 0;
+    unsigned recordsLost = 0;
+    std::vector<BookRecord> lost;
+};
+
 enum class OpenFallback {
     kNone,      // a read-write open of a file that cannot be written fails
     kReadOnly,  // ... is retried read-only (the editor shows such a book)
@@ -134,6 +144,10 @@ public:
     // space behind it back; no record changes (needs a read-write open).
     int Compact();
 
+    // Whether the book read with damage, and what it lost (the engine opens
+    // a damaged book with every record that is intact).
+    int GetDamage(BookDamage* damage);
+
 private:
     struct Narrow;
     struct Wide;
@@ -155,6 +169,8 @@ private:
     int ModifyWith(int id, typename M::Entry* entry);
     template <class M>
     int PutRecordWith(int id, const BookRecord& record, int* newId);
+    template <class M>
+    int DamageWith(BookDamage* damage);
     BookRecord Normalised(BookRecord record) const;
 
     EngineAccess m_engine;

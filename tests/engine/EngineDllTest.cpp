@@ -951,11 +951,49 @@ TEST_F(EngineDll, ABatchCommitsManyChangesWithOneFlush) {
     EXPECT_EQ(PB_STATUS_NOT_FOUND, found) << "the abandoned batch left nothing";
 }
 
+// A batch belongs to the open it was begun on. Closing the book and opening
+// another one under the same header gives the same handle value back at
+// once here; the batch's adds and commit must still be refused and write
+// nothing into the other book, in both sets.
+TEST_F(EngineDll, ABatchThatOutlivedItsOpenIsRefused) {
+    const std::wstring first = dir_.File(L"first.xpb"), second = dir_.File(L"second.xpb");
+    int st = -1;
+    {
+        WideBook w;
+        ASSERT_EQ(0, w.Create(first));
+        PbBatch batch = nullptr;
+        ASSERT_EQ(0, E().WPbBeginBatch(&w.h, &batch, &st));
+        WideEntry e = MakeEntry(L"Anna", L"1");
+        ASSERT_EQ(0, E().WPbBatchAddEntry(&w.h, batch, &e.e, &st));
+        const int32_t handle = w.h.hFile;
+        ASSERT_EQ(0, w.Create(second));
+        EXPECT_EQ(handle, w.h.hFile) << "the case needs the handle value reused";
+        const std::vector<uint8_t> before = ReadFileBytes(second);
+        WideEntry late = MakeEntry(L"Bob", L"2");
+        EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, E().WPbBatchAddEntry(&w.h, batch, &late.e, &st));
+        EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, E().WPbCommitBatch(&w.h, batch, &st));
+        EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, st);
+        EXPECT_EQ(before, ReadFileBytes(second));
+        EXPECT_TRUE(w.Find().empty());
+        EXPECT_EQ(0, E().PbEndBatch(batch));
+    }
+    NarrowBook n;
+    ASSERT_EQ(0, n.Create(dir_.File(L"first.pb")));
+    PbBatch batch = nullptr;
+    ASSERT_EQ(0, E().PbBeginBatch(&n.h, &batch, &st));
+    NarrowEntry e = MakeNarrowEntry("Anna", "1");
+    ASSERT_EQ(0, E().PbBatchAddEntry(&n.h, batch, &e.e, &st));
+    ASSERT_EQ(0, n.Open(dir_.File(L"first.pb")));
+    EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, E().PbCommitBatch(&n.h, batch, &st)) << "a reopen of the same file too";
+    EXPECT_TRUE(n.Find().empty());
+    EXPECT_EQ(0, E().PbEndBatch(batch));
+}
+
 // Compaction through both sets: the records stay, the file shrinks to the
 // snapshot, and a read-only open, a held lock or a header without a book
 // each give their status without writing.
 TEST_F(EngineDll, CompactionRewritesTheLogAndKeepsEveryRecord) {
-    ASSERT_EQ(2, E().maintenanceResolved);
+    ASSERT_EQ(4, E().maintenanceResolved);
     WideBook w;
     const std::wstring path = dir_.File(L"compact.xpb");
     ASSERT_EQ(0, w.Create(path));
@@ -1010,6 +1048,115 @@ TEST_F(EngineDll, CompactionRewritesTheLogAndKeepsEveryRecord) {
     E().PbGetEntry(&n.h, &got.e, "", "", ne.e.id, &st);
     EXPECT_EQ(0, st);
     EXPECT_STREQ("Bj\xF6rn", got.e.name);
+}
+
+// A damaged book opens with its intact records, and the damage report says
+// what was lost, by name, through both sets; a compaction writes the book
+// afresh, and no lost id is given again.
+TEST_F(EngineDll, ADamagedBookOpensAndTellsWhatWasLost) {
+    ASSERT_EQ(4, E().maintenanceResolved);
+    struct Case {
+        const wchar_t* file;
+        bool wide;
+    } cases[] = {{L"damaged.xpb", true}, {L"damaged.pb", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wide ? "wide" : "narrow");
+        const std::wstring path = dir_.File(c.file);
+        WideBook w;
+        NarrowBook n;
+        int st = -1;
+        std::vector<int> ids;
+        ASSERT_EQ(0, c.wide ? w.Create(path) : n.Create(path));
+        for (int i = 0; i < 5; ++i) {
+            std::wstring name = L"Entry " + std::to_wstring(i), fax = L"555010" + std::to_wstring(i);
+            if (c.wide) {
+                WideEntry e = MakeEntry(name.c_str(), fax.c_str());
+                ASSERT_EQ(0, w.Add(e));
+                ids.push_back(e.e.id);
+            } else {
+                NarrowEntry e = MakeNarrowEntry(Narrow(name), Narrow(fax));
+                ASSERT_EQ(0, n.Add(e));
+                ids.push_back(e.e.id);
+            }
+        }
+        PbDamage damage = {9, 9, 9, 9};
+        if (c.wide)
+            E().WPbGetDamage(&w.h, &damage, 0, nullptr, &st);
+        else
+            E().PbGetDamage(&n.h, &damage, 0, nullptr, &st);
+        EXPECT_EQ(0, st);
+        EXPECT_EQ(0u, damage.found + damage.framesSkipped + damage.recordsLost + damage.recordsNamed);
+        w.Close();
+        n.Close();
+
+        // One flipped bit in the second entry's fax number.
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
+        std::vector<uint8_t> needle;
+        for (char ch : std::string("5550101")) {
+            needle.push_back(uint8_t(ch));
+            if (c.wide) needle.push_back(0);
+        }
+        auto at = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end());
+        ASSERT_NE(bytes.end(), at);
+        at[2] ^= 0x01;
+        WriteFileBytes(path, bytes);
+
+        ASSERT_EQ(0, c.wide ? w.Open(path, 1) : n.Open(path, 1));
+        if (c.wide) {
+            EXPECT_EQ((std::vector<std::wstring>{L"Entry 0", L"Entry 2", L"Entry 3", L"Entry 4"}), w.Find());
+            E().WPbGetDamage(&w.h, &damage, 0, nullptr, &st);
+        } else {
+            EXPECT_EQ((std::vector<std::string>{"Entry 0", "Entry 2", "Entry 3", "Entry 4"}), n.Find());
+            E().PbGetDamage(&n.h, &damage, 0, nullptr, &st);
+        }
+        EXPECT_EQ(0, st);
+        EXPECT_EQ(1u, damage.found);
+        EXPECT_EQ(1u, damage.framesSkipped);
+        EXPECT_EQ(1u, damage.recordsLost);
+        ASSERT_EQ(1u, damage.recordsNamed);
+        if (c.wide) {
+            WideEntry lost;
+            E().WPbGetDamage(&w.h, nullptr, 0, &lost.e, &st);
+            EXPECT_EQ(0, st);
+            EXPECT_STREQ(L"Entry 1", lost.e.name);
+            EXPECT_EQ(ids[1], lost.e.id);
+            E().WPbGetDamage(&w.h, nullptr, 1, &lost.e, &st);
+            EXPECT_EQ(PB_STATUS_NOT_FOUND, st);
+            E().WPbGetDamage(&w.h, nullptr, 0, nullptr, &st);
+            EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, st);
+        } else {
+            NarrowEntry lost;
+            E().PbGetDamage(&n.h, nullptr, 0, &lost.e, &st);
+            EXPECT_EQ(0, st);
+            EXPECT_STREQ("Entry 1", lost.e.name);
+            EXPECT_EQ(ids[1], lost.e.id);
+        }
+
+        // Written afresh: whole, and the lost entry's id stays used.
+        ASSERT_EQ(0, c.wide ? w.Open(path) : n.Open(path));
+        if (c.wide)
+            E().WPbCompactPhonebook(&w.h, &st);
+        else
+            E().PbCompactPhonebook(&n.h, &st);
+        ASSERT_EQ(0, st);
+        ASSERT_EQ(0, c.wide ? w.Open(path) : n.Open(path));
+        if (c.wide)
+            E().WPbGetDamage(&w.h, &damage, 0, nullptr, &st);
+        else
+            E().PbGetDamage(&n.h, &damage, 0, nullptr, &st);
+        EXPECT_EQ(0u, damage.found);
+        int id = 0;
+        if (c.wide) {
+            WideEntry e = MakeEntry(L"Newcomer", L"1");
+            ASSERT_EQ(0, w.Add(e));
+            id = e.e.id;
+        } else {
+            NarrowEntry e = MakeNarrowEntry("Newcomer", "1");
+            ASSERT_EQ(0, n.Add(e));
+            id = e.e.id;
+        }
+        EXPECT_EQ(ids.end(), std::find(ids.begin(), ids.end(), id)) << "id " << id << " given again";
+    }
 }
 
 // Memory running out inside a call: the library's allocations go through its

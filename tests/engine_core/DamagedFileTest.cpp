@@ -1,5 +1,6 @@
-// Any bytes given as a phone book either open, showing a state the book
-// really had, or fail with a status; opening never writes.
+// Bytes that are no phone book fail with a status, and contents that break
+// the rules behind valid checksums fail too; opening never writes. What
+// damage to a real book costs is in SalvageTest.cpp.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,74 +14,15 @@
 namespace coretest {
 namespace {
 
-// A small book and the dump of every state it went through.
-struct History {
-    std::vector<uint8_t> image;
-    std::set<std::string> states;
-};
-
-History SmallBook(Format format) {
-    History h;
-    MemBook b(format);
-    h.states.insert(Dump(*b.book));
-    uint16_t anna = b.Add(Entry(u"Anna", u"1", u"Org"));
-    h.states.insert(Dump(*b.book));
-    uint16_t team = b.Add(Group(u"Team"));
-    h.states.insert(Dump(*b.book));
-    EXPECT_EQ(Status::Ok, b.store.AddMember(&b.book, team, anna));
-    h.states.insert(Dump(*b.book));
-    b.Add(Entry(u"Bj\u00F6rn", u"2"));
-    h.states.insert(Dump(*b.book));
-    EXPECT_EQ(Status::Ok, b.store.Remove(&b.book, anna));
-    h.states.insert(Dump(*b.book));
-    h.image = b.io.Cached();
-    return h;
-}
-
-void ExpectOpensAsAKnownStateOrFails(const std::vector<uint8_t>& image, const History& h) {
-    MemoryFileIo io(image);
-    BookStore store(io, Codec(), false);
-    BookPtr book;
-    Status s = store.Load(&book);
-    EXPECT_EQ(0u, io.Operations()) << "opening must not write";
-    if (s == Status::Ok) {
-        EXPECT_EQ(1u, h.states.count(Dump(*book))) << Dump(*book);
-    } else {
-        EXPECT_TRUE(s == Status::Corrupt || s == Status::WrongFormat) << int(s);
-    }
-}
-
-TEST(DamagedFile, EveryBitFlipOpensAKnownStateOrFails) {
-    for (Format f : {Format::Wide, Format::Narrow}) {
-        History h = SmallBook(f);
-        ASSERT_EQ(1u, h.states.count(DumpImage(h.image)));
-        for (size_t i = 0; i < h.image.size(); ++i) {
-            std::vector<uint8_t> damaged = h.image;
-            damaged[i] ^= static_cast<uint8_t>(1u << (i % 8));
-            SCOPED_TRACE("byte " + std::to_string(i));
-            ExpectOpensAsAKnownStateOrFails(damaged, h);
-        }
-    }
-}
-
-TEST(DamagedFile, EveryTruncationOpensAKnownStateOrFails) {
-    History h = SmallBook(Format::Wide);
-    for (size_t len = 0; len < h.image.size(); ++len) {
-        SCOPED_TRACE("length " + std::to_string(len));
-        ExpectOpensAsAKnownStateOrFails(std::vector<uint8_t>(h.image.begin(), h.image.begin() + len), h);
-    }
-}
-
 TEST(DamagedFile, RandomBytesFail) {
     const uint32_t seed = TestSeed();
     SCOPED_TRACE("NV_TEST_SEED=" + std::to_string(seed));
     std::mt19937 rng(seed);
-    History none;
     for (int i = 0; i < 2000; ++i) {
         std::vector<uint8_t> bytes(rng() % 4096);
         for (auto& b : bytes) b = static_cast<uint8_t>(rng());
         // Half of them start like a book, to get past the magic number.
-        if (i % 2 && bytes.size() >= 8) std::memcpy(bytes.data(), "NVXB\x01\x00\x40\x00", 8);
+        if (i % 2 && bytes.size() >= 8) std::memcpy(bytes.data(), "NVXB\x02\x00\x40\x00", 8);
         MemoryFileIo io(bytes);
         BookStore store(io, Codec(), false);
         BookPtr book;
@@ -97,7 +39,7 @@ public:
     pbcore::FrameWriter& Frame(uint8_t type) {
         Close();
         uint64_t gen = ++generation_;
-        writer_.Begin(type, gen, type == pbcore::kFrameSnapshot ? 0 : lastCrc_, 500);
+        writer_.Begin(type, gen, type == pbcore::kFrameSnapshot ? 0 : lastCrc_, 500, pbcore::kDataStart + log_.size());
         open_ = true;
         return writer_;
     }
@@ -110,13 +52,10 @@ public:
         m.logEnd = pbcore::kDataStart + log_.size();
         m.lastFrameCrc = lastCrc_;
         m.recordCount = records_;
+        m.nextId = 500;
+        m.version = version;
         std::vector<uint8_t> image(pbcore::kDataStart, 0);
         pbcore::EncodeMeta(m, image.data());
-        if (version != pbcore::kFormatVersion) {
-            image[4] = static_cast<uint8_t>(version);
-            uint32_t crc = pbcore::Crc32c(image.data(), 60);
-            std::memcpy(image.data() + 60, &crc, 4);
-        }
         image.insert(image.end(), log_.begin(), log_.end());
         return image;
     }
@@ -223,15 +162,29 @@ TEST(DamagedFile, ContentsThatBreakTheRulesFailBehindValidChecksums) {
         {"a newer version", Status::WrongFormat,
          [](Crafted& c) {
              c.Frame(pbcore::kFrameSnapshot);
-             return c.Image(2);
+             return c.Image(pbcore::kFormatVersion + 1);
          }},
-        {"a log past the end of the file", Status::Corrupt,
+        {"a change of a record that is not there", Status::Corrupt,
          [](Crafted& c) {
              c.Frame(pbcore::kFrameSnapshot).Put(WithId(Entry(u"A", u"1"), 1));
+             c.Frame(pbcore::kFrameDelta).Put(WithId(Entry(u"B", u"2"), 9), pbcore::kOpPut);
              c.SetRecordCount(1);
-             auto image = c.Image();
-             image.resize(image.size() - 1);
-             return image;
+             return c.Image();
+         }},
+        {"a change in a snapshot", Status::Corrupt,
+         [](Crafted& c) {
+             c.Frame(pbcore::kFrameSnapshot).Put(WithId(Entry(u"A", u"1"), 1), pbcore::kOpPut);
+             c.SetRecordCount(1);
+             return c.Image();
+         }},
+        {"a history entry is skipped", Status::Ok,
+         [](Crafted& c) {
+             auto& w = c.Frame(pbcore::kFrameSnapshot);
+             w.Put(WithId(Entry(u"A", u"1"), 1));
+             w.Put(WithId(Entry(u"H", u"1"), 1), pbcore::kOpHistory);
+             c.Frame(pbcore::kFrameHistory).Put(WithId(Entry(u"A", u"1"), 1), pbcore::kOpHistory);
+             c.SetRecordCount(1);
+             return c.Image();
          }},
     };
     for (Format f : {Format::Wide, Format::Narrow}) {
@@ -248,7 +201,8 @@ TEST(DamagedFile, ContentsThatBreakTheRulesFailBehindValidChecksums) {
 // One entry whose text `field` is `units` long, written byte by byte into a
 // snapshot with valid checksums (the frame writer would cut it to its limit).
 std::vector<uint8_t> BookWithText(Format format, unsigned field, unsigned units) {
-    std::string put = {char(pbcore::kOpPut), 1, 0, char(pbcore::kKindEntry)};
+    const uint64_t at = pbcore::kDataStart;
+    std::string put = {char(pbcore::kOpAdd), 0, 0, 1, 0, char(pbcore::kKindEntry)};
     for (unsigned f = 0; f < pbcore::kTextFieldCount; ++f) {
         unsigned n = f == field ? units : 1;
         put.push_back(char(n));
@@ -258,23 +212,32 @@ std::vector<uint8_t> BookWithText(Format format, unsigned field, unsigned units)
         }
     }
     put.append(2, '\0');  // no members
+    uint16_t body = uint16_t(put.size() - 3);
+    std::memcpy(&put[1], &body, 2);
+    uint32_t putCrc = pbcore::ChecksumAt(put.data(), put.size(), at + pbcore::kFrameHeaderSize);
+    put.append(reinterpret_cast<const char*>(&putCrc), 4);
+
     std::string frame(pbcore::kFrameHeaderSize, '\0');
     uint32_t words[2] = {pbcore::kFrameMagic, uint32_t(put.size())};
     std::memcpy(&frame[0], words, sizeof words);
     frame[8] = 1;  // generation
     frame[20] = char(pbcore::kFrameSnapshot);
     frame[22] = 2;  // next id
+    frame[24] = 1;  // one record
+    uint32_t headerCrc = pbcore::ChecksumAt(frame.data(), 28, at);
+    std::memcpy(&frame[28], &headerCrc, 4);
     frame += put;
-    uint32_t crc = pbcore::Crc32c(frame.data(), frame.size());
+    uint32_t crc = pbcore::Crc32c(&putCrc, 4, headerCrc);
     frame.append(reinterpret_cast<const char*>(&crc), 4);
 
     pbcore::Meta m;
     m.magic = pbcore::MagicOfFormat(format);
     m.generation = 1;
-    m.logStart = pbcore::kDataStart;
-    m.logEnd = pbcore::kDataStart + frame.size();
+    m.logStart = at;
+    m.logEnd = at + frame.size();
     m.lastFrameCrc = crc;
     m.recordCount = 1;
+    m.nextId = 2;
     std::vector<uint8_t> image(pbcore::kDataStart, 0);
     pbcore::EncodeMeta(m, image.data());
     image.insert(image.end(), frame.begin(), frame.end());

@@ -80,31 +80,29 @@ TEST(Store, ABookReplacedByAnOlderCopyIsReadAfresh) {
 }
 
 // Whatever lies behind a new frame must never read as the chain's next
-// frame. Here the bytes behind the log are two valid frames (the header of
-// the first one cleared, as the undo of a failed change leaves it): the same
-// change made again writes the first frame again, byte for byte, and the
-// second would then continue the chain with a change nobody made.
-TEST(Store, AChangeNeverTakesInTheValidFrameBehindIt) {
+// frame. A change whose flush failed leaves its frame behind with the header
+// cleared (its records still verify where they lie); the next change is
+// written over it, shorter, and a later one after that: neither the
+// leftover records nor anything else behind the chain may join the book.
+TEST(Store, AChangeNeverTakesInWhatLiesBehindIt) {
     for (Format f : {Format::Wide, Format::Narrow}) {
         SCOPED_TRACE(f == Format::Wide ? "wide" : "narrow");
         MemBook b(f);
         b.Add(Entry(u"Anna", u"1"));
-        const std::string before = Dump(*b.book);
-        const uint64_t tail = b.book->tailEnd;
-        b.Add(Entry(u"Bob", u"2"));
-        b.Add(Entry(u"Carl", u"3"));
-        std::vector<uint8_t> image = b.io.Cached();
-        std::fill(image.begin() + tail, image.begin() + tail + pbcore::kFrameHeaderSize, 0);
-        ASSERT_EQ(before, DumpImage(image));
-
-        MemBook again(b);
-        again.io = MemoryFileIo(image);
-        again.book.reset();
-        uint16_t id;
-        ASSERT_EQ(Status::Ok, again.store.Add(&again.book, Entry(u"Bob", u"2"), &id));
-        std::string reread = DumpImage(again.io.Cached());
-        EXPECT_EQ(Dump(*again.book), reread);
-        EXPECT_EQ(std::string::npos, reread.find("Carl"));
+        b.io.FailFlushAt(b.io.Flushes());
+        uint16_t id = 0;
+        ASSERT_EQ(Status::WriteFault,
+                  b.store.Add(&b.book, Entry(u"Bob with a long name", u"+49 30 1234567", u"An organisation"), &id));
+        b.Add(Entry(u"C", u"3"));
+        b.Add(Entry(u"D", u"4"));
+        std::string reread = DumpImage(b.io.Cached());
+        EXPECT_EQ(Dump(*b.book), reread);
+        EXPECT_EQ(std::string::npos, reread.find("Bob"));
+        MemoryFileIo io(b.io.Cached());
+        BookStore store(io, Codec(), true);
+        BookPtr book;
+        ASSERT_EQ(Status::Ok, store.Load(&book));
+        EXPECT_FALSE(book->damage) << "nothing was damaged";
     }
 }
 

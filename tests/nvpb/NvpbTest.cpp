@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -328,15 +329,73 @@ TEST_F(NvpbTest, CheckReportsDamageAndChangesNothing) {
     EXPECT_EQ(good.exit, 0) << good.err;
     EXPECT_EQ(good.out, book + ": 2 entries, 1 groups, current format, no damage found\n");
 
-    // Both meta blocks broken: nothing of the book can be trusted.
+    // Both meta blocks broken, each in both its copies: nothing of the book
+    // can be trusted.
     std::string bytes = ReadFile(book);
-    bytes[8] ^= 0x40;
-    bytes[512 + 8] ^= 0x40;
+    for (size_t block : {0, 256, 512, 768}) bytes[block + 8] ^= 0x40;
     WriteFile(book, bytes);
     Result bad = Nvpb({"check", book});
     EXPECT_EQ(bad.exit, 4);
     EXPECT_NE(bad.err.find("damaged"), std::string::npos) << bad.err;
     EXPECT_EQ(ReadFile(book), bytes);
+}
+
+// A book with a damaged record: check names what was lost (exit 4) and
+// changes nothing; repair writes the intact records into a new book beside
+// it, keeping the damaged one, with exit 4 when records were lost and 0
+// when the damage cost nothing (one wrong byte is mended).
+TEST_F(NvpbTest, CheckNamesWhatDamageLostAndRepairWritesTheIntactRecords) {
+    MakeBook({Entry(u"Anna", u"5550101"), Entry(u"Bob", u"5550102"), Entry(u"Carl", u"5550103"),
+              Group(u"Team", {1, 2})});
+    const std::string whole = ReadFile(book);
+    const std::string bobFax("5\0" "5\0" "5\0" "0\0" "1\0" "0\0" "2\0", 14);
+    const size_t at = whole.find(bobFax);
+    ASSERT_NE(at, std::string::npos);
+    const std::string repaired = dir + "/team.repaired.xpb";
+    struct Case {
+        const char* what;
+        std::vector<size_t> wrong;  // bytes of Bob's fax number made wrong
+        int repairExit;
+        const char* told;
+    } cases[] = {
+        {"two wrong bytes lose Bob", {2, 6}, 4, "lost: entry \"Bob\""},
+        {"one wrong byte is mended", {6}, 0, "no record was lost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = whole;
+        for (size_t i : c.wrong) bytes[at + i] ^= 0x01;
+        WriteFile(book, bytes);
+        std::remove(repaired.c_str());
+
+        Result check = Nvpb({"check", book});
+        EXPECT_EQ(check.exit, 4) << check.err;
+        EXPECT_NE(check.err.find("1 part of the file failed its checks"), std::string::npos) << check.err;
+        EXPECT_NE(check.err.find(c.told), std::string::npos) << check.err;
+        EXPECT_NE(check.out.find("DAMAGED"), std::string::npos) << check.out;
+        EXPECT_EQ(ReadFile(book), bytes) << "check changes nothing";
+
+        Result repair = Nvpb({"repair", book});
+        EXPECT_EQ(repair.exit, c.repairExit) << repair.err;
+        EXPECT_EQ(ReadFile(book), bytes) << "the damaged book is kept";
+        Result again = Nvpb({"check", repaired});
+        EXPECT_EQ(again.exit, 0) << again.err;
+        const bool lost = c.repairExit != 0;
+        EXPECT_EQ(again.out, repaired + (lost ? ": 2 entries, 1 groups" : ": 3 entries, 1 groups") +
+                                 ", current format, no damage found\n");
+        Result list = Nvpb({"list", repaired});
+        EXPECT_EQ(list.out.find("Bob") == std::string::npos, lost) << list.out;
+        // Bob's id is not given again.
+        Result add = Nvpb({"add", repaired, "--name", "Dora", "--fax", "5550104"});
+        EXPECT_EQ(add.exit, 0) << add.err;
+        Result show = Nvpb({"list", repaired, "--format", "json"});
+        EXPECT_EQ(show.out.find("\"id\":2,\"type\":\"entry\",\"name\":\"Dora\""), std::string::npos) << show.out;
+
+        Result exists = Nvpb({"repair", book});
+        EXPECT_EQ(exists.exit, 1) << "an existing book is kept";
+        EXPECT_NE(exists.err.find("exists already"), std::string::npos) << exists.err;
+    }
+    EXPECT_EQ(Nvpb({"repair", book, "--to", book}).exit, 1);
 }
 
 TEST_F(NvpbTest, OldFormatBooksReadInTheirCodePage) {
