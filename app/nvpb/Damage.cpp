@@ -4,9 +4,9 @@
 
 namespace nvpb {
 
-using storagecore::BookService;
 using storagecore::BookDamage;
 using storagecore::BookRecord;
+using storagecore::BookService;
 
 namespace {
 
@@ -15,7 +15,8 @@ std::u16string Count(size_t n, const char* one, const char* many) {
 }
 
 std::u16string Described(const BookRecord& r) {
-    std::u16string text = r.isGroup ? u"group \"" + r.values[entryrules::kName] + u"\"" : u"entry \"" + r.values[entryrules::kName] + u"\"";
+    std::u16string text = r.isGroup ? u"group \"" + r.values[entryrules::kName] + u"\""
+                                    : u"entry \"" + r.values[entryrules::kName] + u"\"";
     if (!r.isGroup && !r.values[entryrules::kFax].empty()) text += u" (fax " + r.values[entryrules::kFax] + u")";
     if (r.id != 0) text += u", id " + Utf16Of(std::to_string(r.id));
     return text;
@@ -116,7 +117,9 @@ int Repair(const ParsedCommand& cmd, Host& host) {
     for (const std::u16string& line : DamageLines(damage)) message(from + u": " + line);
     host.Out(to + u": repaired from " + from + u": " + Utf16Of(std::to_string(entries)) + u" entries, " +
              Utf16Of(std::to_string(groups)) + u" groups" +
-             (damage.recordsLost != 0 ? u", records lost (see above)" : damage.found ? u", nothing lost" : u", no damage found") +
+             (damage.recordsLost != 0 ? u", records lost (see above)"
+              : damage.found          ? u", nothing lost"
+                                      : u", no damage found") +
              u"\n");
     return damage.recordsLost != 0 ? kExitDamaged : kExitOk;
 }
