@@ -1,5 +1,6 @@
 #include "transfer/CheckListBox.h"
 
+#include <oleacc.h>
 #include <vssym32.h>
 
 #include <algorithm>
@@ -52,13 +53,47 @@ bool CheckListBox::Attach(int controlId, HWND dialog) {
     if (!dialog || !IsWindow(dialog)) return false;
     HWND list = GetDlgItem(dialog, controlId);
     if (!list) return false;
-    return SubclassWindow(list) && GetPreviousProc() != nullptr;
+    if (!SubclassWindow(list) || GetPreviousProc() == nullptr) return false;
+    SetAccessibleItems(list, this);
+    return true;
 }
 
 void CheckListBox::Detach() {
     // The records are this object's: the items keep none after it let go.
-    if (GetListBox() && IsWindow(GetListBox())) FreeAllRecords();
+    if (GetListBox() && IsWindow(GetListBox())) {
+        SetAccessibleItems(GetListBox(), nullptr);
+        FreeAllRecords();
+    }
     UnsubclassWindow();
+}
+
+long CheckListBox::ItemCount(HWND control) const {
+    const LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);
+    return count == LB_ERR ? 0 : static_cast<long>(count);
+}
+
+std::wstring CheckListBox::ItemName(HWND control, long index) const {
+    const LRESULT length = SendMessageW(control, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR || length <= 0) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(control, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+DWORD CheckListBox::ItemState(HWND control, long index) const {
+    DWORD state = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
+    if (GetCheck(static_cast<int>(index))) state |= STATE_SYSTEM_CHECKED;
+    if (const ItemRecord* record = RecordOf(static_cast<int>(index)); record && !record->enabled)
+        state |= STATE_SYSTEM_UNAVAILABLE;
+    if (SendMessageW(control, LB_GETCURSEL, 0, 0) == index) state |= STATE_SYSTEM_SELECTED;
+    if (GetFocus() == control && SendMessageW(control, LB_GETCARETINDEX, 0, 0) == index)
+        state |= STATE_SYSTEM_FOCUSED;
+    return state;
+}
+
+long CheckListBox::ItemRole() const {
+    return ROLE_SYSTEM_LISTITEM;
 }
 
 CheckListBox::ItemRecord* CheckListBox::RecordOf(int index) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/Accessibility.h"
 #include "util/DialogThunk.h"
 #include "util/Dpi.h"
 #include "util/Help.h"
@@ -146,7 +147,12 @@ INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_INITDIALOG:
         m_window = window;
         if (m_modal) t_modalDialogs.push_back(window);
-        return OnInitDialog();
+        {
+            const INT_PTR result = OnInitDialog();
+            // The controls as set up, named and filled.
+            MakeControlsAccessible(window);
+            return result;
+        }
     case WM_COMMAND: return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
     case WM_NOTIFY: return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
     case WM_DRAWITEM: {
@@ -159,6 +165,12 @@ INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         }
         return OnMessage(message, wParam, lParam);
     }
+    case WM_HELP:
+        // F1 anywhere in the dialog (the controls turn the key into this).
+        if (OnMessage(message, wParam, lParam)) return TRUE;
+        if (GetHelpContext() == 0) return FALSE;
+        ShowHelp();
+        return TRUE;
     case WM_DPICHANGED:
         // The buttons first, so that a layout of the dialog's own finds
         // them at their new size.
