@@ -144,6 +144,12 @@ INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); break;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == GetDlgItem(GetWindow(), IDC_PHONEBOOK_LIST)) {
+            ShowListMenu(lParam);
+            return TRUE;
+        }
+        break;
     case WM_SYSCOMMAND:
         // Answered as not handled either way, so the system's own
         // processing follows.

@@ -167,8 +167,9 @@ INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     }
     case WM_HELP:
         // F1 anywhere in the dialog (the controls turn the key into this).
+        // Answered also without a topic: passed on, the system would hand
+        // it to the owner, which would show its own topic for this window.
         if (OnMessage(message, wParam, lParam)) return TRUE;
-        if (GetHelpContext() == 0) return FALSE;
         ShowHelp();
         return TRUE;
     case WM_DPICHANGED:
