@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "controls/HighContrast.h"
 #include "controls/ThemeFunctions.h"
 #include "resources/resource.h"
 #include "util/Handles.h"
@@ -153,7 +154,8 @@ void CheckListBox::OnLeftButtonDown(LPARAM lParam) {
 }
 
 bool CheckListBox::DrawThemedGlyph(HDC dc, const RECT& cell, int itemHeight, int state, int& glyphWidth) {
-    if (!ThemeFunctions::IsAppThemed()) return false;
+    // A visual style does not follow a high-contrast scheme.
+    if (IsHighContrast() || !ThemeFunctions::IsAppThemed()) return false;
     HTHEME theme = ThemeFunctions::OpenThemeData(GetListBox(), L"Button");
     if (!theme) return false;
     const int part = BP_CHECKBOX;
@@ -178,11 +180,41 @@ bool CheckListBox::DrawThemedGlyph(HDC dc, const RECT& cell, int itemHeight, int
     return drawn;
 }
 
+namespace {
+// The box and its tick in the scheme's window and text colours: the glyph
+// bitmap has colours of its own, and the system's drawn box blends its
+// tick's edges into colours of no scheme.
+void DrawSchemeGlyph(HDC dc, const RECT& cell, int itemHeight, int state) {
+    const Glyphs& glyphs = SharedGlyphs();
+    RECT box;
+    box.left = cell.left + 1;
+    box.top = cell.top + std::max(0, (itemHeight - glyphs.height) / 2) + 1;
+    box.right = box.left + glyphs.width;
+    box.bottom = box.top + glyphs.height;
+    FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+    FrameRect(dc, &box, GetSysColorBrush(COLOR_WINDOWTEXT));
+    if (!state) return;
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT)));
+    DcSelection selected(dc, pen.get());
+    const int w = glyphs.width, h = glyphs.height;
+    // A tick two pixels thick: down from the left third, then up to the right.
+    for (int thick = 0; thick < 2; ++thick) {
+        MoveToEx(dc, box.left + w / 4, box.top + h / 2 + thick - 1, nullptr);
+        LineTo(dc, box.left + w / 2 - 1, box.top + h * 3 / 4 + thick - 1);
+        LineTo(dc, box.right - w / 4, box.top + h / 4 + thick - 1);
+    }
+}
+}  // namespace
+
 void CheckListBox::DrawBitmapGlyph(HDC dc, const RECT& cell, int itemHeight, int state) {
     const Glyphs& glyphs = SharedGlyphs();
     RECT fill = cell;
     fill.right = cell.left + glyphs.width + 2;
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &fill, nullptr, 0, nullptr);  // in the background colour
+    if (IsHighContrast()) {
+        DrawSchemeGlyph(dc, cell, itemHeight, state);
+        return;
+    }
     if (!glyphs.bitmap) return;
     MemoryDc source(dc);
     if (!source) return;
@@ -223,7 +255,8 @@ void CheckListBox::DrawItem(const DRAWITEMSTRUCT& original) {
         item.itemData = record ? record->userValue : 0;
         const bool enabled = listEnabled && (!record || record->enabled);
         const COLORREF oldText =
-            SetTextColor(dc, !enabled ? kGreyText : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            SetTextColor(dc, !enabled ? (IsHighContrast() ? GetSysColor(COLOR_GRAYTEXT) : kGreyText)
+                                      : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         SetBkColor(dc, background);
         if (m_textHeight == 0) {
             TEXTMETRICW metrics;
@@ -241,7 +274,7 @@ void CheckListBox::DrawItem(const DRAWITEMSTRUCT& original) {
 }
 
 int CheckListBox::TextIndent(HDC dc) const {
-    if (ThemeFunctions::IsAppThemed()) {
+    if (!IsHighContrast() && ThemeFunctions::IsAppThemed()) {
         if (HTHEME theme = ThemeFunctions::OpenThemeData(GetListBox(), L"Button")) {
             SIZE size{};
             const bool sized = SUCCEEDED(

@@ -172,6 +172,17 @@ INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         if (OnMessage(message, wParam, lParam)) return TRUE;
         ShowHelp();
         return TRUE;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        // A new colour scheme or high contrast switched: the common
+        // controls learn of it only from their window, and every picture
+        // and owner-drawn control is drawn again in the new colours.
+        if (message == WM_SYSCOLORCHANGE)
+            for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+                SendMessageW(child, WM_SYSCOLORCHANGE, 0, 0);
+        if (message == WM_SYSCOLORCHANGE || wParam == SPI_SETHIGHCONTRAST)
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        return OnMessage(message, wParam, lParam);
     case WM_DPICHANGED:
         // The buttons first, so that a layout of the dialog's own finds
         // them at their new size.
