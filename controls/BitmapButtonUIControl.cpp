@@ -236,9 +236,9 @@ void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item) {
     const bool keepOrientation = (layout & LAYOUT_RTL) && !m_pictureFollowsReading;
     if (keepOrientation) SetLayout(dc, layout | LAYOUT_BITMAPORIENTATIONPRESERVED);
     if (highContrast) {
-        // The picture's shape in the button's text colour (grey text when
+        // The picture's ink in the button's text colour (grey text when
         // disabled): its own colours could vanish on the scheme's face.
-        DrawShape(dc, imageX, imageY + (pressed ? 1 : 0), m_imageWidth, m_imageHeight, m_normal.GetHandle(),
+        DrawInk(dc, imageX, imageY + (pressed ? 1 : 0), m_imageWidth, m_imageHeight, m_normal.GetHandle(),
                   kTransparentKeyColor, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     } else if (disabled)
         DrawMaskedBitmap(dc, imageX, imageY, m_imageWidth, m_imageHeight, m_disabled.GetHandle(), RGB(255, 255, 255));

@@ -1,6 +1,7 @@
 #include "controls/HighContrast.h"
 
 #include <atomic>
+#include <vector>
 
 #include "util/Handles.h"
 
@@ -12,6 +13,35 @@ std::atomic<int> g_forced{-1};
 // a monochrome source, 0 bits arrive as the text colour (black) and 1 bits
 // as the background colour (white), so D = P ^ (S & (D ^ P)).
 constexpr DWORD kBrushWhereMaskIsClear = 0x00B8074A;
+
+// Pixels at least this light (0 to 255) are the picture's paper, not its ink.
+constexpr int kPaperLuminance = 160;
+
+// The picture with its light pixels turned into the key colour: what is
+// left is its ink (outlines, lines, dark and strong colours).
+UniqueBitmap InkOf(HDC reference, HBITMAP bitmap, COLORREF key, int width, int height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<RGBQUAD> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (!GetDIBits(reference, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS))
+        return UniqueBitmap();
+    const RGBQUAD keyPixel = {GetBValue(key), GetGValue(key), GetRValue(key), 0};
+    for (RGBQUAD& p : pixels) {
+        const bool isKey =
+            p.rgbRed == keyPixel.rgbRed && p.rgbGreen == keyPixel.rgbGreen && p.rgbBlue == keyPixel.rgbBlue;
+        const int luminance = (299 * p.rgbRed + 587 * p.rgbGreen + 114 * p.rgbBlue) / 1000;
+        if (isKey || luminance >= kPaperLuminance) p = keyPixel;
+    }
+    UniqueBitmap ink(CreateCompatibleBitmap(reference, width, height));
+    if (ink && !SetDIBits(reference, ink.get(), 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS))
+        return UniqueBitmap();
+    return ink;
+}
 
 }  // namespace
 
@@ -52,6 +82,13 @@ void DrawShape(HDC target, int x, int y, int width, int height, HBITMAP bitmap, 
         SetTextColor(target, previousText);
         SetBkColor(target, previousBack);
     }
+}
+
+void DrawInk(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF key, COLORREF colour) {
+    BITMAP info{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof(info), &info)) return;
+    UniqueBitmap ink = InkOf(target, bitmap, key, info.bmWidth, info.bmHeight);
+    DrawShape(target, x, y, width, height, ink ? ink.get() : bitmap, key, colour);
 }
 
 void DrawOutlinedShape(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF key,

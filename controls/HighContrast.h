@@ -20,6 +20,11 @@ void SetHighContrastForTesting(int on);
 // height at x, y) in `colour`: the picture's shape.
 void DrawShape(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF key, COLORREF colour);
 
+// The picture's ink (its pixels that are neither the key nor light paper)
+// in `colour`: a drawing's lines and dark parts, so a picture that is
+// mostly paper keeps what it shows.
+void DrawInk(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF key, COLORREF colour);
+
 // The picture's shape as a line one pixel wide in `line` around its edge,
 // filled with `fill`: a picture drawn in the scheme's colours.
 void DrawOutlinedShape(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF key,

@@ -43,9 +43,12 @@ void TransparentBitmap::DrawAtControl(HWND window, HWND placeholder) const {
     MemoryDc memory(target.get());
     if (!memory) return;
     if (IsHighContrast()) {
-        // In the scheme's colours: the picture's outline on the dialog's face.
+        // In the scheme's colours: the picture's outline on the dialog's
+        // face, and its ink inside.
+        const COLORREF line = GetSysColor(COLOR_BTNTEXT);
         DrawOutlinedShape(target.get(), left, top, info.bmWidth, info.bmHeight, m_bitmap.get(), m_transparentColor,
-                          GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE));
+                          line, GetSysColor(COLOR_BTNFACE));
+        DrawInk(target.get(), left, top, info.bmWidth, info.bmHeight, m_bitmap.get(), m_transparentColor, line);
         return;
     }
     DcSelection selected(memory.get(), m_bitmap.get());
