@@ -98,6 +98,16 @@ INT_PTR CPhoneBookDlg::OnNotify(const NMHDR* header) {
         PostMessageW(GetWindow(), WM_COMMAND, MAKEWPARAM(IDM_EDIT_DELETE, 1), 0);
         return FALSE;
     }
+    // Keys that arrive in the list act on its focused row: one is shown from
+    // the start, where the keys will act, without selecting it.
+    if (header && header->idFrom == IDC_PHONEBOOK_LIST && header->code == NM_SETFOCUS &&
+        SendMessageW(header->hwndFrom, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) < 0 &&
+        SendMessageW(header->hwndFrom, LVM_GETITEMCOUNT, 0, 0) > 0) {
+        LVITEMW focus = {};
+        focus.stateMask = LVIS_FOCUSED;
+        focus.state = LVIS_FOCUSED;
+        SendMessageW(header->hwndFrom, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&focus));
+    }
     // Emptying the list needs no word per row: the window keeps nothing per
     // row, and a fill of the list empties it first.
     if (header && header->idFrom == IDC_PHONEBOOK_LIST && header->code == LVN_DELETEALLITEMS) return SetResult(TRUE);

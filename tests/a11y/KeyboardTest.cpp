@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -140,5 +142,30 @@ TEST_P(ContextMenuKeys, OpenTheEditMenuOverTheList) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPacks, ContextMenuKeys, ::testing::Values(L"ENU", L"HEB"));
+
+}  // namespace
+
+namespace {
+
+// A keyboard user who Tabs into the main list sees where the keys act: a
+// row has the focus mark, also before anything was selected.
+TEST(KeyboardFocus, TheMainListShowsAFocusedRowWhenItGetsTheKeys) {
+    TempFolder folder;
+    const std::wstring book = folder.File(L"book.xpb");
+    MakeBook(book, true, {{L"Ann Lee", L"555 1234"}, {L"Bob Hart", L"555 9876"}});
+    DialogAnswerer answerer;
+    MainWindow w({book});
+    HWND list = w.item(IDC_PHONEBOOK_LIST);
+    ASSERT_EQ(2, ListView_GetItemCount(list));
+    ASSERT_EQ(0u, ListView_GetSelectedCount(list));
+    SetFocus(w.item(IDC_SEARCH_BOX));
+    SetFocus(list);
+    nvtest::PumpMessages();
+    EXPECT_GE(ListView_GetNextItem(list, -1, LVNI_FOCUSED), 0) << "no row shows the focus";
+    EXPECT_EQ(0u, ListView_GetSelectedCount(list)) << "the focus alone selects nothing";
+    // Down then moves from that row, as from any focused row.
+    SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(1, ListView_GetNextItem(list, -1, LVNI_FOCUSED));
+}
 
 }  // namespace
