@@ -87,7 +87,7 @@ std::vector<HWND> VisibleChildren(HWND window) {
     return children;
 }
 
-std::string Where(HWND window, UINT templateId, HWND control) {
+std::string Where(UINT templateId, HWND control) {
     return "template " + std::to_string(templateId) + ", control " + std::to_string(GetDlgCtrlID(control)) + " (" +
            CNvString(nvtest::ClassName(control).c_str()).GetAsMultiByte().data() + ")";
 }
@@ -143,15 +143,16 @@ bool TakesAccessKey(HWND control) {
     return !(style & SS_NOPREFIX) && type != SS_ICON && type != SS_BITMAP;
 }
 
-void CheckControl(HWND window, UINT templateId, HWND control) {
-    SCOPED_TRACE(Where(window, templateId, control));
+void CheckControl(UINT templateId, HWND control) {
+    SCOPED_TRACE(Where(templateId, control));
     Accessible object(control);
     ASSERT_TRUE(object.ok()) << "no accessible object, " << std::hex << object.result();
     const long role = object.Role();
     EXPECT_NE(0, role) << "no role";
     EXPECT_NE(ROLE_SYSTEM_CLIENT, role) << "no role but \"client\"";
-    if (role != ROLE_SYSTEM_STATICTEXT && role != ROLE_SYSTEM_GRAPHIC)
+    if (role != ROLE_SYSTEM_STATICTEXT && role != ROLE_SYSTEM_GRAPHIC) {
         EXPECT_FALSE(object.Name().empty()) << "no name";
+    }
     EXPECT_EQ(!IsWindowEnabled(control), (object.State() & STATE_SYSTEM_UNAVAILABLE) != 0) << "disabled state";
 
     if (IsCheckBox(control)) {
@@ -220,7 +221,7 @@ void ExpectEditsNamedByTheirLabels(HWND window, UINT templateId) {
 
 void CheckWindow(HWND window, UINT templateId) {
     ASSERT_NE(0u, templateId) << "a window of no known template";
-    for (HWND control : VisibleChildren(window)) CheckControl(window, templateId, control);
+    for (HWND control : VisibleChildren(window)) CheckControl(templateId, control);
     ExpectUniqueAccessKeys(window, templateId);
     ExpectEditsNamedByTheirLabels(window, templateId);
 }

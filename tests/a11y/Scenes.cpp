@@ -77,16 +77,17 @@ UINT TemplateOf(HWND window) {
     return 0;
 }
 
+namespace {
+BOOL CALLBACK AddTemplate(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
+    if (IS_INTRESOURCE(name))
+        reinterpret_cast<std::set<UINT>*>(found)->insert(static_cast<UINT>(reinterpret_cast<UINT_PTR>(name)));
+    return TRUE;
+}
+}  // namespace
+
 std::set<UINT> ProgramTemplates() {
     std::set<UINT> templates;
-    EnumResourceNamesW(
-        GetModuleHandleW(nullptr), RT_DIALOG,
-        [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) -> BOOL {
-            if (IS_INTRESOURCE(name))
-                reinterpret_cast<std::set<UINT>*>(found)->insert(static_cast<UINT>(reinterpret_cast<UINT_PTR>(name)));
-            return TRUE;
-        },
-        reinterpret_cast<LONG_PTR>(&templates));
+    EnumResourceNamesW(GetModuleHandleW(nullptr), RT_DIALOG, AddTemplate, reinterpret_cast<LONG_PTR>(&templates));
     return templates;
 }
 
