@@ -259,7 +259,6 @@ INT_PTR CPhoneBookDlg::OnInitDialog() {
     return TRUE;
 }
 
-
 void CPhoneBookDlg::AddToolTips() {
     for (const auto& tip : kToolTips)
         AddButtonTooltip(GetDlgItem(GetWindow(), tip.control), 1, Text(tip.text).GetLpcwstr());

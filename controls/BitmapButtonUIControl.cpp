@@ -239,7 +239,7 @@ void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item) {
         // The picture's ink in the button's text colour (grey text when
         // disabled): its own colours could vanish on the scheme's face.
         DrawInk(dc, imageX, imageY + (pressed ? 1 : 0), m_imageWidth, m_imageHeight, m_normal.GetHandle(),
-                  kTransparentKeyColor, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+                kTransparentKeyColor, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     } else if (disabled)
         DrawMaskedBitmap(dc, imageX, imageY, m_imageWidth, m_imageHeight, m_disabled.GetHandle(), RGB(255, 255, 255));
     else if (pressed)

@@ -91,8 +91,8 @@ void DrawInk(HDC target, int x, int y, int width, int height, HBITMAP bitmap, CO
     DrawShape(target, x, y, width, height, ink ? ink.get() : bitmap, key, colour);
 }
 
-void DrawOutlinedShape(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF key,
-                       COLORREF line, COLORREF fill) {
+void DrawOutlinedShape(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF key, COLORREF line,
+                       COLORREF fill) {
     // The shape moved one pixel each way in the line's colour, the shape
     // itself over it in the fill: what stays of the first is its outline.
     for (int dx = -1; dx <= 1; ++dx)

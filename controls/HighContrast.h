@@ -27,5 +27,5 @@ void DrawInk(HDC target, int x, int y, int width, int height, HBITMAP bitmap, CO
 
 // The picture's shape as a line one pixel wide in `line` around its edge,
 // filled with `fill`: a picture drawn in the scheme's colours.
-void DrawOutlinedShape(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF key,
-                       COLORREF line, COLORREF fill);
+void DrawOutlinedShape(HDC target, int x, int y, int width, int height, HBITMAP bitmap, COLORREF key, COLORREF line,
+                       COLORREF fill);

@@ -88,8 +88,7 @@ DWORD CheckListBox::ItemState(HWND control, long index) const {
     if (const ItemRecord* record = RecordOf(static_cast<int>(index)); record && !record->enabled)
         state |= STATE_SYSTEM_UNAVAILABLE;
     if (SendMessageW(control, LB_GETCURSEL, 0, 0) == index) state |= STATE_SYSTEM_SELECTED;
-    if (GetFocus() == control && SendMessageW(control, LB_GETCARETINDEX, 0, 0) == index)
-        state |= STATE_SYSTEM_FOCUSED;
+    if (GetFocus() == control && SendMessageW(control, LB_GETCARETINDEX, 0, 0) == index) state |= STATE_SYSTEM_FOCUSED;
     return state;
 }
 

@@ -29,7 +29,8 @@ const IID kIidAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa,
 class Accessible {
 public:
     explicit Accessible(HWND control) {
-        m_result = AccessibleObjectFromWindow(control, OBJID_CLIENT, kIidAccessible, reinterpret_cast<void**>(&m_object));
+        m_result =
+            AccessibleObjectFromWindow(control, OBJID_CLIENT, kIidAccessible, reinterpret_cast<void**>(&m_object));
     }
     ~Accessible() {
         if (m_object) m_object->Release();
@@ -99,8 +100,7 @@ bool IsCheckBox(HWND control) {
 }
 
 bool IsCheckList(HWND control) {
-    return nvtest::ClassName(control) == WC_LISTBOXW &&
-           (GetWindowLongPtrW(control, GWL_STYLE) & LBS_OWNERDRAWFIXED);
+    return nvtest::ClassName(control) == WC_LISTBOXW && (GetWindowLongPtrW(control, GWL_STYLE) & LBS_OWNERDRAWFIXED);
 }
 
 std::wstring ListBoxText(HWND list, int index) {

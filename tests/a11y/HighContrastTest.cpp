@@ -28,7 +28,8 @@ class HighContrastScheme {
 public:
     HighContrastScheme() {
         for (int element : kElements) m_saved.push_back(GetSysColor(element));
-        const COLORREF scheme[] = {kBlack, kWhite, kBlack, kWhite, kGreen, kCyan, kBlack, kWhite, kSilver, kWhite, kSilver};
+        const COLORREF scheme[] = {kBlack, kWhite, kBlack,  kWhite, kGreen, kCyan,
+                                   kBlack, kWhite, kSilver, kWhite, kSilver};
         SetSysColors(static_cast<int>(std::size(kElements)), kElements, scheme);
         SetHighContrastForTesting(1);
     }
@@ -49,9 +50,9 @@ public:
     }
 
 private:
-    static constexpr int kElements[] = {COLOR_BTNFACE,       COLOR_BTNTEXT,   COLOR_WINDOW,    COLOR_WINDOWTEXT,
-                                        COLOR_GRAYTEXT,      COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, COLOR_3DHILIGHT,
-                                        COLOR_3DSHADOW,      COLOR_3DDKSHADOW, COLOR_3DLIGHT};
+    static constexpr int kElements[] = {COLOR_BTNFACE,  COLOR_BTNTEXT,    COLOR_WINDOW,        COLOR_WINDOWTEXT,
+                                        COLOR_GRAYTEXT, COLOR_HIGHLIGHT,  COLOR_HIGHLIGHTTEXT, COLOR_3DHILIGHT,
+                                        COLOR_3DSHADOW, COLOR_3DDKSHADOW, COLOR_3DLIGHT};
     std::vector<COLORREF> m_saved;
 };
 
@@ -64,9 +65,7 @@ std::set<COLORREF> SystemColours() {
 // The colours of a rectangle (screen coordinates) of the window as drawn.
 struct Area {
     std::vector<COLORREF> pixels;
-    int Count(COLORREF colour) const {
-        return static_cast<int>(std::count(pixels.begin(), pixels.end(), colour));
-    }
+    int Count(COLORREF colour) const { return static_cast<int>(std::count(pixels.begin(), pixels.end(), colour)); }
 };
 
 Area AreaOf(HWND window, const RECT& screen) {

@@ -45,11 +45,16 @@ TEST_P(F1Help, OpensTheTopicOfEveryDialogThatHasOne) {
     // each template and its twin.
     const std::vector<DWORD> transfer = {kHelpExport, kHelpImport, kHelpImport};
     std::map<UINT, std::vector<DWORD>> expected = {
-        {IDD_ENTRY, {kHelpExistingEntry}},   {IDD_ENTRY_RTL, {kHelpExistingEntry}},
-        {IDD_GROUP, {kHelpExistingGroup}},   {IDD_GROUP_RTL, {kHelpExistingGroup}},
-        {IDD_ADD_MEMBERS, {kHelpAddMembers}}, {IDD_ADD_MEMBERS_RTL, {kHelpAddMembers}},
-        {IDD_IMPORT_EXPORT, transfer},       {IDD_IMPORT_EXPORT_RTL, transfer},
-        {IDD_CONVERT_PHONEBOOK, {kHelpConversion}}, {IDD_CONVERT_PHONEBOOK_RTL, {kHelpConversion}},
+        {IDD_ENTRY, {kHelpExistingEntry}},
+        {IDD_ENTRY_RTL, {kHelpExistingEntry}},
+        {IDD_GROUP, {kHelpExistingGroup}},
+        {IDD_GROUP_RTL, {kHelpExistingGroup}},
+        {IDD_ADD_MEMBERS, {kHelpAddMembers}},
+        {IDD_ADD_MEMBERS_RTL, {kHelpAddMembers}},
+        {IDD_IMPORT_EXPORT, transfer},
+        {IDD_IMPORT_EXPORT_RTL, transfer},
+        {IDD_CONVERT_PHONEBOOK, {kHelpConversion}},
+        {IDD_CONVERT_PHONEBOOK_RTL, {kHelpConversion}},
     };
     int opened = 0;
     VisitEveryWindow(GetParam(), [&](HWND window, UINT templateId) {
