@@ -99,6 +99,11 @@ bool IsCheckBox(HWND control) {
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
 }
 
+bool IsPictureButton(HWND control) {
+    return nvtest::ClassName(control) == WC_BUTTONW &&
+           (GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW;
+}
+
 bool IsCheckList(HWND control) {
     return nvtest::ClassName(control) == WC_LISTBOXW && (GetWindowLongPtrW(control, GWL_STYLE) & LBS_OWNERDRAWFIXED);
 }
@@ -163,6 +168,13 @@ void CheckControl(UINT templateId, HWND control) {
             EXPECT_EQ(check == BST_CHECKED, (object.State() & STATE_SYSTEM_CHECKED) != 0) << "checked state";
         }
         SendMessageW(control, BM_SETCHECK, was, 0);
+    }
+    if (IsPictureButton(control)) {
+        EXPECT_EQ(ROLE_SYSTEM_PUSHBUTTON, role);
+        for (BOOL pushed : {TRUE, FALSE}) {
+            SendMessageW(control, BM_SETSTATE, pushed, 0);
+            EXPECT_EQ(pushed != FALSE, (object.State() & STATE_SYSTEM_PRESSED) != 0) << "pressed state";
+        }
     }
     if (IsCheckList(control)) {
         const int count = static_cast<int>(SendMessageW(control, LB_GETCOUNT, 0, 0));
