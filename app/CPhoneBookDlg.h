@@ -112,6 +112,9 @@ private:
     void RefillList();
 
     bool IsMenuItemGrayed(UINT command) const;
+    // The Edit menu over the list, at the pointer or (from the keyboard:
+    // `where` is -1, -1) below the focused row.
+    void ShowListMenu(LPARAM where);
     void EnableControl(int control, bool enable);
     void UpdateEditability();
     // Properties and Delete follow the number of selected rows.

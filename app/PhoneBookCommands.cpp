@@ -15,6 +15,7 @@
 #include "util/SystemErrorText.h"
 #include "util/TextResourceLoader.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -84,6 +85,26 @@ bool CPhoneBookDlg::MayReplace(const CNvString& path) {
 bool CPhoneBookDlg::IsMenuItemGrayed(UINT command) const {
     // An item that is missing counts as greyed, as GetMenuState reports it.
     return (GetMenuState(GetMenu(GetWindow()), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+
+void CPhoneBookDlg::ShowListMenu(LPARAM where) {
+    // The menu bar's Edit menu, built with the rules of the selection.
+    constexpr int kEditMenuPosition = 1;
+    HMENU edit = GetSubMenu(GetMenu(GetWindow()), kEditMenuPosition);
+    HWND list = GetDlgItem(GetWindow(), IDC_PHONEBOOK_LIST);
+    if (!edit || !list) return;
+    POINT at = {static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    if (at.x == -1 && at.y == -1) {
+        const int row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+        RECT cell = {LVIR_LABEL, 0, 0, 0};
+        if (row >= 0 && SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)))
+            at = {cell.left, cell.bottom};
+        else
+            at = {0, 0};
+        ClientToScreen(list, &at);
+    }
+    const UINT flags = TPM_RIGHTBUTTON | TPM_TOPALIGN | (m_mirrored ? TPM_LAYOUTRTL : TPM_LEFTALIGN);
+    TrackPopupMenu(edit, flags, at.x, at.y, 0, GetWindow(), nullptr);
 }
 
 void CPhoneBookDlg::RebuildMenu() {

@@ -84,6 +84,7 @@ INT_PTR CPhonebookEntryDlg::OnInitDialog() {
     SetDlgItemTextW(GetWindow(), IDC_ENTRY_FAX_REQUIRED, Text(IDS_REQUIRED));
     SetDlgItemTextW(GetWindow(), IDOK, Text(IDS_OK));
     SetDlgItemTextW(GetWindow(), IDCANCEL, Text(IDS_CANCEL));
+    SetDlgItemTextW(GetWindow(), IDC_HELP_BUTTON, Text(IDS_HELP_BUTTON));
     SetDlgItemTextW(GetWindow(), IDC_ADD_TO_PERSONAL, Text(IDS_ADD_TO_PERSONAL));
     for (int label : {IDC_ENTRY_NAME_LABEL, IDC_ENTRY_NAME_REQUIRED, IDC_ENTRY_FAX_LABEL, IDC_ENTRY_FAX_REQUIRED})
         m_boldFont.ApplyTo(GetDlgItem(GetWindow(), label));

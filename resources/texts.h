@@ -32,6 +32,9 @@
 #define IDS_TIP_NEW_ENTRY      1249  // also the caption of a new entry
 #define IDS_TIP_NEW_GROUP      1278  // also the caption of a new group and the base of generated group names
 #define IDS_TIP_DELETE         133
+// Names that assistive software reads for controls without a visible label.
+#define IDS_NAME_SEARCH    45400  // a search box
+#define IDS_NAME_BOOK_LIST 45401  // a list of the book's entries and groups
 
 // ---- Columns -------------------------------------------------------------
 #define IDS_COL_NAME         153

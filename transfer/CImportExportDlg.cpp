@@ -279,6 +279,7 @@ INT_PTR CImportExportDlg::OnInitDialog() {
 
 void CImportExportDlg::SetUpPreview() {
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_PREVIEW);
+    SetAccessibleItems(list, &m_previewItems);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     // The verdict first, where a wide row cannot push it out of view, then
     // the six values in the order an entry holds them.

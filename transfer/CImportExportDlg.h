@@ -14,6 +14,7 @@
 #include "transfer/core/ImportPipeline.h"
 #include "util/ByteBuffer.h"
 #include "util/CNvString.h"
+#include "util/Accessibility.h"
 #include "util/DialogBase.h"
 #include "util/Handles.h"
 
@@ -121,6 +122,9 @@ private:
     void ShowSummary();
 
     CheckListBox m_fields;
+    // Each preview row as a screen reader reads it: the record's name, its
+    // verdict as the value.
+    ListViewAccessibleItems m_previewItems{1, 0};
     BitmapButtonUIControl m_browseButton;
     BitmapButtonUIControl m_upButton;
     BitmapButtonUIControl m_downButton;
