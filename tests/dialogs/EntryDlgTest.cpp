@@ -525,10 +525,8 @@ TEST_F(EntryDlgTest, CopyToThePersonalBookCreatesItWhenMissing) {
 // the copy follows the save that succeeds, once, with its values.
 TEST_F(EntryDlgTest, CopyToThePersonalBookOnlyAfterTheSharedSave) {
     PersonalBook personal;
-    wchar_t shared[64];
-    swprintf(shared, 64, L"Z:\\tmp\\nventry-shared-%lu", GetCurrentProcessId());
-    CreateDirectoryW(shared, nullptr);
-    book = std::wstring(shared) + L"\\book.xpb";
+    const TempFolder shared(L"Z:\\tmp\\");
+    book = shared.File(L"book.xpb");
     auto w = Open({{L"Ann", L"1"}, {L"Bob", L"2"}});
     ASSERT_EQ(CPhoneBookDlg::kShared, w->dlg().GetPhonebookKind());
     w->SelectRows({RowOf(*w, L"Bob")});
@@ -546,8 +544,6 @@ TEST_F(EntryDlgTest, CopyToThePersonalBookOnlyAfterTheSharedSave) {
     w.reset();
     EXPECT_EQ((Texts{L"Ann", L"Bea"}), NamesInBook(book));
     EXPECT_EQ((std::vector<std::wstring>{L"Bea"}), NamesInBook(personal.path()));
-    DeleteFileW(book.c_str());
-    RemoveDirectoryW(shared);
 }
 
 TEST_F(EntryDlgTest, FullBookStopsNewEntryAfterTheModelsMessage) {
