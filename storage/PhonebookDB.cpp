@@ -1,6 +1,7 @@
 #include "storage/PhonebookDB.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "resources/resource.h"
 #include "storage/EngineLibrary.h"
@@ -58,6 +59,7 @@ bool PhonebookDB::IsEngineReady() {
     m_wideFunctions = LoadWideEngineFunctions(m_engine);
     m_narrowFunctions = LoadNarrowEngineFunctions(m_engine);
     m_batchFunctions = LoadEngineBatchFunctions(m_engine);
+    m_maintenanceFunctions = LoadEngineMaintenanceFunctions(m_engine);
     m_wideAvailable = m_wideFunctions != nullptr;
     m_narrowAvailable = m_narrowFunctions != nullptr;
     m_engineLoaded = m_wideAvailable || m_narrowAvailable;
@@ -391,4 +393,64 @@ INT_PTR PhonebookDB::ShowMessage(const CNvString& caption, const CNvString& text
     MessageDialog dialog(caption, text, button, MessageDialog::CloseBox::Ends);
     dialog.SetMirrored(m_mirroredLayout != 0);
     return dialog.DoModal(MessageOwner(m_owner));
+}
+
+// --- damage ---------------------------------------------------------------------
+
+bool PhonebookDB::GetDamage(unsigned* recordsLost, std::vector<CNvString>* lostNames) {
+    *recordsLost = 0;
+    lostNames->clear();
+    if (!m_maintenanceFunctions || !IsOpen()) return false;
+    PbDamage damage = {};
+    int status = 0;
+    if (m_unicode)
+        m_maintenanceFunctions->WPbGetDamage(&m_wideHeader, &damage, 0, nullptr, &status);
+    else
+        m_maintenanceFunctions->PbGetDamage(&m_narrowHeader, &damage, 0, nullptr, &status);
+    if (status != 0 || !damage.found) return false;
+    *recordsLost = damage.recordsLost;
+    for (uint32_t i = 0; i < damage.recordsNamed; ++i) {
+        // Name and fax number only: no field or member buffers.
+        if (m_unicode) {
+            WPBE lost = {};
+            m_maintenanceFunctions->WPbGetDamage(&m_wideHeader, nullptr, static_cast<int>(i), &lost, &status);
+            if (status == 0) lostNames->push_back(CNvString(lost.name));
+        } else {
+            PBE lost = {};
+            m_maintenanceFunctions->PbGetDamage(&m_narrowHeader, nullptr, static_cast<int>(i), &lost, &status);
+            wchar_t name[PB_NAME_UNITS] = {};
+            if (status == 0 && MultiByteToWideChar(CP_ACP, 0, lost.name, -1, name, PB_NAME_UNITS) > 0)
+                lostNames->push_back(CNvString(name));
+        }
+    }
+    return true;
+}
+
+template <class M>
+bool PhonebookDB::RepairedCopyWith(const CNvString& target) {
+    typename M::PathArgument name(target);
+    if (!name.Get()) return false;
+    typename M::Header header;
+    std::memset(&header, 0, sizeof header);
+    header.hFile = -1;
+    int status = -1;
+    M::FunctionsOf(*this)->OpenPhonebook(&header, name.Get(), 0, &status);
+    if (status == 0) {
+        if constexpr (M::kUnicode)
+            m_maintenanceFunctions->WPbCompactPhonebook(&header, &status);
+        else
+            m_maintenanceFunctions->PbCompactPhonebook(&header, &status);
+    }
+    if (header.hFile != -1) M::CloseFile(header);
+    return status == 0;
+}
+
+bool PhonebookDB::WriteRepairedCopy(const CNvString& target) {
+    if (!m_maintenanceFunctions || !IsOpen()) return false;
+    // The damaged file is copied as it is and the copy written afresh: the
+    // engine keeps every record that is intact and gives no lost id again.
+    if (!CopyFileW(m_fileName.GetLpcwstr(), target.GetLpcwstr(), TRUE)) return false;
+    const bool written = m_unicode ? RepairedCopyWith<WideMode>(target) : RepairedCopyWith<NarrowMode>(target);
+    if (!written) DeleteFileW(target.GetLpcwstr());
+    return written;
 }

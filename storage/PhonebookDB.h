@@ -157,6 +157,15 @@ public:
     // extension replaced by "xpb" (added when the name has none).
     static CNvString CurrentFormatPath(const CNvString& oldPath);
 
+    // What the engine found when it read the open book: true when it was
+    // damaged (it opens with every record that is intact). *recordsLost
+    // counts what the damage took; lostNames holds the names it can still
+    // read.
+    bool GetDamage(unsigned* recordsLost, std::vector<CNvString>* lostNames);
+    // A copy of the open book at target (which must not exist), written
+    // afresh with its intact records; the open book is kept as it is.
+    bool WriteRepairedCopy(const CNvString& target);
+
 private:
     friend struct NarrowMode;
     friend struct WideMode;
@@ -189,6 +198,8 @@ private:
     void DeleteWith(EntryList& records, DeletePairs& pairs);
     template <class M>
     bool EnsureCurrentEntry();
+    template <class M>
+    bool RepairedCopyWith(const CNvString& target);
     int FindAll(EntryList& list, bool includeGroups, size_t limit);
     bool CarryOver(PhonebookDB& source, const EntryList& records);
     bool CarryOverInBatch(PhonebookDB& source, const EntryList& records);
@@ -213,6 +224,7 @@ private:
     std::unique_ptr<NarrowEngineFunctions> m_narrowFunctions;
     std::unique_ptr<WideEngineFunctions> m_wideFunctions;
     std::unique_ptr<EngineBatchFunctions> m_batchFunctions;
+    std::unique_ptr<EngineMaintenanceFunctions> m_maintenanceFunctions;
     PbBatch m_batch = nullptr;  // the open batch of the open book
     SearchPatternList m_narrowPatterns;
     SearchPatternList m_widePatterns;
