@@ -279,6 +279,7 @@ bool CPhoneBookDlg::OpenPhonebook(const CNvString& path) {
             ResetSearchBox();
             m_phonebook->Refresh(true);
             m_filePath = keptPath;
+            TellDamage(keptPath);
         } else {
             // Whether the file would not open or its conversion failed, the
             // window goes back to the book it showed before, so that its
@@ -311,6 +312,43 @@ bool CPhoneBookDlg::OfferConversion(const CNvString& path, CNvString* keptPath) 
     busy.Stop();
     if (converted) *keptPath = newName;
     return converted;
+}
+
+void CPhoneBookDlg::TellDamage(const CNvString& path) {
+    unsigned lost = 0;
+    std::vector<CNvString> names;
+    if (!m_phonebook->GetDamage(&lost, &names)) return;
+    CNvString text;
+    if (lost == 0) {
+        text.Format(Text(IDS_DAMAGED_NOTHING_LOST).GetLpcwstr(), path.GetLpcwstr());
+    } else {
+        // A long list stops after ten names.
+        std::wstring list;
+        for (size_t i = 0; i < names.size() && i < 10; ++i) list += (i ? L", " : L"") + names[i].str();
+        if (names.size() > 10) list += L", \u2026";
+        if (list.empty()) list = Text(IDS_DAMAGED_UNNAMED).str();
+        text.Format(Text(IDS_DAMAGED_LOST).GetLpcwstr(), path.GetLpcwstr(), lost, list.c_str());
+    }
+    // A copy is written beside the user's own book only: a read-only or
+    // shared book is told about, and left to whoever keeps it.
+    const bool offer = KindOfBook(path) == kPersonal;
+    std::wstring target = path.str();
+    const size_t dot = target.find_last_of(L'.');
+    const size_t slash = target.find_last_of(L"\\/");
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        target += L".repaired";
+    else
+        target.insert(dot, L".repaired");
+    if (offer) text = CNvString((text.str() + L"\n\n" + CNvString::Formatted(Text(IDS_DAMAGED_OFFER).GetLpcwstr(), target.c_str()).str()).c_str());
+    const int answer = MessageBoxW(GetWindow(), text.GetLpcwstr(), Text(IDS_DAMAGED_CAPTION).GetLpcwstr(),
+                                   (offer ? MB_YESNO : MB_OK) | MB_ICONWARNING);
+    if (!offer || answer != IDYES) return;
+    const bool written = m_phonebook->WriteRepairedCopy(CNvString(target.c_str()));
+    MessageBoxW(GetWindow(),
+                CNvString::Formatted(Text(written ? IDS_DAMAGED_REPAIRED : IDS_DAMAGED_NOT_REPAIRED).GetLpcwstr(),
+                                     target.c_str())
+                    .GetLpcwstr(),
+                Text(IDS_DAMAGED_CAPTION).GetLpcwstr(), MB_OK | (written ? MB_ICONINFORMATION : MB_ICONWARNING));
 }
 
 void CPhoneBookDlg::ReopenCurrentBook() {

@@ -130,6 +130,9 @@ private:
     // Opens the window's book again after a step that closed it, as the
     // session opened it (read-only when started so), and fills the list.
     void ReopenCurrentBook();
+    // Tells the user, once, what damage cost the book just opened, and
+    // offers a repaired copy beside it when the book is the user's own.
+    void TellDamage(const CNvString& path);
     bool MayReplace(const CNvString& path);
 
     // What the menu bar was last built from.

@@ -47,6 +47,12 @@ public:
 
     // --- the book -----------------------------------------------------------
     bool Open(const CNvString& path, bool readOnly);
+    // What damage the open book's file had lost when it was read, and a
+    // repaired copy of it (see PhonebookDB).
+    bool GetDamage(unsigned* recordsLost, std::vector<CNvString>* lostNames) {
+        return m_database.GetDamage(recordsLost, lostNames);
+    }
+    bool WriteRepairedCopy(const CNvString& target) { return m_database.WriteRepairedCopy(target); }
     // A new, empty book in the current format, or in the older one.
     bool Create(const CNvString& path, bool currentFormat = true);
     // Closes the book and empties both lists.

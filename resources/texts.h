@@ -198,3 +198,12 @@
 #define IDS_MAIN_WINDOW_FAILED   45306  // %s: the system's reason
 #define IDS_PATH_NOT_NARROW      45307  // %s: file name
 #define IDS_BOOK_CHANGED         45308  // %s: file name
+
+// ---- Damaged books -----------------------------------------------------------
+#define IDS_DAMAGED_CAPTION       45380
+#define IDS_DAMAGED_LOST          45381  // %s: file name, %u: records lost, %s: their names
+#define IDS_DAMAGED_NOTHING_LOST  45382  // %s: file name
+#define IDS_DAMAGED_OFFER         45383  // %s: the repaired copy's file name
+#define IDS_DAMAGED_REPAIRED      45384  // %s: the repaired copy's file name
+#define IDS_DAMAGED_NOT_REPAIRED  45385  // %s: the repaired copy's file name
+#define IDS_DAMAGED_UNNAMED       45386  // the names of the lost records could not be read

@@ -159,6 +159,15 @@ public:
     // extension replaced by "xpb" (added when the name has none).
     static CNvString CurrentFormatPath(const CNvString& oldPath);
 
+    // What the engine found when it read the open book: true when it was
+    // damaged (it opens with every record that is intact). *recordsLost
+    // counts what the damage took; lostNames holds the names it can still
+    // read.
+    bool GetDamage(unsigned* recordsLost, std::vector<CNvString>* lostNames);
+    // A copy of the open book at target (which must not exist), written
+    // afresh with its intact records; the open book is kept as it is.
+    bool WriteRepairedCopy(const CNvString& target);
+
 private:
     int FindAll(EntryList& list, bool includeGroups, size_t limit);
     // The buffer is of the open book's format and can take as many user

@@ -1089,7 +1089,8 @@ TEST_F(EngineDll, ADamagedBookOpensAndTellsWhatWasLost) {
         w.Close();
         n.Close();
 
-        // One flipped bit in the second entry's fax number.
+        // Two wrong bytes in the second entry's fax number (one would be
+        // mended from the record's checksum).
         std::vector<uint8_t> bytes = ReadFileBytes(path);
         std::vector<uint8_t> needle;
         for (char ch : std::string("5550101")) {
@@ -1098,7 +1099,9 @@ TEST_F(EngineDll, ADamagedBookOpensAndTellsWhatWasLost) {
         }
         auto at = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end());
         ASSERT_NE(bytes.end(), at);
-        at[2] ^= 0x01;
+        const size_t unit = c.wide ? 2 : 1;
+        at[1 * unit] ^= 0x01;
+        at[3 * unit] ^= 0x01;
         WriteFileBytes(path, bytes);
 
         ASSERT_EQ(0, c.wide ? w.Open(path, 1) : n.Open(path, 1));
