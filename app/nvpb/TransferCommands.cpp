@@ -3,8 +3,12 @@
 
 #include "Commands.h"
 #include "DelimitedText.h"
+#include "ExportJob.h"
+#include "FieldTable.h"
+#include "ImportJob.h"
 #include "ImportPipeline.h"
 #include "ImportRules.h"
+#include "SettingsRule.h"
 #include "RecordOutput.h"
 #include "VCard.h"
 #include "storage/core/SearchPatterns.h"
@@ -13,20 +17,21 @@ namespace nvpb {
 
 namespace {
 
-enum class ExportField { Name, Fax, Organisation, Phone, Email, Mailbox };
-const char16_t* const kExportFieldNames[] = {u"name", u"fax", u"organisation", u"phone", u"email", u"mailbox"};
-
-const std::u16string& ValueOf(const BookRecord& r, ExportField f) {
-    switch (f) {
-    case ExportField::Name: return r.values[entryrules::kName];
-    case ExportField::Fax: return r.values[entryrules::kFax];
-    case ExportField::Organisation: return r.values[entryrules::kOrganisation];
-    case ExportField::Phone: return r.values[entryrules::kPhone];
-    case ExportField::Email: return r.values[entryrules::kEmail];
-    case ExportField::Mailbox: break;
+// The system's ANSI code page as the host converts to it.
+class HostCodePage : public textcore::AnsiCodePage {
+public:
+    explicit HostCodePage(Host& host) : m_host(host) {}
+    unsigned Number() const override { return m_host.AnsiCodePageNumber(); }
+    bool Holds(std::u16string_view text) override { return m_host.FitsAnsi(text); }
+    bool Append(std::string& out, std::u16string_view text) override {
+        const std::string bytes = m_host.ToAnsi(text);
+        out += bytes;
+        return !bytes.empty() || text.empty();
     }
-    return r.values[entryrules::kMailbox];
-}
+
+private:
+    Host& m_host;
+};
 
 }  // namespace
 
@@ -50,21 +55,21 @@ int Export(Session& s) {
         return s.Usage(u"--field-delimiter needs 1 to 4 characters");
     if (s.cmd.Has("record-delimiter") && !ParseDelimiter(s.cmd.Value("record-delimiter"), &format.record))
         return s.Usage(u"--record-delimiter needs 1 to 4 characters");
-    std::vector<ExportField> fields;
+    std::vector<textcore::Field> fields;
     if (s.cmd.Has("fields")) {
         const std::u16string list = s.cmd.Value("fields") + u",";
         size_t start = 0;
         for (size_t comma = list.find(u','); comma != std::u16string::npos; comma = list.find(u',', start)) {
             const std::u16string name = list.substr(start, comma - start);
             start = comma + 1;
-            const auto known = std::find(std::begin(kExportFieldNames), std::end(kExportFieldNames), name);
-            if (known == std::end(kExportFieldNames))
-                return s.Usage(u"--fields: unknown field \"" + name +
-                               u"\" (name, fax, organisation, phone, email, mailbox)");
-            fields.push_back(static_cast<ExportField>(known - std::begin(kExportFieldNames)));
+            const textcore::Field known = textcore::FieldNamed(name);
+            if (known == textcore::Field::Unknown || !textcore::InfoOf(known)->exported)
+                return s.Usage(u"--fields: unknown field \"" + name + u"\" (" + textcore::CommandLineNameList(false) +
+                               u")");
+            fields.push_back(known);
         }
     } else {
-        for (int f = 0; f < 6; ++f) fields.push_back(static_cast<ExportField>(f));
+        fields = textcore::ListFields(false);
     }
 
     if (file != u"-")
@@ -72,49 +77,40 @@ int Export(Session& s) {
     if (int exit = s.Open(false)) return exit;
     const std::vector<std::u16string> patterns = storagecore::SearchPatternPieces(s.cmd.Value("search"));
 
+    textcore::ExportSettings settings;
+    settings.vcard = vcard;
+    settings.utf8 = encoding != u"ansi";
+    settings.headerRow = s.cmd.Has("header");
+    settings.format = format;
+    settings.fields = fields;
+    settings.ownNames = textcore::CommandLineNames();
+    HostCodePage ansi(s.host);
+    textcore::ExportJob job(settings, ansi);
+
     // Each record is written as the walk gives it: a book of a thousand is
-    // exported without a second copy of its records.
+    // exported without a second copy of its records. A record that the
+    // code page cannot hold whole would come back as another contact: the
+    // editor asks first, the tool refuses unless told to go on.
     std::string bytes;
-    int status = 0;
-    if (vcard) {
-        bytes.reserve(256 * 1024);
-        status = s.book.Find(patterns, false, [&](const BookRecord& r) {
-            textcore::AppendVCard(bytes, r.values);
-            return true;
-        });
-        if (status != 0) return s.Failed(s.BookPath(), status);
-    } else {
-        std::u16string text;
-        text.reserve(128 * 1024);
-        std::vector<std::u16string_view> values(fields.size());
-        if (s.cmd.Has("header")) {
-            for (size_t k = 0; k < fields.size(); ++k) values[k] = kExportFieldNames[static_cast<int>(fields[k])];
-            textcore::AppendRecord(text, values, format);
-        }
-        // A record that the code page cannot hold whole would come back as
-        // another contact: the editor asks first, the tool refuses unless
-        // told to go on.
-        size_t lossy = 0;
-        std::u16string firstLossy;
-        const bool ansi = encoding == u"ansi";
-        status = s.book.Find(patterns, false, [&](const BookRecord& r) {
-            bool fits = true;
-            for (size_t k = 0; k < fields.size(); ++k) {
-                values[k] = ValueOf(r, fields[k]);
-                if (ansi && fits && !s.host.FitsAnsi(values[k])) fits = false;
-            }
-            if (!fits && !lossy++) firstLossy = r.values[entryrules::kName];
-            textcore::AppendRecord(text, values, format);
-            return true;
-        });
-        if (status != 0) return s.Failed(s.BookPath(), status);
-        if (lossy && !s.cmd.Has("allow-loss")) {
-            s.Message(file + u": " + Number(lossy) + (lossy == 1 ? u" entry holds" : u" entries hold") +
-                      u" characters the ANSI code page lacks, the first \"" + firstLossy +
-                      u"\"; nothing was written (--encoding utf-8 keeps them, --allow-loss writes \"?\" for them)");
-            return kExitUsage;
-        }
-        bytes = ansi ? s.host.ToAnsi(text) : Utf8Of(text);
+    bytes.reserve(vcard ? 256 * 1024 : 128 * 1024);
+    size_t lossy = 0;
+    std::u16string firstLossy;
+    bool refused = !job.AppendHeader(bytes);
+    const int status = s.book.Find(patterns, false, [&](const BookRecord& r) {
+        if (!job.Fits(r.values) && !lossy++) firstLossy = r.values[entryrules::kName];
+        if (!job.AppendEntry(bytes, r.values)) refused = true;
+        return !refused;
+    });
+    if (status != 0) return s.Failed(s.BookPath(), status);
+    if (lossy && !s.cmd.Has("allow-loss")) {
+        s.Message(file + u": " + Number(lossy) + (lossy == 1 ? u" entry holds" : u" entries hold") +
+                  u" characters the ANSI code page lacks, the first \"" + firstLossy +
+                  u"\"; nothing was written (--encoding utf-8 keeps them, --allow-loss writes \"?\" for them)");
+        return kExitUsage;
+    }
+    if (refused) {
+        s.Message(file + u": the ANSI code page refused a record; nothing was written (--encoding utf-8 keeps it)");
+        return kExitFile;
     }
     if (file == u"-") {
         s.host.OutBytes(bytes);
@@ -129,22 +125,6 @@ int Export(Session& s) {
 }
 
 namespace {
-
-// What the editor's field list calls the fields, as nvpb's own export names
-// them in its header row, in the order of textcore::Field; a file with such a
-// header maps back column for column.
-const std::vector<std::u16string>& OwnFieldNames() {
-    static const std::vector<std::u16string> names = {u"name",         u"first-name", u"last-name", u"fax",
-                                                      u"organisation", u"phone",      u"email",     u"mailbox"};
-    return names;
-}
-
-// The import dialog's field list as it starts: name, fax number,
-// organisation, phone number, e-mail address, mailbox.
-std::vector<textcore::Field> DefaultImportFields() {
-    using textcore::Field;
-    return {Field::Name, Field::Fax, Field::Organisation, Field::Phone, Field::Email, Field::Mailbox};
-}
 
 std::u16string ProblemText(const textcore::ImportRow& row) {
     switch (row.problem) {
@@ -198,9 +178,6 @@ private:
 };
 
 int ParseImportFields(Session& s, std::vector<textcore::Field>* fields) {
-    static const textcore::Field kFields[] = {
-        textcore::Field::Name,         textcore::Field::FirstName, textcore::Field::LastName, textcore::Field::Fax,
-        textcore::Field::Organisation, textcore::Field::Phone,     textcore::Field::Email,    textcore::Field::Mailbox};
     const std::u16string list = s.cmd.Value("fields") + u",";
     size_t start = 0;
     for (size_t comma = list.find(u','); comma != std::u16string::npos; comma = list.find(u',', start)) {
@@ -210,12 +187,11 @@ int ParseImportFields(Session& s, std::vector<textcore::Field>* fields) {
             fields->push_back(textcore::Field::Unknown);
             continue;
         }
-        const auto& names = OwnFieldNames();
-        const auto known = std::find(names.begin(), names.end(), name);
-        if (known == names.end())
-            return s.Usage(u"--fields: unknown field \"" + name +
-                           u"\" (name, first-name, last-name, fax, organisation, phone, email, mailbox, skip)");
-        fields->push_back(kFields[known - names.begin()]);
+        const textcore::Field known = textcore::FieldNamed(name);
+        if (known == textcore::Field::Unknown)
+            return s.Usage(u"--fields: unknown field \"" + name + u"\" (" + textcore::CommandLineNameList(true) +
+                           u", skip)");
+        fields->push_back(known);
     }
     // The import dialog's own check of its field list.
     switch (textcore::MissingImportField(*fields)) {
@@ -281,70 +257,88 @@ int Import(Session& s) {
     }
     start.resize(got);
     textcore::Decoder& ansi = s.host.AnsiDecoder();
-    textcore::Proposal proposal = textcore::ProposeSettings(start.data(), start.size(), whole, file, ansi,
-                                                            OwnFieldNames(), DefaultImportFields());
-    textcore::ImportSettings settings = proposal.settings;
+    const std::vector<std::u16string> ownNames = textcore::CommandLineNames();
+    const std::vector<textcore::Field> ticked = textcore::FieldsTickedAtStart(true);
+    textcore::Proposal proposal =
+        textcore::ProposeSettings(start.data(), start.size(), whole, file, ansi, ownNames, ticked);
 
     // Options override the proposal; what follows from a changed setting
-    // (the header row and its columns under other delimiters) is found again.
-    if (s.cmd.Has("encoding")) settings.encoding = encoding;
-    if (settings.kind == textcore::FileKind::VCard) {
+    // (the header row and its columns under other delimiters) is found
+    // again, by the rule the import dialog follows too.
+    if (proposal.settings.kind == textcore::FileKind::VCard) {
         for (const char* option : {"field-delimiter", "record-delimiter", "header", "fields"})
             if (s.cmd.Has(option))
                 return s.Usage(u"--" + U(option) + u" is for delimited text; " + file + u" holds vCards");
-    } else {
-        if (!field.empty()) settings.format.field = field;
-        if (!record.empty()) settings.format.record = record;
-        const bool changed = s.cmd.Has("encoding") || !field.empty() || !record.empty();
-        if (changed || s.cmd.Has("header") || s.cmd.Has("fields")) {
-            // The first record under the settings as they now stand.
-            textcore::MemoryByteSource bytes(start.data(), start.size());
-            textcore::RecordReader first(bytes, settings.format, 1, settings.encoding, ansi);
-            std::vector<std::u16string> values;
-            if (first.Next() == textcore::RecordReader::Step::Record)
-                values = textcore::CutAllValues(first.Record(), settings.format);
-            const textcore::HeaderMapping mapping = textcore::MapHeader(values, OwnFieldNames());
-            if (changed) settings.headerRow = mapping.isHeader;
-            if (s.cmd.Has("header")) settings.headerRow = header == u"yes";
-            settings.columns = settings.headerRow ? mapping.columns : textcore::ColumnsOfFields(DefaultImportFields());
-        }
-        if (!fields.empty()) settings.columns = textcore::ColumnsOfFields(fields);
     }
+    textcore::SettingsChanges changes;
+    if (s.cmd.Has("encoding")) changes.encoding = encoding;
+    if (!field.empty()) changes.field = field;
+    if (!record.empty()) changes.record = record;
+    if (s.cmd.Has("header")) changes.headerRow = header == u"yes";
+    if (!fields.empty()) changes.columns = fields;
+    const textcore::ImportSettings settings =
+        textcore::SettingsAfterChanges(proposal.settings, &start, changes, ansi, ownNames, ticked);
 
     const bool dryRun = s.cmd.Has("dry-run");
     if (int exit = s.Open(true)) return exit;
-    int status = s.book.BeginBatch();
-    if (status != 0) return s.Failed(s.BookPath(), status);
+
+    // The book service as the import's book: an add that fails for another
+    // reason than the three an import counts stops it, and nothing is added.
+    class ServiceBook : public textcore::ImportBook {
+    public:
+        explicit ServiceBook(BookService& book) : m_book(book) {}
+        int BeginBatch() override { return m_book.BeginBatch(); }
+        int Add(const textcore::EntryValues& values) override {
+            BookRecord r;
+            r.values = values;
+            const int added = m_book.Add(r, nullptr);
+            if (added != textcore::kAddOk && added != textcore::kAddNameExists && added != textcore::kAddBookFull)
+                m_failure = added;
+            return added;
+        }
+        int CommitBatch() override {
+            m_committing = true;
+            return m_book.CommitBatch();
+        }
+        bool Committing() const { return m_committing; }
+        void EndBatch() override { m_book.EndBatch(); }
+        int Failure() const override { return m_failure; }
+
+    private:
+        BookService& m_book;
+        int m_failure = 0;
+        bool m_committing = false;
+    } book(s.book);
 
     const textcore::EntryRules rules =
         textcore::ImportRules(entryrules::kEnglishFaxCharacters, entryrules::kEnglishMailboxCharacters);
     ReplaySource source(start, *input);
-    textcore::ImportPipeline pipeline(source, settings, rules, ansi);
-    int failure = 0;
     std::vector<std::vector<std::u16string>> rows;
-    const auto add = [&](const textcore::EntryValues& v) {
-        BookRecord r;
-        r.values = v;
-        const int added = s.book.Add(r, nullptr);
-        if (added != textcore::kAddOk && added != textcore::kAddNameExists && added != textcore::kAddBookFull)
-            failure = added;
-        return added;
-    };
-    const auto each = [&](const textcore::ImportRow& row) {
-        if (dryRun) {
+    textcore::ImportRun run;
+    run.trial = dryRun;
+    if (dryRun)
+        run.seen = [&](const textcore::ImportRow& row) {
             const textcore::EntryValues& v = row.contact.values;
             rows.push_back({Number(row.number), VerdictText(row), v[0], v[1], v[2], v[3], v[4], v[5]});
-        }
-        return failure == 0;
+            return true;
+        };
+    // A file not in the form its settings say adds nothing.
+    const auto noCards = [&](const textcore::ImportCounters& c) {
+        return settings.kind == textcore::FileKind::VCard && c.read == 0 &&
+               std::any_of(start.begin() + static_cast<std::ptrdiff_t>(
+                                               textcore::DetectEncoding(start.data(), start.size(), true).markLength),
+                           start.end(), [](unsigned char b) { return b > ' '; });
     };
-    const textcore::ImportPipeline::Step end = textcore::JudgeRows(pipeline, add, each);
-    if (failure != 0) return s.Failed(s.BookPath(), failure);
-    if (end == textcore::ImportPipeline::Step::ReadFailed) {
+    run.commitIf = [&](const textcore::ImportCounters& c) { return c.stoppedAtRecord == 0 && !noCards(c); };
+    const textcore::ImportResult result = textcore::RunImport(source, settings, rules, ansi, book, run);
+    const textcore::ImportCounters& c = result.counters;
+    if (result.outcome == textcore::ImportOutcome::BookFailed && !book.Committing())
+        return s.Failed(s.BookPath(), result.bookStatus);
+    if (result.outcome == textcore::ImportOutcome::ReadFailed) {
         s.Message(file + u": " + (input->Failure().empty() ? u"reading failed" : input->Failure()) +
                   u"; nothing was imported");
         return kExitFile;
     }
-    const textcore::ImportCounters& c = pipeline.Counters();
     if (c.stoppedAtRecord > 0) {
         s.Message(file + u": record " + Number(c.stoppedAtRecord) +
                   u" has no field delimiter before a name or fax number, so the file is not in the form the "
@@ -353,26 +347,19 @@ int Import(Session& s) {
     }
     // Bytes without a single card are no vCard file, as bytes without a
     // delimiter are no delimited text; an empty file is an empty list.
-    if (settings.kind == textcore::FileKind::VCard && c.read == 0 &&
-        std::any_of(start.begin() + static_cast<std::ptrdiff_t>(
-                                        textcore::DetectEncoding(start.data(), start.size(), true).markLength),
-                    start.end(), [](unsigned char b) { return b > ' '; })) {
+    if (noCards(c)) {
         s.Message(file +
                   u": no vCard in the file (no BEGIN:VCARD line), so it is not in the form its name says; "
                   u"nothing was imported");
         return kExitUsage;
     }
-    if (dryRun) {
+    if (result.outcome == textcore::ImportOutcome::BookFailed) {
+        s.Message(s.BookPath() + u": " + s.ReasonOf(result.bookStatus) + u"; nothing was imported");
+        return result.bookStatus == PB_STATUS_BUSY ? kExitBusy : kExitFile;
+    }
+    if (dryRun)
         s.host.Out(FormatRows({u"row", u"verdict", u"name", u"fax", u"organisation", u"phone", u"email", u"mailbox"},
                               std::move(rows), rowFormat, 0));
-        s.book.EndBatch();
-    } else {
-        status = s.book.CommitBatch();
-        if (status != 0) {
-            s.Message(s.BookPath() + u": " + s.ReasonOf(status) + u"; nothing was imported");
-            return status == PB_STATUS_BUSY ? kExitBusy : kExitFile;
-        }
-    }
     const std::u16string summary =
         Number(static_cast<size_t>(c.read)) + u" read, " + Number(static_cast<size_t>(c.added)) + u" added, " +
         Number(static_cast<size_t>(c.duplicates)) + u" already in the book, " + Number(static_cast<size_t>(c.noFax)) +
