@@ -279,13 +279,16 @@ void CImportExportDlg::SetUpPreview() {
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     // The verdict first, where a wide row cannot push it out of view, then
     // the six values in the order an entry holds them.
-    static const struct {
+    // Each column's share of the list's width, until rows give the columns
+    // their widths.
+    static const int percents[] = {22, 17, 14, 13, 12, 15, 7};
+    struct Column {
         UINT text;
-        int percent;  // of the list's width, until rows give the columns their widths
-    } columns[] = {
-        {IDS_PREVIEW_RESULT, 22}, {IDS_FIELD_NAME, 17}, {IDS_FIELD_FAX, 14},    {IDS_FIELD_ORGANISATION, 13},
-        {IDS_COL_PHONE, 12},      {IDS_COL_EMAIL, 15},  {IDS_FIELD_MAILBOX, 7},
+        int percent;
     };
+    std::vector<Column> columns = {{IDS_PREVIEW_RESULT, percents[0]}};
+    for (int v = 0; v < textcore::kEntryValueCount; ++v)
+        columns.push_back({textcore::InfoOf(textcore::FieldOfValue(v))->textId, percents[v + 1]});
     RECT client{};
     GetClientRect(list, &client);
     const int width = client.right - GetSystemMetrics(SM_CXVSCROLL);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Commands.h"
+#include "FieldTable.h"
 #include "RecordOutput.h"
 #include "storage/core/SearchPatterns.h"
 
@@ -11,7 +12,10 @@ namespace {
 
 // --- adding and changing -------------------------------------------------------------
 
-const char* const kFieldOptions[entryrules::kFieldCount] = {"name", "fax", "organisation", "phone", "email", "mailbox"};
+// The options of an entry's values, by the order of its values.
+const std::string& FieldOption(int f) {
+    return textcore::ValueOptionName(f);
+}
 
 // The values pass the entry dialog's rules: each field's limit and
 // characters, a name that is not blank, a fax number. The tool has no
@@ -20,7 +24,7 @@ int CheckEntry(Session& s, const entryrules::Values& values) {
     for (int f = 0; f < entryrules::kFieldCount; ++f) {
         const auto field = static_cast<entryrules::Field>(f);
         const std::u16string& value = values[f];
-        const std::u16string option = U(kFieldOptions[f]);
+        const std::u16string option = U(FieldOption(f).c_str());
         if (value.size() > entryrules::kFieldLimit[f])
             return s.Usage(u"--" + option + u" is too long: at most " +
                            Utf16Of(std::to_string(entryrules::kFieldLimit[f])) + u" characters, \"" + value +
@@ -53,7 +57,7 @@ int CheckFitsBook(Session& s, const std::u16string& what, const std::u16string& 
 
 int CheckFitsBook(Session& s, const entryrules::Values& values) {
     for (int f = 0; f < entryrules::kFieldCount; ++f)
-        if (int exit = CheckFitsBook(s, u"--" + U(kFieldOptions[f]), values[f])) return exit;
+        if (int exit = CheckFitsBook(s, u"--" + U(FieldOption(f).c_str()), values[f])) return exit;
     return kExitOk;
 }
 
@@ -122,7 +126,7 @@ int Delete(Session& s) {
 int Add(Session& s) {
     if (!s.cmd.Has("name") || !s.cmd.Has("fax")) return s.Usage(u"add needs --name and --fax");
     entryrules::Values values;
-    for (int f = 0; f < entryrules::kFieldCount; ++f) values[f] = s.cmd.Value(kFieldOptions[f]);
+    for (int f = 0; f < entryrules::kFieldCount; ++f) values[f] = s.cmd.Value(FieldOption(f));
     if (int exit = CheckEntry(s, values)) return exit;
     values[entryrules::kMailbox] = entryrules::StoredMailbox(values[entryrules::kMailbox]);
     if (int exit = s.Open(true)) return exit;
@@ -142,7 +146,7 @@ int Modify(Session& s) {
     if (int exit = s.Select(1, 1, &record)) return exit;
     entryrules::Values values = record.values;
     for (int f = 0; f < entryrules::kFieldCount; ++f)
-        if (s.cmd.Has(kFieldOptions[f])) values[f] = s.cmd.Value(kFieldOptions[f]);
+        if (s.cmd.Has(FieldOption(f))) values[f] = s.cmd.Value(FieldOption(f));
     if (int exit = CheckEntry(s, values)) return exit;
     values[entryrules::kMailbox] = entryrules::StoredMailbox(values[entryrules::kMailbox]);
     if (int exit = CheckFitsBook(s, values)) return exit;

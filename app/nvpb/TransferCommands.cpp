@@ -357,9 +357,12 @@ int Import(Session& s) {
         s.Message(s.BookPath() + u": " + s.ReasonOf(result.bookStatus) + u"; nothing was imported");
         return result.bookStatus == PB_STATUS_BUSY ? kExitBusy : kExitFile;
     }
-    if (dryRun)
-        s.host.Out(FormatRows({u"row", u"verdict", u"name", u"fax", u"organisation", u"phone", u"email", u"mailbox"},
-                              std::move(rows), rowFormat, 0));
+    if (dryRun) {
+        std::vector<std::u16string> columns = {u"row", u"verdict"};
+        for (int v = 0; v < textcore::kEntryValueCount; ++v)
+            columns.emplace_back(textcore::InfoOf(textcore::FieldOfValue(v))->name);
+        s.host.Out(FormatRows(columns, std::move(rows), rowFormat, 0));
+    }
     const std::u16string summary =
         Number(static_cast<size_t>(c.read)) + u" read, " + Number(static_cast<size_t>(c.added)) + u" added, " +
         Number(static_cast<size_t>(c.duplicates)) + u" already in the book, " + Number(static_cast<size_t>(c.noFax)) +

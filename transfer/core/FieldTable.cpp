@@ -47,6 +47,26 @@ std::vector<std::u16string> CommandLineNames() {
     return names;
 }
 
+Field FieldOfValue(int value) {
+    static const Field fields[] = {Field::Name,  Field::Fax,   Field::Organisation,
+                                   Field::Phone, Field::Email, Field::Mailbox};
+    return value >= 0 && value < 6 ? fields[value] : Field::Unknown;
+}
+
+const std::string& ValueOptionName(int value) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (int v = 0; v < 6; ++v) {
+            std::string name;
+            for (const char16_t* c = InfoOf(FieldOfValue(v))->name; *c; ++c) name += static_cast<char>(*c);
+            out.push_back(name);
+        }
+        return out;
+    }();
+    static const std::string none;
+    return value >= 0 && value < 6 ? names[static_cast<std::size_t>(value)] : none;
+}
+
 std::u16string CommandLineNameList(bool import) {
     std::u16string list;
     for (Field f : ListFields(import)) list += (list.empty() ? u"" : u", ") + std::u16string(InfoOf(f)->name);

@@ -34,6 +34,11 @@ std::vector<Field> FieldsTickedAtStart(bool import);
 // The command-line names in the order of Field, as ColumnOfHeader takes a
 // program's own names.
 std::vector<std::u16string> CommandLineNames();
+// The field an entry's value (textcore::EntryValue) is stored from.
+Field FieldOfValue(int value);
+// The command-line name of an entry's value, as nvpb's options and rows
+// name it.
+const std::string& ValueOptionName(int value);
 // "name, fax, ..." for a usage message.
 std::u16string CommandLineNameList(bool import);
 
