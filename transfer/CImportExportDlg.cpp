@@ -1021,8 +1021,7 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
         const int rows = m_model->GetItemCount();
         for (int row = 0; row < rows && !error; ++row) {
             if (!m_model->IsEntryItem(row)) continue;
-            if (!job.AppendEntry(bytes, RowValues(row)))
-                error = GetLastError() ? GetLastError() : ERROR_NO_UNICODE_TRANSLATION;
+            if (!job.AppendEntry(bytes, RowValues(row))) error = ERROR_NO_UNICODE_TRANSLATION;
             if (bytes.size() >= kWriteBlock) flush();
         }
         if (!error) flush();
