@@ -12,6 +12,7 @@
 #include "resources/resource.h"
 #include "transfer/CImportExportDlg.h"
 #include "transfer/UIFileSelectionDialog.h"
+#include "util/SafeReplaceFile.h"
 #include "util/SystemErrorText.h"
 #include "util/TextResourceLoader.h"
 
@@ -211,7 +212,7 @@ void CPhoneBookDlg::OnSaveAs() {
     // a copy of it.
     const CNvString chosen = dialog.GetFileName();
     m_phonebook->Close();
-    if (CopyFileW(m_filePath.GetLpcwstr(), chosen.GetLpcwstr(), FALSE)) {
+    if (CopyWholeFile(m_filePath, chosen)) {
         m_filePath = chosen;
         ReopenCurrentBook();
         // The copy may lie elsewhere than the book it came from.

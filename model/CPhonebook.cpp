@@ -328,12 +328,23 @@ bool CPhonebook::ItemEquals(int row, const CNvString& name, const CNvString& fax
 int CPhonebook::AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                          const CNvString& phone, const CNvString& email, const CNvString& mailbox, bool showMessages,
                          bool addToList) {
-    const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
     const entryrules::Verdict verdict = CheckValues(name, fax, organisation, phone, email, mailbox);
     if (verdict == entryrules::Verdict::kBlankName) return kBlankName;
     if (verdict != entryrules::Verdict::kValid) return kInvalidValues;
+    return AddCheckedEntry(TextsOf(name, fax, organisation, phone, email, mailbox), showMessages, addToList);
+}
+
+int CPhonebook::AddJudgedEntry(const entryrules::Values& values) {
+    EntryTexts texts;
+    for (int column = 0; column < kColumnCount; ++column)
+        texts[column] = CNvString(std::wstring(values[static_cast<std::size_t>(column)].begin(),
+                                               values[static_cast<std::size_t>(column)].end()));
+    return AddCheckedEntry(texts, false, false);
+}
+
+int CPhonebook::AddCheckedEntry(const EntryTexts& texts, bool showMessages, bool addToList) {
     return m_database.WithRecord([&](auto* record) {
-        record->kind = fax.IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
+        record->kind = texts[kColumnFax].IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
         PutTexts(record, texts);
         // Blank as it would be stored: a name of blanks only, or one the
         // format cannot hold.

@@ -129,6 +129,10 @@ public:
     // An empty fax number makes a group.
     int AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation, const CNvString& phone,
                  const CNvString& email, const CNvString& mailbox, bool showMessages, bool addToList);
+    // An imported row, judged already by the import's rules (the same
+    // entry rules CheckValues applies): silent, not into the list. 0 added,
+    // 1 a name that would be stored blank, otherwise the engine's status.
+    int AddJudgedEntry(const entryrules::Values& values);
     // An import as one change: between BeginBatch and CommitBatch every
     // AddEntry goes into one batch of the book (its own status at once, so
     // counters stay exact) and nothing reaches the file; CommitBatch writes
@@ -184,6 +188,8 @@ private:
 
     void FillList(bool useMain);
     int InsertEntryRow(const EntryTexts& row, bool update, int columnCount);
+    // Adds an entry whose values passed the entry rules.
+    int AddCheckedEntry(const EntryTexts& texts, bool showMessages, bool addToList);
     void ShowEntryInRow(int row, const EntryTexts& texts, bool update);
     void SortMainListByName();
     uint8_t* SortDirectionsOfActiveList();

@@ -109,6 +109,15 @@ int CheckListBox::GetCheck(int index) const {
     return record ? record->state : 0;
 }
 
+uint32_t CheckListBox::GetValue(int index) const {
+    const ItemRecord* record = RecordOf(index);
+    return record ? record->userValue : 0;
+}
+
+void CheckListBox::SetValue(int index, uint32_t value) {
+    if (ItemRecord* record = RecordOf(index)) record->userValue = value;
+}
+
 void CheckListBox::SetCheck(int index, int state) {
     HWND list = GetListBox();
     if (!list || index < 0 || index >= static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0))) return;

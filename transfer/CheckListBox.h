@@ -34,6 +34,11 @@ public:
     int GetCheck(int index) const;
     // Does nothing for an index that is not valid.
     void SetCheck(int index, int state);
+    // The item's own value (what it stands for, beside its text): its
+    // record's user value, set after its tick; 0 for an index that is not
+    // valid or an item without a record.
+    uint32_t GetValue(int index) const;
+    void SetValue(int index, uint32_t value);
 
     HWND GetListBox() const { return GetSubclassedWindow(); }
 

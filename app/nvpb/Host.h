@@ -41,6 +41,9 @@ public:
     virtual std::string ToAnsi(std::u16string_view text) = 0;
     // Whether the ANSI code page holds every character of the text.
     virtual bool FitsAnsi(std::u16string_view text) = 0;
+    // The number of the ANSI code page (65001: UTF-8); 0 when the system
+    // has none of its own.
+    virtual unsigned AnsiCodePageNumber() { return 0; }
     // Text in the ANSI code page, block by block.
     virtual textcore::Decoder& AnsiDecoder() = 0;
     // The file for reading ("-": standard input); null with the reason.
