@@ -66,6 +66,9 @@ struct BookService::Wide {
     static void BatchAdd(const EngineBatchFunctions& f, Header* h, PbBatch b, Entry* e, int* s) {
         f.WPbBatchAddEntry(h, b, e, s);
     }
+    static void BatchModify(const EngineBatchFunctions& f, Header* h, PbBatch b, int id, Entry* e, int* s) {
+        f.WPbBatchModifyEntry(h, b, id, e, s);
+    }
     static void CommitBatch(const EngineBatchFunctions& f, Header* h, PbBatch b, int* s) { f.WPbCommitBatch(h, b, s); }
     static void Compact(const EngineMaintenanceFunctions& f, Header* h, int* s) { f.WPbCompactPhonebook(h, s); }
     static void GetDamage(const EngineMaintenanceFunctions& f, Header* h, PbDamage* d, int i, Entry* e, int* s) {
@@ -104,6 +107,9 @@ struct BookService::Narrow {
     static void BeginBatch(const EngineBatchFunctions& f, Header* h, PbBatch* b, int* s) { f.PbBeginBatch(h, b, s); }
     static void BatchAdd(const EngineBatchFunctions& f, Header* h, PbBatch b, Entry* e, int* s) {
         f.PbBatchAddEntry(h, b, e, s);
+    }
+    static void BatchModify(const EngineBatchFunctions& f, Header* h, PbBatch b, int id, Entry* e, int* s) {
+        f.PbBatchModifyEntry(h, b, id, e, s);
     }
     static void CommitBatch(const EngineBatchFunctions& f, Header* h, PbBatch b, int* s) { f.PbCommitBatch(h, b, s); }
     static void Compact(const EngineMaintenanceFunctions& f, Header* h, int* s) { f.PbCompactPhonebook(h, s); }
@@ -465,6 +471,32 @@ int BookService::BeginBatch() {
     else
         Narrow::BeginBatch(*m_engine.batch, &m_narrowHeader, &batch, &status);
     if (status == 0) m_batch = batch;
+    return status;
+}
+
+template <class M>
+int BookService::BatchModifyWith(int id, const entryrules::Values& values) {
+    typename M::EntryPtr buffer = M::MakeEntry(M::HeaderOf(*this).userFieldCount);
+    // The record as the book holds it, so that what the values do not name
+    // stays as it was.
+    int status = GetWith<M>(buffer.get(), u"", u"", id);
+    if (status != 0) return status;
+    PutValues(values, buffer.get());
+    M::BatchModify(*m_engine.batch, &M::HeaderOf(*this), m_batch, id, buffer.get(), &status);
+    return status;
+}
+
+int BookService::BatchModify(int id, const entryrules::Values& values) {
+    if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    if (!m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    return m_unicode ? BatchModifyWith<Wide>(id, values) : BatchModifyWith<Narrow>(id, values);
+}
+
+int BookService::BatchRemove(int id) {
+    if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    if (!m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    int status = 0;
+    m_engine.batch->PbBatchRemoveEntry(m_batch, id, &status);
     return status;
 }
 

@@ -136,6 +136,12 @@ public:
     // nothing. Modify, Remove and RemoveFromGroup are refused (87) while a
     // batch is open; Close ends it.
     int BeginBatch();
+    // Within the open batch (87 without one), checked at once as the adds
+    // are: the values stored under id (its kind, members and the user field
+    // the program does not show stay), and the removal of a record, an entry
+    // also from every group that holds it.
+    int BatchModify(int id, const entryrules::Values& values);
+    int BatchRemove(int id);
     int CommitBatch();
     void EndBatch();
     bool InBatch() const { return m_batch != nullptr; }
@@ -167,6 +173,8 @@ private:
     int AddWith(typename M::Entry* entry);
     template <class M>
     int ModifyWith(int id, typename M::Entry* entry);
+    template <class M>
+    int BatchModifyWith(int id, const entryrules::Values& values);
     template <class M>
     int PutRecordWith(int id, const BookRecord& record, int* newId);
     template <class M>

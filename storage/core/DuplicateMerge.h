@@ -1,0 +1,31 @@
+// The book's side of finding and merging duplicates: the entries and groups
+// as the duplicate rules read them, and a merge carried out as one change
+// of the book. The editor's Find duplicates dialog and nvpb's merge command
+// both come here. Win32-free.
+#pragma once
+
+#include <vector>
+
+#include "storage/core/BookService.h"
+#include "storage/core/MergePlan.h"
+
+namespace storagecore {
+
+struct BookContents {
+    std::vector<entryrules::BookEntry> entries;  // in the engine's order
+    std::vector<entryrules::BookGroup> groups;
+};
+
+// Every entry and group of the open book (the search patterns are reset).
+// Returns the status that ended the reading, 0 when it read them all.
+int ReadBookContents(BookService& book, BookContents* contents);
+
+// Carries out a ready plan in one batch of the engine: the other records
+// removed (which drops their memberships), the kept record given the merged
+// values, and the kept record added to the groups that held one of the
+// others. All of it is written with one commit, or nothing is: the status
+// is the first that failed (87 for a plan that is not ready or a batch open
+// already; 2 when a record of the plan is gone meanwhile).
+int ApplyMerge(BookService& book, const entryrules::MergePlan& plan);
+
+}  // namespace storagecore
