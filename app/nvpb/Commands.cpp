@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "Damage.h"
 #include "DelimitedText.h"
+#include "DuplicateCommands.h"
 #include "Host.h"
 #include "ImportPipeline.h"
 #include "ImportRules.h"
@@ -301,6 +302,7 @@ int Add(Session& s) {
     values[entryrules::kMailbox] = entryrules::StoredMailbox(values[entryrules::kMailbox]);
     if (int exit = s.Open(true)) return exit;
     if (int exit = CheckFitsBook(s, values)) return exit;
+    if (int exit = RefuseSameContact(s.cmd, s.host, s.book, values, std::nullopt)) return exit;
     BookRecord record;
     record.values = values;
     int id = 0;
@@ -320,6 +322,7 @@ int Modify(Session& s) {
     if (int exit = CheckEntry(s, values)) return exit;
     values[entryrules::kMailbox] = entryrules::StoredMailbox(values[entryrules::kMailbox]);
     if (int exit = CheckFitsBook(s, values)) return exit;
+    if (int exit = RefuseSameContact(s.cmd, s.host, s.book, values, record.id)) return exit;
     record.values = values;
     const int status = s.book.Modify(record.id, record);
     return status == 0 ? kExitOk : ChangeFailed(s, status, record);
@@ -1046,6 +1049,8 @@ int RunCommand(const std::vector<std::u16string>& args, Host& host) {
     if (name == "convert") return Convert(session);
     if (name == "compact") return Compact(session);
     if (name == "repair") return Repair(cmd, host);
+    if (name == "duplicates") return Duplicates(cmd, host);
+    if (name == "merge") return Merge(cmd, host);
     return kExitUsage;  // every command of the table is handled above
 }
 
