@@ -269,7 +269,13 @@ void BookService::SetPatterns(const std::vector<std::u16string>& pieces) {
 }
 
 int BookService::Find(bool includeGroups, const std::function<bool(const BookRecord&)>& each) {
-    return m_unicode ? FindWith<Wide>(includeGroups, each) : FindWith<Narrow>(includeGroups, each);
+    return m_unicode ? FindWith<Wide>(m_widePatterns, includeGroups, each)
+                     : FindWith<Narrow>(m_narrowPatterns, includeGroups, each);
+}
+
+int BookService::FindAll(bool includeGroups, const std::function<bool(const BookRecord&)>& each) {
+    SearchPatternList none;
+    return m_unicode ? FindWith<Wide>(none, includeGroups, each) : FindWith<Narrow>(none, includeGroups, each);
 }
 
 int BookService::Find(const std::vector<std::u16string>& pieces, bool includeGroups,
@@ -279,11 +285,12 @@ int BookService::Find(const std::vector<std::u16string>& pieces, bool includeGro
 }
 
 template <class M>
-int BookService::FindWith(bool includeGroups, const std::function<bool(const BookRecord&)>& each) {
+int BookService::FindWith(SearchPatternList& searched, bool includeGroups,
+                          const std::function<bool(const BookRecord&)>& each) {
     typename M::Header& header = M::HeaderOf(*this);
     if (header.hFile == -1 || !M::FunctionsOf(*this)) return PB_STATUS_BAD_HANDLE;
     typename M::EntryPtr buffer = M::MakeEntry(header.userFieldCount);
-    PbSearchPatternList patterns = M::PatternsOf(*this).Get();
+    PbSearchPatternList patterns = searched.Get();
     int cursor = -1;
     int done = 0;
     do {

@@ -90,6 +90,9 @@ public:
     int Find(bool includeGroups, const std::function<bool(const BookRecord&)>& each);
     int Find(const std::vector<std::u16string>& pieces, bool includeGroups,
              const std::function<bool(const BookRecord&)>& each);
+    // Every record, whatever the current patterns (which stay): for a walk
+    // over the whole book beside the editor's search.
+    int FindAll(bool includeGroups, const std::function<bool(const BookRecord&)>& each);
 
     // --- records ---------------------------------------------------------------
     // Records as the service reads them: a group's bare name and member ids,
@@ -164,7 +167,8 @@ private:
     template <class M>
     void CloseSet();
     template <class M>
-    int FindWith(bool includeGroups, const std::function<bool(const BookRecord&)>& each);
+    int FindWith(SearchPatternList& searched, bool includeGroups,
+                 const std::function<bool(const BookRecord&)>& each);
     template <class M>
     int GetWith(typename M::Entry* entry, std::u16string_view name, std::u16string_view fax, int id);
     template <class M>

@@ -4,8 +4,7 @@ namespace storagecore {
 
 int ReadBookContents(BookService& book, BookContents* contents) {
     BookContents read;
-    book.SetPatterns({});
-    const int status = book.Find(true, [&](const BookRecord& record) {
+    const int status = book.FindAll(true, [&](const BookRecord& record) {
         if (record.isGroup) {
             entryrules::BookGroup group;
             group.id = record.id;

@@ -16,7 +16,7 @@ struct BookContents {
     std::vector<entryrules::BookGroup> groups;
 };
 
-// Every entry and group of the open book (the search patterns are reset).
+// Every entry and group of the open book (its search patterns stay).
 // Returns the status that ended the reading, 0 when it read them all.
 int ReadBookContents(BookService& book, BookContents* contents);
 
