@@ -115,19 +115,12 @@ int RefuseSameContact(const ParsedCommand& cmd, Host& host, BookService& book, c
     DialingLocation location;
     if (int exit = DialingLocationOf(cmd, host, &location)) return exit;
     const std::u16string& path = cmd.positional[0];
-    // What the engine's own rule refuses (the same name with the same fax
-    // number as stored) it tells itself, as it always has.
-    storagecore::BookRecord stored;
-    if (book.GetByNameAndFax(values[entryrules::kName], values[entryrules::kFax], &stored) == 0 &&
-        !(except && stored.id == *except))
-        return kExitOk;
-    BookContents contents;
-    if (int exit = ReadContents(host, book, path, &contents)) return exit;
-    for (const entryrules::BookEntry& entry : contents.entries) {
-        if (except && entry.id == *except) continue;
-        if (!entryrules::IsSameContact(values, entry.values, location)) continue;
+    int status = 0;
+    const auto other = storagecore::FindOtherSameContact(book, values, except, location, &status);
+    if (status != 0) return Failed(host, path, status);
+    if (other) {
         Message(host, path + u": \"" + values[entryrules::kName] + u"\" (fax " + values[entryrules::kFax] +
-                          u") is the same contact as the entry " + Described(entry.values, entry.id) +
+                          u") is the same contact as the entry " + Described(other->values, other->id) +
                           u"; nothing was changed (--allow-duplicate saves it anyway)");
         return kExitUsage;
     }

@@ -19,6 +19,27 @@ int ReadBookContents(BookService& book, BookContents* contents) {
     return status;
 }
 
+std::optional<entryrules::BookEntry> FindOtherSameContact(BookService& book, const entryrules::Values& values,
+                                                          std::optional<int32_t> except,
+                                                          const entryrules::DialingLocation& location, int* status) {
+    *status = 0;
+    BookRecord stored;
+    const int lookup = book.GetByNameAndFax(values[entryrules::kName], values[entryrules::kFax], &stored);
+    if (lookup != 0 && lookup != PB_STATUS_NOT_FOUND) {
+        *status = lookup;
+        return std::nullopt;
+    }
+    if (lookup == 0 && !stored.isGroup && !(except && stored.id == *except)) return std::nullopt;
+    std::optional<entryrules::BookEntry> found;
+    *status = book.FindAll(false, [&](const BookRecord& record) {
+        if (record.isGroup || (except && record.id == *except)) return true;
+        if (!entryrules::IsSameContact(values, record.values, location)) return true;
+        found = entryrules::BookEntry{record.id, record.values};
+        return false;
+    });
+    return *status == 0 ? found : std::nullopt;
+}
+
 namespace {
 
 // Ends the batch on every path: what was not committed is dropped.
