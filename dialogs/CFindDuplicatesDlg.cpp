@@ -242,7 +242,7 @@ void CFindDuplicatesDlg::OnValueChanged() {
 }
 
 void CFindDuplicatesDlg::OnMerge() {
-    if (m_plan.status != entryrules::MergeStatus::kReady || !m_model) return;
+    if (m_plan.status != entryrules::MergeStatus::kReady || !m_model || m_model->IsReadOnly()) return;
     const size_t count = m_plan.removedIds.size() + 1;
     if (!m_model->GetDatabase().ApplyMerge(m_plan)) {
         ReadBook();
