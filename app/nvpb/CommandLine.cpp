@@ -33,13 +33,13 @@ std::vector<CommandDefinition> MakeCommands() {
                         3});
 // The help of add and modify on entries that are one contact (a literal,
 // as every command's help is).
-#define NVPB_SAME_CONTACT_HELP                                                          \
-        "  An entry that is the same contact as another (the same name, whatever its\n"  \
-        "  case, accents and spacing, and the same fax number however it is written) is\n" \
-        "  refused (exit 1) unless --allow-duplicate.\n"                               \
-        "  --country CODE  the calling code (49) or country (DE) numbers are dialled from\n" \
-        "  --area CODE     the area code they are dialled from (default: the user's\n"   \
-        "                  dialing location, else the locale's country)\n"
+#define NVPB_SAME_CONTACT_HELP                                                           \
+    "  An entry that is the same contact as another (the same name, whatever its\n"      \
+    "  case, accents and spacing, and the same fax number however it is written) is\n"   \
+    "  refused (exit 1) unless --allow-duplicate.\n"                                     \
+    "  --country CODE  the calling code (49) or country (DE) numbers are dialled from\n" \
+    "  --area CODE     the area code they are dialled from (default: the user's\n"       \
+    "                  dialing location, else the locale's country)\n"
     std::vector<OptionDefinition> addOptions = fields;
     addOptions.insert(addOptions.end(), {{"allow-duplicate", false, false}, kCountryOption, kAreaOption});
     commands.push_back({"add", "BOOK --name NAME --fax FAX [--organisation O] [--phone P] [--email E] [--mailbox M]",

@@ -96,8 +96,8 @@ int DialingLocationOf(const ParsedCommand& cmd, Host& host, DialingLocation* loc
         return kExitOk;
     }
     const std::u16string country = cmd.Has("country") ? cmd.Value("country")
-                                   : fallback               ? fallback->countryCode
-                                                            : std::u16string();
+                                   : fallback         ? fallback->countryCode
+                                                      : std::u16string();
     if (country.empty()) return Usage(cmd, host, u"--area needs --country: the country to dial from is not known");
     const std::u16string area = cmd.Has("area") ? cmd.Value("area") : std::u16string();
     const std::optional<DialingLocation> made = entryrules::MakeDialingLocation(country, area);
@@ -232,8 +232,9 @@ int Merge(const ParsedCommand& cmd, Host& host) {
     if (dryRun) return kExitOk;
     const int status = storagecore::ApplyMerge(book, plan);
     if (status == PB_STATUS_NAME_EXISTS) {
-        Message(host, path + u": the merged entry would have the name and fax number of another entry; nothing was "
-                             u"changed");
+        Message(host, path +
+                          u": the merged entry would have the name and fax number of another entry; nothing was "
+                          u"changed");
         return kExitUsage;
     }
     if (status == PB_STATUS_NOT_FOUND || status == PB_STATUS_CHANGED) {

@@ -840,15 +840,9 @@ Status BookStore::CheckAgain(const Batch& batch, const BookPtr& current, Batch* 
             newId[op.id] = id;
             break;
         }
-        case Batch::OpKind::Member:
-            s = BatchAddMember(*again, newId[op.group], newId[op.member]);
-            break;
-        case Batch::OpKind::Modify:
-            s = BatchModify(*again, newId[op.id], *op.rec);
-            break;
-        case Batch::OpKind::Remove:
-            s = BatchRemove(*again, newId[op.id]);
-            break;
+        case Batch::OpKind::Member: s = BatchAddMember(*again, newId[op.group], newId[op.member]); break;
+        case Batch::OpKind::Modify: s = BatchModify(*again, newId[op.id], *op.rec); break;
+        case Batch::OpKind::Remove: s = BatchRemove(*again, newId[op.id]); break;
         }
         if (s == Status::OutOfMemory) return s;
         if (s != Status::Ok) return Status::Changed;

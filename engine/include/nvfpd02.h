@@ -276,17 +276,17 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 //   once, like a single change.
 typedef struct PbBatchState* PbBatch;
 
-#define NVFPD02_BATCH_EXPORTS(X)                                                       \
-    X(PbBeginBatch, int, (PB * header, PbBatch * batch, int* status))                  \
-    X(PbBatchAddEntry, int, (PB * header, PbBatch batch, PBE * entry, int* status))    \
-    X(PbCommitBatch, int, (PB * header, PbBatch batch, int* status))                   \
-    X(WPbBeginBatch, int, (WPB * header, PbBatch * batch, int* status))                \
-    X(WPbBatchAddEntry, int, (WPB * header, PbBatch batch, WPBE * entry, int* status)) \
-    X(WPbCommitBatch, int, (WPB * header, PbBatch batch, int* status))                 \
-    X(PbBatchAddToGroup, int, (PbBatch batch, int groupId, int memberId, int* status)) \
-    X(PbBatchModifyEntry, int, (PB * header, PbBatch batch, int id, PBE * entry, int* status)) \
-    X(WPbBatchModifyEntry, int, (WPB * header, PbBatch batch, int id, WPBE * entry, int* status)) \
-    X(PbBatchRemoveEntry, int, (PbBatch batch, int id, int* status)) \
+#define NVFPD02_BATCH_EXPORTS(X)                                                                 \
+    X(PbBeginBatch, int, (PB * header, PbBatch * batch, int* status))                            \
+    X(PbBatchAddEntry, int, (PB * header, PbBatch batch, PBE * entry, int* status))              \
+    X(PbCommitBatch, int, (PB * header, PbBatch batch, int* status))                             \
+    X(WPbBeginBatch, int, (WPB * header, PbBatch * batch, int* status))                          \
+    X(WPbBatchAddEntry, int, (WPB * header, PbBatch batch, WPBE * entry, int* status))           \
+    X(WPbCommitBatch, int, (WPB * header, PbBatch batch, int* status))                           \
+    X(PbBatchAddToGroup, int, (PbBatch batch, int groupId, int memberId, int* status))           \
+    X(PbBatchModifyEntry, int, (PB * header, PbBatch batch, int id, PBE* entry, int* status))    \
+    X(WPbBatchModifyEntry, int, (WPB * header, PbBatch batch, int id, WPBE* entry, int* status)) \
+    X(PbBatchRemoveEntry, int, (PbBatch batch, int id, int* status))                             \
     X(PbEndBatch, int, (PbBatch batch))
 
 #if defined(NVFPD02_BUILDING) || !defined(_WIN32)

@@ -167,8 +167,7 @@ private:
     template <class M>
     void CloseSet();
     template <class M>
-    int FindWith(SearchPatternList& searched, bool includeGroups,
-                 const std::function<bool(const BookRecord&)>& each);
+    int FindWith(SearchPatternList& searched, bool includeGroups, const std::function<bool(const BookRecord&)>& each);
     template <class M>
     int GetWith(typename M::Entry* entry, std::u16string_view name, std::u16string_view fax, int id);
     template <class M>

@@ -1445,10 +1445,8 @@ TEST_F(NvpbTest, MergeKeepsOneRecordWithTheOthersGroups) {
         std::vector<std::string> args;
         const char* message;
     } errors[] = {
-        {{"1", "9"}, "no entry with id 9"},
-        {{"1", "1"}, "at least two different ids"},
-        {{"1", "x"}, "not \"x\""},
-        {{"1", "3", "--keep", "4"}, "not among those merged"},
+        {{"1", "9"}, "no entry with id 9"}, {{"1", "1"}, "at least two different ids"},
+        {{"1", "x"}, "not \"x\""},          {{"1", "3", "--keep", "4"}, "not among those merged"},
         {{"1", "4"}, "no entry with id 4"},  // a group is no entry
     };
     for (const Case& c : errors) {
