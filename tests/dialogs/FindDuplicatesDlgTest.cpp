@@ -5,10 +5,12 @@
 
 #include "app/CPhoneBookDlg.h"
 #include "resources/resource.h"
+#include "util/TextResourceLoader.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,23 @@ std::wstring ComboText(HWND dialog, int combo) {
     wchar_t text[256] = {};
     SendDlgItemMessageW(dialog, combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
     return text;
+}
+
+// Loads another language pack for one test and puts the program's back.
+struct ScopedPack {
+    explicit ScopedPack(const wchar_t* language) {
+        wchar_t exe[MAX_PATH];
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring folder = exe;
+        folder = folder.substr(0, folder.rfind(L'\\') + 1);
+        TextResourceLoader::Initialize(TextResourceLoader::BuildTextDllFilePath(folder.c_str(), language), false);
+    }
+    ~ScopedPack() { TextResourceLoader::Initialize(TextResourceLoader::GetProgramTextDllFilePath(), false); }
+};
+
+wchar_t AccessKey(const std::wstring& text) {
+    const size_t at = text.find(L'&');
+    return at == std::wstring::npos || at + 1 >= text.size() ? 0 : static_cast<wchar_t>(std::towupper(text[at + 1]));
 }
 
 class FindDuplicatesDlgTest : public ::testing::Test {
@@ -150,5 +169,41 @@ TEST_F(FindDuplicatesDlgTest, NothingToMergeOrNoWayToMerge) {
         EXPECT_FALSE(mergeEnabled);
         EXPECT_EQ(c.sets == 0 ? LoadText(IDS_DUPLICATES_NONE) : L"", status);
         EXPECT_TRUE(before == nvtest::ReadFileBytes(book));
+    }
+}
+
+// Each pack shows its own template (the right-to-left twin for Hebrew) with
+// its texts, every label and the Merge button with an access key of its
+// own, and Esc closes the dialog.
+TEST_F(FindDuplicatesDlgTest, EachPackItsTemplateTextsAndKeys) {
+    for (const wchar_t* language : {L"ENU", L"HEB"}) {
+        SCOPED_TRACE(CNvString(language).GetAsMultiByte().data());
+        ScopedPack pack(language);
+        ASSERT_EQ(language, LoadText(IDS_LANGUAGE_LAYOUT));
+        answerer.Clear();
+        auto w = Open({{L"Ann", L"+49 30 1"}, {L"ann", L"+49 (0)30 1"}});
+        bool mirrored = false;
+        std::wstring caption, reason;
+        std::vector<wchar_t> keys;
+        answerer.Queue([&](HWND dialog) {
+            mirrored = (GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0;
+            wchar_t text[128] = {};
+            GetWindowTextW(dialog, text, 128);
+            caption = text;
+            reason = ListColumn(GetDlgItem(dialog, IDC_DUP_SETS), 1).at(0);
+            for (int control :
+                 {IDC_DUP_SETS_LABEL, IDC_DUP_RECORDS_LABEL, IDC_DUP_KEEP_LABEL, IDC_DUP_VALUE_LABEL, IDC_DUP_MERGE})
+                keys.push_back(AccessKey(ControlText(dialog, control)));
+            PostMessageW(GetDlgItem(dialog, IDC_DUP_SETS), WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        w->Command(IDM_EDIT_FIND_DUPLICATES);
+        EXPECT_EQ(0u, answerer.pending());
+        EXPECT_EQ(std::wstring(language) == L"HEB", mirrored);
+        EXPECT_EQ(LoadText(IDS_DUPLICATES_CAPTION), caption);
+        EXPECT_EQ(LoadText(IDS_DUPLICATE_SAME_FAX), reason);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_NE(0, keys[i]) << "control " << i << " has no access key";
+            for (size_t j = 0; j < i; ++j) EXPECT_NE(keys[j], keys[i]) << "controls " << j << " and " << i;
+        }
     }
 }
