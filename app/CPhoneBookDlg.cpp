@@ -554,6 +554,7 @@ void CPhoneBookDlg::OnCommand(WORD command, WORD code) {
     case IDC_BTN_NEW_ENTRY: OnNewEntry(); break;
     case IDM_EDIT_NEW_GROUP:
     case IDC_BTN_NEW_GROUP: OnNewGroup(); break;
+    case IDM_EDIT_FIND_DUPLICATES: OnFindDuplicates(); break;
     case IDM_HELP_CONTENTS: OnHelp(); break;
     case IDM_HELP_ABOUT: OnAbout(); break;
     default: break;

@@ -68,6 +68,7 @@ public:
     void OnDelete();
     void OnNewEntry();
     void OnNewGroup();
+    void OnFindDuplicates();
     void OnHelp();
     void OnAbout();
 

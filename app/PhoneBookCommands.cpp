@@ -6,6 +6,7 @@
 #include "util/Help.h"
 #include "util/Beep.h"
 #include "controls/ListViewUIControl.h"
+#include "dialogs/CFindDuplicatesDlg.h"
 #include "dialogs/CPhonebookEntryDlg.h"
 #include "dialogs/CPhonebookGroupDlg.h"
 #include "model/CPhonebook.h"
@@ -139,6 +140,8 @@ void CPhoneBookDlg::RebuildMenu() {
         {IDS_MENU_DELETE, IDM_EDIT_DELETE, selected >= 1 && m_editable},
         {IDS_MENU_NEW_ENTRY, IDM_EDIT_NEW_ENTRY, m_editable && open},
         {IDS_MENU_NEW_GROUP, IDM_EDIT_NEW_GROUP, m_editable && open},
+        {0, 0, false},
+        {IDS_MENU_FIND_DUPLICATES, IDM_EDIT_FIND_DUPLICATES, open},
     };
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(BuildPopup(file, std::size(file))),
                 Text(IDS_MENU_FILE).GetLpcwstr());
@@ -293,6 +296,18 @@ void CPhoneBookDlg::OnNewGroup() {
     }
     m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
     RefillList();
+}
+
+// The list is shown afresh after a merge: entries were removed and changed.
+void CPhoneBookDlg::OnFindDuplicates() {
+    if (IsMenuItemGrayed(IDM_EDIT_FIND_DUPLICATES) || !m_phonebook) return;
+    int merges = 0;
+    {
+        CFindDuplicatesDlg dialog(m_phonebook.get());
+        dialog.DoModal(GetWindow());
+        merges = dialog.MergesMade();
+    }
+    if (merges > 0) RefillList();
 }
 
 void CPhoneBookDlg::OnExit() {

@@ -393,6 +393,13 @@ void CPhonebook::EndTrialBatch() {
     m_database.EndBatch();
 }
 
+std::optional<entryrules::BookEntry> CPhonebook::FindSameContact(const CNvString& name, const CNvString& fax,
+                                                                 const CNvString& organisation, const CNvString& phone,
+                                                                 const CNvString& email, const CNvString& mailbox,
+                                                                 std::optional<int32_t> except) {
+    return m_database.FindSameContact(TextsOf(name, fax, organisation, phone, email, mailbox).Values(), except);
+}
+
 bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                                      const CNvString& phone, const CNvString& email, const CNvString& mailbox) {
     SetActiveList(true);

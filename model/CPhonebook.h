@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "storage/PhonebookDB.h"
 #include "storage/PhonebookEntry.h"
@@ -151,6 +152,15 @@ public:
     // when the book cannot take one (not open, read-only, no batches).
     bool BeginTrialBatch();
     void EndTrialBatch();
+    // The other entry of the book that is the same contact as these texts
+    // (their names folded, their fax numbers one number), the entry
+    // `except` aside: what the entry dialog asks about before it saves.
+    // Nothing when there is none, or when the book's own rule refuses the
+    // texts anyway (it tells that itself).
+    std::optional<entryrules::BookEntry> FindSameContact(const CNvString& name, const CNvString& fax,
+                                                         const CNvString& organisation, const CNvString& phone,
+                                                         const CNvString& email, const CNvString& mailbox,
+                                                         std::optional<int32_t> except);
     // Stores the six texts in the single selected entry of the main list.
     bool ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                              const CNvString& phone, const CNvString& email, const CNvString& mailbox);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "storage/EngineLibrary.h"
 #include "storage/PhonebookEntry.h"
 #include "storage/core/BookService.h"
+#include "storage/core/DuplicateMerge.h"
 #include "storage/core/EngineRecords.h"
 #include "storage/core/SearchPatternList.h"
 #include "util/CNvString.h"
@@ -153,6 +155,23 @@ public:
     // Ends the batch; without a commit its adds are dropped.
     void EndBatch();
 
+    // --- duplicates ------------------------------------------------------------
+    // Where the user dials from (the telephony settings, else the region),
+    // read once: fax numbers are compared in their form for it.
+    const entryrules::DialingLocation& GetDialingLocation();
+    // Every entry and group of the book, whatever the search; the user is
+    // told when the book cannot be read (then false).
+    bool ReadContents(storagecore::BookContents* contents);
+    // The other entry that is the same contact as the values (except, the
+    // entry being changed, aside), unless the engine's own rule refuses them;
+    // nothing when the book cannot be read (quiet: the save that follows
+    // tells it).
+    std::optional<entryrules::BookEntry> FindSameContact(const entryrules::Values& values,
+                                                         std::optional<int32_t> except);
+    // Carries out the merge as one change of the book; tells the user why
+    // when it cannot (nothing changed then).
+    bool ApplyMerge(const entryrules::MergePlan& plan);
+
     // --- conversion of an old-format book ----------------------------------
     bool ConvertToCurrentFormat();
     // The path of the current-format copy of an old-format book: the
@@ -211,5 +230,6 @@ private:
     std::unique_ptr<EngineLibrary> m_engine;
     bool m_engineHanded = false;
     storagecore::BookService m_book;
+    std::optional<entryrules::DialingLocation> m_dialingLocation;
     uint8_t m_mirroredLayout = 0;
 };

@@ -1,6 +1,7 @@
 // The command line's way to each command: help, the version, the dispatch.
 #include "Commands.h"
 #include "Damage.h"
+#include "DuplicateCommands.h"
 #include "app/ProgramVersion.h"
 
 namespace nvpb {
@@ -63,6 +64,8 @@ int RunCommand(const std::vector<std::u16string>& args, Host& host) {
     if (name == "convert") return Convert(session);
     if (name == "compact") return Compact(session);
     if (name == "repair") return Repair(cmd, host);
+    if (name == "duplicates") return Duplicates(cmd, host);
+    if (name == "merge") return Merge(cmd, host);
     return kExitUsage;  // every command of the table is handled above
 }
 

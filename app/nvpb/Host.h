@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "RecordReader.h"
 #include "TextDecoding.h"
 #include "storage/core/EngineAccess.h"
+#include "storage/core/FaxNumber.h"
 
 namespace nvpb {
 
@@ -62,6 +64,10 @@ public:
     // Why data did not reach standard output; empty while every write to it
     // went through.
     virtual std::u16string OutputFailure() const = 0;
+    // Where the user dials from, for comparing fax numbers written without
+    // a country or area code: the editor's location on Windows, the
+    // locale's country elsewhere; nothing when neither is known.
+    virtual std::optional<entryrules::DialingLocation> DefaultDialingLocation() = 0;
 };
 
 enum ExitStatus : int {

@@ -11,6 +11,7 @@
 #include "Host.h"
 #include "Utf.h"
 #include "storage/EngineLibrary.h"
+#include "storage/UserDialingLocation.h"
 #include "transfer/CodePageDecoder.h"
 #include "util/FileByteSource.h"
 #include "util/SafeReplaceFile.h"
@@ -73,6 +74,11 @@ public:
         if (m_outputFailure.empty()) Note(WriteBytes(GetStdHandle(STD_OUTPUT_HANDLE), bytes));
     }
     std::u16string OutputFailure() const override { return m_outputFailure; }
+    std::optional<entryrules::DialingLocation> DefaultDialingLocation() override {
+        const UserDialingLocation user = ReadUserDialingLocation();
+        if (user.source == DialingLocationSource::kUnknown) return std::nullopt;
+        return user.location;
+    }
     std::u16string LastSystemReason() override {
         const DWORD error = GetLastError();
         return error ? SystemReason(error) : std::u16string();

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "Commands.h"
+#include "DuplicateCommands.h"
 #include "FieldTable.h"
 #include "RecordOutput.h"
 #include "storage/core/SearchPatterns.h"
@@ -131,6 +132,7 @@ int Add(Session& s) {
     values[entryrules::kMailbox] = entryrules::StoredMailbox(values[entryrules::kMailbox]);
     if (int exit = s.Open(true)) return exit;
     if (int exit = CheckFitsBook(s, values)) return exit;
+    if (int exit = RefuseSameContact(s.cmd, s.host, s.book, values, std::nullopt)) return exit;
     BookRecord record;
     record.values = values;
     int id = 0;
@@ -150,6 +152,7 @@ int Modify(Session& s) {
     if (int exit = CheckEntry(s, values)) return exit;
     values[entryrules::kMailbox] = entryrules::StoredMailbox(values[entryrules::kMailbox]);
     if (int exit = CheckFitsBook(s, values)) return exit;
+    if (int exit = RefuseSameContact(s.cmd, s.host, s.book, values, record.id)) return exit;
     record.values = values;
     const int status = s.book.Modify(record.id, record);
     return status == 0 ? kExitOk : ChangeFailed(s, status, record);

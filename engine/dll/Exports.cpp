@@ -498,6 +498,29 @@ int BatchAddToGroup(PbBatch batch, int group, int member, int* status) {
 }
 
 template <class S>
+int BatchModifyEntry(typename S::Header* h, PbBatch batch, int id, typename S::Entry* e, int* status) {
+    if (e == nullptr) return Report(status, Status::InvalidArgument);
+    Status s = CheckHeader<S>(h, true);
+    if (s != Status::Ok) return Report(status, s);
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    PbBatchState* state = BatchOf<S>(batch, h);
+    if (state == nullptr) return Report(status, Status::InvalidArgument);
+    auto io = host::FileIoOf(h->hFile);
+    BookStore store(io, SystemAnsiCodec(), false);
+    return Report(status, store.BatchModify(state->batch, static_cast<uint16_t>(id), ReadEntry<S>(h, e)));
+}
+
+int BatchRemoveEntry(PbBatch batch, int id, int* status) {
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    PbBatchState* state = BatchOf<WideSet>(batch, nullptr);
+    if (state == nullptr) return Report(status, Status::InvalidArgument);
+    // Only the codec is used: a removal reads and writes no file.
+    auto io = host::FileIoOf(state->file);
+    BookStore store(io, SystemAnsiCodec(), false);
+    return Report(status, store.BatchRemove(state->batch, static_cast<uint16_t>(id)));
+}
+
+template <class S>
 int CommitBatch(typename S::Header* h, PbBatch batch, int* status) {
     Status s = CheckHeader<S>(h, true);
     if (s != Status::Ok) return Report(status, s);
@@ -638,6 +661,15 @@ int WPbCommitBatch(WPB* h, PbBatch batch, int* status) {
 }
 int PbBatchAddToGroup(PbBatch batch, int group, int member, int* status) {
     return Guarded(status, [&] { return BatchAddToGroup(batch, group, member, status); });
+}
+int PbBatchModifyEntry(PB* h, PbBatch batch, int id, PBE* e, int* status) {
+    return Guarded(status, [&] { return BatchModifyEntry<NarrowSet>(h, batch, id, e, status); });
+}
+int WPbBatchModifyEntry(WPB* h, PbBatch batch, int id, WPBE* e, int* status) {
+    return Guarded(status, [&] { return BatchModifyEntry<WideSet>(h, batch, id, e, status); });
+}
+int PbBatchRemoveEntry(PbBatch batch, int id, int* status) {
+    return Guarded(status, [&] { return BatchRemoveEntry(batch, id, status); });
 }
 int PbEndBatch(PbBatch batch) {
     return Guarded(nullptr, [&] { return EndBatch(batch); });

@@ -66,6 +66,9 @@ struct BookService::Wide {
     static void BatchAdd(const EngineBatchFunctions& f, Header* h, PbBatch b, Entry* e, int* s) {
         f.WPbBatchAddEntry(h, b, e, s);
     }
+    static void BatchModify(const EngineBatchFunctions& f, Header* h, PbBatch b, int id, Entry* e, int* s) {
+        f.WPbBatchModifyEntry(h, b, id, e, s);
+    }
     static void CommitBatch(const EngineBatchFunctions& f, Header* h, PbBatch b, int* s) { f.WPbCommitBatch(h, b, s); }
     static void Compact(const EngineMaintenanceFunctions& f, Header* h, int* s) { f.WPbCompactPhonebook(h, s); }
     static void GetDamage(const EngineMaintenanceFunctions& f, Header* h, PbDamage* d, int i, Entry* e, int* s) {
@@ -104,6 +107,9 @@ struct BookService::Narrow {
     static void BeginBatch(const EngineBatchFunctions& f, Header* h, PbBatch* b, int* s) { f.PbBeginBatch(h, b, s); }
     static void BatchAdd(const EngineBatchFunctions& f, Header* h, PbBatch b, Entry* e, int* s) {
         f.PbBatchAddEntry(h, b, e, s);
+    }
+    static void BatchModify(const EngineBatchFunctions& f, Header* h, PbBatch b, int id, Entry* e, int* s) {
+        f.PbBatchModifyEntry(h, b, id, e, s);
     }
     static void CommitBatch(const EngineBatchFunctions& f, Header* h, PbBatch b, int* s) { f.PbCommitBatch(h, b, s); }
     static void Compact(const EngineMaintenanceFunctions& f, Header* h, int* s) { f.PbCompactPhonebook(h, s); }
@@ -263,7 +269,13 @@ void BookService::SetPatterns(const std::vector<std::u16string>& pieces) {
 }
 
 int BookService::Find(bool includeGroups, const std::function<bool(const BookRecord&)>& each) {
-    return m_unicode ? FindWith<Wide>(includeGroups, each) : FindWith<Narrow>(includeGroups, each);
+    return m_unicode ? FindWith<Wide>(m_widePatterns, includeGroups, each)
+                     : FindWith<Narrow>(m_narrowPatterns, includeGroups, each);
+}
+
+int BookService::FindAll(bool includeGroups, const std::function<bool(const BookRecord&)>& each) {
+    SearchPatternList none;
+    return m_unicode ? FindWith<Wide>(none, includeGroups, each) : FindWith<Narrow>(none, includeGroups, each);
 }
 
 int BookService::Find(const std::vector<std::u16string>& pieces, bool includeGroups,
@@ -273,11 +285,12 @@ int BookService::Find(const std::vector<std::u16string>& pieces, bool includeGro
 }
 
 template <class M>
-int BookService::FindWith(bool includeGroups, const std::function<bool(const BookRecord&)>& each) {
+int BookService::FindWith(SearchPatternList& searched, bool includeGroups,
+                          const std::function<bool(const BookRecord&)>& each) {
     typename M::Header& header = M::HeaderOf(*this);
     if (header.hFile == -1 || !M::FunctionsOf(*this)) return PB_STATUS_BAD_HANDLE;
     typename M::EntryPtr buffer = M::MakeEntry(header.userFieldCount);
-    PbSearchPatternList patterns = M::PatternsOf(*this).Get();
+    PbSearchPatternList patterns = searched.Get();
     int cursor = -1;
     int done = 0;
     do {
@@ -465,6 +478,32 @@ int BookService::BeginBatch() {
     else
         Narrow::BeginBatch(*m_engine.batch, &m_narrowHeader, &batch, &status);
     if (status == 0) m_batch = batch;
+    return status;
+}
+
+template <class M>
+int BookService::BatchModifyWith(int id, const entryrules::Values& values) {
+    typename M::EntryPtr buffer = M::MakeEntry(M::HeaderOf(*this).userFieldCount);
+    // The record as the book holds it, so that what the values do not name
+    // stays as it was.
+    int status = GetWith<M>(buffer.get(), u"", u"", id);
+    if (status != 0) return status;
+    PutValues(values, buffer.get());
+    M::BatchModify(*m_engine.batch, &M::HeaderOf(*this), m_batch, id, buffer.get(), &status);
+    return status;
+}
+
+int BookService::BatchModify(int id, const entryrules::Values& values) {
+    if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    if (!m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    return m_unicode ? BatchModifyWith<Wide>(id, values) : BatchModifyWith<Narrow>(id, values);
+}
+
+int BookService::BatchRemove(int id) {
+    if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    if (!m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    int status = 0;
+    m_engine.batch->PbBatchRemoveEntry(m_batch, id, &status);
     return status;
 }
 
