@@ -14,6 +14,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ TEST_P(F1Help, OpensTheTopicOfEveryDialogThatHasOne) {
         {IDD_IMPORT_EXPORT_RTL, transfer},
         {IDD_CONVERT_PHONEBOOK, {kHelpConversion}},
         {IDD_CONVERT_PHONEBOOK_RTL, {kHelpConversion}},
+        {IDD_DUPLICATES, {kHelpFindDuplicates}},
+        {IDD_DUPLICATES_RTL, {kHelpFindDuplicates}},
     };
     int opened = 0;
     VisitEveryWindow(GetParam(), [&](HWND window, UINT templateId) {
@@ -76,7 +79,7 @@ TEST_P(F1Help, OpensTheTopicOfEveryDialogThatHasOne) {
         topics.erase(topics.begin());
         ++opened;
     });
-    EXPECT_EQ(7, opened) << "dialogs with help that F1 opened";
+    EXPECT_EQ(8, opened) << "dialogs with help that F1 opened";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPacks, F1Help, ::testing::Values(L"ENU", L"HEB"));
@@ -139,9 +142,17 @@ TEST_P(ContextMenuKeys, OpenTheEditMenuOverTheList) {
         keys[VK_SHIFT] = 0;
         SetKeyboardState(keys);
         ASSERT_TRUE(g_shown.seen) << "no menu came up";
-        EXPECT_EQ((std::vector<UINT>{IDM_EDIT_PROPERTIES, IDM_EDIT_DELETE, IDM_EDIT_NEW_ENTRY, IDM_EDIT_NEW_GROUP}),
-                  g_shown.commands);
-        EXPECT_EQ((std::vector<bool>{true, true, true, true}), g_shown.enabled);
+        // The menu bar's Edit menu, whatever it holds, with the commands a
+        // selected entry allows enabled.
+        HMENU edit = GetSubMenu(GetMenu(w.hwnd()), 1);
+        std::vector<UINT> barCommands;
+        for (int i = 0; edit && i < GetMenuItemCount(edit); ++i) barCommands.push_back(GetMenuItemID(edit, i));
+        EXPECT_EQ(barCommands, g_shown.commands);
+        for (UINT command : {IDM_EDIT_PROPERTIES, IDM_EDIT_DELETE, IDM_EDIT_NEW_ENTRY, IDM_EDIT_NEW_GROUP}) {
+            const auto at = std::find(g_shown.commands.begin(), g_shown.commands.end(), command);
+            ASSERT_NE(at, g_shown.commands.end()) << "command " << command << " missing";
+            EXPECT_TRUE(g_shown.enabled[at - g_shown.commands.begin()]) << "command " << command << " greyed";
+        }
     }
     EXPECT_TRUE(answerer.shown().empty());
 }

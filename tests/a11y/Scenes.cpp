@@ -71,6 +71,7 @@ UINT TemplateOf(HWND window) {
         {IDC_CONVERT_PICTURE, WC_STATICW, IDD_CONVERT_PHONEBOOK, IDD_CONVERT_PHONEBOOK_RTL},
         {IDC_ACTIVITY_MESSAGE, WC_STATICW, IDD_ACTIVITY_MESSAGE, IDD_ACTIVITY_MESSAGE_RTL},
         {IDC_ACTIVITY_PROGRESS, PROGRESS_CLASSW, IDD_ACTIVITY, IDD_ACTIVITY_RTL},
+        {IDC_DUP_SETS, WC_LISTVIEWW, IDD_DUPLICATES, IDD_DUPLICATES_RTL},
     };
     for (const auto& kind : kinds)
         if (Has(window, kind.control, kind.className)) return mirrored ? kind.twin : kind.normal;
@@ -107,7 +108,10 @@ std::set<UINT> VisitEveryWindow(const wchar_t* language, const SceneVisitor& vis
 
     TempFolder folder;
     const std::wstring book = folder.File(L"book.xpb");
-    MakeBook(book, true, {{L"Ann Lee", L"555 1234"}, {L"Bob Hart", L"555 9876"}, {L"Team", L""}});
+    // Bob Hart twice, his fax number written two ways: a set for Find
+    // duplicates.
+    MakeBook(book, true,
+             {{L"Ann Lee", L"555 1234"}, {L"Bob Hart", L"555 9876"}, {L"Bob Hart", L"555-9876"}, {L"Team", L""}});
     DialogAnswerer answerer;
     MainWindow w({book});
     record(w.hwnd(), TemplateOf(w.hwnd()));
@@ -132,8 +136,11 @@ std::set<UINT> VisitEveryWindow(const wchar_t* language, const SceneVisitor& vis
         Close(group);
     }));
     answerer.Queue(visitThen(Close));
-    w.SelectRows({2});
+    w.SelectRows({3});
     w.Command(IDM_EDIT_PROPERTIES);
+
+    answerer.Queue(visitThen(Close));
+    w.Command(IDM_EDIT_FIND_DUPLICATES);
 
     answerer.Queue(visitThen(Close));
     w.Command(IDM_FILE_EXPORT);
