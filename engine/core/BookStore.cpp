@@ -919,6 +919,9 @@ Status BookStore::CommitBatch(BookPtr* book, Batch& batch) {
     bool unchanged = cur.format == base.format && cur.meta == base.meta && cur.metaSlot == base.metaSlot &&
                      cur.tailEnd == base.tailEnd && cur.tailGeneration == base.tailGeneration &&
                      cur.tailCrc == base.tailCrc;
+    // A history entry tells the records as the batch found them: on a book
+    // another editor changed since, it might name a state that never was.
+    if (!unchanged && batch.history) return Status::Changed;
     if (!unchanged) {
         Batch again;
         s = CheckAgain(batch, *book, &again);

@@ -69,10 +69,10 @@ public:
         std::vector<bool> usedIds;
         std::unordered_set<std::u16string> keys;
         // The history entry the commit stores with the changes (the
-        // caller's bytes), or null. A batch that carries one, or that adds
-        // a record under a given id, is committed only with the ids it was
-        // checked with: on a newer book whose ids differ it fails with
-        // Changed, for its history names them.
+        // caller's bytes), or null. A batch that carries one is committed
+        // only on the book it was begun on (else Changed: the entry tells
+        // the records as the batch found them); one that adds a record
+        // under a given id only with the ids it was checked with.
         std::shared_ptr<const std::string> history;
         bool fixedIds = false;
     };

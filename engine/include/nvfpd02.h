@@ -375,11 +375,12 @@ NVFPD02_MAINTENANCE_EXPORTS(NVFPD02_DECLARE)
 // - A batch carries at most one history entry (a later call replaces it; 87
 //   beyond 16 MiB); its commit stores it as the newest, under the book's
 //   next serial (1, 2, ...; given under the book lock, so two editors never
-//   share one). A batch that carries an entry, or adds a record with its
-//   id, is committed only with the ids its changes were checked with: when
-//   another editor changed the book so that an add would get another id,
-//   or a change no longer holds, the commit fails with 1006 and writes
-//   nothing. A batch of only a history entry stores the entry.
+//   share one). A batch that carries an entry is committed only on the book
+//   as it was begun: when another editor changed the book since, the
+//   commit fails with 1006 and writes nothing (the entry tells the records
+//   as the batch found them; begin again and redo the changes). A batch that
+//   adds a record with its id is committed only with the ids its changes
+//   were checked with, else 1006. A batch of only an entry stores it.
 // - The batch's modify, remove and membership removal are checked at once,
 //   as the single calls are (2, 87, 18), against the book plus the batch's
 //   earlier changes. AddEntryWithId adds a record under entry.id (87 for an

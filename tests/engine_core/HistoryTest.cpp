@@ -160,6 +160,17 @@ TEST(HistoryTest, ABatchWithHistoryKeepsItsIdsOrFails) {
     EXPECT_EQ(Status::Changed, b.store.CommitBatch(&b.book, batch));
     EXPECT_EQ(before, DumpImage(b.io.Cached())) << "nothing written";
 
+    // Nor is a batch of changes alone that carries a history committed on
+    // a changed book: its entry would tell Anna's texts as they no longer are.
+    BookStore::Batch modify;
+    MemBook stale = b;
+    ASSERT_EQ(Status::Ok, stale.store.BeginBatch(&stale.book, &modify));
+    ASSERT_EQ(Status::Ok, stale.store.BatchModify(modify, anna, Entry(u"Anna B", u"1")));
+    modify.history = std::make_shared<const std::string>("Anna was Anna");
+    ASSERT_EQ(Status::Ok, b.store.Modify(&b.book, anna, Entry(u"Anna C", u"1")));
+    stale.io = b.io;
+    EXPECT_EQ(Status::Changed, stale.store.CommitBatch(&stale.book, modify));
+
     // Without a history the same batch takes the next free id.
     batch.history.reset();
     EXPECT_EQ(Status::Ok, b.store.CommitBatch(&b.book, batch));
