@@ -6,6 +6,7 @@
 
 #include "CommandLine.h"
 #include "Damage.h"
+#include "History.h"
 #include "DelimitedText.h"
 #include "Host.h"
 #include "ImportPipeline.h"
@@ -56,7 +57,9 @@ std::u16string Reason(int status) {
 
 class Session {
 public:
-    Session(const ParsedCommand& command, Host& host) : cmd(command), host(host), book(host.Engine()) {}
+    Session(const ParsedCommand& command, Host& host) : cmd(command), host(host), book(host.Engine()) {
+        book.SetAuthor(storagecore::ChangeProgram::CommandLine, host.UserName());
+    }
 
     const ParsedCommand& cmd;
     Host& host;
@@ -1046,6 +1049,8 @@ int RunCommand(const std::vector<std::u16string>& args, Host& host) {
     if (name == "convert") return Convert(session);
     if (name == "compact") return Compact(session);
     if (name == "repair") return Repair(cmd, host);
+    if (name == "history") return History(cmd, host);
+    if (name == "undo") return Undo(cmd, host);
     return kExitUsage;  // every command of the table is handled above
 }
 

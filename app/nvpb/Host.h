@@ -59,6 +59,9 @@ public:
     // Why data did not reach standard output; empty while every write to it
     // went through.
     virtual std::u16string OutputFailure() const = 0;
+    // The system user that runs the program, which the book's history of
+    // changes names.
+    virtual std::u16string UserName() { return std::u16string(); }
 };
 
 enum ExitStatus : int {

@@ -73,6 +73,12 @@ public:
         if (m_outputFailure.empty()) Note(WriteBytes(GetStdHandle(STD_OUTPUT_HANDLE), bytes));
     }
     std::u16string OutputFailure() const override { return m_outputFailure; }
+    std::u16string UserName() override {
+        wchar_t name[257] = {};
+        DWORD size = 257;
+        if (!GetUserNameW(name, &size)) return std::u16string();
+        return std::u16string(reinterpret_cast<const char16_t*>(name));
+    }
     std::u16string LastSystemReason() override {
         const DWORD error = GetLastError();
         return error ? SystemReason(error) : std::u16string();
