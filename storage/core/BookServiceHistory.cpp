@@ -272,25 +272,25 @@ int BookService::Undo(uint32_t serial, bool dryRun, UndoOutcome* outcome) {
         case ChangeHistory::Lookup::Unavailable: return kHistoryUnavailable;
         case ChangeHistory::Lookup::Found: break;
         }
-        std::vector<RecordImage> current;
-        status = ReadImages(&current);
-        if (status != 0) return status;
-        outcome->plan = PlanUndo(change, current);
         outcome->change = change;
-        if (!outcome->plan.Applies()) return kUndoConflict;
-        if (dryRun) return 0;
+        if (dryRun) {
+            std::vector<RecordImage> current;
+            status = ReadImages(&current);
+            if (status != 0) return status;
+            outcome->plan = PlanUndo(change, current);
+            return outcome->plan.Applies() ? 0 : kUndoConflict;
+        }
+        // Planned on the records as the batch found them: the batch commits
+        // only on that book, so the plan cannot miss a later change.
         auto open = std::make_unique<OpenChange>();
         open->kind = change.header.kind;
         status = StartChangeBatch(*open);
         if (status != 0) return status;
         m_change = std::move(open);
-        // The batch's book must be the one planned on: a change between the
-        // read and the batch's begin is planned again.
-        if (m_change->before.size() != current.size() ||
-            !std::equal(current.begin(), current.end(), m_change->before.begin())) {
+        outcome->plan = PlanUndo(change, m_change->before);
+        if (!outcome->plan.Applies()) {
             EndChange();
-            if (attempt + 1 >= kCommitAttempts) return PB_STATUS_CHANGED;
-            continue;
+            return kUndoConflict;
         }
         status = CommitReverting(change, outcome->plan);
         EndChange();
