@@ -400,7 +400,8 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
     uint64_t putBytes = 0;
     for (const auto& r : ch.puts) putBytes += r->storedBytes;
     w.Reserve(size_t(putBytes + (kRecordOverhead + 2) * ch.deletes.size()));
-    for (uint16_t id : ch.deletes) w.Delete(id);
+    for (uint16_t id : ch.deletes)
+        if (present->test(id)) w.Delete(id);
     for (const auto& r : ch.puts) w.Put(*r, present->test(r->id) ? kOpPut : kOpAdd);
     if (note) w.PutHistory(*note);
     uint32_t crc = w.Finish();
@@ -836,7 +837,9 @@ Status BookStore::BatchRemove(Batch& batch, uint16_t id) const {
     op.kind = Batch::Kind::Remove;
     op.id = id;
     batch.ops.push_back(std::move(op));
-    if (batch.base->Find(id) != nullptr) batch.removed.push_back(id);
+    // A record the batch itself added is dropped from the commit's deletes
+    // there, where the book's ids are at hand.
+    batch.removed.push_back(id);
     // Its id stays used: it is not handed out again within the batch.
     if (!entry) return Status::Ok;
     for (auto& g : batch.records) {
