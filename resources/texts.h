@@ -180,6 +180,22 @@
 #define IDS_PROBLEM_UNDECODABLE       45368
 #define IDS_IMPORT_UNDECODABLE        45369  // %d: records with bytes that are no text in the encoding
 
+// ---- Undo and redo ------------------------------------------------------------
+#define IDS_MENU_UNDO           45370
+#define IDS_MENU_REDO           45371
+#define IDS_MENU_UNDO_CHANGE    45372  // %s: what the change did (one of IDS_CHANGE_*)
+#define IDS_MENU_REDO_CHANGE    45373  // %s: the same
+#define IDS_CHANGE_DELETE_ONE   45374  // %s: the record's name
+#define IDS_CHANGE_DELETE_MANY  45375  // %u: how many records
+#define IDS_CHANGE_NEW_ENTRY    45376  // %s: the entry's name
+#define IDS_CHANGE_NEW_GROUP    45377  // %s: the group's name
+#define IDS_CHANGE_RECORD       45378  // %s: the record's name
+#define IDS_CHANGE_ADD_MEMBERS  45379  // %u: members added, %s: the group's name
+#define IDS_CHANGE_IMPORT       45380  // %u: contacts imported
+#define IDS_UNDO_CAPTION        45381
+#define IDS_UNDO_CONFLICT       45382  // %s: the record's name
+#define IDS_UNDO_UNAVAILABLE    45383  // %s: file name
+
 // ---- Conversion ----------------------------------------------------------
 #define IDS_CONVERT_CAPTION     1631  // also the caption of the target questions
 #define IDS_CONVERT_EXPLANATION 1621
