@@ -555,6 +555,19 @@ void CPhoneBookDlg::OnCommand(WORD command, WORD code) {
     case IDM_EDIT_NEW_GROUP:
     case IDC_BTN_NEW_GROUP: OnNewGroup(); break;
     case IDM_EDIT_FIND_DUPLICATES: OnFindDuplicates(); break;
+    case IDM_EDIT_UNDO:
+    case IDM_EDIT_REDO: {
+        // Ctrl+Z in an edit box stays the box's own undo (and Ctrl+Y does
+        // nothing there); in the list and from the menu it is the book's.
+        wchar_t cls[16] = {};
+        const HWND focus = ::GetFocus();
+        if (code == 1 && focus && GetClassNameW(focus, cls, 16) && _wcsicmp(cls, L"Edit") == 0) {
+            if (command == IDM_EDIT_UNDO) SendMessageW(focus, WM_UNDO, 0, 0);
+            break;
+        }
+        OnUndo(command == IDM_EDIT_REDO);
+        break;
+    }
     case IDM_HELP_CONTENTS: OnHelp(); break;
     case IDM_HELP_ABOUT: OnAbout(); break;
     default: break;

@@ -66,6 +66,9 @@ public:
     void OnExit();
     void OnProperties();
     void OnDelete();
+    // Edit > Undo and Redo: the newest change of the book's history (by
+    // anyone), taken back or made again as one change of its own.
+    void OnUndo(bool redo);
     void OnNewEntry();
     void OnNewGroup();
     void OnFindDuplicates();
@@ -141,9 +144,11 @@ private:
         HMENU menu = nullptr;
         int selected = -1;  // 0, 1, or 2 for more
         bool open = false, free = false, editable = false, exportable = false, helpReady = false;
+        std::wstring undo, redo;  // the items' texts; empty when greyed
         bool operator==(const MenuState& o) const {
             return menu == o.menu && selected == o.selected && open == o.open && free == o.free &&
-                   editable == o.editable && exportable == o.exportable && helpReady == o.helpReady;
+                   editable == o.editable && exportable == o.exportable && helpReady == o.helpReady &&
+                   undo == o.undo && redo == o.redo;
         }
     };
 

@@ -71,6 +71,37 @@ CNvString WithPhonebookExtension(const CNvString& path) {
     return path + L".xpb";
 }
 
+// What a change did, as the Undo and Redo items name it.
+CNvString ChangeText(const storagecore::ChangeHeader& h) {
+    const storagecore::ChangeSummary& s = h.summary;
+    const std::wstring name(s.name.begin(), s.name.end());
+    switch (h.kind) {
+    case storagecore::ChangeKind::Delete:
+        return s.count == 1 ? CNvString::Formatted(Text(IDS_CHANGE_DELETE_ONE), name.c_str())
+                            : CNvString::Formatted(Text(IDS_CHANGE_DELETE_MANY), static_cast<unsigned>(s.count));
+    case storagecore::ChangeKind::NewEntry: return CNvString::Formatted(Text(IDS_CHANGE_NEW_ENTRY), name.c_str());
+    case storagecore::ChangeKind::NewGroup: return CNvString::Formatted(Text(IDS_CHANGE_NEW_GROUP), name.c_str());
+    case storagecore::ChangeKind::EntryProperties:
+    case storagecore::ChangeKind::GroupChange: return CNvString::Formatted(Text(IDS_CHANGE_RECORD), name.c_str());
+    case storagecore::ChangeKind::AddMembers:
+        return CNvString::Formatted(Text(IDS_CHANGE_ADD_MEMBERS), static_cast<unsigned>(s.count), name.c_str());
+    case storagecore::ChangeKind::Import:
+        return CNvString::Formatted(Text(IDS_CHANGE_IMPORT), static_cast<unsigned>(s.count));
+    case storagecore::ChangeKind::Merge: return CNvString::Formatted(Text(IDS_CHANGE_MERGE), name.c_str());
+    }
+    return CNvString();
+}
+
+// The Undo or Redo item's text for the book's next change; empty when
+// there is none (the item is then greyed).
+std::wstring UndoItemText(PhonebookDB& db, bool redo) {
+    storagecore::ChangeHeader header;
+    if (!db.GetNextUndo(redo, &header)) return std::wstring();
+    const CNvString text =
+        CNvString::Formatted(Text(redo ? IDS_MENU_REDO_CHANGE : IDS_MENU_UNDO_CHANGE), ChangeText(header).GetLpcwstr());
+    return std::wstring(text.GetLpcwstr());
+}
+
 }  // namespace
 
 // A new book replaces an existing file only when the user says so here,
@@ -121,7 +152,11 @@ void CPhoneBookDlg::RebuildMenu() {
 
     // Every refill of the list changes the selection twice; the menu bar is
     // built and drawn again only when one of its items would change.
-    const MenuState state = {menu, std::min(selected, 2), open, free, m_editable, exportable, helpReady};
+    MenuState state = {menu, std::min(selected, 2), open, free, m_editable, exportable, helpReady};
+    if (open && m_editable) {
+        state.undo = UndoItemText(m_phonebook->GetDatabase(), false);
+        state.redo = UndoItemText(m_phonebook->GetDatabase(), true);
+    }
     if (state == m_menuState) return;
     m_menuState = state;
     for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) DeleteMenu(menu, i, MF_BYPOSITION);
@@ -143,10 +178,17 @@ void CPhoneBookDlg::RebuildMenu() {
         {0, 0, false},
         {IDS_MENU_FIND_DUPLICATES, IDM_EDIT_FIND_DUPLICATES, open},
     };
+    HMENU editPopup = BuildPopup(edit, std::size(edit));
+    // The undo items name what they take back, so their texts are made
+    // here rather than taken from the table.
+    AppendMenuW(editPopup, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(editPopup, MF_STRING | (state.undo.empty() ? MF_GRAYED : MF_ENABLED), IDM_EDIT_UNDO,
+                state.undo.empty() ? Text(IDS_MENU_UNDO).GetLpcwstr() : state.undo.c_str());
+    AppendMenuW(editPopup, MF_STRING | (state.redo.empty() ? MF_GRAYED : MF_ENABLED), IDM_EDIT_REDO,
+                state.redo.empty() ? Text(IDS_MENU_REDO).GetLpcwstr() : state.redo.c_str());
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(BuildPopup(file, std::size(file))),
                 Text(IDS_MENU_FILE).GetLpcwstr());
-    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(BuildPopup(edit, std::size(edit))),
-                Text(IDS_MENU_EDIT).GetLpcwstr());
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(editPopup), Text(IDS_MENU_EDIT).GetLpcwstr());
 
     HMENU help = CreatePopupMenu();
     const UINT helpState = helpReady ? MF_ENABLED : (MF_DISABLED | MF_GRAYED);
@@ -317,6 +359,15 @@ void CPhoneBookDlg::OnExit() {
 void CPhoneBookDlg::OnDelete() {
     if (IsMenuItemGrayed(IDM_EDIT_DELETE) || !m_phonebook) return;
     m_phonebook->DeleteSelected();
+}
+
+void CPhoneBookDlg::OnUndo(bool redo) {
+    if (IsMenuItemGrayed(redo ? IDM_EDIT_REDO : IDM_EDIT_UNDO) || !m_phonebook) return;
+    m_phonebook->GetDatabase().UndoChange(redo);
+    // Whatever came of it, the list shows the book as it is now.
+    RefillList();
+    m_menuState = MenuState();
+    RebuildMenu();
 }
 
 void CPhoneBookDlg::OnHelp() {

@@ -191,8 +191,13 @@ void CPhonebookGroupDlg::OnOK() {
         End(IDOK);
         return;
     }
+    // The name and the members are one change of the book, undone at once;
+    // a refusal on the way drops all of it.
+    const bool asOne =
+        m_model->BeginChange(m_newGroup ? storagecore::ChangeKind::NewGroup : storagecore::ChangeKind::GroupChange);
     if (!m_newGroup) {
         if (!m_model->RenameGroup(name)) {
+            if (asOne) m_model->EndChange();
             FocusName();
             return;
         }
@@ -205,6 +210,7 @@ void CPhonebookGroupDlg::OnOK() {
     } else {
         uint16_t id = 0;
         if (!m_model->CreateGroup(name, &id)) {
+            if (asOne) m_model->EndChange();
             FocusName();
             return;
         }
@@ -212,6 +218,15 @@ void CPhonebookGroupDlg::OnOK() {
     }
     for (int row = 0; row < m_members->GetItemCount(); ++row)
         m_model->AddToGroup(m_groupId, static_cast<uint16_t>(m_members->GetItemData(row)));
+    if (asOne) {
+        const int committed = m_model->CommitChange();
+        m_model->EndChange();
+        if (committed != 0) {
+            m_model->ReportFailure(committed);
+            FocusName();
+            return;
+        }
+    }
     End(IDOK);
 }
 

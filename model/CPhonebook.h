@@ -188,6 +188,12 @@ public:
     unsigned GetMemberCount() const;
     void GetMemberIds(uint16_t* ids) const;
     bool RenameGroup(const CNvString& name);
+    // The calls between these are one change of the book's history (a group's
+    // name and members saved together); EndChange drops what was not committed.
+    bool BeginChange(storagecore::ChangeKind kind) { return m_database.BeginChange(kind) == 0; }
+    int CommitChange() { return m_database.CommitChange(); }
+    void EndChange() { m_database.EndChange(); }
+    bool ReportFailure(int status) { return m_database.ReportFailure(status); }
     bool CreateGroup(const CNvString& name, uint16_t* newId);
     bool AddToGroup(int groupId, int memberId);
     bool RemoveFromGroup(int groupId, int memberId);

@@ -37,6 +37,8 @@
 #define IDM_EDIT_NEW_GROUP  32782
 #define IDM_HELP_CONTENTS   32783
 #define IDM_HELP_ABOUT      32784
+#define IDM_EDIT_UNDO       32785
+#define IDM_EDIT_REDO       32786
 // Placeholder pop-ups of menu 151, removed by the first rebuild.
 #define IDM_PLACEHOLDER_FILE 32792
 #define IDM_PLACEHOLDER_EDIT 32793

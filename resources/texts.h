@@ -183,6 +183,23 @@
 #define IDS_PROBLEM_UNDECODABLE       45368
 #define IDS_IMPORT_UNDECODABLE        45369  // %d: records with bytes that are no text in the encoding
 
+// ---- Undo and redo ------------------------------------------------------------
+#define IDS_MENU_UNDO           45370
+#define IDS_MENU_REDO           45371
+#define IDS_MENU_UNDO_CHANGE    45372  // %s: what the change did (one of IDS_CHANGE_*)
+#define IDS_MENU_REDO_CHANGE    45373  // %s: the same
+#define IDS_CHANGE_DELETE_ONE   45374  // %s: the record's name
+#define IDS_CHANGE_DELETE_MANY  45375  // %u: how many records
+#define IDS_CHANGE_NEW_ENTRY    45376  // %s: the entry's name
+#define IDS_CHANGE_NEW_GROUP    45377  // %s: the group's name
+#define IDS_CHANGE_RECORD       45378  // %s: the record's name
+#define IDS_CHANGE_ADD_MEMBERS  45379  // %u: members added, %s: the group's name
+#define IDS_CHANGE_IMPORT       45380  // %u: contacts imported
+#define IDS_UNDO_CAPTION        45381
+#define IDS_UNDO_CONFLICT       45382  // %s: the record's name
+#define IDS_UNDO_UNAVAILABLE    45383  // %s: file name
+#define IDS_CHANGE_MERGE        45384  // %s: the kept entry's name
+
 // ---- Conversion ----------------------------------------------------------
 #define IDS_CONVERT_CAPTION     1631  // also the caption of the target questions
 #define IDS_CONVERT_EXPLANATION 1621
@@ -200,13 +217,13 @@
 #define IDS_BOOK_CHANGED         45308  // %s: file name
 
 // ---- Damaged books -----------------------------------------------------------
-#define IDS_DAMAGED_CAPTION       45380
-#define IDS_DAMAGED_LOST          45381  // %s: file name, %u: records lost, %s: their names
-#define IDS_DAMAGED_NOTHING_LOST  45382  // %s: file name
-#define IDS_DAMAGED_OFFER         45383  // %s: the repaired copy's file name
-#define IDS_DAMAGED_REPAIRED      45384  // %s: the repaired copy's file name
-#define IDS_DAMAGED_NOT_REPAIRED  45385  // %s: the repaired copy's file name
-#define IDS_DAMAGED_UNNAMED       45386  // the names of the lost records could not be read
+#define IDS_DAMAGED_CAPTION       45390
+#define IDS_DAMAGED_LOST          45391  // %s: file name, %u: records lost, %s: their names
+#define IDS_DAMAGED_NOTHING_LOST  45392  // %s: file name
+#define IDS_DAMAGED_OFFER         45393  // %s: the repaired copy's file name
+#define IDS_DAMAGED_REPAIRED      45394  // %s: the repaired copy's file name
+#define IDS_DAMAGED_NOT_REPAIRED  45395  // %s: the repaired copy's file name
+#define IDS_DAMAGED_UNNAMED       45396  // the names of the lost records could not be read
 
 // One clean book: the entry dialog's question and the Find duplicates dialog.
 #define IDS_MERGE_NOT_MADE             45470  // %s: file name

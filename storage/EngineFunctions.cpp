@@ -69,3 +69,14 @@ std::unique_ptr<EngineMaintenanceFunctions> LoadEngineMaintenanceFunctions(HMODU
     if (!complete) return nullptr;
     return table;
 }
+
+std::unique_ptr<EngineHistoryFunctions> LoadEngineHistoryFunctions(HMODULE engine) {
+    if (!engine) return nullptr;
+    auto table = std::make_unique<EngineHistoryFunctions>();
+    bool complete = true;
+#define NV_HISTORY_RESOLVE(name, ret, args) complete = Resolve(engine, #name, table->name) && complete;
+    NVFPD02_HISTORY_EXPORTS(NV_HISTORY_RESOLVE)
+#undef NV_HISTORY_RESOLVE
+    if (!complete) return nullptr;
+    return table;
+}

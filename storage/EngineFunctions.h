@@ -16,3 +16,4 @@ std::unique_ptr<WideEngineFunctions> LoadWideEngineFunctions(HMODULE engine);
 std::unique_ptr<EngineBatchFunctions> LoadEngineBatchFunctions(HMODULE engine);
 // Null when the engine lacks any of the upkeep calls.
 std::unique_ptr<EngineMaintenanceFunctions> LoadEngineMaintenanceFunctions(HMODULE engine);
+std::unique_ptr<EngineHistoryFunctions> LoadEngineHistoryFunctions(HMODULE engine);

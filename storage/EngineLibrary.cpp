@@ -125,5 +125,7 @@ bool EngineLibrary::Load() {
     m_access.narrow = m_narrow.get();
     m_access.batch = m_batch.get();
     m_access.maintenance = m_maintenance.get();
+    m_history = LoadEngineHistoryFunctions(m_module.get());
+    m_access.history = m_history.get();
     return IsLoaded();
 }

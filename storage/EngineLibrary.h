@@ -54,5 +54,6 @@ private:
     std::unique_ptr<WideEngineFunctions> m_wide;
     std::unique_ptr<EngineBatchFunctions> m_batch;
     std::unique_ptr<EngineMaintenanceFunctions> m_maintenance;
+    std::unique_ptr<EngineHistoryFunctions> m_history;
     storagecore::EngineAccess m_access;
 };

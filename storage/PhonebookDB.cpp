@@ -52,7 +52,10 @@ bool PhonebookDB::Open(const CNvString& fileName, bool readOnly) {
         Close();
         m_fileName = name;
         const int status = m_book.Open(ToU16(name), readOnly, storagecore::OpenFallback::kReadOnly);
-        if (status == PB_STATUS_OK) return true;
+        if (status == PB_STATUS_OK) {
+            NameAuthor();
+            return true;
+        }
         if (status == storagecore::kPathNotNarrow) m_openFailureText = IDS_PATH_NOT_NARROW;
     }
     // A failed open leaves the database closed, whatever was open before.
@@ -70,6 +73,7 @@ bool PhonebookDB::Create(const CNvString& fileName, bool unicode) {
     const CNvString name = fileName;
     Close();
     m_fileName = name;
+    NameAuthor();
     return m_book.Create(ToU16(name), unicode) == PB_STATUS_OK;
 }
 

@@ -172,6 +172,20 @@ public:
     // when it cannot (nothing changed then).
     bool ApplyMerge(const entryrules::MergePlan& plan);
 
+    // --- undo and redo --------------------------------------------------------
+    // Several calls as one change of the book's history (a delete of many
+    // records, a group's name and members); a single call is a change of
+    // its own. -1 when the book keeps no history.
+    int BeginChange(storagecore::ChangeKind kind);
+    int CommitChange();
+    void EndChange();
+    // What Undo (redo: Redo) would take back; false when there is nothing.
+    bool GetNextUndo(bool redo, storagecore::ChangeHeader* header);
+    // Undoes (redo: redoes) the newest change as one change of its own;
+    // tells the user, naming the record, when a later change of someone
+    // else is in the way (nothing is then written).
+    bool UndoChange(bool redo);
+
     // --- conversion of an old-format book ----------------------------------
     bool ConvertToCurrentFormat();
     // The path of the current-format copy of an old-format book: the
@@ -216,6 +230,8 @@ private:
     void ShowDuplicateBox(bool group, const CNvString& name, const CNvString& fax);
     void ShowDuplicateMessage(bool group, const CNvString& name, const CNvString& fax);
     void ShowFullMessage(bool boxWhenNoDialog);
+    // The editor and the Windows user as the author of the book's changes.
+    void NameAuthor();
 
     PBEPtr m_narrowCurrent;
     WPBEPtr m_wideCurrent;

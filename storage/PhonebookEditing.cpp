@@ -302,6 +302,9 @@ void PhonebookDB::DeleteWith(Entry* entry, EntryList& records, DeletePairs& pair
     }
 
     WaitCursor wait;
+    // The whole delete is one change of the book's history, written with one
+    // commit at the end.
+    const bool asOne = count > 1 && BeginChange(storagecore::ChangeKind::Delete) == 0;
     for (size_t i = 0; i < count && i < pairs.size(); ++i) {
         const PhonebookEntryPtr& record = records[i];
         if (!record) continue;
@@ -331,6 +334,13 @@ void PhonebookDB::DeleteWith(Entry* entry, EntryList& records, DeletePairs& pair
         else if (ReportFailure(removed))
             break;
     }
+    if (!asOne) return;
+    const int committed = CommitChange();
+    EndChange();
+    if (committed == PB_STATUS_OK) return;
+    // Nothing was written: every row stays.
+    for (auto& pair : pairs) pair.second = false;
+    ReportFailure(committed);
 }
 
 bool PhonebookDB::CheckBookFull(size_t count, bool showMessage) {

@@ -167,6 +167,24 @@ std::vector<CommandDefinition> MakeCommands() {
                         {},
                         1,
                         1});
+    commands.push_back({"history",
+                        "BOOK [--format table|json]",
+                        "Lists the changes the book keeps, newest first: number, time (UTC), user,\n"
+                        "program, what the change did and how many records it touched. Exit status 4\n"
+                        "when the history is damaged (what still reads is listed).\n",
+                        {{"format", true, false}},
+                        1,
+                        1});
+    commands.push_back({"undo",
+                        "BOOK [CHANGE] [--dry-run]",
+                        "Undoes a change the book keeps (its number from 'nvpb history'; the newest\n"
+                        "that can be undone unless given), as one change of its own, which can itself\n"
+                        "be undone. --dry-run lists what would be restored, changed back or removed.\n"
+                        "Exit status 1 when the change no longer applies because of a later change\n"
+                        "(the record is named; nothing is changed) or is not in the history.\n",
+                        {{"dry-run", false, false}},
+                        1,
+                        2});
     commands.push_back({"repair",
                         "BOOK [--to NEW]",
                         "Writes the records of a damaged book that are intact into a new book, written\n"

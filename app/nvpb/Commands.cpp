@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "Damage.h"
 #include "DuplicateCommands.h"
+#include "History.h"
 #include "app/ProgramVersion.h"
 
 namespace nvpb {
@@ -66,6 +67,8 @@ int RunCommand(const std::vector<std::u16string>& args, Host& host) {
     if (name == "repair") return Repair(cmd, host);
     if (name == "duplicates") return Duplicates(cmd, host);
     if (name == "merge") return Merge(cmd, host);
+    if (name == "history") return History(cmd, host);
+    if (name == "undo") return Undo(cmd, host);
     return kExitUsage;  // every command of the table is handled above
 }
 

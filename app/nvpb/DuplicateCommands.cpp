@@ -196,6 +196,7 @@ int Merge(const ParsedCommand& cmd, Host& host) {
     if (int exit = DialingLocationOf(cmd, host, &location)) return exit;
     const bool dryRun = cmd.Has("dry-run");
     BookService book(host.Engine());
+    book.SetAuthor(storagecore::ChangeProgram::CommandLine, host.UserName());
     if (int exit = OpenBook(host, book, path, !dryRun)) return exit;
     BookContents contents;
     if (int exit = ReadContents(host, book, path, &contents)) return exit;

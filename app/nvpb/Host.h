@@ -68,6 +68,9 @@ public:
     // a country or area code: the editor's location on Windows, the
     // locale's country elsewhere; nothing when neither is known.
     virtual std::optional<entryrules::DialingLocation> DefaultDialingLocation() = 0;
+    // The system user that runs the program, which the book's history of
+    // changes names.
+    virtual std::u16string UserName() { return std::u16string(); }
 };
 
 enum ExitStatus : int {

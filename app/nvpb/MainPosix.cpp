@@ -1,6 +1,7 @@
 // nvpb on Linux: arguments and output in UTF-8, books through the engine's
 // export layer linked in, files through POSIX calls.
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +99,15 @@ public:
         return S_ISREG(st.st_mode) ? std::u16string() : u"not a regular file";
     }
     const storagecore::EngineAccess& Engine() override { return storagecore::LinkedEngine(); }
+
+    // The account's name; a name given by the environment only when the
+    // account has none (a container's numeric user).
+    std::u16string UserName() override {
+        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name)
+            return nvpb::Utf16Of(pw->pw_name);
+        if (const char* user = getenv("USER")) return nvpb::Utf16Of(user);
+        return nvpb::Utf16Of(std::to_string(getuid()));
+    }
 
     bool FileExists(std::u16string_view path) override {
         struct stat st;

@@ -79,6 +79,12 @@ public:
         if (user.source == DialingLocationSource::kUnknown) return std::nullopt;
         return user.location;
     }
+    std::u16string UserName() override {
+        wchar_t name[257] = {};
+        DWORD size = 257;
+        if (!GetUserNameW(name, &size)) return std::u16string();
+        return std::u16string(reinterpret_cast<const char16_t*>(name));
+    }
     std::u16string LastSystemReason() override {
         const DWORD error = GetLastError();
         return error ? SystemReason(error) : std::u16string();

@@ -29,7 +29,9 @@ bool ParseDelimiter(const std::u16string& text, std::u16string* out);
 
 class Session {
 public:
-    Session(const ParsedCommand& command, Host& host) : cmd(command), host(host), book(host.Engine()) {}
+    Session(const ParsedCommand& command, Host& host) : cmd(command), host(host), book(host.Engine()) {
+        book.SetAuthor(storagecore::ChangeProgram::CommandLine, host.UserName());
+    }
 
     const ParsedCommand& cmd;
     Host& host;

@@ -44,6 +44,8 @@
 #include "PosixFileIo.h"
 #include "TextMatch.h"
 #include "nvfpd02.h"
+#include "storage/core/BookService.h"
+#include "storage/core/LinkedEngine.h"
 
 using namespace pbcore;
 
@@ -234,6 +236,62 @@ double OurBatchAdd(const std::string& path, const std::vector<Person>& people) {
     double ms = Ms(Clock::now() - t0);
     if (b.book->records.size() != people.size()) Die("batch lost records");
     return ms;
+}
+
+// The program's way to a book: the book service, which keeps every change's
+// history entry in the book.
+storagecore::BookRecord RecordOf(const Person& p) {
+    storagecore::BookRecord r;
+    r.values[entryrules::kName] = p.text[kName];
+    r.values[entryrules::kFax] = p.text[kFax];
+    r.values[entryrules::kOrganisation] = p.text[kOrganisation];
+    r.values[entryrules::kMailbox] = p.text[kMailbox];
+    r.values[entryrules::kPhone] = p.text[kPhone];
+    r.values[entryrules::kEmail] = p.text[kEmail];
+    return r;
+}
+
+std::u16string U16Path(const std::string& path) {
+    return std::u16string(path.begin(), path.end());
+}
+
+// An import of 1000 contacts through the service, then its undo: one read
+// of the history, one plan, one batch of 1000 removals with one flush.
+double ServiceUndoImport(const std::string& path, const std::vector<Person>& people) {
+    unlink(path.c_str());
+    storagecore::BookService book(storagecore::LinkedEngine());
+    if (book.Create(U16Path(path), true) != 0) Die("create failed");
+    book.SetAuthor(storagecore::ChangeProgram::Editor, u"bench");
+    if (book.BeginBatch() != 0) Die("begin failed");
+    for (const Person& p : people)
+        if (book.Add(RecordOf(p), nullptr) != 0) Die("import add failed");
+    if (book.CommitBatch() != 0) Die("import commit failed");
+    book.EndBatch();
+    storagecore::UndoOutcome outcome;
+    auto t0 = Clock::now();
+    if (book.Undo(0, false, &outcome) != 0) Die("undo failed");
+    double ms = Ms(Clock::now() - t0);
+    size_t left = 0;
+    book.Find(true, [&](const storagecore::BookRecord&) { return ++left, true; });
+    if (left != 0) Die("undo left records");
+    return ms;
+}
+
+// The file after 1000 single adds through the service (each with its
+// history entry), and the same book compacted.
+void ServiceSizes(const std::string& path, const std::vector<Person>& people, long long* added, long long* compacted) {
+    unlink(path.c_str());
+    storagecore::BookService book(storagecore::LinkedEngine());
+    if (book.Create(U16Path(path), true) != 0) Die("create failed");
+    for (const Person& p : people)
+        if (book.Add(RecordOf(p), nullptr) != 0) Die("add failed");
+    struct stat st;
+    stat(path.c_str(), &st);
+    *added = st.st_size;
+    if (book.Compact() != 0) Die("compact failed");
+    book.Close();
+    stat(path.c_str(), &st);
+    *compacted = st.st_size;
 }
 
 sqlite3* OpenSqlite(const std::string& path) {
@@ -523,6 +581,7 @@ int main(int argc, char** argv) {
     PrintOne("batch_add_1000", batchAdd);
     std::printf("engine.batch ratio: %.2f\n", batchAdd.Median() / addOne.Median());
 
+
     // SQLite stores what it was given as UTF-16 in the database's encoding
     // (UTF-8 unless asked otherwise); both are measured.
     FillSqlite(theirs8, "UTF-8", people);
@@ -619,5 +678,23 @@ int main(int argc, char** argv) {
     std::printf("engine.enumerate_peak_memory: %.0f KiB (median of %zu fresh processes, %.0f-%.0f)\n",
                 peak.Median() / 1024, peak.v.size(), peak.Min() / 1024, peak.Max() / 1024);
     DamageLoss(people);
+
+    // Last, so that the figures above read the same book as before.
+    // Undoing a 1000-contact import beside one durable add: one flush too.
+    Samples undoImport, addOneAgain;
+    for (int run = 0; run < 11; ++run) {
+        addOneAgain.Add(OurAddOne(ours, people[0]));
+        undoImport.Add(ServiceUndoImport(ours, people));
+    }
+    PrintOne("undo_import_1000", undoImport);
+    std::printf("engine.undo_import_1000 ratio: %.2f\n", undoImport.Median() / addOneAgain.Median());
+    long long added = 0, compacted = 0;
+    OurAdd(ours, people);
+    struct stat bare;
+    stat(ours.c_str(), &bare);
+    ServiceSizes(ours, people, &added, &compacted);
+    std::printf("engine.size_after_1000_adds: %lld bytes (the same records compacted, with their history: %lld; "
+                "1000 adds without history: %lld)\n",
+                added, compacted, static_cast<long long>(bare.st_size));
     return 0;
 }

@@ -39,6 +39,11 @@ void Append16(std::string& s, uint16_t v) {
     s.push_back(static_cast<char>(v >> 8));
 }
 
+void Append32(std::string& s, uint32_t v) {
+    Append16(s, static_cast<uint16_t>(v & 0xFFFF));
+    Append16(s, static_cast<uint16_t>(v >> 16));
+}
+
 // Binds a checksum to the offset its bytes were written at: the same bytes
 // copied elsewhere in the file do not verify there.
 uint32_t PositionSeed(uint64_t position) {
@@ -276,6 +281,38 @@ size_t FrameWriter::SizeOf(const Record& r) const {
             bytes += codec_.Encode(r.Text(f), kTextLimit[f]).size();
     }
     return bytes;
+}
+
+size_t FrameWriter::PutHistory(const HistoryEntry& entry) {
+    size_t before = buf_.size();
+    size_t size = entry.bytes.size();
+    uint16_t parts = static_cast<uint16_t>(size == 0 ? 1 : (size + kHistoryPart - 1) / kHistoryPart);
+    for (uint16_t part = 0; part < parts; ++part) {
+        size_t start = BeginRecord(kOpHistory);
+        Append32(buf_, entry.serial);
+        Append16(buf_, part);
+        Append16(buf_, parts);
+        size_t from = size_t(part) * kHistoryPart;
+        buf_.append(entry.bytes, from, std::min<size_t>(kHistoryPart, size - std::min(size, from)));
+        EndRecord(start);
+    }
+    return buf_.size() - before;
+}
+
+void History::Push(HistoryEntryPtr entry) {
+    if (entry->serial >= nextSerial) nextSerial = entry->serial + 1;
+    bytes += entry->bytes.size();
+    storedBytes += entry->storedBytes;
+    entries.push_back(std::move(entry));
+    size_t drop = 0;
+    uint64_t left = bytes;
+    while (entries.size() - drop > 1 && (entries.size() - drop > kHistoryMostChanges || left > kHistoryMostBytes)) {
+        left -= entries[drop]->bytes.size();
+        storedBytes -= entries[drop]->storedBytes;
+        ++drop;
+    }
+    bytes = left;
+    if (drop != 0) entries.erase(entries.begin(), entries.begin() + std::ptrdiff_t(drop));
 }
 
 void FrameWriter::Delete(uint16_t id) {
@@ -617,7 +654,51 @@ public:
             st_.records.erase(it);
             return Status::Ok;
         }
-        return Status::Ok;  // a history entry, or an operation of a later version
+        if (op == kOpHistory) {
+            TakeHistoryPart(body, len, stored);
+            return Status::Ok;
+        }
+        return Status::Ok;  // an operation of a later version
+    }
+
+    // An entry's parts follow each other in one frame; one that does not
+    // fit its place (its frame was damaged, or cut) makes the history
+    // unreliable, never the book.
+    void TakeHistoryPart(const uint8_t* body, size_t len, size_t stored) {
+        if (len < kHistoryPartHeader) {
+            st_.history.damaged = true;
+            return;
+        }
+        uint32_t serial = Get32(body);
+        uint16_t part = Get16(body + 4), parts = Get16(body + 6);
+        if (part == 0) {
+            if (pending_) st_.history.damaged = true;
+            pending_.reset();
+            if (parts == 0 || serial < st_.history.nextSerial) {
+                st_.history.damaged = true;
+                return;
+            }
+            pending_ = std::make_shared<HistoryEntry>();
+            pending_->serial = serial;
+            pendingParts_ = parts;
+            nextPart_ = 0;
+        }
+        if (!pending_ || pending_->serial != serial || part != nextPart_ || parts != pendingParts_ ||
+            pending_->bytes.size() + len > kHistoryLargestEntry) {
+            st_.history.damaged = true;
+            pending_.reset();
+            return;
+        }
+        pending_->bytes.append(reinterpret_cast<const char*>(body + kHistoryPartHeader), len - kHistoryPartHeader);
+        pending_->storedBytes += static_cast<uint32_t>(stored);
+        if (++nextPart_ < pendingParts_) return;
+        st_.history.Push(std::move(pending_));
+        pending_.reset();
+    }
+    // At the end of a frame no entry is left half read.
+    void EndFrame() {
+        if (pending_) st_.history.damaged = true;
+        pending_.reset();
     }
 
     // A record that failed its check, read as far as it can be: an add whose
@@ -632,6 +713,7 @@ public:
         uint8_t op = rec[0];
         size_t len = Get16(rec + 1);
         if (!IsKnownOp(op) || len > kMaxRecordBody || len + 3 > avail) return false;
+        if (op == kOpHistory) st_.history.damaged = true;
         if (op == kOpDelete || op == kOpHistory) return len == 2 || op == kOpHistory;
         auto r = std::make_shared<Record>();
         Reader in(rec + 3, len);
@@ -704,6 +786,8 @@ private:
     std::unique_ptr<std::bitset<65536>> present_;
     std::u16string scratch_;
     bool damaged_ = false;
+    std::shared_ptr<HistoryEntry> pending_;
+    uint16_t pendingParts_ = 0, nextPart_ = 0;
 };
 
 // True when every record of the frame at `at` verifies and its trailer
@@ -801,6 +885,7 @@ Status SalvageRange(Applier& a, ReplayState& st, const uint8_t* data, size_t fro
             if (s != Status::Ok) return s;
             uint32_t accounted = verified + recognised;
             a.CountUnnamed(h.count > accounted ? h.count - accounted : 0);
+            a.EndFrame();
             a.PassNext(h.nextId);
             st.generation = std::max(st.generation, h.generation);
             p = end == to ? to : std::min(to, end + kFrameTrailerSize);
@@ -812,6 +897,7 @@ Status SalvageRange(Applier& a, ReplayState& st, const uint8_t* data, size_t fro
                                    &recognised, &gaps, &stop);
             if (s != Status::Ok) return s;
             a.CountUnnamed(gaps);
+            a.EndFrame();
             p = stop;
         }
         snapshot = false;
@@ -876,6 +962,7 @@ Status ReplayLogV2(const uint8_t* data, size_t len, uint64_t base, Format format
                     if (s != Status::Ok) return s;
                     q += n;
                 }
+                a.EndFrame();
             }
             st.generation = h.generation;
             st.lastCrc = crc;
@@ -916,7 +1003,12 @@ Status ReplayLogV2(const uint8_t* data, size_t len, uint64_t base, Format format
         st.lastCrc = next.prevCrc;
     }
     if (part == LogPart::Named && first) return Status::Corrupt;  // an empty range holds no book
-    if (a.Damaged()) a.DropLostMembers();
+    if (a.Damaged()) {
+        a.DropLostMembers();
+        // Records were lost or read past: the history no longer tells how
+        // the records came to be.
+        st.history.damaged = true;
+    }
     return CheckBookInvariants(st.records) ? Status::Ok : Status::Corrupt;
 }
 

@@ -109,6 +109,42 @@ struct Damage {
 };
 using DamagePtr = std::shared_ptr<const Damage>;
 
+// The book's history of changes, which the program above keeps so that a
+// change can be undone later: each entry's bytes are the program's and are
+// not read here. An entry is stored in the frame of the change it describes
+// (so the change and its history are one commit) as 'H' records of at most
+// kHistoryPart bytes each: serial (4), part (2), parts (2), bytes. The book
+// keeps the newest entries, at most kHistoryMostChanges of them in at most
+// kHistoryMostBytes; the oldest go first, by the same rule on every read, so
+// nothing needs to be written to drop them. A compaction writes the kept
+// entries into its snapshot.
+constexpr uint32_t kHistoryPart = 4000;
+constexpr uint32_t kHistoryPartHeader = 8;
+constexpr size_t kHistoryMostChanges = 1000;
+constexpr size_t kHistoryMostBytes = size_t{1} << 20;
+constexpr size_t kHistoryLargestEntry = size_t{16} << 20;
+
+struct HistoryEntry {
+    uint32_t serial = 0;
+    std::string bytes;
+    uint32_t storedBytes = 0;  // what its records take in a frame
+};
+using HistoryEntryPtr = std::shared_ptr<const HistoryEntry>;
+
+struct History {
+    std::vector<HistoryEntryPtr> entries;  // oldest first
+    uint64_t bytes = 0;                    // of the entries' bytes
+    uint64_t storedBytes = 0;              // of their records
+    uint32_t nextSerial = 1;
+    // An entry failed its checks or could not be put together, or damage
+    // cost the book records: the history no longer tells how the records
+    // came to be, so nothing in it may be undone.
+    bool damaged = false;
+
+    // Takes the entry as the newest and drops the oldest beyond the limits.
+    void Push(HistoryEntryPtr entry);
+};
+
 inline Format FormatOfMagic(uint32_t magic) {
     return magic == kMagicWide ? Format::Wide : Format::Narrow;
 }
@@ -140,6 +176,7 @@ struct Book {
     uint16_t nextId = 1;
     std::vector<RecordPtr> records;  // in insertion order
     uint64_t liveBytes = 0;          // size of the records' puts in a snapshot frame
+    History history;
     // What damage the read found; null when none. It stays with the state
     // until a compaction writes the book afresh.
     DamagePtr damage;
@@ -170,6 +207,12 @@ public:
     // header a commit writes behind the frame, so a large frame is not
     // copied as it grows.
     void Reserve(size_t payload) { buf_.reserve(buf_.size() + payload + 4 + kFrameHeaderSize); }
+    // Appends a history entry as its 'H' records; returns the bytes it took.
+    size_t PutHistory(const HistoryEntry& entry);
+    static size_t SizeOfHistory(size_t bytes) {
+        size_t parts = bytes == 0 ? 1 : (bytes + kHistoryPart - 1) / kHistoryPart;
+        return bytes + parts * (kRecordOverhead + kHistoryPartHeader);
+    }
     // Appends a record (kOpAdd for a new one, kOpPut for a change of one
     // the book holds); returns the bytes it took.
     size_t Put(const Record& r, uint8_t op = kOpAdd);
@@ -207,6 +250,7 @@ struct ReplayState {
     uint64_t generation = 0;
     uint32_t lastCrc = 0;
     uint64_t liveBytes = 0;
+    History history;
 };
 
 // Version 1 logs, read as they always were.

@@ -233,6 +233,7 @@ Status BookStore::Refresh(BookPtr* book) {
             st.generation = cached->tailGeneration;
             st.lastCrc = cached->tailCrc;
             st.liveBytes = cached->liveBytes;
+            st.history = cached->history;
             ReadBuffer bytes;
             uint64_t end = std::min(size, cached->tailEnd + kMaxLogBytes);
             if (end <= cached->tailEnd || !bytes.Fill(io_, cached->tailEnd, size_t(end - cached->tailEnd)))
@@ -250,6 +251,7 @@ Status BookStore::Refresh(BookPtr* book) {
             b->nextId = st.nextId;
             b->records = std::move(st.records);
             b->liveBytes = st.liveBytes;
+            b->history = std::move(st.history);
             if (damage.Any()) b->damage = std::make_shared<Damage>(std::move(damage));
             b->generationFloor = std::max(generationFloor_, st.generation);
             *book = std::move(b);
@@ -344,7 +346,11 @@ Status BookStore::ReadLog(const Meta& m, int slot, uint64_t size, bool salvage, 
     b->nextId = st.nextId;
     b->records = std::move(st.records);
     b->liveBytes = st.liveBytes;
-    if (damage.Any()) b->damage = std::make_shared<Damage>(std::move(damage));
+    b->history = std::move(st.history);
+    if (damage.Any()) {
+        b->damage = std::make_shared<Damage>(std::move(damage));
+        b->history.damaged = true;
+    }
     *book = std::move(b);
     return Status::Ok;
 }
@@ -369,6 +375,21 @@ Status BookStore::Apply(BookPtr* book, Fn fn) {
 Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool snapshot) {
     uint64_t live = 0;
     for (const auto& r : ch.records) live += r->storedBytes;
+    // The history the change leaves: the book's, with the change's entry as
+    // the newest under the book's next serial (read under the lock, so two
+    // editors committing at once never share one).
+    History history = cur.history;
+    HistoryEntryPtr note;
+    if (ch.history) {
+        auto e = std::make_shared<HistoryEntry>();
+        e->serial = history.nextSerial;
+        e->bytes = *ch.history;
+        e->storedBytes = static_cast<uint32_t>(FrameWriter::SizeOfHistory(e->bytes.size()));
+        note = e;
+        history.Push(note);
+    }
+    // The kept history is live: a compaction writes it again.
+    live += history.storedBytes;
     uint64_t gen = std::max(cur.tailGeneration, cur.generationFloor) + 1;
 
     // Records the book holds already are changed ('P'), the others added.
@@ -379,8 +400,10 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
     uint64_t putBytes = 0;
     for (const auto& r : ch.puts) putBytes += r->storedBytes;
     w.Reserve(size_t(putBytes + (kRecordOverhead + 2) * ch.deletes.size()));
-    for (uint16_t id : ch.deletes) w.Delete(id);
+    for (uint16_t id : ch.deletes)
+        if (present->test(id)) w.Delete(id);
     for (const auto& r : ch.puts) w.Put(*r, present->test(r->id) ? kOpPut : kOpAdd);
+    if (note) w.PutHistory(*note);
     uint32_t crc = w.Finish();
 
     Meta meta = cur.meta;
@@ -397,6 +420,15 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
         // checksums are bound to it.
         size_t bytes = kFrameHeaderSize + kFrameTrailerSize;
         for (const auto& r : ch.records) bytes += w.SizeOf(*r);
+        // A history that damage made unreliable is not carried into the
+        // book written afresh: it starts again from these records.
+        if (history.damaged) {
+            uint32_t serial = history.nextSerial;
+            history = History();
+            history.nextSerial = serial;
+            if (note) history.Push(note);
+        }
+        for (const auto& e : history.entries) bytes += e->storedBytes;
         pos = kDataStart + bytes <= cur.meta.logStart ? kDataStart : cur.tailEnd;
         // Whatever frames lie behind the new snapshot (an old log, what
         // damage kept out of the state, bytes of a book of the older
@@ -415,6 +447,7 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
         w.Reserve(bytes);
         live = 0;
         for (const auto& r : ch.records) live += w.Put(*r, kOpAdd);
+        for (const auto& e : history.entries) live += w.PutHistory(*e);
         crc = w.Finish();
         slot = cur.metaSlot ^ 1;
         meta.version = kFormatVersion;
@@ -449,7 +482,8 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
     b->tailCrc = crc;
     b->nextId = ch.nextId;
     b->records = ch.records;
-    b->liveBytes = live;
+    b->liveBytes = live - history.storedBytes;
+    b->history = std::move(history);
     // A fresh snapshot leaves the damage behind; a delta keeps the report.
     if (!compact) b->damage = cur.damage;
 
@@ -724,7 +758,7 @@ Status BookStore::BatchAddMember(Batch& batch, uint16_t group, uint16_t member) 
     Status s = WithMember(batch.base->format, batch.records, group, member, &p, &gi);
     if (s != Status::Ok || !p) return s;
     Batch::Op op;
-    op.kind = Batch::OpKind::Member;
+    op.kind = Batch::Kind::AddMember;
     op.group = group;
     op.member = member;
     bool seen = std::find(batch.touched.begin(), batch.touched.end(), group) != batch.touched.end();
@@ -736,113 +770,137 @@ Status BookStore::BatchAddMember(Batch& batch, uint16_t group, uint16_t member) 
     return Status::Ok;
 }
 
-namespace {
-
-int IndexIn(const std::vector<RecordPtr>& records, uint16_t id) {
-    for (size_t i = 0; i < records.size(); ++i)
-        if (records[i]->id == id) return int(i);
-    return -1;
+void BookStore::Touch(Batch& batch, uint16_t id) const {
+    if (std::find(batch.touched.begin(), batch.touched.end(), id) == batch.touched.end()) batch.touched.push_back(id);
 }
 
-void Touch(std::vector<uint16_t>& touched, uint16_t id) {
-    if (std::find(touched.begin(), touched.end(), id) == touched.end()) touched.push_back(id);
+Status BookStore::BatchAddWithId(Batch& batch, Record rec, uint16_t id) const {
+    if (!batch.base) return Status::InvalidArgument;
+    if (!IsValidId(id)) return Status::InvalidArgument;
+    if (batch.usedIds[id]) return Status::NameExists;
+    RecordPtr p;
+    uint16_t following = batch.nextId;
+    Status s = NewRecord(batch.base->format, batch.records, batch.nextId, std::move(rec), &p, &following, &batch);
+    if (s != Status::Ok) return s;
+    auto r = std::make_shared<Record>(*p);
+    r->id = id;
+    p = Finish(r, batch.base->format);
+    Batch::Op op;
+    op.kind = Batch::Kind::AddWithId;
+    op.rec = p;
+    op.id = id;
+    batch.keys.insert(DuplicateKey(*p));
+    batch.ops.push_back(std::move(op));
+    batch.records.push_back(p);
+    Touch(batch, id);
+    batch.usedIds[id] = true;
+    batch.fixedIds = true;
+    // Ids keep increasing: one past the next id moves it on.
+    if (id >= batch.nextId) AllocateIdIn(batch.usedIds, id, &batch.nextId);
+    return Status::Ok;
 }
-
-}  // namespace
 
 Status BookStore::BatchModify(Batch& batch, uint16_t id, const Record& rec) const {
     if (!batch.base) return Status::InvalidArgument;
-    int i = IndexIn(batch.records, id);
-    if (i < 0) return Status::NotFound;
-    const Record& old = *batch.records[size_t(i)];
+    auto it = std::find_if(batch.records.begin(), batch.records.end(), [id](const RecordPtr& p) { return p->id == id; });
+    if (it == batch.records.end()) return Status::NotFound;
+    const Record& old = **it;
     auto r = std::make_shared<Record>(old);
     std::u16string_view texts[kTextFieldCount];
     for (unsigned f = 0; f < kTextFieldCount; ++f) texts[f] = rec.Text(f);
     r->SetTexts(texts);
     NormalizeTexts(*r, batch.base->format, codec_);
     r->Seal();
-    std::u16string oldKey = DuplicateKey(old);
-    std::u16string newKey = DuplicateKey(*r);
+    std::u16string oldKey = DuplicateKey(old), newKey = DuplicateKey(*r);
     if (newKey != oldKey && batch.keys.count(newKey) != 0) return Status::NameExists;
-    bool same = true;
-    for (unsigned f = 0; f < kTextFieldCount; ++f) same = same && r->Text(f) == old.Text(f);
-    if (same) return Status::Ok;
     RecordPtr p = Finish(r, batch.base->format);
     Batch::Op op;
-    op.kind = Batch::OpKind::Modify;
+    op.kind = Batch::Kind::Modify;
     op.rec = p;
     op.id = id;
-    MakeRoom(batch.ops);
-    MakeRoom(batch.touched);
-    batch.keys.reserve(batch.keys.size() + 1);
     batch.ops.push_back(std::move(op));
     batch.keys.erase(oldKey);
-    batch.keys.insert(std::move(newKey));
-    batch.records[size_t(i)] = p;
-    Touch(batch.touched, id);
+    batch.keys.insert(newKey);
+    *it = p;
+    Touch(batch, id);
     return Status::Ok;
 }
 
 Status BookStore::BatchRemove(Batch& batch, uint16_t id) const {
     if (!batch.base) return Status::InvalidArgument;
-    int i = IndexIn(batch.records, id);
-    if (i < 0) return Status::NotFound;
-    const Format format = batch.base->format;
-    bool entry = batch.records[size_t(i)]->kind == kKindEntry;
-    // Everything the removal changes is made first, then put in place, so
-    // memory running out leaves the batch as it was.
-    std::vector<std::pair<size_t, RecordPtr>> groups;
-    if (entry) {
-        for (size_t g = 0; g < batch.records.size(); ++g) {
-            const Record& group = *batch.records[g];
-            if (group.kind != kKindGroup) continue;
-            auto it = std::find(group.members.begin(), group.members.end(), id);
-            if (it == group.members.end()) continue;
-            auto r = std::make_shared<Record>(group);
-            r->members.erase(r->members.begin() + (it - group.members.begin()));
-            groups.emplace_back(g, Finish(r, format));
-        }
-    }
+    auto it = std::find_if(batch.records.begin(), batch.records.end(), [id](const RecordPtr& p) { return p->id == id; });
+    if (it == batch.records.end()) return Status::NotFound;
+    bool entry = (*it)->kind == kKindEntry;
+    batch.keys.erase(DuplicateKey(**it));
+    batch.records.erase(it);
     Batch::Op op;
-    op.kind = Batch::OpKind::Remove;
+    op.kind = Batch::Kind::Remove;
     op.id = id;
-    MakeRoom(batch.ops);
-    batch.touched.reserve(batch.touched.size() + groups.size());
-    MakeRoom(batch.removed);
-    std::u16string key = DuplicateKey(*batch.records[size_t(i)]);
-    for (auto& g : groups) {
-        batch.records[g.first] = g.second;
-        Touch(batch.touched, g.second->id);
-    }
     batch.ops.push_back(std::move(op));
-    batch.keys.erase(key);
-    batch.records.erase(batch.records.begin() + i);
-    // A record the batch added and removes again never reaches the file.
-    auto added = std::find(batch.touched.begin(), batch.touched.end(), id);
-    if (added != batch.touched.end()) batch.touched.erase(added);
-    if (batch.base->IndexOf(id) >= 0) batch.removed.push_back(id);
+    // A record the batch itself added is dropped from the commit's deletes
+    // there, where the book's ids are at hand.
+    batch.removed.push_back(id);
+    // Its id stays used: it is not handed out again within the batch.
+    if (!entry) return Status::Ok;
+    for (auto& g : batch.records) {
+        if (g->kind != kKindGroup) continue;
+        auto m = std::find(g->members.begin(), g->members.end(), id);
+        if (m == g->members.end()) continue;
+        auto r = std::make_shared<Record>(*g);
+        r->members.erase(r->members.begin() + (m - g->members.begin()));
+        g = Finish(r, batch.base->format);
+        Touch(batch, g->id);
+    }
+    return Status::Ok;
+}
+
+Status BookStore::BatchRemoveMember(Batch& batch, uint16_t group, uint16_t member) const {
+    if (!batch.base) return Status::InvalidArgument;
+    auto it =
+        std::find_if(batch.records.begin(), batch.records.end(), [group](const RecordPtr& p) { return p->id == group; });
+    if (it == batch.records.end()) return Status::NotFound;
+    const Record& g = **it;
+    if (g.kind != kKindGroup) return Status::InvalidArgument;
+    auto m = std::find(g.members.begin(), g.members.end(), member);
+    if (m == g.members.end()) return Status::NotFound;
+    auto r = std::make_shared<Record>(g);
+    r->members.erase(r->members.begin() + (m - g.members.begin()));
+    Batch::Op op;
+    op.kind = Batch::Kind::RemoveMember;
+    op.group = group;
+    op.member = member;
+    batch.ops.push_back(std::move(op));
+    *it = Finish(r, batch.base->format);
+    Touch(batch, group);
     return Status::Ok;
 }
 
 // Makes the batch's changes again, in their order, on a newer state of the
 // book. Records the batch added get that state's next free ids, and its
-// memberships follow them.
+// memberships follow them, unless the batch's ids are fixed (it carries a
+// history that names them, or restores records under their ids): then an
+// add that would get another id fails.
 Status BookStore::CheckAgain(const Batch& batch, const BookPtr& current, Batch* again) const {
     StartBatch(current, again);
+    again->history = batch.history;
+    bool fixed = batch.fixedIds || batch.history != nullptr;
     std::vector<uint16_t> newId(65536);
     for (size_t i = 0; i < newId.size(); ++i) newId[i] = static_cast<uint16_t>(i);
     for (const Batch::Op& op : batch.ops) {
-        Status s;
+        Status s = Status::Ok;
         switch (op.kind) {
-        case Batch::OpKind::Add: {
+        case Batch::Kind::Add: {
             uint16_t id = 0;
             s = BatchAdd(*again, *op.rec, &id);
+            if (s == Status::Ok && fixed && id != op.id) return Status::Changed;
             newId[op.id] = id;
             break;
         }
-        case Batch::OpKind::Member: s = BatchAddMember(*again, newId[op.group], newId[op.member]); break;
-        case Batch::OpKind::Modify: s = BatchModify(*again, newId[op.id], *op.rec); break;
-        case Batch::OpKind::Remove: s = BatchRemove(*again, newId[op.id]); break;
+        case Batch::Kind::AddWithId: s = BatchAddWithId(*again, *op.rec, op.id); break;
+        case Batch::Kind::Modify: s = BatchModify(*again, newId[op.id], *op.rec); break;
+        case Batch::Kind::Remove: s = BatchRemove(*again, newId[op.id]); break;
+        case Batch::Kind::AddMember: s = BatchAddMember(*again, newId[op.group], newId[op.member]); break;
+        case Batch::Kind::RemoveMember: s = BatchRemoveMember(*again, newId[op.group], newId[op.member]); break;
         }
         if (s == Status::OutOfMemory) return s;
         if (s != Status::Ok) return Status::Changed;
@@ -864,17 +922,21 @@ Status BookStore::CommitBatch(BookPtr* book, Batch& batch) {
     bool unchanged = cur.format == base.format && cur.meta == base.meta && cur.metaSlot == base.metaSlot &&
                      cur.tailEnd == base.tailEnd && cur.tailGeneration == base.tailGeneration &&
                      cur.tailCrc == base.tailCrc;
+    // A history entry tells the records as the batch found them: on a book
+    // another editor changed since, it might name a state that never was.
+    if (!unchanged && batch.history) return Status::Changed;
     if (!unchanged) {
         Batch again;
         s = CheckAgain(batch, *book, &again);
         if (s != Status::Ok) return s;
         batch = std::move(again);
     }
-    if (!batch.touched.empty() || !batch.removed.empty()) {
+    if (!batch.touched.empty() || !batch.removed.empty() || batch.history) {
         Change change;
         change.records = batch.records;
         change.nextId = batch.nextId;
         change.deletes = batch.removed;
+        change.history = batch.history.get();
         std::vector<bool> put(65536, false);
         for (uint16_t id : batch.touched) put[id] = true;
         for (const auto& r : batch.records)
@@ -891,6 +953,8 @@ Status BookStore::CommitBatch(BookPtr* book, Batch& batch) {
     batch.ops.clear();
     batch.touched.clear();
     batch.removed.clear();
+    batch.history.reset();
+    batch.fixedIds = false;
     return Status::Ok;
 }
 

@@ -51,23 +51,30 @@ public:
     // is locked or written until the commit; the batch itself is plain
     // memory the caller keeps.
     struct Batch {
-        enum class OpKind { Add, Member, Modify, Remove };
+        enum class Kind : uint8_t { Add, AddWithId, Modify, Remove, AddMember, RemoveMember };
         struct Op {
-            OpKind kind = OpKind::Add;
-            RecordPtr rec;                   // an add or a change: the record's texts
-            uint16_t id = 0;                 // an add: the id it was given; a change or removal: its record
+            Kind kind = Kind::Add;
+            RecordPtr rec;                   // an add or a modify: the record as the batch keeps it
+            uint16_t id = 0;                 // an add: the id it was given; a modify or remove: its record
             uint16_t group = 0, member = 0;  // a membership
         };
         BookPtr base;                    // the state the changes were checked against
         std::vector<RecordPtr> records;  // that state with the changes made
         uint16_t nextId = 1;
         std::vector<uint16_t> touched;  // ids the commit puts, in the order first changed
-        std::vector<uint16_t> removed;  // ids of the book the commit deletes
+        std::vector<uint16_t> removed;  // ids of the base the commit removes
         std::vector<Op> ops;            // the changes that passed, to check again on a newer state
         // The records' ids and duplicate keys, so that each add is checked
         // in constant time rather than against every record.
         std::vector<bool> usedIds;
         std::unordered_set<std::u16string> keys;
+        // The history entry the commit stores with the changes (the
+        // caller's bytes), or null. A batch that carries one is committed
+        // only on the book it was begun on (else Changed: the entry tells
+        // the records as the batch found them); one that adds a record
+        // under a given id only with the ids it was checked with.
+        std::shared_ptr<const std::string> history;
+        bool fixedIds = false;
     };
     // Reads the book and starts an empty batch on it.
     Status BeginBatch(BookPtr* book, Batch* batch);
@@ -77,14 +84,15 @@ public:
     Status BatchAdd(Batch& batch, Record rec, uint16_t* id) const;
     // Adds an entry (of the book or of the batch) to a group (of either).
     Status BatchAddMember(Batch& batch, uint16_t group, uint16_t member) const;
-    // Replaces the texts of a record of the book or of the batch, checked as
-    // Modify checks them; its kind and members stay.
+    // Adds a record under the given id (an undo brings a removed record back
+    // as it was): 87 for an id that is not valid, 18 (IdTaken) when a record
+    // holds it or the batch removed it.
+    Status BatchAddWithId(Batch& batch, Record rec, uint16_t id) const;
+    // Replaces the texts of a record of the book or the batch.
     Status BatchModify(Batch& batch, uint16_t id, const Record& rec) const;
-    // Removes a record of the book or of the batch and, as Remove does, an
-    // entry from every group that holds it. A merge of duplicates is one
-    // change this way: the kept record changed, memberships moved, the
-    // others removed, all or nothing.
+    // Removes a record, and an entry from every group that holds it.
     Status BatchRemove(Batch& batch, uint16_t id) const;
+    Status BatchRemoveMember(Batch& batch, uint16_t group, uint16_t member) const;
     // Writes the batch's changes as one commit. When another editor changed
     // the book since the batch began, the changes are checked again on the
     // newer state: Changed when one no longer holds, and nothing is written.
@@ -110,6 +118,7 @@ private:
         std::vector<RecordPtr> puts;
         std::vector<uint16_t> deletes;
         uint16_t nextId = 1;
+        const std::string* history = nullptr;  // the history entry to store with it
     };
 
     Status Refresh(BookPtr* book);
@@ -131,6 +140,7 @@ private:
                       RecordPtr* changed, size_t* index) const;
     static void StartBatch(const BookPtr& book, Batch* batch);
     Status CheckAgain(const Batch& batch, const BookPtr& current, Batch* again) const;
+    void Touch(Batch& batch, uint16_t id) const;
 
     FileIo& io_;
     const AnsiCodec& codec_;

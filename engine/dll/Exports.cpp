@@ -498,29 +498,6 @@ int BatchAddToGroup(PbBatch batch, int group, int member, int* status) {
 }
 
 template <class S>
-int BatchModifyEntry(typename S::Header* h, PbBatch batch, int id, typename S::Entry* e, int* status) {
-    if (e == nullptr) return Report(status, Status::InvalidArgument);
-    Status s = CheckHeader<S>(h, true);
-    if (s != Status::Ok) return Report(status, s);
-    std::lock_guard<std::mutex> lock(BatchMutex());
-    PbBatchState* state = BatchOf<S>(batch, h);
-    if (state == nullptr) return Report(status, Status::InvalidArgument);
-    auto io = host::FileIoOf(h->hFile);
-    BookStore store(io, SystemAnsiCodec(), false);
-    return Report(status, store.BatchModify(state->batch, static_cast<uint16_t>(id), ReadEntry<S>(h, e)));
-}
-
-int BatchRemoveEntry(PbBatch batch, int id, int* status) {
-    std::lock_guard<std::mutex> lock(BatchMutex());
-    PbBatchState* state = BatchOf<WideSet>(batch, nullptr);
-    if (state == nullptr) return Report(status, Status::InvalidArgument);
-    // Only the codec is used: a removal reads and writes no file.
-    auto io = host::FileIoOf(state->file);
-    BookStore store(io, SystemAnsiCodec(), false);
-    return Report(status, store.BatchRemove(state->batch, static_cast<uint16_t>(id)));
-}
-
-template <class S>
 int CommitBatch(typename S::Header* h, PbBatch batch, int* status) {
     Status s = CheckHeader<S>(h, true);
     if (s != Status::Ok) return Report(status, s);
@@ -560,6 +537,73 @@ int GetDamage(typename S::Header* h, PbDamage* damage, int index, typename S::En
     }
     return Report(status, Status::Ok);
 }
+
+template <class S>
+int GetHistory(typename S::Header* h, PbHistory* history, int index, uint32_t* serial, void* bytes, uint32_t* size,
+               int* status) {
+    if (history == nullptr && size == nullptr && serial == nullptr) return Report(status, Status::InvalidArgument);
+    BookPtr read;
+    Status s = WithBook<S>(h, false, [&](BookStore& store, BookPtr& book) {
+        Status r = store.Load(&book);
+        read = book;
+        return r;
+    });
+    if (s != Status::Ok) return Report(status, s);
+    const pbcore::History& kept = read->history;
+    if (history != nullptr) {
+        history->available = kept.damaged ? 0 : 1;
+        history->count = static_cast<uint32_t>(kept.entries.size());
+        history->bytes = static_cast<uint32_t>(kept.bytes);
+        history->nextSerial = kept.nextSerial;
+    }
+    if (index < 0) return Report(status, Status::Ok);
+    if (static_cast<size_t>(index) >= kept.entries.size()) return Report(status, Status::NotFound);
+    const pbcore::HistoryEntry& e = *kept.entries[static_cast<size_t>(index)];
+    if (serial != nullptr) *serial = e.serial;
+    if (size == nullptr) return Report(status, Status::Ok);
+    uint32_t room = *size;
+    *size = static_cast<uint32_t>(e.bytes.size());
+    if (bytes == nullptr) return Report(status, Status::Ok);
+    if (room < e.bytes.size()) return Report(status, Status::InvalidArgument);
+    if (!e.bytes.empty()) std::memcpy(bytes, e.bytes.data(), e.bytes.size());
+    return Report(status, Status::Ok);
+}
+
+int BatchSetHistory(PbBatch batch, const void* bytes, uint32_t size, int* status) {
+    if ((bytes == nullptr && size != 0) || size > pbcore::kHistoryLargestEntry)
+        return Report(status, Status::InvalidArgument);
+    auto copy = std::make_shared<const std::string>(static_cast<const char*>(bytes), size_t(size));
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    PbBatchState* state = BatchOf<WideSet>(batch, nullptr);
+    if (state == nullptr) return Report(status, Status::InvalidArgument);
+    state->batch.history = std::move(copy);
+    return Report(status, Status::Ok);
+}
+
+// A batch change that reads no file: only the codec is used.
+template <class Fn>
+int OnBatch(PbBatch batch, int* status, Fn fn) {
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    PbBatchState* state = BatchOf<WideSet>(batch, nullptr);
+    if (state == nullptr) return Report(status, Status::InvalidArgument);
+    auto io = host::FileIoOf(state->file);
+    BookStore store(io, SystemAnsiCodec(), false);
+    return Report(status, fn(store, state->batch));
+}
+
+template <class S, class Fn>
+int OnBatchWithEntry(typename S::Header* h, PbBatch batch, typename S::Entry* e, int* status, Fn fn) {
+    if (e == nullptr) return Report(status, Status::InvalidArgument);
+    Status s = CheckHeader<S>(h, true);
+    if (s != Status::Ok) return Report(status, s);
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    PbBatchState* state = BatchOf<S>(batch, h);
+    if (state == nullptr) return Report(status, Status::InvalidArgument);
+    auto io = host::FileIoOf(h->hFile);
+    BookStore store(io, SystemAnsiCodec(), false);
+    return Report(status, fn(store, state->batch, ReadEntry<S>(h, e)));
+}
+
 
 int EndBatch(PbBatch batch) {
     std::lock_guard<std::mutex> lock(BatchMutex());
@@ -662,15 +706,6 @@ int WPbCommitBatch(WPB* h, PbBatch batch, int* status) {
 int PbBatchAddToGroup(PbBatch batch, int group, int member, int* status) {
     return Guarded(status, [&] { return BatchAddToGroup(batch, group, member, status); });
 }
-int PbBatchModifyEntry(PB* h, PbBatch batch, int id, PBE* e, int* status) {
-    return Guarded(status, [&] { return BatchModifyEntry<NarrowSet>(h, batch, id, e, status); });
-}
-int WPbBatchModifyEntry(WPB* h, PbBatch batch, int id, WPBE* e, int* status) {
-    return Guarded(status, [&] { return BatchModifyEntry<WideSet>(h, batch, id, e, status); });
-}
-int PbBatchRemoveEntry(PbBatch batch, int id, int* status) {
-    return Guarded(status, [&] { return BatchRemoveEntry(batch, id, status); });
-}
 int PbEndBatch(PbBatch batch) {
     return Guarded(nullptr, [&] { return EndBatch(batch); });
 }
@@ -686,4 +721,56 @@ int PbGetDamage(PB* h, PbDamage* damage, int index, PBE* lost, int* status) {
 }
 int WPbGetDamage(WPB* h, PbDamage* damage, int index, WPBE* lost, int* status) {
     return Guarded(status, [&] { return GetDamage<WideSet>(h, damage, index, lost, status); });
+}
+
+int PbGetHistory(PB* h, PbHistory* history, int index, uint32_t* serial, void* bytes, uint32_t* size, int* status) {
+    return Guarded(status, [&] { return GetHistory<NarrowSet>(h, history, index, serial, bytes, size, status); });
+}
+int WPbGetHistory(WPB* h, PbHistory* history, int index, uint32_t* serial, void* bytes, uint32_t* size, int* status) {
+    return Guarded(status, [&] { return GetHistory<WideSet>(h, history, index, serial, bytes, size, status); });
+}
+int PbBatchSetHistory(PbBatch batch, const void* bytes, uint32_t size, int* status) {
+    return Guarded(status, [&] { return BatchSetHistory(batch, bytes, size, status); });
+}
+int PbBatchAddEntryWithId(PB* h, PbBatch batch, PBE* e, int* status) {
+    return Guarded(status, [&] {
+        return OnBatchWithEntry<NarrowSet>(h, batch, e, status, [&](BookStore& store, BookStore::Batch& b, Record r) {
+            return store.BatchAddWithId(b, std::move(r), static_cast<uint16_t>(e->id));
+        });
+    });
+}
+int WPbBatchAddEntryWithId(WPB* h, PbBatch batch, WPBE* e, int* status) {
+    return Guarded(status, [&] {
+        return OnBatchWithEntry<WideSet>(h, batch, e, status, [&](BookStore& store, BookStore::Batch& b, Record r) {
+            return store.BatchAddWithId(b, std::move(r), static_cast<uint16_t>(e->id));
+        });
+    });
+}
+int PbBatchModifyEntry(PB* h, PbBatch batch, int id, PBE* e, int* status) {
+    return Guarded(status, [&] {
+        return OnBatchWithEntry<NarrowSet>(h, batch, e, status, [&](BookStore& store, BookStore::Batch& b, Record r) {
+            return store.BatchModify(b, static_cast<uint16_t>(id), r);
+        });
+    });
+}
+int WPbBatchModifyEntry(WPB* h, PbBatch batch, int id, WPBE* e, int* status) {
+    return Guarded(status, [&] {
+        return OnBatchWithEntry<WideSet>(h, batch, e, status, [&](BookStore& store, BookStore::Batch& b, Record r) {
+            return store.BatchModify(b, static_cast<uint16_t>(id), r);
+        });
+    });
+}
+int PbBatchRemoveEntry(PbBatch batch, int id, int* status) {
+    return Guarded(status, [&] {
+        return OnBatch(batch, status, [&](BookStore& store, BookStore::Batch& b) {
+            return store.BatchRemove(b, static_cast<uint16_t>(id));
+        });
+    });
+}
+int PbBatchRemoveFromGroup(PbBatch batch, int group, int member, int* status) {
+    return Guarded(status, [&] {
+        return OnBatch(batch, status, [&](BookStore& store, BookStore::Batch& b) {
+            return store.BatchRemoveMember(b, static_cast<uint16_t>(group), static_cast<uint16_t>(member));
+        });
+    });
 }

@@ -240,8 +240,6 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 //   WPbBeginBatch(&header, &batch, &status);        // reads the book
 //   WPbBatchAddEntry(&header, batch, &entry, &status);  // for each record
 //   PbBatchAddToGroup(batch, groupId, entryId, &status);
-//   WPbBatchModifyEntry(&header, batch, id, &entry, &status);
-//   PbBatchRemoveEntry(batch, id, &status);
 //   WPbCommitBatch(&header, batch, &status);        // one frame, one flush
 //   PbEndBatch(batch);                              // always, once
 //
@@ -252,9 +250,7 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 //   would check it, against the book as read at the beginning plus the
 //   batch's earlier changes: 18 for a name already in the book or in the
 //   batch, 16 when the book with the batch holds 1000 records (or the group
-//   1000 members), 2 or 87 for a member that is not an entry of either, 2
-//   for a change or removal of a record that is in neither. A removal drops
-//   the entry from every group that holds it, as the single call does. A
+//   1000 members), 2 or 87 for a member that is not an entry of either. A
 //   refused change is not part of the batch; the others are kept. An add
 //   writes the record's id into the entry as the single add does.
 // - The commit takes the book lock only while it writes: it reads the book
@@ -276,17 +272,14 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 //   once, like a single change.
 typedef struct PbBatchState* PbBatch;
 
-#define NVFPD02_BATCH_EXPORTS(X)                                                                 \
-    X(PbBeginBatch, int, (PB * header, PbBatch * batch, int* status))                            \
-    X(PbBatchAddEntry, int, (PB * header, PbBatch batch, PBE * entry, int* status))              \
-    X(PbCommitBatch, int, (PB * header, PbBatch batch, int* status))                             \
-    X(WPbBeginBatch, int, (WPB * header, PbBatch * batch, int* status))                          \
-    X(WPbBatchAddEntry, int, (WPB * header, PbBatch batch, WPBE * entry, int* status))           \
-    X(WPbCommitBatch, int, (WPB * header, PbBatch batch, int* status))                           \
-    X(PbBatchAddToGroup, int, (PbBatch batch, int groupId, int memberId, int* status))           \
-    X(PbBatchModifyEntry, int, (PB * header, PbBatch batch, int id, PBE* entry, int* status))    \
-    X(WPbBatchModifyEntry, int, (WPB * header, PbBatch batch, int id, WPBE* entry, int* status)) \
-    X(PbBatchRemoveEntry, int, (PbBatch batch, int id, int* status))                             \
+#define NVFPD02_BATCH_EXPORTS(X)                                                       \
+    X(PbBeginBatch, int, (PB * header, PbBatch * batch, int* status))                  \
+    X(PbBatchAddEntry, int, (PB * header, PbBatch batch, PBE * entry, int* status))    \
+    X(PbCommitBatch, int, (PB * header, PbBatch batch, int* status))                   \
+    X(WPbBeginBatch, int, (WPB * header, PbBatch * batch, int* status))                \
+    X(WPbBatchAddEntry, int, (WPB * header, PbBatch batch, WPBE * entry, int* status)) \
+    X(WPbCommitBatch, int, (WPB * header, PbBatch batch, int* status))                 \
+    X(PbBatchAddToGroup, int, (PbBatch batch, int groupId, int memberId, int* status)) \
     X(PbEndBatch, int, (PbBatch batch))
 
 #if defined(NVFPD02_BUILDING) || !defined(_WIN32)
@@ -359,9 +352,84 @@ NVFPD02_MAINTENANCE_EXPORTS(NVFPD02_DECLARE)
 #undef NVFPD02_DECLARE
 #endif
 
+// The book's history of changes, and the batch calls an undo needs.
+//
+// The program keeps, in the book, a history of its changes so that any of
+// them can be undone later, by any editor, after a restart or a crash. The
+// engine stores each change's history entry as the program's bytes, without
+// reading them, in the same frame as the change it describes: one write, one
+// flush, so the change and its entry are durable together or not at all.
+//
+//   WPbBeginBatch(&header, &batch, &status);
+//   PbBatchSetHistory(batch, bytes, size, &status);   // stored with the commit
+//   WPbBatchModifyEntry(&header, batch, id, &entry, &status);
+//   PbBatchRemoveEntry(batch, id, &status);
+//   PbBatchRemoveFromGroup(batch, groupId, entryId, &status);
+//   WPbBatchAddEntryWithId(&header, batch, &entry, &status);  // entry.id kept
+//   WPbCommitBatch(&header, batch, &status);
+//
+//   PbHistory history;
+//   WPbGetHistory(&header, &history, -1, NULL, NULL, NULL, &status);
+//   WPbGetHistory(&header, NULL, i, &serial, bytes, &size, &status);
+//
+// - A batch carries at most one history entry (a later call replaces it; 87
+//   beyond 16 MiB); its commit stores it as the newest, under the book's
+//   next serial (1, 2, ...; given under the book lock, so two editors never
+//   share one). A batch that carries an entry is committed only on the book
+//   as it was begun: when another editor changed the book since, the
+//   commit fails with 1006 and writes nothing (the entry tells the records
+//   as the batch found them; begin again and redo the changes). A batch that
+//   adds a record with its id is committed only with the ids its changes
+//   were checked with, else 1006. A batch of only an entry stores it.
+// - The batch's modify, remove and membership removal are checked at once,
+//   as the single calls are (2, 87, 18), against the book plus the batch's
+//   earlier changes. AddEntryWithId adds a record under entry.id (87 for an
+//   id that is not valid, 18 when a record holds it or the batch removed
+//   it; other checks as an add); a removed id is otherwise never given again.
+// - The book keeps the newest entries: at most 1000, at most 1 MiB of their
+//   bytes together (always the newest one); the oldest go first. A
+//   compaction keeps them.
+// - GetHistory with a PbHistory writes how many entries the book keeps,
+//   their bytes, the next serial and `available`: 0 when an entry failed its
+//   checks or damage cost the book records (the records open as always; the
+//   history no longer tells how they came to be). With an index (oldest
+//   first, 0 .. count - 1) it writes the entry's serial and, when bytes is
+//   non-null and *size is large enough, its bytes; *size is set to the
+//   entry's size either way (87 when the buffer is too small, 2 for an index
+//   out of range). Works on a read-only open.
+// - Books without history (written before, or by another program) open as
+//   always, with an empty history.
+struct PbHistory {
+    uint32_t available;
+    uint32_t count;
+    uint32_t bytes;
+    uint32_t nextSerial;
+};
+static_assert(sizeof(PbHistory) == 16, "PbHistory layout");
+
+#define NVFPD02_HISTORY_EXPORTS(X)                                                                                 \
+    X(PbGetHistory, int, (PB * header, PbHistory * history, int index, uint32_t* serial, void* bytes,             \
+                          uint32_t* size, int* status))                                                           \
+    X(WPbGetHistory, int, (WPB * header, PbHistory * history, int index, uint32_t* serial, void* bytes,           \
+                           uint32_t* size, int* status))                                                          \
+    X(PbBatchSetHistory, int, (PbBatch batch, const void* bytes, uint32_t size, int* status))                     \
+    X(PbBatchAddEntryWithId, int, (PB * header, PbBatch batch, PBE * entry, int* status))                         \
+    X(WPbBatchAddEntryWithId, int, (WPB * header, PbBatch batch, WPBE * entry, int* status))                      \
+    X(PbBatchModifyEntry, int, (PB * header, PbBatch batch, int id, PBE* entry, int* status))                     \
+    X(WPbBatchModifyEntry, int, (WPB * header, PbBatch batch, int id, WPBE* entry, int* status))                  \
+    X(PbBatchRemoveEntry, int, (PbBatch batch, int id, int* status))                                              \
+    X(PbBatchRemoveFromGroup, int, (PbBatch batch, int groupId, int memberId, int* status))
+
+#if defined(NVFPD02_BUILDING) || !defined(_WIN32)
+#define NVFPD02_DECLARE(name, ret, args) NVFPD02_API ret NVFPD02_CALL name args;
+NVFPD02_HISTORY_EXPORTS(NVFPD02_DECLARE)
+#undef NVFPD02_DECLARE
+#endif
+
 // Function pointer types, e.g. PFN_WPbOpenPhonebook.
 #define NVFPD02_DECLARE_PFN(name, ret, args) typedef ret(NVFPD02_CALL* PFN_##name) args;
 NVFPD02_EXPORTS(NVFPD02_DECLARE_PFN)
 NVFPD02_BATCH_EXPORTS(NVFPD02_DECLARE_PFN)
 NVFPD02_MAINTENANCE_EXPORTS(NVFPD02_DECLARE_PFN)
+NVFPD02_HISTORY_EXPORTS(NVFPD02_DECLARE_PFN)
 #undef NVFPD02_DECLARE_PFN

@@ -107,6 +107,11 @@ ChangeSummary Summarize(ChangeKind kind, const std::vector<RecordChange>& record
         case ChangeKind::GroupChange:
             if (rc.before && rc.after) count(*rc.after);
             break;
+        case ChangeKind::Merge:
+            // The entries merged away, named by the one kept.
+            if (rc.before && !rc.after) ++s.count;
+            if (rc.before && rc.after && !rc.after->isGroup) s.name = rc.after->name;
+            break;
         case ChangeKind::AddMembers:
             if (rc.before && rc.after && rc.after->isGroup) {
                 if (s.groups == 0) s.name = rc.after->name;

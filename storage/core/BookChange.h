@@ -61,8 +61,9 @@ enum class ChangeKind : uint8_t {
     GroupChange = 5,      // a group's name and members from the group dialog
     AddMembers = 6,       // the add-members dialog
     Import = 7,           // a whole file
+    Merge = 8,            // duplicates merged into one kept entry
 };
-constexpr uint8_t kLastChangeKind = 7;
+constexpr uint8_t kLastChangeKind = 8;
 
 // Whether a change was made by the user directly or by undoing or redoing an
 // earlier one (which it then names). Stored in books.

@@ -66,7 +66,7 @@ struct BookService::Wide {
     static void BatchAdd(const EngineBatchFunctions& f, Header* h, PbBatch b, Entry* e, int* s) {
         f.WPbBatchAddEntry(h, b, e, s);
     }
-    static void BatchModify(const EngineBatchFunctions& f, Header* h, PbBatch b, int id, Entry* e, int* s) {
+    static void BatchModify(const EngineHistoryFunctions& f, Header* h, PbBatch b, int id, Entry* e, int* s) {
         f.WPbBatchModifyEntry(h, b, id, e, s);
     }
     static void CommitBatch(const EngineBatchFunctions& f, Header* h, PbBatch b, int* s) { f.WPbCommitBatch(h, b, s); }
@@ -108,7 +108,7 @@ struct BookService::Narrow {
     static void BatchAdd(const EngineBatchFunctions& f, Header* h, PbBatch b, Entry* e, int* s) {
         f.PbBatchAddEntry(h, b, e, s);
     }
-    static void BatchModify(const EngineBatchFunctions& f, Header* h, PbBatch b, int id, Entry* e, int* s) {
+    static void BatchModify(const EngineHistoryFunctions& f, Header* h, PbBatch b, int id, Entry* e, int* s) {
         f.PbBatchModifyEntry(h, b, id, e, s);
     }
     static void CommitBatch(const EngineBatchFunctions& f, Header* h, PbBatch b, int* s) { f.PbCommitBatch(h, b, s); }
@@ -370,6 +370,16 @@ template <class M>
 int BookService::AddWith(typename M::Entry* entry) {
     typename M::Header& header = M::HeaderOf(*this);
     if (header.hFile == -1 || !M::FunctionsOf(*this)) return PB_STATUS_BAD_HANDLE;
+    if constexpr (M::kUnicode) {
+        if (m_change) {
+            BookOperation op;
+            op.kind = OperationKind::Add;
+            return RunInChange(op, entry, nullptr);
+        }
+        if (KeepsHistory() && !m_batch)
+            return AsOneChange(entry->kind == PB_KIND_GROUP ? ChangeKind::NewGroup : ChangeKind::NewEntry,
+                               [&] { return AddWith<M>(entry); });
+    }
     int status = 0;
     if (m_batch)
         M::BatchAdd(*m_engine.batch, &header, m_batch, entry, &status);
@@ -390,6 +400,17 @@ template <class M>
 int BookService::ModifyWith(int id, typename M::Entry* entry) {
     typename M::Header& header = M::HeaderOf(*this);
     if (header.hFile == -1 || !M::FunctionsOf(*this)) return PB_STATUS_BAD_HANDLE;
+    if constexpr (M::kUnicode) {
+        if (m_change && !m_change->fromBatch) {
+            BookOperation op;
+            op.kind = OperationKind::Modify;
+            op.id = static_cast<uint16_t>(id);
+            return RunInChange(op, entry, nullptr);
+        }
+        if (KeepsHistory() && !m_batch)
+            return AsOneChange(entry->kind == PB_KIND_GROUP ? ChangeKind::GroupChange : ChangeKind::EntryProperties,
+                               [&] { return ModifyWith<M>(id, entry); });
+    }
     if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
     int status = 0;
     M::FunctionsOf(*this)->ModifyEntry(&header, id, entry, &status);
@@ -432,6 +453,13 @@ int BookService::Modify(int id, const BookRecord& record) {
 
 int BookService::Remove(int id) {
     if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    if (m_change && !m_change->fromBatch) {
+        BookOperation op;
+        op.kind = OperationKind::Remove;
+        op.id = static_cast<uint16_t>(id);
+        return RunInChange(op, nullptr, nullptr);
+    }
+    if (KeepsHistory() && !m_batch) return AsOneChange(ChangeKind::Delete, [&] { return Remove(id); });
     if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
     int status = 0;
     if (m_unicode)
@@ -443,6 +471,15 @@ int BookService::Remove(int id) {
 
 int BookService::AddToGroup(int groupId, int memberId) {
     if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    if (m_change) {
+        BookOperation op;
+        op.kind = OperationKind::AddMember;
+        op.id = static_cast<uint16_t>(groupId);
+        op.member = static_cast<uint16_t>(memberId);
+        return RunInChange(op, nullptr, nullptr);
+    }
+    if (KeepsHistory() && !m_batch)
+        return AsOneChange(ChangeKind::AddMembers, [&] { return AddToGroup(groupId, memberId); });
     int status = 0;
     if (m_batch)
         m_engine.batch->PbBatchAddToGroup(m_batch, groupId, memberId, &status);
@@ -455,6 +492,15 @@ int BookService::AddToGroup(int groupId, int memberId) {
 
 int BookService::RemoveFromGroup(int groupId, int memberId) {
     if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    if (m_change && !m_change->fromBatch) {
+        BookOperation op;
+        op.kind = OperationKind::RemoveMember;
+        op.id = static_cast<uint16_t>(groupId);
+        op.member = static_cast<uint16_t>(memberId);
+        return RunInChange(op, nullptr, nullptr);
+    }
+    if (KeepsHistory() && !m_batch)
+        return AsOneChange(ChangeKind::GroupChange, [&] { return RemoveFromGroup(groupId, memberId); });
     // A removal would be a change of its own outside the batch.
     if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
     int status = 0;
@@ -469,6 +515,12 @@ int BookService::RemoveFromGroup(int groupId, int memberId) {
 
 int BookService::BeginBatch() {
     if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    // A batch of the program is an import: one change of the history.
+    if (KeepsHistory()) {
+        int status = BeginChange(ChangeKind::Import);
+        if (status == 0) m_change->fromBatch = true;
+        return status;
+    }
     if (!m_engine.batch) return kNoEngine;
     if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
     int status = 0;
@@ -489,26 +541,44 @@ int BookService::BatchModifyWith(int id, const entryrules::Values& values) {
     int status = GetWith<M>(buffer.get(), u"", u"", id);
     if (status != 0) return status;
     PutValues(values, buffer.get());
-    M::BatchModify(*m_engine.batch, &M::HeaderOf(*this), m_batch, id, buffer.get(), &status);
+    if constexpr (M::kUnicode) {
+        // Inside a change of the history the call is kept with it.
+        if (m_change) {
+            BookOperation op;
+            op.kind = OperationKind::Modify;
+            op.id = static_cast<uint16_t>(id);
+            return RunInChange(op, buffer.get(), nullptr);
+        }
+    }
+    M::BatchModify(*m_engine.history, &M::HeaderOf(*this), m_batch, id, buffer.get(), &status);
     return status;
 }
 
 int BookService::BatchModify(int id, const entryrules::Values& values) {
+    if (!m_engine.history) return kNoEngine;
     if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
     if (!m_batch) return PB_STATUS_INVALID_ARGUMENT;
     return m_unicode ? BatchModifyWith<Wide>(id, values) : BatchModifyWith<Narrow>(id, values);
 }
 
 int BookService::BatchRemove(int id) {
+    if (!m_engine.history) return kNoEngine;
     if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
     if (!m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    if (m_change) {
+        BookOperation op;
+        op.kind = OperationKind::Remove;
+        op.id = static_cast<uint16_t>(id);
+        return RunInChange(op, nullptr, nullptr);
+    }
     int status = 0;
-    m_engine.batch->PbBatchRemoveEntry(m_batch, id, &status);
+    m_engine.history->PbBatchRemoveEntry(m_batch, id, &status);
     return status;
 }
 
 int BookService::CommitBatch() {
     if (!m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    if (m_change) return CommitChange();
     int status = 0;
     if (m_unicode)
         Wide::CommitBatch(*m_engine.batch, &m_wideHeader, m_batch, &status);
@@ -518,6 +588,7 @@ int BookService::CommitBatch() {
 }
 
 void BookService::EndBatch() {
+    m_change.reset();
     if (!m_batch) return;
     m_engine.batch->PbEndBatch(m_batch);
     m_batch = nullptr;

@@ -14,12 +14,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/include/nvfpd02.h"
+#include "storage/core/BookChange.h"
 #include "storage/core/BookRecord.h"
+#include "storage/core/ChangeHistory.h"
+#include "storage/core/ChangePlan.h"
 #include "storage/core/EngineAccess.h"
 #include "storage/core/SearchPatternList.h"
 
@@ -29,6 +33,24 @@ constexpr int kNoEngine = -1;
 // The narrow set takes ANSI file names, and the code page cannot name this
 // file exactly (a lossy name would open another file).
 constexpr int kPathNotNarrow = -2;
+
+// The history of changes cannot be read: a kept change failed its checks, or
+// damage cost the book records since (nothing in it may be undone).
+constexpr int kHistoryUnavailable = -3;
+// The change asked for is not (or no longer) in the book's history.
+constexpr int kNotInHistory = -4;
+// The change no longer applies: a later change is in the way (the outcome's
+// plan names the record).
+constexpr int kUndoConflict = -5;
+// Nothing to undo or redo.
+constexpr int kNothingToUndo = -6;
+
+// What an undo or a redo found: the change it takes back and the plan (the
+// operations, or the conflict that refuses it).
+struct UndoOutcome {
+    BookChange change;
+    ChangePlan plan;
+};
 
 // The program's book limit (entryrules::kMaxRecords) is the engine's.
 static_assert(entryrules::kMaxRecords == PB_MAX_RECORDS, "one book limit");
@@ -157,6 +179,38 @@ public:
     // a damaged book with every record that is intact).
     int GetDamage(BookDamage* damage);
 
+    // --- history ---------------------------------------------------------------------
+    // Every change made through the service on a book of the current format
+    // stores, in the same commit, its entry in the book's history (what, the
+    // records before and after, who with which program and when), so that it
+    // can be undone later by any editor or by nvpb. A single call is a change
+    // of its own; BeginChange .. CommitChange make several calls one change
+    // (a delete of several entries, a group's name and members), and a batch
+    // (BeginBatch) is an import. Inside a change the calls go into one
+    // engine batch: checked at once, written at the commit with one flush.
+    // When another editor changed the book meanwhile, the commit makes the
+    // calls again on the newer book (records added get its next free ids)
+    // and fails with 1006 only when one of them no longer holds.
+    void SetAuthor(ChangeProgram program, std::u16string user, int64_t (*clock)() = nullptr);
+    bool KeepsHistory() const;
+    int BeginChange(ChangeKind kind);
+    int CommitChange();
+    void EndChange();
+    bool InChange() const { return m_change != nullptr; }
+
+    // The book's history as kept now (oldest first); kHistoryUnavailable
+    // when it cannot be read (the entries that read are still listed).
+    int ReadHistory(ChangeHistory* history);
+    // Undoes the change of that serial (0: the newest that can be undone),
+    // as one change of its own, which can itself be undone. A dry run only
+    // plans. kUndoConflict when a later change is in the way (nothing
+    // written), kNotInHistory, kNothingToUndo, kHistoryUnavailable.
+    int Undo(uint32_t serial, bool dryRun, UndoOutcome* outcome);
+    // Redoes what the newest undo took back.
+    int Redo(bool dryRun, UndoOutcome* outcome);
+    // Every record of the book as a change sees it (all seven texts).
+    int ReadImages(std::vector<RecordImage>* images);
+
 private:
     struct Narrow;
     struct Wide;
@@ -183,6 +237,18 @@ private:
     template <class M>
     int DamageWith(BookDamage* damage);
     BookRecord Normalised(BookRecord record) const;
+    // A change being made: its kind, the book's records as it began and the
+    // calls made in it, in the form they can be made again on a newer book.
+    struct OpenChange {
+        ChangeKind kind = ChangeKind::Delete;
+        std::vector<RecordImage> before;
+        std::vector<BookOperation> operations;
+        bool fromBatch = false;  // begun by BeginBatch: an import
+    };
+    int AsOneChange(ChangeKind kind, const std::function<int()>& fn);
+    int RunInChange(const BookOperation& op, WPBE* entry, int* newId);
+    int StartChangeBatch(OpenChange& change);
+    int CommitReverting(const BookChange& reverted, const ChangePlan& plan);
 
     EngineAccess m_engine;
     PB m_narrowHeader;
@@ -190,6 +256,10 @@ private:
     bool m_unicode = true;
     bool m_readOnly = true;
     PbBatch m_batch = nullptr;
+    std::unique_ptr<OpenChange> m_change;
+    ChangeProgram m_program = ChangeProgram::Editor;
+    std::u16string m_user;
+    int64_t (*m_clock)() = nullptr;
     SearchPatternList m_narrowPatterns;
     SearchPatternList m_widePatterns;
 };

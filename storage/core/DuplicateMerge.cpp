@@ -59,7 +59,8 @@ private:
 int ApplyMerge(BookService& book, const entryrules::MergePlan& plan) {
     if (plan.status != entryrules::MergeStatus::kReady || plan.removedIds.empty()) return PB_STATUS_INVALID_ARGUMENT;
     if (book.InBatch()) return PB_STATUS_INVALID_ARGUMENT;
-    int status = book.BeginBatch();
+    // One change of the book's history where it keeps one, else one batch.
+    int status = book.KeepsHistory() ? book.BeginChange(ChangeKind::Merge) : book.BeginBatch();
     if (status != 0) return status;
     BatchScope scope(book);
     // The others go first: the merged values may be one of theirs as they

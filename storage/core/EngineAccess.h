@@ -18,6 +18,7 @@ struct EngineAccess {
     const WideEngineFunctions* wide = nullptr;
     const EngineBatchFunctions* batch = nullptr;              // null: no batches (each add its own change)
     const EngineMaintenanceFunctions* maintenance = nullptr;  // null: no compaction
+    const EngineHistoryFunctions* history = nullptr;          // null: no history kept, no undo
     void (*closeNarrow)(int32_t file) = nullptr;
     void (*closeWide)(int32_t file) = nullptr;
     // Text in the ANSI code page and back; toAnsi drops whole characters

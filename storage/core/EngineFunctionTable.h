@@ -39,3 +39,10 @@ struct EngineMaintenanceFunctions {
     NVFPD02_MAINTENANCE_EXPORTS(NV_MAINTENANCE_SLOT)
 #undef NV_MAINTENANCE_SLOT
 };
+
+// The book's history of changes and the batch calls an undo needs.
+struct EngineHistoryFunctions {
+#define NV_HISTORY_SLOT(name, ret, args) PFN_##name name = nullptr;
+    NVFPD02_HISTORY_EXPORTS(NV_HISTORY_SLOT)
+#undef NV_HISTORY_SLOT
+};

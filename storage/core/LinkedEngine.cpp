@@ -50,12 +50,20 @@ const EngineAccess& LinkedEngine() {
 #undef NV_MAINTENANCE_LINK
         return m;
     }();
+    static const EngineHistoryFunctions history = [] {
+        EngineHistoryFunctions h;
+#define NV_HISTORY_LINK(name, ret, args) h.name = name;
+        NVFPD02_HISTORY_EXPORTS(NV_HISTORY_LINK)
+#undef NV_HISTORY_LINK
+        return h;
+    }();
     static const EngineAccess access = [] {
         EngineAccess a;
         a.wide = &wide;
         a.narrow = &narrow;
         a.batch = &batch;
         a.maintenance = &maintenance;
+        a.history = &history;
         a.closeWide = CloseDescriptor;
         a.closeNarrow = CloseDescriptor;
         a.toAnsi = ToAnsi;

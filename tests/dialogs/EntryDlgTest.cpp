@@ -622,3 +622,32 @@ TEST_F(EntryDlgTest, TheSameContactIsAskedAboutBeforeItIsSaved) {
         if (c.saved) EXPECT_EQ(L"Norvo", EntryInBook(book, c.name).at(2));
     }
 }
+
+// A new entry and a saved change of its properties are each a change of
+// the book: Edit > Undo names them and takes them back one at a time.
+TEST_F(EntryDlgTest, NewEntryAndPropertiesAreUndoneOneAtATime) {
+    auto w = Open({{L"Alice", L"123"}});
+    answerer.Queue([&](HWND dialog) {
+        Type(dialog, IDC_ENTRY_NAME, L"Zoe");
+        Type(dialog, IDC_ENTRY_FAX, L"555");
+        Click(dialog, IDOK);
+    });
+    w->Command(IDM_EDIT_NEW_ENTRY);
+    Properties(*w, L"Zoe", [&](HWND dialog) {
+        Type(dialog, IDC_ENTRY_NAME, L"Zoe Lindqvist");
+        Click(dialog, IDOK);
+    });
+    ASSERT_EQ((Texts{L"Zoe Lindqvist", L"555", L"", L"", L"", L""}), EntryInBook(book, L"Zoe Lindqvist"));
+    auto undoText = [&] {
+        wchar_t text[128] = {};
+        GetMenuStringW(GetMenu(w->hwnd()), IDM_EDIT_UNDO, text, 128, MF_BYCOMMAND);
+        return std::wstring(text);
+    };
+    EXPECT_EQ(L"&Undo changes to Zoe Lindqvist\tCtrl+Z", undoText());
+    w->Command(IDM_EDIT_UNDO);
+    EXPECT_EQ((Texts{L"Zoe", L"555", L"", L"", L"", L""}), EntryInBook(book, L"Zoe"));
+    EXPECT_EQ(L"&Undo new entry Zoe\tCtrl+Z", undoText());
+    w->Command(IDM_EDIT_UNDO);
+    EXPECT_FALSE(Contains(w->Rows(), L"Zoe"));
+    EXPECT_TRUE(Contains(w->Rows(), L"Alice"));
+}

@@ -543,3 +543,24 @@ TEST_F(GroupDlgTest, EachDialogOpensItsHelpTopic) {
 }
 
 }  // namespace
+
+// A group's new name and the members taken out are one change of the book:
+// Edit > Undo names it and brings both back at once.
+TEST_F(GroupDlgTest, ANameAndMembersSavedTogetherAreUndoneTogether) {
+    MakeBook(book, true, kTeamBook);
+    AddMembersInBook(book, L"Team", {L"Ann", L"Bob", L"Cy"});
+    auto w = Reopen();
+    Properties(*w, L"[Team]", {[&](HWND dialog) {
+        SetWindowTextW(GetDlgItem(dialog, IDC_GROUP_NAME), L"Crew");
+        SelectListRows(List(dialog, IDC_GROUP_MEMBERS), {0, 2});
+        Click(dialog, IDC_BTN_REMOVE_MEMBER);
+        Click(dialog, IDOK);
+    }});
+    ASSERT_EQ(1u, MembersInBook(book, L"Crew").size());
+    wchar_t text[128] = {};
+    GetMenuStringW(GetMenu(w->hwnd()), IDM_EDIT_UNDO, text, 128, MF_BYCOMMAND);
+    EXPECT_EQ(0u, std::wstring(text).find(L"&Undo changes to ")) << text;
+    w->Command(IDM_EDIT_UNDO);
+    EXPECT_EQ((Texts{L"Ann", L"Bob", L"Cy"}), MembersInBook(book, L"Team"));
+    EXPECT_TRUE(Contains(w->Rows(), L"[Team]"));
+}

@@ -1,5 +1,7 @@
 #include "CoreTestSupport.h"
 
+#include "Crc32c.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +15,13 @@ const pbcore::AnsiCodec& Codec() {
 
 std::string Dump(const Book& book) {
     std::string out = "next " + std::to_string(book.nextId) + "\n";
+    // The history before the records, so that a later add extends the dump.
+    if (!book.history.entries.empty() || book.history.damaged)
+        out += "history next " + std::to_string(book.history.nextSerial) + (book.history.damaged ? " damaged" : "") +
+               "\n";
+    for (const auto& e : book.history.entries)
+        out += "h" + std::to_string(e->serial) + " " + std::to_string(e->bytes.size()) + " " +
+               std::to_string(pbcore::Crc32c(e->bytes.data(), e->bytes.size(), 0)) + "\n";
     for (const auto& r : book.records) {
         out += std::to_string(r->id) + (r->kind == pbcore::kKindGroup ? " G" : " E");
         for (unsigned f = 0; f < pbcore::kTextFieldCount; ++f) {

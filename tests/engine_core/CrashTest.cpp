@@ -30,7 +30,13 @@ MemBook BaseBook(Format format, Ids* ids) {
     ids->other = b.Add(Group(u"Other"));
     EXPECT_EQ(Status::Ok, b.store.AddMember(&b.book, ids->team, ids->anna));
     EXPECT_EQ(Status::Ok, b.store.AddMember(&b.book, ids->team, ids->bob));
-    EXPECT_EQ(Status::Ok, b.store.AddMember(&b.book, ids->other, ids->bob));
+    // The last change keeps a history entry, which every later change,
+    // compaction and crash must keep too.
+    BookStore::Batch batch;
+    EXPECT_EQ(Status::Ok, b.store.BeginBatch(&b.book, &batch));
+    EXPECT_EQ(Status::Ok, b.store.BatchAddMember(batch, ids->other, ids->bob));
+    batch.history = std::make_shared<const std::string>(300, 'b');
+    EXPECT_EQ(Status::Ok, b.store.CommitBatch(&b.book, batch));
     return b;
 }
 
@@ -107,6 +113,24 @@ Status BatchOfAdds(BookStore& s, BookPtr* b, const Ids& ids) {
     return s.CommitBatch(b, batch);
 }
 
+// An undo as the program makes it: records restored, removed, changed and
+// memberships taken back, with a history entry of several parts, as one
+// batch.
+Status UndoLikeBatch(BookStore& s, BookPtr* b, const Ids& ids) {
+    BookStore::Batch batch;
+    Status st = s.BeginBatch(b, &batch);
+    if (st != Status::Ok) return st;
+    EXPECT_EQ(Status::Ok, s.BatchRemove(batch, ids.bob));
+    EXPECT_EQ(Status::Ok, s.BatchModify(batch, ids.carl, Entry(u"S\u00F8ren \u00D8rsted", u"+45 33 99 99 99")));
+    EXPECT_EQ(Status::Ok, s.BatchRemoveMember(batch, ids.team, ids.anna));
+    EXPECT_EQ(Status::Ok, s.BatchAddWithId(batch, Entry(u"Restored", u"+1 555 0199"), 700));
+    EXPECT_EQ(Status::Ok, s.BatchAddMember(batch, ids.team, 700));
+    std::string note(9000, '\0');
+    for (size_t i = 0; i < note.size(); ++i) note[i] = char(i * 7);
+    batch.history = std::make_shared<const std::string>(std::move(note));
+    return s.CommitBatch(b, batch);
+}
+
 using Change = std::function<Status(BookStore&, BookPtr*, const Ids&)>;
 
 enum class Base { Plain, CompactAfterLog, CompactToFront, GrowthStep };
@@ -152,6 +176,9 @@ const Scenario kScenarios[] = {
     {"batch of adds and memberships", Base::Plain, BatchOfAdds},
     {"batch on a log due for compaction", Base::CompactAfterLog, BatchOfAdds},
     {"batch that grows the file", Base::GrowthStep, BatchOfAdds},
+    {"undo with its history entry", Base::Plain, UndoLikeBatch},
+    {"undo that compacts after the log", Base::CompactAfterLog, UndoLikeBatch},
+    {"undo that compacts to the front", Base::CompactToFront, UndoLikeBatch},
     {"modify that compacts after the log", Base::CompactAfterLog, ModifyAnna},
     {"modify that compacts to the front", Base::CompactToFront, ModifyAnna},
     {"modify that grows the file", Base::GrowthStep, ModifyAnna},

@@ -1459,3 +1459,104 @@ TEST_F(NvpbTest, MergeKeepsOneRecordWithTheOthersGroups) {
         EXPECT_EQ(ReadBook().size(), 4u);
     }
 }
+
+namespace {
+
+// The editor's own changes, as the editor makes them through the book
+// service: an entry, its rename and an import of three contacts.
+void EditorChanges(const std::string& path) {
+    BookService editor(storagecore::LinkedEngine());
+    ASSERT_EQ(0, editor.Create(U16(path), true));
+    editor.SetAuthor(storagecore::ChangeProgram::Editor, u"anna");
+    BookRecord r;
+    r.values[entryrules::kName] = u"Anna";
+    r.values[entryrules::kFax] = u"1";
+    int anna = 0;
+    ASSERT_EQ(0, editor.Add(r, &anna));
+    r.values[entryrules::kName] = u"Anna Lindqvist";
+    ASSERT_EQ(0, editor.Modify(anna, r));
+    ASSERT_EQ(0, editor.BeginBatch());
+    for (const char16_t* name : {u"Row A", u"Row B", u"Row C"}) {
+        r.values[entryrules::kName] = name;
+        ASSERT_EQ(0, editor.Add(r, nullptr));
+    }
+    ASSERT_EQ(0, editor.CommitBatch());
+    editor.EndBatch();
+}
+
+}  // namespace
+
+// The editor's import undone by nvpb after the editor closed: the history
+// names who did what, a dry run lists and changes nothing, the undo is a
+// change of its own.
+TEST_F(NvpbTest, HistoryAndUndoOfTheEditorsImport) {
+    EditorChanges(book);
+    Result r = Nvpb({"history", book});
+    ASSERT_EQ(0, r.exit) << r.err;
+    std::istringstream lines(r.out);
+    std::string header, newest, older;
+    std::getline(lines, header);
+    std::getline(lines, newest);
+    std::getline(lines, older);
+    EXPECT_EQ(0u, header.find("number")) << r.out;
+    EXPECT_EQ(0u, newest.find("3 ")) << r.out;
+    EXPECT_NE(std::string::npos, newest.find("anna")) << r.out;
+    EXPECT_NE(std::string::npos, newest.find("editor")) << r.out;
+    EXPECT_NE(std::string::npos, newest.find("import of 3 contacts")) << r.out;
+    EXPECT_NE(std::string::npos, older.find("changes to \"Anna Lindqvist\"")) << r.out;
+
+    r = Nvpb({"history", book, "--format", "json"});
+    ASSERT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ(0u, r.out.find("{\"number\":3,")) << r.out;
+    EXPECT_EQ(3, std::count(r.out.begin(), r.out.end(), '\n'));
+
+    const std::string before = ReadFile(book);
+    r = Nvpb({"undo", book, "--dry-run"});
+    ASSERT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ(3, std::count(r.out.begin(), r.out.end(), '\n')) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("remove entry \"Row B\"")) << r.out;
+    EXPECT_EQ(before, ReadFile(book)) << "a dry run writes nothing";
+
+    r = Nvpb({"undo", book});
+    ASSERT_EQ(0, r.exit) << r.err;
+    ASSERT_EQ(1u, ReadBook().size());
+    r = Nvpb({"history", book});
+    EXPECT_NE(std::string::npos, r.out.find("undo of import of 3 contacts")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("nvpb")) << r.out;
+
+    // The next undo goes one level further down: the rename.
+    r = Nvpb({"undo", book});
+    ASSERT_EQ(0, r.exit) << r.err;
+    EXPECT_EQ(u"Anna", ReadBook().at(0).values[entryrules::kName]);
+}
+
+TEST_F(NvpbTest, UndoRefusedByALaterChangeNamesTheRecord) {
+    EditorChanges(book);
+    // nvpb renames Anna after the editor did.
+    ASSERT_EQ(0, Nvpb({"modify", book, "Anna Lindqvist", "--name", "Anna Berg"}).exit);
+    const std::string before = ReadFile(book);
+    Result r = Nvpb({"undo", book, "2"});
+    EXPECT_EQ(1, r.exit);
+    EXPECT_NE(std::string::npos, r.err.find("\"Anna Berg\"")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("later change")) << r.err;
+    EXPECT_EQ(before, ReadFile(book));
+
+    struct Case {
+        std::vector<std::string> args;
+        int exit;
+        const char* says;
+    } cases[] = {
+        {{"undo", book, "99"}, 1, "not in the book's history"},
+        {{"undo", book, "two"}, 1, "not a change number"},
+        {{"undo", book, "0"}, 1, "not a change number"},
+        {{"history", book, "--format", "csv"}, 1, "table or json"},
+        {{"undo", dir + "/missing.xpb"}, 2, "missing.xpb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        r = Nvpb(c.args);
+        EXPECT_EQ(c.exit, r.exit);
+        EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
+    }
+    EXPECT_EQ(before, ReadFile(book));
+}
