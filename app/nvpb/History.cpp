@@ -68,7 +68,7 @@ std::u16string DescribeChange(const ChangeHeader& h) {
         if (s.count == 1)
             what = u"delete of " + Quoted(s.name);
         else
-            what = u"delete of " + (s.groups == 0        ? Count(s.count, "entry", "entries")
+            what = u"delete of " + (s.groups == 0         ? Count(s.count, "entry", "entries")
                                     : s.groups == s.count ? Count(s.count, "group", "groups")
                                                           : Count(s.count, "record", "records"));
         break;
@@ -88,8 +88,7 @@ std::u16string DescribeChange(const ChangeHeader& h) {
 int History(const ParsedCommand& cmd, Host& host) {
     const std::u16string& path = cmd.positional[0];
     OutputFormat format = OutputFormat::Table;
-    if (cmd.Has("format") &&
-        (!ParseOutputFormat(cmd.Value("format"), &format) || format == OutputFormat::Csv)) {
+    if (cmd.Has("format") && (!ParseOutputFormat(cmd.Value("format"), &format) || format == OutputFormat::Csv)) {
         host.Err(u"nvpb: --format takes table or json\nTry 'nvpb history --help'.\n");
         return kExitUsage;
     }
@@ -121,10 +120,9 @@ int History(const ParsedCommand& cmd, Host& host) {
                         Utf16Of(std::to_string(h.summary.records))});
         // One object per line, numbers as numbers.
         json += u"{\"number\":" + Utf16Of(std::to_string(h.serial)) + u",\"time\":" + JsonString(TimeText(h.time)) +
-                u",\"user\":" + JsonString(h.user) + u",\"program\":" + JsonString(program) +
-                u",\"what\":" + JsonString(DescribeChange(h)) + u",\"records\":" +
-                Utf16Of(std::to_string(h.summary.records)) + u",\"undoable\":" + (h.undoable ? u"true" : u"false") +
-                u"}\n";
+                u",\"user\":" + JsonString(h.user) + u",\"program\":" + JsonString(program) + u",\"what\":" +
+                JsonString(DescribeChange(h)) + u",\"records\":" + Utf16Of(std::to_string(h.summary.records)) +
+                u",\"undoable\":" + (h.undoable ? u"true" : u"false") + u"}\n";
     }
     if (format == OutputFormat::Json)
         host.Out(json);
@@ -171,8 +169,8 @@ int Undo(const ParsedCommand& cmd, Host& host) {
     switch (status) {
     case 0: break;
     case kUndoConflict:
-        message(u"change " + number + u" (" + DescribeChange(outcome.change.header) +
-                u") no longer applies: " + ConflictText(outcome.plan.conflict) + u"; nothing was changed");
+        message(u"change " + number + u" (" + DescribeChange(outcome.change.header) + u") no longer applies: " +
+                ConflictText(outcome.plan.conflict) + u"; nothing was changed");
         return kExitUsage;
     case kNotInHistory:
         message(u"change " + Utf16Of(std::to_string(serial)) + u" is not in the book's history (any more)");

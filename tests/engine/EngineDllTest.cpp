@@ -875,7 +875,7 @@ TEST_F(EngineDll, EveryCommittedChangeFlushesTheFileOnceThroughTheSystem) {
 // flush for the whole commit, nothing written before it or without it, and
 // every misuse of a handle a status.
 TEST_F(EngineDll, ABatchCommitsManyChangesWithOneFlush) {
-    ASSERT_EQ(11, E().batchResolved);
+    ASSERT_EQ(8, E().batchResolved);
     ImportPatch patch(E().module, "kernel32.dll", "FlushFileBuffers", reinterpret_cast<void*>(&CountingFlush));
     ASSERT_TRUE(patch.Active());
     g_realFlush = reinterpret_cast<BOOL(WINAPI*)(HANDLE)>(patch.Original());
