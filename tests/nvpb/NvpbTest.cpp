@@ -345,10 +345,18 @@ TEST_F(NvpbTest, CheckReportsDamageAndChangesNothing) {
 // it, keeping the damaged one, with exit 4 when records were lost and 0
 // when the damage cost nothing (one wrong byte is mended).
 TEST_F(NvpbTest, CheckNamesWhatDamageLostAndRepairWritesTheIntactRecords) {
-    MakeBook({Entry(u"Anna", u"5550101"), Entry(u"Bob", u"5550102"), Entry(u"Carl", u"5550103"),
-              Group(u"Team", {1, 2})});
+    MakeBook(
+        {Entry(u"Anna", u"5550101"), Entry(u"Bob", u"5550102"), Entry(u"Carl", u"5550103"), Group(u"Team", {1, 2})});
     const std::string whole = ReadFile(book);
-    const std::string bobFax("5\0" "5\0" "5\0" "0\0" "1\0" "0\0" "2\0", 14);
+    const std::string bobFax(
+        "5\0"
+        "5\0"
+        "5\0"
+        "0\0"
+        "1\0"
+        "0\0"
+        "2\0",
+        14);
     const size_t at = whole.find(bobFax);
     ASSERT_NE(at, std::string::npos);
     const std::string repaired = dir + "/team.repaired.xpb";
@@ -1416,6 +1424,36 @@ TEST_F(NvpbTest, DuplicatesListsTheSetsWithTheirReasons) {
 
 // A dry run tells what the merge then does and changes nothing; the merge
 // keeps one record with the more complete values and the others' groups.
+// A merge is one change of the book's history: listed by the entry kept,
+// and undone whole (the removed entry back under its id, in its groups).
+TEST_F(NvpbTest, AMergeIsUndoneWhole) {
+    MakeBook({Entry(u"Anna Lindqvist", u"+49 30 5557-1200"), Entry(u"anna lindqvist", u"030 55571200", u"Norvo"),
+              Group(u"Sales", {2})});
+    std::vector<BookRecord> before = ReadBook();
+    std::sort(before.begin(), before.end(), [](const BookRecord& a, const BookRecord& b) { return a.id < b.id; });
+    ASSERT_EQ(Nvpb({"merge", book, "1", "2", "--keep", "1", "--country", "49", "--area", "30"}).exit, 0);
+    ASSERT_EQ(ReadBook().size(), 2u);
+    Result history = Nvpb({"history", book});
+    ASSERT_EQ(history.exit, 0) << history.err;
+    const std::string newest = history.out.substr(history.out.find('\n') + 1);
+    EXPECT_NE(newest.substr(0, newest.find('\n')).find("merge of duplicates into \"Anna Lindqvist\""),
+              std::string::npos)
+        << history.out;
+    Result undone = Nvpb({"undo", book});
+    ASSERT_EQ(undone.exit, 0) << undone.err;
+    // The restored entry comes back under its id, wherever the engine's
+    // walk now finds it.
+    std::vector<BookRecord> back = ReadBook();
+    std::sort(back.begin(), back.end(), [](const BookRecord& a, const BookRecord& b) { return a.id < b.id; });
+    ASSERT_EQ(back.size(), before.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back[i].id, before[i].id);
+        EXPECT_EQ(back[i].values, before[i].values);
+        EXPECT_EQ(back[i].members, before[i].members);
+    }
+}
+
 TEST_F(NvpbTest, MergeKeepsOneRecordWithTheOthersGroups) {
     MakeBook({Entry(u"Anna Lindqvist", u"+49 30 5557-1200"), Entry(u"anna lindqvist", u"030 55571200", u"Norvo"),
               Entry(u"Bob", u"+49 30 5557-1200"), Group(u"Team", {1, 3}), Group(u"Sales", {2})});
