@@ -724,7 +724,7 @@ Status BookStore::BatchAddMember(Batch& batch, uint16_t group, uint16_t member) 
     Status s = WithMember(batch.base->format, batch.records, group, member, &p, &gi);
     if (s != Status::Ok || !p) return s;
     Batch::Op op;
-    op.add = false;
+    op.kind = Batch::Op::kMember;
     op.group = group;
     op.member = member;
     bool seen = std::find(batch.touched.begin(), batch.touched.end(), group) != batch.touched.end();
@@ -733,6 +733,45 @@ Status BookStore::BatchAddMember(Batch& batch, uint16_t group, uint16_t member) 
     batch.ops.push_back(std::move(op));
     batch.records[gi] = p;
     if (!seen) batch.touched.push_back(group);
+    return Status::Ok;
+}
+
+Status BookStore::BatchModify(Batch& batch, uint16_t id, const Record& rec) const {
+    if (!batch.base) return Status::InvalidArgument;
+    size_t i = 0;
+    while (i < batch.records.size() && batch.records[i]->id != id) ++i;
+    if (i == batch.records.size()) return Status::NotFound;
+    const Record& old = *batch.records[i];
+    auto r = std::make_shared<Record>(old);
+    std::u16string_view texts[kTextFieldCount];
+    for (unsigned f = 0; f < kTextFieldCount; ++f) texts[f] = rec.Text(f);
+    r->SetTexts(texts);
+    NormalizeTexts(*r, batch.base->format, codec_);
+    r->Seal();
+    bool same = true;
+    for (unsigned f = 0; f < kTextFieldCount; ++f) same = same && r->Text(f) == old.Text(f);
+    if (same) return Status::Ok;
+    // The keys are one per record (duplicates are refused), so the record's
+    // own key is the only one its new texts may share.
+    const std::u16string oldKey = DuplicateKey(old);
+    std::u16string newKey = DuplicateKey(*r);
+    if (newKey != oldKey && batch.keys.count(newKey) != 0) return Status::NameExists;
+    RecordPtr p = Finish(r, batch.base->format);
+    Batch::Op op;
+    op.kind = Batch::Op::kModify;
+    op.rec = p;
+    op.id = id;
+    const bool seen = std::find(batch.touched.begin(), batch.touched.end(), id) != batch.touched.end();
+    MakeRoom(batch.ops);
+    MakeRoom(batch.touched);
+    if (newKey != oldKey) {
+        batch.keys.reserve(batch.keys.size() + 1);
+        batch.keys.insert(std::move(newKey));
+        batch.keys.erase(oldKey);
+    }
+    batch.ops.push_back(std::move(op));
+    batch.records[i] = p;
+    if (!seen) batch.touched.push_back(id);
     return Status::Ok;
 }
 
@@ -745,10 +784,12 @@ Status BookStore::CheckAgain(const Batch& batch, const BookPtr& current, Batch* 
     for (size_t i = 0; i < newId.size(); ++i) newId[i] = static_cast<uint16_t>(i);
     for (const Batch::Op& op : batch.ops) {
         Status s;
-        if (op.add) {
+        if (op.kind == Batch::Op::kAdd) {
             uint16_t id = 0;
             s = BatchAdd(*again, *op.rec, &id);
             newId[op.id] = id;
+        } else if (op.kind == Batch::Op::kModify) {
+            s = BatchModify(*again, newId[op.id], *op.rec);
         } else {
             s = BatchAddMember(*again, newId[op.group], newId[op.member]);
         }

@@ -52,9 +52,10 @@ public:
     // memory the caller keeps.
     struct Batch {
         struct Op {
-            bool add = true;
-            RecordPtr rec;                   // an add: the record as the batch keeps it
-            uint16_t id = 0;                 // an add: the id it was given
+            enum Kind { kAdd, kMember, kModify };
+            Kind kind = kAdd;
+            RecordPtr rec;                   // an add or a modify: the record as the batch keeps it
+            uint16_t id = 0;                 // an add: the id it was given; a modify: the record changed
             uint16_t group = 0, member = 0;  // a membership
         };
         BookPtr base;                    // the state the changes were checked against
@@ -75,6 +76,10 @@ public:
     Status BatchAdd(Batch& batch, Record rec, uint16_t* id) const;
     // Adds an entry (of the book or of the batch) to a group (of either).
     Status BatchAddMember(Batch& batch, uint16_t group, uint16_t member) const;
+    // Replaces the texts of a record (of the book or of the batch), checked
+    // as Modify checks them; its kind and members stay. A change to the
+    // texts the record holds already is no change.
+    Status BatchModify(Batch& batch, uint16_t id, const Record& rec) const;
     // Writes the batch's changes as one commit. When another editor changed
     // the book since the batch began, the changes are checked again on the
     // newer state: Changed when one no longer holds, and nothing is written.

@@ -486,6 +486,19 @@ int BatchAddEntry(typename S::Header* h, PbBatch batch, typename S::Entry* e, in
     return Report(status, s);
 }
 
+template <class S>
+int BatchModifyEntry(typename S::Header* h, PbBatch batch, int id, typename S::Entry* e, int* status) {
+    if (e == nullptr || id <= 0 || id > 0xFFFF) return Report(status, Status::InvalidArgument);
+    Status s = CheckHeader<S>(h, true);
+    if (s != Status::Ok) return Report(status, s);
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    PbBatchState* state = BatchOf<S>(batch, h);
+    if (state == nullptr) return Report(status, Status::InvalidArgument);
+    auto io = host::FileIoOf(h->hFile);
+    BookStore store(io, SystemAnsiCodec(), false);
+    return Report(status, store.BatchModify(state->batch, static_cast<uint16_t>(id), ReadEntry<S>(h, e)));
+}
+
 int BatchAddToGroup(PbBatch batch, int group, int member, int* status) {
     std::lock_guard<std::mutex> lock(BatchMutex());
     PbBatchState* state = BatchOf<WideSet>(batch, nullptr);
@@ -636,6 +649,14 @@ int WPbBatchAddEntry(WPB* h, PbBatch batch, WPBE* e, int* status) {
 int WPbCommitBatch(WPB* h, PbBatch batch, int* status) {
     return Guarded(status, [&] { return CommitBatch<WideSet>(h, batch, status); });
 }
+int PbBatchModifyEntry(PB* h, PbBatch batch, int id, PBE* e, int* status) {
+    return Guarded(status, [&] { return BatchModifyEntry<NarrowSet>(h, batch, id, e, status); });
+}
+
+int WPbBatchModifyEntry(WPB* h, PbBatch batch, int id, WPBE* e, int* status) {
+    return Guarded(status, [&] { return BatchModifyEntry<WideSet>(h, batch, id, e, status); });
+}
+
 int PbBatchAddToGroup(PbBatch batch, int group, int member, int* status) {
     return Guarded(status, [&] { return BatchAddToGroup(batch, group, member, status); });
 }

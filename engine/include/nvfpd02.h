@@ -240,6 +240,7 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 //   WPbBeginBatch(&header, &batch, &status);        // reads the book
 //   WPbBatchAddEntry(&header, batch, &entry, &status);  // for each record
 //   PbBatchAddToGroup(batch, groupId, entryId, &status);
+//   WPbBatchModifyEntry(&header, batch, id, &entry, &status);  // a re-import's update
 //   WPbCommitBatch(&header, batch, &status);        // one frame, one flush
 //   PbEndBatch(batch);                              // always, once
 //
@@ -252,7 +253,10 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 //   batch, 16 when the book with the batch holds 1000 records (or the group
 //   1000 members), 2 or 87 for a member that is not an entry of either. A
 //   refused change is not part of the batch; the others are kept. An add
-//   writes the record's id into the entry as the single add does.
+//   writes the record's id into the entry as the single add does. A modify
+//   replaces the texts of a record of the book or of the batch (its kind and
+//   members stay), checked as PbModifyEntry checks them: 2 for an id of
+//   neither, 18 when the new texts are another record's name and fax.
 // - The commit takes the book lock only while it writes: it reads the book
 //   again and, when another editor changed it since the batch began, makes
 //   the batch's changes again on the newer state. If all still hold they are
@@ -280,7 +284,9 @@ typedef struct PbBatchState* PbBatch;
     X(WPbBatchAddEntry, int, (WPB * header, PbBatch batch, WPBE * entry, int* status)) \
     X(WPbCommitBatch, int, (WPB * header, PbBatch batch, int* status))                 \
     X(PbBatchAddToGroup, int, (PbBatch batch, int groupId, int memberId, int* status)) \
-    X(PbEndBatch, int, (PbBatch batch))
+    X(PbEndBatch, int, (PbBatch batch))                                                \
+    X(PbBatchModifyEntry, int, (PB * header, PbBatch batch, int id, PBE* entry, int* status)) \
+    X(WPbBatchModifyEntry, int, (WPB * header, PbBatch batch, int id, WPBE* entry, int* status))
 
 #if defined(NVFPD02_BUILDING) || !defined(_WIN32)
 #define NVFPD02_DECLARE(name, ret, args) NVFPD02_API ret NVFPD02_CALL name args;

@@ -66,6 +66,9 @@ struct BookService::Wide {
     static void BatchAdd(const EngineBatchFunctions& f, Header* h, PbBatch b, Entry* e, int* s) {
         f.WPbBatchAddEntry(h, b, e, s);
     }
+    static void BatchModify(const EngineBatchFunctions& f, Header* h, PbBatch b, int id, Entry* e, int* s) {
+        f.WPbBatchModifyEntry(h, b, id, e, s);
+    }
     static void CommitBatch(const EngineBatchFunctions& f, Header* h, PbBatch b, int* s) { f.WPbCommitBatch(h, b, s); }
     static void Compact(const EngineMaintenanceFunctions& f, Header* h, int* s) { f.WPbCompactPhonebook(h, s); }
     static void GetDamage(const EngineMaintenanceFunctions& f, Header* h, PbDamage* d, int i, Entry* e, int* s) {
@@ -104,6 +107,9 @@ struct BookService::Narrow {
     static void BeginBatch(const EngineBatchFunctions& f, Header* h, PbBatch* b, int* s) { f.PbBeginBatch(h, b, s); }
     static void BatchAdd(const EngineBatchFunctions& f, Header* h, PbBatch b, Entry* e, int* s) {
         f.PbBatchAddEntry(h, b, e, s);
+    }
+    static void BatchModify(const EngineBatchFunctions& f, Header* h, PbBatch b, int id, Entry* e, int* s) {
+        f.PbBatchModifyEntry(h, b, id, e, s);
     }
     static void CommitBatch(const EngineBatchFunctions& f, Header* h, PbBatch b, int* s) { f.PbCommitBatch(h, b, s); }
     static void Compact(const EngineMaintenanceFunctions& f, Header* h, int* s) { f.PbCompactPhonebook(h, s); }
@@ -377,9 +383,11 @@ template <class M>
 int BookService::ModifyWith(int id, typename M::Entry* entry) {
     typename M::Header& header = M::HeaderOf(*this);
     if (header.hFile == -1 || !M::FunctionsOf(*this)) return PB_STATUS_BAD_HANDLE;
-    if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
     int status = 0;
-    M::FunctionsOf(*this)->ModifyEntry(&header, id, entry, &status);
+    if (m_batch)
+        M::BatchModify(*m_engine.batch, &header, m_batch, id, entry, &status);
+    else
+        M::FunctionsOf(*this)->ModifyEntry(&header, id, entry, &status);
     return status;
 }
 

@@ -124,17 +124,18 @@ public:
     void PutValues(const entryrules::Values& values, WPBE* entry) const;
 
     // --- batches -------------------------------------------------------------------
-    // A batch: from BeginBatch on, adds and AddToGroup go into one change of
-    // the book, each checked by the engine at once (its status is that add's
-    // own: 18 a duplicate, 16 the book full, ...) and nothing written. The
+    // A batch: from BeginBatch on, adds, Modify and AddToGroup go into one
+    // change of the book, each checked by the engine at once (its status is
+    // that change's own: 18 a duplicate, 16 the book full, ...) and nothing
+    // written. The
     // ids the adds give serve AddToGroup within the batch. CommitBatch
     // writes all of it with one durable write, or nothing (its status says
     // why: 33 busy, 29 a write failed, 1006 another editor's change
     // meanwhile); a failed commit keeps the batch, so it can be tried again.
     // EndBatch drops what was not committed: a trial batch is one ended
     // without a commit, and tells what each add would do while changing
-    // nothing. Modify, Remove and RemoveFromGroup are refused (87) while a
-    // batch is open; Close ends it.
+    // nothing. Remove and RemoveFromGroup are refused (87) while a batch is
+    // open; Close ends it.
     int BeginBatch();
     int CommitBatch();
     void EndBatch();

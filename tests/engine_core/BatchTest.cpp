@@ -217,5 +217,100 @@ TEST(Batch, AFailedCommitKeepsTheBatchForAnotherTry) {
     EXPECT_EQ(Status::ReadOnly, viewer.BeginBatch(&view, &batch));
 }
 
+TEST(Batch, AModifyIsCheckedAsTheSingleModifyAndCommittedWithTheAdds) {
+    MemBook b;
+    uint16_t anna = b.Add(Entry(u"Anna", u"1"));
+    uint16_t bert = b.Add(Entry(u"Bert", u"2"));
+    uint16_t team = b.Add(Group(u"Team"));
+    ASSERT_EQ(Status::Ok, b.store.AddMember(&b.book, team, anna));
+    BookStore::Batch batch;
+    ASSERT_EQ(Status::Ok, b.store.BeginBatch(&b.book, &batch));
+    uint16_t cleo = 0;
+    ASSERT_EQ(Status::Ok, b.store.BatchAdd(batch, Entry(u"Cleo", u"3"), &cleo));
+    struct Case {
+        const char* what;
+        uint16_t id;
+        Record rec;
+        Status want;
+    } cases[] = {
+        {"an entry of the book", anna, Entry(u"Anna", u"11", u"Acme"), Status::Ok},
+        {"an entry of the batch", cleo, Entry(u"Cleo", u"33"), Status::Ok},
+        {"to another entry's name and fax", bert, Entry(u"anna", u"11"), Status::NameExists},
+        {"to an earlier modify's old fax, freed by it", bert, Entry(u"Anna", u"1"), Status::Ok},
+        {"the same texts again", bert, Entry(u"Anna", u"1"), Status::Ok},
+        {"no such record", 999, Entry(u"X", u"9"), Status::NotFound},
+        {"a later add of the modified name and fax", 0, Entry(u"Cleo", u"33"), Status::NameExists},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint16_t id = 0;
+        EXPECT_EQ(c.want, c.id ? b.store.BatchModify(batch, c.id, c.rec) : b.store.BatchAdd(batch, c.rec, &id));
+    }
+    const std::string before = DumpImage(b.io.Cached());
+    EXPECT_EQ(Dump(*b.book), before) << "nothing written before the commit";
+    const uint64_t flushes = b.io.Flushes();
+    ASSERT_EQ(Status::Ok, b.store.CommitBatch(&b.book, batch));
+    EXPECT_EQ(flushes + 1, b.io.Flushes()) << "one flush for the whole batch";
+    EXPECT_EQ(Dump(*b.book), DumpImage(b.io.Cached()));
+    ASSERT_EQ(4u, b.book->records.size());
+    EXPECT_EQ(u"11", b.book->Find(anna)->Text(pbcore::kFax));
+    EXPECT_EQ(u"Acme", b.book->Find(anna)->Text(pbcore::kOrganisation));
+    EXPECT_EQ(u"Anna", b.book->Find(bert)->Text(pbcore::kName));
+    EXPECT_EQ(u"1", b.book->Find(bert)->Text(pbcore::kFax));
+    EXPECT_EQ(u"33", b.book->Find(cleo)->Text(pbcore::kFax));
+    EXPECT_EQ((std::vector<uint16_t>{anna}), b.book->Find(team)->members) << "the modified entry stays a member";
+    ExpectSound(*b.book);
+}
+
+TEST(Batch, AModifyIsMadeAgainOnTheOtherEditorsState) {
+    struct Case {
+        const char* what;
+        std::function<void(BookStore&, BookPtr*, uint16_t anna)> other;
+        Status want;
+    } cases[] = {
+        {"the other editor added another entry",
+         [](BookStore& s, BookPtr* b, uint16_t) {
+             uint16_t id;
+             ASSERT_EQ(Status::Ok, s.Add(b, Entry(u"Dora", u"4"), &id));
+         },
+         Status::Ok},
+        {"the other editor removed the entry",
+         [](BookStore& s, BookPtr* b, uint16_t anna) { ASSERT_EQ(Status::Ok, s.Remove(b, anna)); }, Status::Changed},
+        {"the other editor took the new name and fax",
+         [](BookStore& s, BookPtr* b, uint16_t) {
+             uint16_t id;
+             ASSERT_EQ(Status::Ok, s.Add(b, Entry(u"Anna", u"11"), &id));
+         },
+         Status::Changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemBook a;
+        uint16_t anna = a.Add(Entry(u"Anna", u"1"));
+        BookStore second(a.io, Codec(), false);
+        BookPtr secondBook;
+        BookStore::Batch batch;
+        ASSERT_EQ(Status::Ok, a.store.BeginBatch(&a.book, &batch));
+        uint16_t eve = 0;
+        ASSERT_EQ(Status::Ok, a.store.BatchAdd(batch, Entry(u"Eve", u"5"), &eve));
+        ASSERT_EQ(Status::Ok, a.store.BatchModify(batch, anna, Entry(u"Anna", u"11")));
+        ASSERT_EQ(Status::Ok, a.store.BatchModify(batch, eve, Entry(u"Eve", u"55")));
+        c.other(second, &secondBook, anna);
+        const std::string theirs = DumpImage(a.io.Cached());
+        EXPECT_EQ(c.want, a.store.CommitBatch(&a.book, batch));
+        if (c.want != Status::Ok) {
+            EXPECT_EQ(theirs, DumpImage(a.io.Cached())) << "nothing written";
+            continue;
+        }
+        BookPtr fresh;
+        ASSERT_EQ(Status::Ok, second.Load(&fresh));
+        ASSERT_EQ(3u, fresh->records.size());
+        EXPECT_EQ(u"11", fresh->Find(anna)->Text(pbcore::kFax));
+        for (const auto& r : fresh->records)
+            if (r->Text(pbcore::kName) == u"Eve") EXPECT_EQ(u"55", r->Text(pbcore::kFax)) << "follows its new id";
+        ExpectSound(*fresh);
+    }
+}
+
 }  // namespace
 }  // namespace coretest

@@ -149,3 +149,5 @@ FAKE_FORWARD(WPbBatchAddEntry, int, (WPB * h, PbBatch b, WPBE* e, int* s), (h, b
 FAKE_FORWARD(WPbCommitBatch, int, (WPB * h, PbBatch b, int* s), (h, b, s))
 FAKE_FORWARD(PbBatchAddToGroup, int, (PbBatch b, int g, int m, int* s), (b, g, m, s))
 FAKE_FORWARD(PbEndBatch, int, (PbBatch b), (b))
+FAKE_FORWARD(PbBatchModifyEntry, int, (PB * h, PbBatch b, int i, PBE* e, int* s), (h, b, i, e, s))
+FAKE_FORWARD(WPbBatchModifyEntry, int, (WPB * h, PbBatch b, int i, WPBE* e, int* s), (h, b, i, e, s))
