@@ -3,6 +3,7 @@
 // status; data goes to standard output, messages to standard error.
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "CommandLine.h"
 #include "Damage.h"
@@ -761,9 +762,33 @@ std::u16string VerdictText(const textcore::ImportRow& row) {
     case textcore::Verdict::NoFax: return u"no fax number";
     case textcore::Verdict::Invalid: return u"invalid: " + ProblemText(row);
     case textcore::Verdict::BookFull: return u"book full";
+    case textcore::Verdict::Updated:
+        return u"will change: " +
+               textcore::DescribeChanges(row.changes, {u"name", u"fax", u"organisation", u"phone", u"email", u"mailbox"});
+    case textcore::Verdict::Unchanged: return u"unchanged";
+    case textcore::Verdict::Ambiguous:
+        return u"ambiguous: " + Number(row.candidates) + u" entries named " + row.contact.values[0];
     case textcore::Verdict::Ready: break;
     }
     return u"not added";
+}
+
+// Where fax numbers without a country or area code are read in: the
+// options, else the system's dialing location.
+int ParseDialingLocation(Session& s, entryrules::DialingLocation* location) {
+    *location = s.host.DialingLocation();
+    if (!s.cmd.Has("country") && !s.cmd.Has("area")) return kExitOk;
+    const std::u16string country = s.cmd.Has("country") ? s.cmd.Value("country") : location->countryCode;
+    if (country.empty()) return s.Usage(u"--area needs --country: the user's country is not known");
+    const std::u16string area = s.cmd.Has("area") ? s.cmd.Value("area") : std::u16string();
+    const std::optional<entryrules::DialingLocation> made = entryrules::MakeDialingLocation(country, area);
+    if (!made) {
+        if (!entryrules::MakeDialingLocation(country, u""))
+            return s.Usage(u"--country \"" + country + u"\" is no calling code (49) or country (DE)");
+        return s.Usage(u"--area \"" + area + u"\" is no area code");
+    }
+    *location = *made;
+    return kExitOk;
 }
 
 // The file's bytes that the proposal has seen, then the rest of the file: one
@@ -901,8 +926,18 @@ int Import(Session& s) {
     }
 
     const bool dryRun = s.cmd.Has("dry-run");
+    const bool update = s.cmd.Has("update");
+    entryrules::DialingLocation location;
+    if (int exit = ParseDialingLocation(s, &location)) return exit;
     if (int exit = s.Open(true)) return exit;
-    int status = s.book.BeginBatch();
+    // The book's entries by contact, for the rows already in it.
+    entryrules::ContactIndex index(location);
+    int status = s.book.Find(false, [&](const BookRecord& r) {
+        if (!r.isGroup) index.Add({r.id, r.values});
+        return true;
+    });
+    if (status != 0) return s.Failed(s.BookPath(), status);
+    status = s.book.BeginBatch();
     if (status != 0) return s.Failed(s.BookPath(), status);
 
     const textcore::EntryRules rules =
@@ -911,13 +946,25 @@ int Import(Session& s) {
     textcore::ImportPipeline pipeline(source, settings, rules, ansi);
     int failure = 0;
     std::vector<std::vector<std::u16string>> rows;
-    const auto add = [&](const textcore::EntryValues& v) {
+    textcore::ImportBook book;
+    book.index = &index;
+    book.update = update;
+    book.add = [&](const textcore::EntryValues& v, int32_t* id) {
         BookRecord r;
         r.values = v;
-        const int added = s.book.Add(r, nullptr);
+        int newId = 0;
+        const int added = s.book.Add(r, &newId);
+        *id = newId;
         if (added != textcore::kAddOk && added != textcore::kAddNameExists && added != textcore::kAddBookFull)
             failure = added;
         return added;
+    };
+    book.modify = [&](int32_t id, const textcore::EntryValues& v) {
+        BookRecord r;
+        r.values = v;
+        const int changed = s.book.Modify(id, r);
+        if (changed != textcore::kAddOk && changed != textcore::kAddNameExists) failure = changed;
+        return changed;
     };
     const auto each = [&](const textcore::ImportRow& row) {
         if (dryRun) {
@@ -926,7 +973,7 @@ int Import(Session& s) {
         }
         return failure == 0;
     };
-    const textcore::ImportPipeline::Step end = textcore::JudgeRows(pipeline, add, each);
+    const textcore::ImportPipeline::Step end = textcore::JudgeRows(pipeline, book, each);
     if (failure != 0) return s.Failed(s.BookPath(), failure);
     if (end == textcore::ImportPipeline::Step::ReadFailed) {
         s.Message(file + u": " + (input->Failure().empty() ? u"reading failed" : input->Failure()) +
@@ -962,11 +1009,14 @@ int Import(Session& s) {
             return status == PB_STATUS_BUSY ? kExitBusy : kExitFile;
         }
     }
-    const std::u16string summary =
-        Number(static_cast<size_t>(c.read)) + u" read, " + Number(static_cast<size_t>(c.added)) + u" added, " +
-        Number(static_cast<size_t>(c.duplicates)) + u" already in the book, " + Number(static_cast<size_t>(c.noFax)) +
-        u" no fax number, " + Number(static_cast<size_t>(c.invalid)) + u" invalid, " +
-        Number(static_cast<size_t>(c.refused)) + u" book full";
+    std::u16string summary = Number(static_cast<size_t>(c.read)) + u" read, " +
+                             Number(static_cast<size_t>(c.added)) + u" added, " +
+                             (update ? Number(static_cast<size_t>(c.updated)) + u" updated, " : u"") +
+                             Number(static_cast<size_t>(c.duplicates)) + u" already in the book, " +
+                             Number(static_cast<size_t>(c.noFax)) + u" no fax number, " +
+                             Number(static_cast<size_t>(c.invalid)) + u" invalid, " +
+                             Number(static_cast<size_t>(c.refused)) + u" book full";
+    if (update) summary += u", " + Number(static_cast<size_t>(c.ambiguous)) + u" ambiguous";
     if (c.undecodable > 0)
         s.Message(file + u": " + Number(static_cast<size_t>(c.undecodable)) +
                   (c.undecodable == 1 ? u" record holds" : u" records hold") +

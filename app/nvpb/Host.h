@@ -11,6 +11,7 @@
 #include "RecordReader.h"
 #include "TextDecoding.h"
 #include "storage/core/EngineAccess.h"
+#include "storage/core/FaxNumber.h"
 
 namespace nvpb {
 
@@ -59,6 +60,9 @@ public:
     // Why data did not reach standard output; empty while every write to it
     // went through.
     virtual std::u16string OutputFailure() const = 0;
+    // Where the user dials from, for fax numbers written without a country
+    // or area code; unknown (numbers compared by their digits) by default.
+    virtual entryrules::DialingLocation DialingLocation() { return {}; }
 };
 
 enum ExitStatus : int {

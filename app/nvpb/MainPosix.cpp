@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -88,6 +89,17 @@ public:
         return S_ISREG(st.st_mode) ? std::u16string() : u"not a regular file";
     }
     const storagecore::EngineAccess& Engine() override { return storagecore::LinkedEngine(); }
+
+    // The country of the user's locale, as the locale variables name it
+    // (LC_ALL over LC_TELEPHONE over LANG); no area code.
+    entryrules::DialingLocation DialingLocation() override {
+        for (const char* name : {"LC_ALL", "LC_TELEPHONE", "LANG"}) {
+            const char* value = getenv(name);
+            if (value == nullptr || *value == 0) continue;
+            return entryrules::DialingLocationOfLocale(value).value_or(entryrules::DialingLocation());
+        }
+        return {};
+    }
 
     bool FileExists(std::u16string_view path) override {
         struct stat st;

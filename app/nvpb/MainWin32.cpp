@@ -11,6 +11,7 @@
 #include "Host.h"
 #include "Utf.h"
 #include "storage/EngineLibrary.h"
+#include "storage/UserDialingLocation.h"
 #include "transfer/CodePageDecoder.h"
 #include "util/FileByteSource.h"
 #include "util/SafeReplaceFile.h"
@@ -98,6 +99,10 @@ public:
         m_engine.Load();
         return m_engine.Access();
     }
+
+    // As the editor reads numbers: the telephony settings' current
+    // location, else the user's country.
+    entryrules::DialingLocation DialingLocation() override { return ReadUserDialingLocation().location; }
 
     bool FileExists(std::u16string_view path) override {
         return GetFileAttributesW(Wide(std::u16string(path))) != INVALID_FILE_ATTRIBUTES;
