@@ -327,7 +327,7 @@ bool CPhonebook::ItemEquals(int row, const CNvString& name, const CNvString& fax
 
 int CPhonebook::AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                          const CNvString& phone, const CNvString& email, const CNvString& mailbox, bool showMessages,
-                         bool addToList) {
+                         bool addToList, int32_t* newId) {
     const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
     const entryrules::Verdict verdict = CheckValues(name, fax, organisation, phone, email, mailbox);
     if (verdict == entryrules::Verdict::kBlankName) return kBlankName;
@@ -339,6 +339,7 @@ int CPhonebook::AddEntry(const CNvString& name, const CNvString& fax, const CNvS
         // format cannot hold.
         if (TextsOfRecord(*record, false)[kColumnName].IsBlank()) return kBlankName;
         int status = m_database.AddEntry(record, showMessages);
+        if (status == 0 && newId) *newId = record->id;
         if (status == 0 && addToList) {
             ListViewUIControl* active = GetActiveList();
             if (active) InsertEntryRow(TextsOfRecord(*record, true), true, active->GetColumnCount());

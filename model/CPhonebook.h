@@ -120,9 +120,11 @@ public:
 
     // --- changing the book ------------------------------------------------------
     // 0 added, 1 blank name (nothing added), otherwise the engine's status.
-    // An empty fax number makes a group.
+    // An empty fax number makes a group. *newId, when given, receives the
+    // new record's id.
     int AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation, const CNvString& phone,
-                 const CNvString& email, const CNvString& mailbox, bool showMessages, bool addToList);
+                 const CNvString& email, const CNvString& mailbox, bool showMessages, bool addToList,
+                 int32_t* newId = nullptr);
     // An import as one change: between BeginBatch and CommitBatch every
     // AddEntry goes into one batch of the book (its own status at once, so
     // counters stay exact) and nothing reaches the file; CommitBatch writes

@@ -179,6 +179,13 @@
 #define IDS_IMPORT_NO_FAX_ONE         45367  // one contact without a fax number
 #define IDS_PROBLEM_UNDECODABLE       45368
 #define IDS_IMPORT_UNDECODABLE        45369  // %d: records with bytes that are no text in the encoding
+#define IDS_UPDATE_EXISTING           45390  // the import's box
+#define IDS_PREVIEW_WILL_CHANGE       45391  // %s: the changes, "fax A -> B, phone -> C"
+#define IDS_PREVIEW_UNCHANGED         45392
+#define IDS_PREVIEW_AMBIGUOUS         45393  // %d: entries, %s: the name
+#define IDS_CHANGE_FIELDS             45394  // the six fields' words in a change, separated by "|"
+#define IDS_IMPORT_UPDATED            45395  // %d: entries updated
+#define IDS_IMPORT_AMBIGUOUS          45396  // %d: ambiguous records, %d: not imported
 
 // ---- Conversion ----------------------------------------------------------
 #define IDS_CONVERT_CAPTION     1631  // also the caption of the target questions

@@ -6,6 +6,7 @@
 #include "controls/Tooltip.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
+#include "storage/UserDialingLocation.h"
 #include "resources/texts.h"
 #include "transfer/CodePageDecoder.h"
 #include "transfer/UIFileSelectionDialog.h"
@@ -97,12 +98,29 @@ textcore::EntryRules PackRules() {
     return textcore::ImportRules(View(Text(IDS_ALLOWED_FAX_CHARS)), View(Text(IDS_ALLOWED_MAILBOX_CHARS)));
 }
 
-// The model's add of one imported row: silent, not into the list (the list
-// is reloaded after the import).
-int AddToModel(CPhonebook& model, const textcore::EntryValues& v) {
-    return model.AddEntry(FromView(v[textcore::kValueName]), FromView(v[textcore::kValueFax]),
-                          FromView(v[textcore::kValueOrganisation]), FromView(v[textcore::kValuePhone]),
-                          FromView(v[textcore::kValueEmail]), FromView(v[textcore::kValueMailbox]), false, false);
+// The book as the import's rules see it: its entries by contact (their fax
+// numbers read in the user's dialing location, as every front end reads
+// them), and the adds and updates going into the model's open batch, or
+// refused (-1) when none could be opened.
+textcore::ImportBook ImportBookOf(CPhonebook& model, entryrules::ContactIndex& index, bool update, bool open) {
+    model.GetDatabase().ForEachEntry([&](const storagecore::BookRecord& r) {
+        index.Add({r.id, r.values});
+        return true;
+    });
+    textcore::ImportBook book;
+    book.index = &index;
+    book.update = update;
+    book.add = [&model, open](const textcore::EntryValues& v, int32_t* id) {
+        if (!open) return -1;
+        return model.AddEntry(FromView(v[textcore::kValueName]), FromView(v[textcore::kValueFax]),
+                              FromView(v[textcore::kValueOrganisation]), FromView(v[textcore::kValuePhone]),
+                              FromView(v[textcore::kValueEmail]), FromView(v[textcore::kValueMailbox]), false, false,
+                              id);
+    };
+    book.modify = [&model, open](int32_t id, const textcore::EntryValues& v) {
+        return open ? model.GetDatabase().ModifyValues(id, v) : -1;
+    };
+    return book;
 }
 
 // A trial batch of the model for as long as it lives (see BeginTrialBatch).
@@ -199,6 +217,7 @@ INT_PTR CImportExportDlg::OnInitDialog() {
         {IDC_TRANSFER_UTF8, IDS_UTF8, false},
         {IDC_TRANSFER_NOTE, IDS_TRANSFER_NOTE, false},
         {IDC_TRANSFER_HEADER, IDS_HEADER_ROW, false},
+        {IDC_TRANSFER_UPDATE, IDS_UPDATE_EXISTING, false},
         {IDC_TRANSFER_PREVIEW_LABEL, IDS_PREVIEW_LABEL, true},
     };
     for (const auto& t : texts) {
@@ -260,7 +279,7 @@ INT_PTR CImportExportDlg::OnInitDialog() {
     if (m_mode == kImport) {
         SetUpPreview();
     } else {
-        for (int id : {IDC_TRANSFER_PREVIEW_LABEL, IDC_TRANSFER_PREVIEW}) {
+        for (int id : {IDC_TRANSFER_PREVIEW_LABEL, IDC_TRANSFER_PREVIEW, IDC_TRANSFER_UPDATE}) {
             EnableWindow(GetDlgItem(dialog, id), FALSE);
             ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
         }
@@ -335,10 +354,9 @@ void CImportExportDlg::RefreshPreview() {
             rows.push_back(row);
             return rows.size() < kPreviewRows && GetTickCount64() - start < kPreviewMilliseconds;
         };
-        if (!m_model->IsBookFull(false))
-            textcore::JudgeRows(
-                pipeline, [&](const textcore::EntryValues& v) { return trial.IsOpen() ? AddToModel(*m_model, v) : -1; },
-                goOn);
+        entryrules::ContactIndex index(ReadUserDialingLocation().location);
+        const textcore::ImportBook book = ImportBookOf(*m_model, index, UpdateChosen(), trial.IsOpen());
+        if (!m_model->IsBookFull(false) || UpdateChosen()) textcore::JudgeRows(pipeline, book, goOn);
     }
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_PREVIEW);
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
@@ -397,6 +415,23 @@ CNvString CImportExportDlg::VerdictText(const textcore::ImportRow& row) {
     case Verdict::Duplicate: verdict = IDS_PREVIEW_DUPLICATE; break;
     case Verdict::NoFax: return Text(IDS_PREVIEW_NO_FAX);
     case Verdict::BookFull: verdict = IDS_PREVIEW_BOOK_FULL; break;
+    case Verdict::Updated: {
+        entryrules::Values words;
+        const CNvString allWords = Text(IDS_CHANGE_FIELDS);
+        const std::u16string all(View(allWords));
+        std::size_t start = 0;
+        for (std::u16string& word : words) {
+            const std::size_t bar = std::min(all.find(u'|', start), all.size());
+            word = all.substr(start, bar - start);
+            start = std::min(bar + 1, all.size());
+        }
+        const CNvString changes = FromView(textcore::DescribeChanges(row.changes, words));
+        return CNvString::Formatted(Text(IDS_PREVIEW_WILL_CHANGE), changes.GetLpcwstr());
+    }
+    case Verdict::Unchanged: return Text(IDS_PREVIEW_UNCHANGED);
+    case Verdict::Ambiguous:
+        return CNvString::Formatted(Text(IDS_PREVIEW_AMBIGUOUS), static_cast<int>(row.candidates),
+                                    FromView(row.contact.values[textcore::kValueName]).GetLpcwstr());
     case Verdict::Invalid: break;
     }
     if (verdict) {
@@ -687,6 +722,10 @@ void CImportExportDlg::OnHeaderRow() {
 
 // The settings OK imports with: the proposal for this file as the boxes
 // now show it, or, for a file not looked at, the boxes alone.
+bool CImportExportDlg::UpdateChosen() const {
+    return m_mode == kImport && IsDlgButtonChecked(GetWindow(), IDC_TRANSFER_UPDATE) == BST_CHECKED;
+}
+
 textcore::ImportSettings CImportExportDlg::ImportSettings() const {
     textcore::ImportSettings s;
     const bool proposed = LookedAt(FileName());
@@ -847,6 +886,7 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
     case IDC_TRANSFER_HEADER:
         if (m_mode == kImport && !m_proposing) OnHeaderRow();
         break;
+    case IDC_TRANSFER_UPDATE: RefreshPreview(); break;
     default: return FALSE;
     }
     return TRUE;
@@ -1116,13 +1156,13 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         CodePageDecoder ansi;
         const textcore::EntryRules rules = PackRules();
         textcore::ImportPipeline pipeline(*source, ImportSettings(), rules, ansi);
-        // A full list reads nothing. The adds go to the batch, not into the
-        // list, so its count stays: past this the engine tells each add that
-        // no longer fits.
-        if (!m_model->IsBookFull(false) &&
-            textcore::JudgeRows(
-                pipeline, [&](const textcore::EntryValues& v) { return AddToModel(*m_model, v); }, nullptr) ==
-                textcore::ImportPipeline::Step::ReadFailed)
+        // A full list reads nothing, unless its entries are to be updated.
+        // The adds go to the batch, not into the list, so its count stays:
+        // past this the engine tells each add that no longer fits.
+        entryrules::ContactIndex index(ReadUserDialingLocation().location);
+        const textcore::ImportBook book = ImportBookOf(*m_model, index, UpdateChosen(), true);
+        if ((!m_model->IsBookFull(false) || UpdateChosen()) &&
+            textcore::JudgeRows(pipeline, book, nullptr) == textcore::ImportPipeline::Step::ReadFailed)
             readError = source->Error() ? source->Error() : ERROR_READ_FAULT;
         const textcore::ImportCounters& c = pipeline.Counters();
         m_counters.read = c.read;
@@ -1133,6 +1173,8 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         m_counters.noFax = c.noFax;
         m_counters.undecodable = c.undecodable;
         m_counters.stoppedAtRecord = c.stoppedAtRecord;
+        m_counters.updated = c.updated;
+        m_counters.ambiguous = c.ambiguous;
     }
     source.reset();
     if (readError) {
@@ -1140,6 +1182,7 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         // either, and the user can try again once the file can be read.
         m_model->AbandonBatch();
         m_counters.added = 0;
+        m_counters.updated = 0;
         SoundBeep(MB_ICONWARNING);
         MessageBoxW(
             GetWindow(),
@@ -1149,6 +1192,7 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
     }
     if (!m_model->CommitBatch()) {
         m_counters.added = 0;  // nothing of the file was added
+        m_counters.updated = 0;
         return false;
     }
     if (m_counters.read != m_counters.added) ShowSummary();
@@ -1157,8 +1201,18 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
 
 void CImportExportDlg::ShowSummary() {
     const Counters& c = m_counters;
-    const int notAdded = c.read - c.added;
-    CNvString text = CNvString::Formatted(Text(IDS_IMPORT_SUMMARY), notAdded, c.read);
+    // Rows that updated an entry were imported, but not added.
+    const int notAdded = c.read - c.added - c.updated;
+    CNvString text;
+    if (c.updated > 0) text = CNvString::Formatted(Text(IDS_IMPORT_UPDATED), c.updated);
+    if (notAdded > 0 || c.updated == 0) {
+        if (!text.IsEmpty()) text += L"\n\n";
+        text += CNvString::Formatted(Text(IDS_IMPORT_SUMMARY), notAdded, c.read);
+    }
+    if (c.ambiguous > 0) {
+        text += L"\n\n";
+        text += CNvString::Formatted(Text(IDS_IMPORT_AMBIGUOUS), c.ambiguous, notAdded);
+    }
     if (c.invalid > 0) {
         // "The others already exist" only when that is so of every other
         // record not added (none left out for want of a fax number, none

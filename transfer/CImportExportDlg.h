@@ -37,6 +37,8 @@ public:
         int noFax = 0;                    // left out: no fax number
         int undecodable = 0;              // of the invalid: bytes that are no text in the encoding
         std::size_t stoppedAtRecord = 0;  // 0 unless a record stopped the reading
+        int updated = 0;                  // entries already in the book that took a row's values
+        int ambiguous = 0;                // rows left out: several entries could be theirs
     };
 
     CImportExportDlg();
@@ -103,6 +105,8 @@ private:
     // import recognises as the program's own.
     static std::u16string HeaderText(const std::vector<textcore::Field>& fields, const textcore::TextFormat& format);
     textcore::ImportSettings ImportSettings() const;
+    // Whether the user ticked "Update entries already in the book".
+    bool UpdateChosen() const;
     void OnOk();
     void ShowMessage(UINT caption, const CNvString& text);
     int FindItem(UINT textId) const;

@@ -306,8 +306,11 @@ TEST(Batch, AModifyIsMadeAgainOnTheOtherEditorsState) {
         ASSERT_EQ(Status::Ok, second.Load(&fresh));
         ASSERT_EQ(3u, fresh->records.size());
         EXPECT_EQ(u"11", fresh->Find(anna)->Text(pbcore::kFax));
-        for (const auto& r : fresh->records)
-            if (r->Text(pbcore::kName) == u"Eve") EXPECT_EQ(u"55", r->Text(pbcore::kFax)) << "follows its new id";
+        for (const auto& r : fresh->records) {
+            if (r->Text(pbcore::kName) == u"Eve") {
+                EXPECT_EQ(u"55", r->Text(pbcore::kFax)) << "follows its new id";
+            }
+        }
         ExpectSound(*fresh);
     }
 }
