@@ -1195,7 +1195,8 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         m_counters.updated = 0;
         return false;
     }
-    if (m_counters.read != m_counters.added) ShowSummary();
+    // Told when some record was neither added nor an update.
+    if (m_counters.read != m_counters.added + m_counters.updated) ShowSummary();
     return true;
 }
 

@@ -56,7 +56,7 @@ public:
     // Adds the records of the file to the book, all or none. False when the
     // file cannot be opened or read to its end, or the book not changed (the
     // reason has been shown); the summary has been shown when not every
-    // record was added.
+    // record was added or updated an entry.
     bool ImportFromFile(CNvString path);
 
     // The UTF-8 form of a wide string, its NUL included; empty for null.
