@@ -192,7 +192,8 @@ TEST_F(BookServiceTest, TrialAndCommittedBatches) {
         EXPECT_EQ(0, book.Add(Group(u"Night"), &group));
         EXPECT_EQ(0, book.AddToGroup(group, carl));
         EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, book.Remove(carl));
-        EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, book.Modify(carl, Entry(u"Carla", u"3")));
+        EXPECT_EQ(0, book.Modify(carl, Entry(u"Carla", u"3"))) << "a modify goes into the batch";
+        EXPECT_EQ(PB_STATUS_NAME_EXISTS, book.Modify(carl, Entry(u"Anna", u"1")));
         EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, book.RemoveFromGroup(group, carl));
         book.EndBatch();
         EXPECT_FALSE(book.InBatch());
@@ -202,6 +203,7 @@ TEST_F(BookServiceTest, TrialAndCommittedBatches) {
         ASSERT_EQ(0, book.Add(Entry(u"Carl", u"3"), &carl));
         ASSERT_EQ(0, book.Add(Group(u"Night"), &group));
         ASSERT_EQ(0, book.AddToGroup(group, carl));
+        ASSERT_EQ(0, book.Modify(carl, Entry(u"Carl", u"33")));
         ASSERT_EQ(0, book.CommitBatch());
         book.EndBatch();
         book.Close();
@@ -212,6 +214,9 @@ TEST_F(BookServiceTest, TrialAndCommittedBatches) {
         BookRecord night;
         ASSERT_EQ(0, book.GetByNameAndFax(u"Night", u"", &night));
         EXPECT_EQ(std::vector<uint16_t>{static_cast<uint16_t>(carl)}, night.members);
+        BookRecord carlAfter;
+        ASSERT_EQ(0, book.Get(carl, &carlAfter));
+        EXPECT_EQ(u"33", carlAfter.values[entryrules::kFax]) << "the modify committed with the batch";
     }
 }
 
