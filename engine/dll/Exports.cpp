@@ -488,7 +488,7 @@ int BatchAddEntry(typename S::Header* h, PbBatch batch, typename S::Entry* e, in
 
 template <class S>
 int BatchModifyEntry(typename S::Header* h, PbBatch batch, int id, typename S::Entry* e, int* status) {
-    if (e == nullptr || id <= 0 || id > 0xFFFF) return Report(status, Status::InvalidArgument);
+    if (e == nullptr) return Report(status, Status::InvalidArgument);
     Status s = CheckHeader<S>(h, true);
     if (s != Status::Ok) return Report(status, s);
     std::lock_guard<std::mutex> lock(BatchMutex());
