@@ -102,12 +102,12 @@ textcore::EntryRules PackRules() {
 // numbers read in the user's dialing location, as every front end reads
 // them), and the adds and updates going into the model's open batch, or
 // refused (-1) when none could be opened.
-textcore::ImportBook ImportBookOf(CPhonebook& model, entryrules::ContactIndex& index, bool update, bool open) {
+textcore::BookContacts BookContactsOf(CPhonebook& model, entryrules::ContactIndex& index, bool update, bool open) {
     model.GetDatabase().ForEachEntry([&](const storagecore::BookRecord& r) {
         index.Add({r.id, r.values});
         return true;
     });
-    textcore::ImportBook book;
+    textcore::BookContacts book;
     book.index = &index;
     book.update = update;
     book.add = [&model, open](const textcore::EntryValues& v, int32_t* id) {
@@ -355,7 +355,7 @@ void CImportExportDlg::RefreshPreview() {
             return rows.size() < kPreviewRows && GetTickCount64() - start < kPreviewMilliseconds;
         };
         entryrules::ContactIndex index(ReadUserDialingLocation().location);
-        const textcore::ImportBook book = ImportBookOf(*m_model, index, UpdateChosen(), trial.IsOpen());
+        const textcore::BookContacts book = BookContactsOf(*m_model, index, UpdateChosen(), trial.IsOpen());
         if (!m_model->IsBookFull(false) || UpdateChosen()) textcore::JudgeRows(pipeline, book, goOn);
     }
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_PREVIEW);
@@ -1160,7 +1160,7 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         // The adds go to the batch, not into the list, so its count stays:
         // past this the engine tells each add that no longer fits.
         entryrules::ContactIndex index(ReadUserDialingLocation().location);
-        const textcore::ImportBook book = ImportBookOf(*m_model, index, UpdateChosen(), true);
+        const textcore::BookContacts book = BookContactsOf(*m_model, index, UpdateChosen(), true);
         if ((!m_model->IsBookFull(false) || UpdateChosen()) &&
             textcore::JudgeRows(pipeline, book, nullptr) == textcore::ImportPipeline::Step::ReadFailed)
             readError = source->Error() ? source->Error() : ERROR_READ_FAULT;

@@ -946,7 +946,7 @@ int Import(Session& s) {
     textcore::ImportPipeline pipeline(source, settings, rules, ansi);
     int failure = 0;
     std::vector<std::vector<std::u16string>> rows;
-    textcore::ImportBook book;
+    textcore::BookContacts book;
     book.index = &index;
     book.update = update;
     book.add = [&](const textcore::EntryValues& v, int32_t* id) {

@@ -698,8 +698,8 @@ struct IndexedBook {
         index.Add({nextId, v});
         return nextId++;
     }
-    ImportBook Book(bool update) {
-        ImportBook book;
+    BookContacts Book(bool update) {
+        BookContacts book;
         book.index = &index;
         book.update = update;
         book.add = [this](const EntryValues& v, int32_t* id) {
@@ -721,7 +721,7 @@ struct Judged {
     ImportCounters counters;
 };
 
-Judged JudgeAll(const std::string& text, const ImportBook& book) {
+Judged JudgeAll(const std::string& text, const BookContacts& book) {
     ImportSettings s;
     s.format.anyLineEnd = true;
     s.headerRow = true;

@@ -444,7 +444,7 @@ void ImportPipeline::CountAdd(ImportRow& row, int status) {
 
 ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const AddToBook& add,
                                const std::function<bool(const ImportRow&)>& seen) {
-    ImportBook book;
+    BookContacts book;
     book.add = [&add](const EntryValues& values, int32_t*) { return add(values); };
     return JudgeRows(pipeline, book, seen);
 }
@@ -486,7 +486,7 @@ void ImportPipeline::CountUpdate(ImportRow& row, const entryrules::UpdateMatch& 
     }
 }
 
-ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const ImportBook& book,
+ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const BookContacts& book,
                                const std::function<bool(const ImportRow&)>& seen) {
     ImportRow row;
     for (;;) {

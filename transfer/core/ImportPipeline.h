@@ -92,7 +92,7 @@ enum class Verdict {
     Added,    // the caller's verdicts, from the book
     Duplicate,
     BookFull,
-    // A re-import's verdicts (ImportBook::update), from the book's entries:
+    // A re-import's verdicts (BookContacts::update), from the book's entries:
     Updated,    // the one entry of the row's name took the row's values (see changes)
     Unchanged,  // that entry holds the row's values already: nothing to do
     Ambiguous,  // several entries could be the row's (see candidates): not imported
@@ -191,7 +191,7 @@ ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const AddToBook& add,
 // several entries is left out. `add` gives the new entry's id; both go
 // into the import's one batch, and answer as AddToBook does (a modify's 18:
 // the values are another entry's name and fax number as stored).
-struct ImportBook {
+struct BookContacts {
     entryrules::ContactIndex* index = nullptr;  // null: the engine's rule alone
     bool update = false;                        // needs the index
     std::function<int(const EntryValues&, int32_t* id)> add;
@@ -200,7 +200,7 @@ struct ImportBook {
 
 // JudgeRows with the book's entries: as above, with a Ready row judged by
 // the index first.
-ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const ImportBook& book,
+ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const BookContacts& book,
                                const std::function<bool(const ImportRow&)>& seen);
 
 // A re-import's changes as its verdict says them, each field by its word in
