@@ -1,6 +1,7 @@
 #include "app/CActivityDlg.h"
 
 #include "app/AppState.h"
+#include "util/Accessibility.h"
 #include "resources/resource.h"
 
 #include <commctrl.h>
@@ -100,6 +101,8 @@ INT_PTR CActivityDlg::OnInitDialog() {
     MoveWindow(dialog, left, top, width, height, TRUE);
 
     HWND bar = GetDlgItem(dialog, IDC_ACTIVITY_PROGRESS);
+    // The bar says what is going on, also where no message line stands above it.
+    SetAccessibleName(bar, m_title.GetLpcwstr());
     SendMessageW(bar, PBM_SETRANGE32, 0, static_cast<LPARAM>(m_range));
     SendMessageW(bar, PBM_SETPOS, 0, 0);
     if (m_timerInterval != 0) SetTimer(dialog, kStepTimer, m_timerInterval, nullptr);

@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "app/CActivityDlg.h"
 #include "app/WindowSizeRegistry.h"
+#include "util/Accessibility.h"
 #include "util/Help.h"
 #include "controls/ListViewUIControl.h"
 #include "util/MirroredLayout.h"
@@ -97,6 +98,16 @@ INT_PTR CPhoneBookDlg::OnNotify(const NMHDR* header) {
         PostMessageW(GetWindow(), WM_COMMAND, MAKEWPARAM(IDM_EDIT_DELETE, 1), 0);
         return FALSE;
     }
+    // Keys that arrive in the list act on its focused row: one is shown from
+    // the start, where the keys will act, without selecting it.
+    if (header && header->idFrom == IDC_PHONEBOOK_LIST && header->code == NM_SETFOCUS &&
+        SendMessageW(header->hwndFrom, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) < 0 &&
+        SendMessageW(header->hwndFrom, LVM_GETITEMCOUNT, 0, 0) > 0) {
+        LVITEMW focus = {};
+        focus.stateMask = LVIS_FOCUSED;
+        focus.state = LVIS_FOCUSED;
+        SendMessageW(header->hwndFrom, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&focus));
+    }
     // Emptying the list needs no word per row: the window keeps nothing per
     // row, and a fill of the list empties it first.
     if (header && header->idFrom == IDC_PHONEBOOK_LIST && header->code == LVN_DELETEALLITEMS) return SetResult(TRUE);
@@ -143,6 +154,12 @@ INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); break;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == GetDlgItem(GetWindow(), IDC_PHONEBOOK_LIST)) {
+            ShowListMenu(lParam);
+            return TRUE;
+        }
+        break;
     case WM_SYSCOMMAND:
         // Answered as not handled either way, so the system's own
         // processing follows.
@@ -159,6 +176,19 @@ INT_PTR CPhoneBookDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return FALSE;
 }
+
+namespace {
+// The tool buttons' tooltips, which also name them.
+const struct {
+    int control;
+    UINT text;
+} kToolTips[] = {
+    {IDC_BTN_PROPERTIES, IDS_TIP_PROPERTIES},
+    {IDC_BTN_NEW_ENTRY, IDS_TIP_NEW_ENTRY},
+    {IDC_BTN_NEW_GROUP, IDS_TIP_NEW_GROUP},
+    {IDC_BTN_DELETE, IDS_TIP_DELETE},
+};
+}  // namespace
 
 INT_PTR CPhoneBookDlg::OnInitDialog() {
     SendDlgItemMessageW(GetWindow(), IDC_SEARCH_BOX, EM_LIMITTEXT, 100, 0);
@@ -194,6 +224,13 @@ INT_PTR CPhoneBookDlg::OnInitDialog() {
     m_phonebook = std::make_unique<CPhonebook>(GetWindow());
     m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
 
+    // Named at once for assistive software, which may ask before the
+    // tooltips below exist; the search box and the list have no visible
+    // label.
+    for (const auto& tip : kToolTips) SetDlgItemTextW(GetWindow(), tip.control, Text(tip.text).GetLpcwstr());
+    SetAccessibleName(GetDlgItem(GetWindow(), IDC_SEARCH_BOX), Text(IDS_NAME_SEARCH).GetLpcwstr());
+    SetAccessibleName(GetDlgItem(GetWindow(), IDC_PHONEBOOK_LIST), Text(IDS_NAME_BOOK_LIST).GetLpcwstr());
+
     // A tooltip is a window of its own, and four of them cost the start
     // as much as the list's fill: they are made once the window is shown
     // and painted, long before a pointer can rest on a button.
@@ -223,17 +260,8 @@ INT_PTR CPhoneBookDlg::OnInitDialog() {
 }
 
 void CPhoneBookDlg::AddToolTips() {
-    struct Tip {
-        int control;
-        UINT text;
-    };
-    const Tip tips[] = {
-        {IDC_BTN_PROPERTIES, IDS_TIP_PROPERTIES},
-        {IDC_BTN_NEW_ENTRY, IDS_TIP_NEW_ENTRY},
-        {IDC_BTN_NEW_GROUP, IDS_TIP_NEW_GROUP},
-        {IDC_BTN_DELETE, IDS_TIP_DELETE},
-    };
-    for (const Tip& tip : tips) AddButtonTooltip(GetDlgItem(GetWindow(), tip.control), 1, Text(tip.text).GetLpcwstr());
+    for (const auto& tip : kToolTips)
+        AddButtonTooltip(GetDlgItem(GetWindow(), tip.control), 1, Text(tip.text).GetLpcwstr());
 }
 
 bool CPhoneBookDlg::OpenPhonebook(const CNvString& path) {
@@ -251,6 +279,7 @@ bool CPhoneBookDlg::OpenPhonebook(const CNvString& path) {
             ResetSearchBox();
             m_phonebook->Refresh(true);
             m_filePath = keptPath;
+            TellDamage(keptPath);
         } else {
             // Whether the file would not open or its conversion failed, the
             // window goes back to the book it showed before, so that its
@@ -283,6 +312,43 @@ bool CPhoneBookDlg::OfferConversion(const CNvString& path, CNvString* keptPath) 
     busy.Stop();
     if (converted) *keptPath = newName;
     return converted;
+}
+
+void CPhoneBookDlg::TellDamage(const CNvString& path) {
+    unsigned lost = 0;
+    std::vector<CNvString> names;
+    if (!m_phonebook->GetDamage(&lost, &names)) return;
+    CNvString text;
+    if (lost == 0) {
+        text.Format(Text(IDS_DAMAGED_NOTHING_LOST).GetLpcwstr(), path.GetLpcwstr());
+    } else {
+        // A long list stops after ten names.
+        std::wstring list;
+        for (size_t i = 0; i < names.size() && i < 10; ++i) list += (i ? L", " : L"") + names[i].str();
+        if (names.size() > 10) list += L", \u2026";
+        if (list.empty()) list = Text(IDS_DAMAGED_UNNAMED).str();
+        text.Format(Text(IDS_DAMAGED_LOST).GetLpcwstr(), path.GetLpcwstr(), lost, list.c_str());
+    }
+    // A copy is written beside the user's own book only: a read-only or
+    // shared book is told about, and left to whoever keeps it.
+    const bool offer = KindOfBook(path) == kPersonal;
+    std::wstring target = path.str();
+    const size_t dot = target.find_last_of(L'.');
+    const size_t slash = target.find_last_of(L"\\/");
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash))
+        target += L".repaired";
+    else
+        target.insert(dot, L".repaired");
+    if (offer) text = CNvString((text.str() + L"\n\n" + CNvString::Formatted(Text(IDS_DAMAGED_OFFER).GetLpcwstr(), target.c_str()).str()).c_str());
+    const int answer = MessageBoxW(GetWindow(), text.GetLpcwstr(), Text(IDS_DAMAGED_CAPTION).GetLpcwstr(),
+                                   (offer ? MB_YESNO : MB_OK) | MB_ICONWARNING);
+    if (!offer || answer != IDYES) return;
+    const bool written = m_phonebook->WriteRepairedCopy(CNvString(target.c_str()));
+    MessageBoxW(GetWindow(),
+                CNvString::Formatted(Text(written ? IDS_DAMAGED_REPAIRED : IDS_DAMAGED_NOT_REPAIRED).GetLpcwstr(),
+                                     target.c_str())
+                    .GetLpcwstr(),
+                Text(IDS_DAMAGED_CAPTION).GetLpcwstr(), MB_OK | (written ? MB_ICONINFORMATION : MB_ICONWARNING));
 }
 
 void CPhoneBookDlg::ReopenCurrentBook() {
@@ -488,6 +554,7 @@ void CPhoneBookDlg::OnCommand(WORD command, WORD code) {
     case IDC_BTN_NEW_ENTRY: OnNewEntry(); break;
     case IDM_EDIT_NEW_GROUP:
     case IDC_BTN_NEW_GROUP: OnNewGroup(); break;
+    case IDM_EDIT_FIND_DUPLICATES: OnFindDuplicates(); break;
     case IDM_HELP_CONTENTS: OnHelp(); break;
     case IDM_HELP_ABOUT: OnAbout(); break;
     default: break;

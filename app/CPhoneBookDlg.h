@@ -68,6 +68,7 @@ public:
     void OnDelete();
     void OnNewEntry();
     void OnNewGroup();
+    void OnFindDuplicates();
     void OnHelp();
     void OnAbout();
 
@@ -112,6 +113,9 @@ private:
     void RefillList();
 
     bool IsMenuItemGrayed(UINT command) const;
+    // The Edit menu over the list, at the pointer or (from the keyboard:
+    // `where` is -1, -1) below the focused row.
+    void ShowListMenu(LPARAM where);
     void EnableControl(int control, bool enable);
     void UpdateEditability();
     // Properties and Delete follow the number of selected rows.
@@ -127,6 +131,9 @@ private:
     // Opens the window's book again after a step that closed it, as the
     // session opened it (read-only when started so), and fills the list.
     void ReopenCurrentBook();
+    // Tells the user, once, what damage cost the book just opened, and
+    // offers a repaired copy beside it when the book is the user's own.
+    void TellDamage(const CNvString& path);
     bool MayReplace(const CNvString& path);
 
     // What the menu bar was last built from.

@@ -6,15 +6,18 @@
 #include "util/Help.h"
 #include "util/Beep.h"
 #include "controls/ListViewUIControl.h"
+#include "dialogs/CFindDuplicatesDlg.h"
 #include "dialogs/CPhonebookEntryDlg.h"
 #include "dialogs/CPhonebookGroupDlg.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
 #include "transfer/CImportExportDlg.h"
 #include "transfer/UIFileSelectionDialog.h"
+#include "util/SafeReplaceFile.h"
 #include "util/SystemErrorText.h"
 #include "util/TextResourceLoader.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 
 #include <algorithm>
@@ -86,6 +89,26 @@ bool CPhoneBookDlg::IsMenuItemGrayed(UINT command) const {
     return (GetMenuState(GetMenu(GetWindow()), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
 
+void CPhoneBookDlg::ShowListMenu(LPARAM where) {
+    // The menu bar's Edit menu, built with the rules of the selection.
+    constexpr int kEditMenuPosition = 1;
+    HMENU edit = GetSubMenu(GetMenu(GetWindow()), kEditMenuPosition);
+    HWND list = GetDlgItem(GetWindow(), IDC_PHONEBOOK_LIST);
+    if (!edit || !list) return;
+    POINT at = {static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    if (at.x == -1 && at.y == -1) {
+        const int row = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+        RECT cell = {LVIR_LABEL, 0, 0, 0};
+        if (row >= 0 && SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell)))
+            at = {cell.left, cell.bottom};
+        else
+            at = {0, 0};
+        ClientToScreen(list, &at);
+    }
+    const UINT flags = TPM_RIGHTBUTTON | TPM_TOPALIGN | (m_mirrored ? TPM_LAYOUTRTL : TPM_LEFTALIGN);
+    TrackPopupMenu(edit, flags, at.x, at.y, 0, GetWindow(), nullptr);
+}
+
 void CPhoneBookDlg::RebuildMenu() {
     HMENU menu = GetMenu(GetWindow());
     if (!menu) return;
@@ -117,6 +140,8 @@ void CPhoneBookDlg::RebuildMenu() {
         {IDS_MENU_DELETE, IDM_EDIT_DELETE, selected >= 1 && m_editable},
         {IDS_MENU_NEW_ENTRY, IDM_EDIT_NEW_ENTRY, m_editable && open},
         {IDS_MENU_NEW_GROUP, IDM_EDIT_NEW_GROUP, m_editable && open},
+        {0, 0, false},
+        {IDS_MENU_FIND_DUPLICATES, IDM_EDIT_FIND_DUPLICATES, open},
     };
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(BuildPopup(file, std::size(file))),
                 Text(IDS_MENU_FILE).GetLpcwstr());
@@ -190,7 +215,7 @@ void CPhoneBookDlg::OnSaveAs() {
     // a copy of it.
     const CNvString chosen = dialog.GetFileName();
     m_phonebook->Close();
-    if (CopyFileW(m_filePath.GetLpcwstr(), chosen.GetLpcwstr(), FALSE)) {
+    if (CopyWholeFile(m_filePath, chosen)) {
         m_filePath = chosen;
         ReopenCurrentBook();
         // The copy may lie elsewhere than the book it came from.
@@ -271,6 +296,18 @@ void CPhoneBookDlg::OnNewGroup() {
     }
     m_phonebook->AttachMainList(m_list.get(), CPhonebook::kFullLayout);
     RefillList();
+}
+
+// The list is shown afresh after a merge: entries were removed and changed.
+void CPhoneBookDlg::OnFindDuplicates() {
+    if (IsMenuItemGrayed(IDM_EDIT_FIND_DUPLICATES) || !m_phonebook) return;
+    int merges = 0;
+    {
+        CFindDuplicatesDlg dialog(m_phonebook.get());
+        dialog.DoModal(GetWindow());
+        merges = dialog.MergesMade();
+    }
+    if (merges > 0) RefillList();
 }
 
 void CPhoneBookDlg::OnExit() {

@@ -1,5 +1,6 @@
 #include "BitmapButtonUIControl.h"
 
+#include "controls/HighContrast.h"
 #include "controls/ThemeFunctions.h"
 #include "util/Dpi.h"
 #include "util/Handles.h"
@@ -206,11 +207,17 @@ void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item) {
     RECT focus = whole;
     InflateRect(&focus, -m_imageLeft, -m_imageTop);
 
-    if (m_themed) {
+    // High contrast asks for the scheme's colours, which a visual style
+    // does not follow.
+    const bool highContrast = IsHighContrast();
+    if (m_themed && !highContrast) {
         // Without theme data only the image and the focus mark are drawn.
         DrawThemedBackground(dc, whole, ThemedState(item->itemState, m_hovered));
     } else {
         FillRect(dc, &whole, GetSysColorBrush(COLOR_BTNFACE));
+        // The frames fill with the DC's brush, white in a dialog's drawing
+        // record; under high contrast the face stays the scheme's.
+        if (highContrast) SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
         if (pressed)
             DrawPressedFrame(dc, whole);
         else if (disabled) {
@@ -228,7 +235,12 @@ void BitmapButtonUIControl::DrawItem(const DRAWITEMSTRUCT* item) {
     const DWORD layout = GetLayout(dc);
     const bool keepOrientation = (layout & LAYOUT_RTL) && !m_pictureFollowsReading;
     if (keepOrientation) SetLayout(dc, layout | LAYOUT_BITMAPORIENTATIONPRESERVED);
-    if (disabled)
+    if (highContrast) {
+        // The picture's ink in the button's text colour (grey text when
+        // disabled): its own colours could vanish on the scheme's face.
+        DrawInk(dc, imageX, imageY + (pressed ? 1 : 0), m_imageWidth, m_imageHeight, m_normal.GetHandle(),
+                kTransparentKeyColor, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    } else if (disabled)
         DrawMaskedBitmap(dc, imageX, imageY, m_imageWidth, m_imageHeight, m_disabled.GetHandle(), RGB(255, 255, 255));
     else if (pressed)
         DrawMaskedBitmap(dc, imageX, imageY + 1, m_imageWidth, m_imageHeight, m_normal.GetHandle(),

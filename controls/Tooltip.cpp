@@ -41,5 +41,8 @@ HWND AddButtonTooltip(HWND button, UINT toolId, const wchar_t* text) {
     TOOLINFOW info;
     InitToolInfo(&info, button, toolId, buffer, RECT{1, 1, 25, 25});
     AddTool(tooltip, &info);
+    // An owner-drawn button draws no caption, so its window text is free to
+    // name it for screen readers; a caption the dialog gave it stays.
+    if (GetWindowTextLengthW(button) == 0) SetWindowTextW(button, buffer);
     return tooltip;
 }

@@ -24,6 +24,8 @@ bool AddTool(HWND tooltip, TOOLINFOW* info);
 
 // The whole set-up of a tool button's tooltip: a tooltip window for
 // `button`, the text cut to 259 characters, one tool over the button's
-// image (1, 1, 25, 25 in its client coordinates). Returns the tooltip
+// image (1, 1, 25, 25 in its client coordinates); a button without a
+// caption takes the text as its caption, which names it for assistive
+// software. Returns the tooltip
 // window, or null when `button` is null or the tooltip could not be made.
 HWND AddButtonTooltip(HWND button, UINT toolId, const wchar_t* text);

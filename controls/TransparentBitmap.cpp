@@ -1,5 +1,7 @@
 #include "TransparentBitmap.h"
 
+#include "controls/HighContrast.h"
+
 #include "util/MirroredLayout.h"
 
 TransparentBitmap::TransparentBitmap() : m_transparentColor(kTransparentKeyColor) {}
@@ -40,6 +42,15 @@ void TransparentBitmap::DrawAtControl(HWND window, HWND placeholder) const {
     if (!target) return;
     MemoryDc memory(target.get());
     if (!memory) return;
+    if (IsHighContrast()) {
+        // In the scheme's colours: the picture's outline on the dialog's
+        // face, and its ink inside.
+        const COLORREF line = GetSysColor(COLOR_BTNTEXT);
+        DrawOutlinedShape(target.get(), left, top, info.bmWidth, info.bmHeight, m_bitmap.get(), m_transparentColor,
+                          line, GetSysColor(COLOR_BTNFACE));
+        DrawInk(target.get(), left, top, info.bmWidth, info.bmHeight, m_bitmap.get(), m_transparentColor, line);
+        return;
+    }
     DcSelection selected(memory.get(), m_bitmap.get());
     // GDI's own transparent copy (what msimg32's TransparentBlt hands on
     // to), so that the program does not load msimg32 at its start.

@@ -1,5 +1,6 @@
 #include "dialogs/CAddGroupMemberDlg.h"
 
+#include "util/Accessibility.h"
 #include "util/ProgramInstance.h"
 #include "util/Help.h"
 #include "util/DialogBase.h"
@@ -87,6 +88,13 @@ INT_PTR CAddGroupMemberDlg::OnInitDialog() {
     SetDlgItemTextW(GetWindow(), IDC_BTN_ADD_MEMBER, Text(IDS_BTN_ADD));
     SetDlgItemTextW(GetWindow(), IDOK, Text(IDS_OK));
     SetDlgItemTextW(GetWindow(), IDCANCEL, Text(IDS_CANCEL));
+    SetDlgItemTextW(GetWindow(), IDC_HELP_BUTTON, Text(IDS_HELP_BUTTON));
+    // The search box and the candidates have no label of their own, and a
+    // picture stands between the members' label and their list.
+    SetAccessibleName(GetDlgItem(GetWindow(), IDC_CANDIDATE_SEARCH), Text(IDS_NAME_SEARCH).GetLpcwstr());
+    SetAccessibleName(GetDlgItem(GetWindow(), IDC_CANDIDATES), Text(IDS_NAME_BOOK_LIST).GetLpcwstr());
+    SetAccessibleName(GetDlgItem(GetWindow(), IDC_NEW_MEMBERS),
+                      TextWithoutAccessKey(Text(IDS_LABEL_MEMBERS).GetLpcwstr()));
     const CNvString hint = Text(IDS_SEARCH_HINT);
     SendDlgItemMessageW(GetWindow(), IDC_CANDIDATE_SEARCH, EM_SETCUEBANNER, TRUE,
                         reinterpret_cast<LPARAM>(hint.GetLpcwstr()));

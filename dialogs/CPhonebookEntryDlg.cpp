@@ -84,6 +84,7 @@ INT_PTR CPhonebookEntryDlg::OnInitDialog() {
     SetDlgItemTextW(GetWindow(), IDC_ENTRY_FAX_REQUIRED, Text(IDS_REQUIRED));
     SetDlgItemTextW(GetWindow(), IDOK, Text(IDS_OK));
     SetDlgItemTextW(GetWindow(), IDCANCEL, Text(IDS_CANCEL));
+    SetDlgItemTextW(GetWindow(), IDC_HELP_BUTTON, Text(IDS_HELP_BUTTON));
     SetDlgItemTextW(GetWindow(), IDC_ADD_TO_PERSONAL, Text(IDS_ADD_TO_PERSONAL));
     for (int label : {IDC_ENTRY_NAME_LABEL, IDC_ENTRY_NAME_REQUIRED, IDC_ENTRY_FAX_LABEL, IDC_ENTRY_FAX_REQUIRED})
         m_boldFont.ApplyTo(GetDlgItem(GetWindow(), label));
@@ -269,12 +270,36 @@ CPhonebookEntryDlg::SaveResult CPhonebookEntryDlg::Save() {
         FocusControl(IDC_ENTRY_FAX);
         return SaveResult::kFieldAtFault;
     }
+    if (!MaySaveAsSameContact()) return SaveResult::kRefused;
     const bool saved = m_newEntry
                            ? m_model->AddEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation],
                                                m_fields[kPhone], m_fields[kEmail], m_fields[kMailbox], true, true) == 0
                            : m_model->ModifySelectedEntry(m_fields[kName], m_fields[kFax], m_fields[kOrganisation],
                                                           m_fields[kPhone], m_fields[kEmail], m_fields[kMailbox]);
     return saved ? SaveResult::kSaved : SaveResult::kRefused;
+}
+
+bool CPhonebookEntryDlg::MaySaveAsSameContact() {
+    std::optional<int32_t> except;
+    if (!m_newEntry) {
+        const int row = m_model->GetSelectedIndex();
+        if (row < 0) return true;
+        // Only a change of what makes the contact asks again: an entry that
+        // was a duplicate already is not asked about at every save.
+        if (m_model->GetItemName(row) == m_fields[kName] && m_model->GetItemFax(row) == m_fields[kFax]) return true;
+        except = m_model->GetItemId(row);
+    }
+    const auto other = m_model->FindSameContact(m_fields[kName], m_fields[kFax], m_fields[kOrganisation],
+                                                m_fields[kPhone], m_fields[kEmail], m_fields[kMailbox], except);
+    if (!other) return true;
+    const CNvString otherName = FromU16(other->values[entryrules::kName]);
+    const CNvString otherFax = FromU16(other->values[entryrules::kFax]);
+    const CNvString question =
+        CNvString::Formatted(Text(IDS_SAME_CONTACT), m_fields[kName].GetLpcwstr(), m_fields[kFax].GetLpcwstr(),
+                             otherName.GetLpcwstr(), otherFax.GetLpcwstr());
+    const UINT reading = IsMirrored() ? MB_RTLREADING | MB_RIGHT : 0;
+    return MessageBoxW(GetWindow(), question.GetLpcwstr(), Text(IDS_SAME_CONTACT_CAPTION).GetLpcwstr(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | reading) == IDYES;
 }
 
 // Failures here are not the user's to handle: the entry itself is still

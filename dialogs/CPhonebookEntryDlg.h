@@ -63,6 +63,9 @@ private:
     // A missing field has put the focus on itself; a refusal leaves the
     // focus to the caller.
     SaveResult Save();
+    // A new entry, or one whose name or fax number changed, that is the
+    // same contact as another entry is saved only when the user says so.
+    bool MaySaveAsSameContact();
     bool SharedCopyWanted() const;
     void CopyToPersonalPhonebook();
     void FocusControl(int control);

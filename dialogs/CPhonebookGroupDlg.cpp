@@ -92,6 +92,7 @@ INT_PTR CPhonebookGroupDlg::OnInitDialog() {
     SetDlgItemTextW(GetWindow(), IDC_BTN_ADD_MEMBER, Text(IDS_BTN_ADD_MEMBERS));
     SetDlgItemTextW(GetWindow(), IDOK, Text(IDS_OK));
     SetDlgItemTextW(GetWindow(), IDCANCEL, Text(IDS_CANCEL));
+    SetDlgItemTextW(GetWindow(), IDC_HELP_BUTTON, Text(IDS_HELP_BUTTON));
     for (int label : {IDC_GROUP_NAME_LABEL, IDC_GROUP_NAME_REQUIRED, IDC_GROUP_MEMBERS_LABEL})
         m_boldFont.ApplyTo(GetDlgItem(GetWindow(), label));
 

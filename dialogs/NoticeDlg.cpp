@@ -1,6 +1,7 @@
 #include "dialogs/NoticeDlg.h"
 
 #include "resources/resource.h"
+#include "util/Accessibility.h"
 #include "util/DialogBase.h"
 #include "util/TextResourceLoader.h"
 
@@ -23,7 +24,13 @@ protected:
             const CNvString text = WithEditLineBreaks(TextResourceLoader::LoadStringW(m_params.messageText));
             SetDlgItemTextW(dialog, IDC_NOTICE_TEXT, text);
         }
-        if (m_params.captionText) SetWindowTextW(dialog, TextResourceLoader::LoadStringW(m_params.captionText));
+        if (m_params.captionText) {
+            const CNvString caption = TextResourceLoader::LoadStringW(m_params.captionText);
+            SetWindowTextW(dialog, caption);
+            // The message stands in an edit without a label: the caption
+            // names it, its text is its value.
+            SetAccessibleName(GetDlgItem(dialog, IDC_NOTICE_TEXT), caption.GetLpcwstr());
+        }
         return TRUE;
     }
 

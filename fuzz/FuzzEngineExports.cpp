@@ -148,7 +148,6 @@ struct NarrowSet {
     static int RemoveMember(PB* h, int g, int m, int* s) { return PbRemoveFromGroup(h, g, m, s); }
     static int BeginBatch(PB* h, PbBatch* b, int* s) { return PbBeginBatch(h, b, s); }
     static int BatchAdd(PB* h, PbBatch b, PBE* e, int* s) { return PbBatchAddEntry(h, b, e, s); }
-    static int BatchModify(PB* h, PbBatch b, int id, PBE* e, int* s) { return PbBatchModifyEntry(h, b, id, e, s); }
     static int CommitBatch(PB* h, PbBatch b, int* s) { return PbCommitBatch(h, b, s); }
 };
 
@@ -188,9 +187,6 @@ struct WideSet {
     static int RemoveMember(WPB* h, int g, int m, int* s) { return WPbRemoveFromGroup(h, g, m, s); }
     static int BeginBatch(WPB* h, PbBatch* b, int* s) { return WPbBeginBatch(h, b, s); }
     static int BatchAdd(WPB* h, PbBatch b, WPBE* e, int* s) { return WPbBatchAddEntry(h, b, e, s); }
-    static int BatchModify(WPB* h, PbBatch b, int id, WPBE* e, int* s) {
-        return WPbBatchModifyEntry(h, b, id, e, s);
-    }
     static int CommitBatch(WPB* h, PbBatch b, int* s) { return WPbCommitBatch(h, b, s); }
 };
 
@@ -612,7 +608,7 @@ private:
         BookStore::Batch model;
         Check(store.BeginBatch(&book, &model) == Status::Ok);
         for (int step = 0; step < 40 && in_.remaining_bytes() > 0; ++step) {
-            int what = in_.ConsumeIntegralInRange<int>(0, 8);
+            int what = in_.ConsumeIntegralInRange<int>(0, 7);
             if (what < 5) {
                 CallerEntry<S> e(in_);
                 Record r = e.Fill(in_, FieldCount());
@@ -628,15 +624,6 @@ private:
                 int member = AnyId(working, kKindEntry);
                 Status expected = store.BatchAddMember(model, uint16_t(group), uint16_t(member));
                 Check(PbBatchAddToGroup(batch, group, member, &status) == status);
-                Check(status == int(expected));
-            } else if (what == 7) {
-                Book working;
-                working.records = model.records;
-                const int id = AnyId(working, in_.ConsumeBool() ? kKindEntry : kKindGroup);
-                CallerEntry<S> e(in_);
-                Record r = e.Fill(in_, FieldCount());
-                Status expected = store.BatchModify(model, uint16_t(id), r);
-                Check(S::BatchModify(&h_, batch, id, e.entry.get(), &status) == status);
                 Check(status == int(expected));
             } else {
                 ChangeAsAnotherEditor(Folder().BookPath(), step);

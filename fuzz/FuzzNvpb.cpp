@@ -68,6 +68,9 @@ public:
     }
     std::u16string LastSystemReason() override { return std::u16string(); }
     std::u16string OutputFailure() const override { return std::u16string(); }
+    std::optional<entryrules::DialingLocation> DefaultDialingLocation() override {
+        return entryrules::MakeDialingLocation(u"49", u"30");
+    }
     size_t out = 0, err = 0;
 
 private:

@@ -327,13 +327,24 @@ bool CPhonebook::ItemEquals(int row, const CNvString& name, const CNvString& fax
 
 int CPhonebook::AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                          const CNvString& phone, const CNvString& email, const CNvString& mailbox, bool showMessages,
-                         bool addToList, int32_t* newId) {
-    const EntryTexts texts = TextsOf(name, fax, organisation, phone, email, mailbox);
+                         bool addToList) {
     const entryrules::Verdict verdict = CheckValues(name, fax, organisation, phone, email, mailbox);
     if (verdict == entryrules::Verdict::kBlankName) return kBlankName;
     if (verdict != entryrules::Verdict::kValid) return kInvalidValues;
+    return AddCheckedEntry(TextsOf(name, fax, organisation, phone, email, mailbox), showMessages, addToList);
+}
+
+int CPhonebook::AddJudgedEntry(const entryrules::Values& values, int32_t* newId) {
+    EntryTexts texts;
+    for (int column = 0; column < kColumnCount; ++column)
+        texts[column] = CNvString(std::wstring(values[static_cast<std::size_t>(column)].begin(),
+                                               values[static_cast<std::size_t>(column)].end()));
+    return AddCheckedEntry(texts, false, false, newId);
+}
+
+int CPhonebook::AddCheckedEntry(const EntryTexts& texts, bool showMessages, bool addToList, int32_t* newId) {
     return m_database.WithRecord([&](auto* record) {
-        record->kind = fax.IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
+        record->kind = texts[kColumnFax].IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
         PutTexts(record, texts);
         // Blank as it would be stored: a name of blanks only, or one the
         // format cannot hold.
@@ -381,6 +392,13 @@ bool CPhonebook::BeginTrialBatch() {
 
 void CPhonebook::EndTrialBatch() {
     m_database.EndBatch();
+}
+
+std::optional<entryrules::BookEntry> CPhonebook::FindSameContact(const CNvString& name, const CNvString& fax,
+                                                                 const CNvString& organisation, const CNvString& phone,
+                                                                 const CNvString& email, const CNvString& mailbox,
+                                                                 std::optional<int32_t> except) {
+    return m_database.FindSameContact(TextsOf(name, fax, organisation, phone, email, mailbox).Values(), except);
 }
 
 bool CPhonebook::ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,

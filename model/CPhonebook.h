@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "storage/PhonebookDB.h"
 #include "storage/PhonebookEntry.h"
@@ -47,6 +48,12 @@ public:
 
     // --- the book -----------------------------------------------------------
     bool Open(const CNvString& path, bool readOnly);
+    // What damage the open book's file had lost when it was read, and a
+    // repaired copy of it (see PhonebookDB).
+    bool GetDamage(unsigned* recordsLost, std::vector<CNvString>* lostNames) {
+        return m_database.GetDamage(recordsLost, lostNames);
+    }
+    bool WriteRepairedCopy(const CNvString& target) { return m_database.WriteRepairedCopy(target); }
     // A new, empty book in the current format, or in the older one.
     bool Create(const CNvString& path, bool currentFormat = true);
     // Closes the book and empties both lists.
@@ -120,11 +127,14 @@ public:
 
     // --- changing the book ------------------------------------------------------
     // 0 added, 1 blank name (nothing added), otherwise the engine's status.
-    // An empty fax number makes a group. *newId, when given, receives the
-    // new record's id.
+    // An empty fax number makes a group.
     int AddEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation, const CNvString& phone,
-                 const CNvString& email, const CNvString& mailbox, bool showMessages, bool addToList,
-                 int32_t* newId = nullptr);
+                 const CNvString& email, const CNvString& mailbox, bool showMessages, bool addToList);
+    // An imported row, judged already by the import's rules (the same
+    // entry rules CheckValues applies): silent, not into the list. 0 added,
+    // 1 a name that would be stored blank, otherwise the engine's status.
+    // *newId, when given, receives the new entry's id.
+    int AddJudgedEntry(const entryrules::Values& values, int32_t* newId = nullptr);
     // An import as one change: between BeginBatch and CommitBatch every
     // AddEntry goes into one batch of the book (its own status at once, so
     // counters stay exact) and nothing reaches the file; CommitBatch writes
@@ -143,6 +153,15 @@ public:
     // when the book cannot take one (not open, read-only, no batches).
     bool BeginTrialBatch();
     void EndTrialBatch();
+    // The other entry of the book that is the same contact as these texts
+    // (their names folded, their fax numbers one number), the entry
+    // `except` aside: what the entry dialog asks about before it saves.
+    // Nothing when there is none, or when the book's own rule refuses the
+    // texts anyway (it tells that itself).
+    std::optional<entryrules::BookEntry> FindSameContact(const CNvString& name, const CNvString& fax,
+                                                         const CNvString& organisation, const CNvString& phone,
+                                                         const CNvString& email, const CNvString& mailbox,
+                                                         std::optional<int32_t> except);
     // Stores the six texts in the single selected entry of the main list.
     bool ModifySelectedEntry(const CNvString& name, const CNvString& fax, const CNvString& organisation,
                              const CNvString& phone, const CNvString& email, const CNvString& mailbox);
@@ -180,6 +199,8 @@ private:
 
     void FillList(bool useMain);
     int InsertEntryRow(const EntryTexts& row, bool update, int columnCount);
+    // Adds an entry whose values passed the entry rules.
+    int AddCheckedEntry(const EntryTexts& texts, bool showMessages, bool addToList, int32_t* newId = nullptr);
     void ShowEntryInRow(int row, const EntryTexts& texts, bool update);
     void SortMainListByName();
     uint8_t* SortDirectionsOfActiveList();

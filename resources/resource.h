@@ -187,3 +187,18 @@
 #define IDC_MEMBER_PROPERTIES    1284
 #define IDC_CANDIDATES_PICTURE   1406  // hidden: place of picture 253
 #define IDC_MEMBERS_PICTURE      1407  // hidden: place of picture 201
+
+// ---- Find duplicates dialog (template 262 and twin 32840) ------------------
+#define IDD_DUPLICATES            262
+#define IDD_DUPLICATES_RTL        32840
+#define IDM_EDIT_FIND_DUPLICATES  32841
+#define IDC_DUP_SETS_LABEL        1440
+#define IDC_DUP_SETS              1441
+#define IDC_DUP_RECORDS_LABEL     1442
+#define IDC_DUP_RECORDS           1443
+#define IDC_DUP_KEEP_LABEL        1444
+#define IDC_DUP_KEEP              1445
+#define IDC_DUP_VALUE_LABEL       1446
+#define IDC_DUP_VALUE             1447
+#define IDC_DUP_STATUS            1448
+#define IDC_DUP_MERGE             1449

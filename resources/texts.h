@@ -32,6 +32,9 @@
 #define IDS_TIP_NEW_ENTRY      1249  // also the caption of a new entry
 #define IDS_TIP_NEW_GROUP      1278  // also the caption of a new group and the base of generated group names
 #define IDS_TIP_DELETE         133
+// Names that assistive software reads for controls without a visible label.
+#define IDS_NAME_SEARCH    45400  // a search box
+#define IDS_NAME_BOOK_LIST 45401  // a list of the book's entries and groups
 
 // ---- Columns -------------------------------------------------------------
 #define IDS_COL_NAME         153
@@ -202,3 +205,33 @@
 #define IDS_MAIN_WINDOW_FAILED   45306  // %s: the system's reason
 #define IDS_PATH_NOT_NARROW      45307  // %s: file name
 #define IDS_BOOK_CHANGED         45308  // %s: file name
+
+// ---- Damaged books -----------------------------------------------------------
+#define IDS_DAMAGED_CAPTION       45380
+#define IDS_DAMAGED_LOST          45381  // %s: file name, %u: records lost, %s: their names
+#define IDS_DAMAGED_NOTHING_LOST  45382  // %s: file name
+#define IDS_DAMAGED_OFFER         45383  // %s: the repaired copy's file name
+#define IDS_DAMAGED_REPAIRED      45384  // %s: the repaired copy's file name
+#define IDS_DAMAGED_NOT_REPAIRED  45385  // %s: the repaired copy's file name
+#define IDS_DAMAGED_UNNAMED       45386  // the names of the lost records could not be read
+
+// One clean book: the entry dialog's question and the Find duplicates dialog.
+#define IDS_MERGE_NOT_MADE             45470  // %s: file name
+#define IDS_SAME_CONTACT_CAPTION       45471
+#define IDS_SAME_CONTACT               45472  // %s: name, %s: fax, %s: the other's name, %s: the other's fax
+#define IDS_MENU_FIND_DUPLICATES       45473
+#define IDS_DUPLICATES_CAPTION         45474
+#define IDS_DUPLICATES_SETS_LABEL      45475
+#define IDS_DUPLICATES_RECORDS_LABEL   45476
+#define IDS_DUPLICATE_SAME_FAX         45477
+#define IDS_DUPLICATE_DIFFERENT_FAX    45478
+#define IDS_DUPLICATES_MERGE           45479
+#define IDS_DUPLICATES_NONE            45480
+#define IDS_DUPLICATES_KEEP_LABEL      45481
+#define IDS_DUPLICATES_VALUE_LABEL     45482
+#define IDS_DUPLICATES_COL_REASON      45483
+#define IDS_DUPLICATES_COL_COUNT       45484
+#define IDS_DUPLICATES_COL_FIELD       45485
+#define IDS_DUPLICATES_COL_MERGED      45486
+#define IDS_DUPLICATES_CLOSE           45487
+#define IDS_DUPLICATES_MERGED          45488  // %d: entries merged into one

@@ -110,7 +110,8 @@ nv_setup() {
 }
 
 # nv_build KIND [BUILD_TYPE [TARGET...]]: KIND is x64, i686 or native; prints
-# the build folder. NV_BUILD_TAG keeps separate folders for parallel work.
+# the build folder. NV_BUILD_TAG keeps separate folders for parallel work;
+# NV_BUILD_JOBS compile jobs run at once (default: the number of cores).
 nv_build_dir() {
   echo "$NV_ROOT/build/$1-$(echo "${2:-Debug}" | tr 'A-Z' 'a-z')${NV_BUILD_TAG:+-$NV_BUILD_TAG}"
 }
@@ -127,6 +128,6 @@ nv_build() {
     *) echo "unknown build kind $kind" >&2; return 1 ;;
   esac
   cmake -S "$NV_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${args[@]}" >/dev/null || return 1
-  cmake --build "$dir" -j "$(nproc)" "${targets[@]}" >&2 || return 1
+  cmake --build "$dir" -j "${NV_BUILD_JOBS:-$(nproc)}" "${targets[@]}" >&2 || return 1
   echo "$dir"
 }

@@ -1,6 +1,7 @@
 #include "storage/PhonebookDB.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "resources/resource.h"
 #include "storage/EntryTexts.h"
@@ -246,4 +247,31 @@ INT_PTR PhonebookDB::ShowMessage(const CNvString& caption, const CNvString& text
     MessageDialog dialog(caption, text, button, MessageDialog::CloseBox::Ends);
     dialog.SetMirrored(m_mirroredLayout != 0);
     return dialog.DoModal(MessageOwner(m_owner));
+}
+
+// --- damage ---------------------------------------------------------------------
+
+bool PhonebookDB::GetDamage(unsigned* recordsLost, std::vector<CNvString>* lostNames) {
+    *recordsLost = 0;
+    lostNames->clear();
+    if (!IsOpen()) return false;
+    storagecore::BookDamage damage;
+    if (m_book.GetDamage(&damage) != 0 || !damage.found) return false;
+    *recordsLost = damage.recordsLost;
+    for (const storagecore::BookRecord& lost : damage.lost)
+        lostNames->push_back(FromU16(lost.values[entryrules::kName]));
+    return true;
+}
+
+bool PhonebookDB::WriteRepairedCopy(const CNvString& target) {
+    if (!IsOpen() || !m_engine) return false;
+    // The damaged file is copied as it is and the copy written afresh: the
+    // engine keeps every record that is intact and gives no lost id again.
+    if (!CopyFileW(m_fileName.GetLpcwstr(), target.GetLpcwstr(), TRUE)) return false;
+    storagecore::BookService copy(m_engine->Access());
+    int status = copy.Open(ToU16(target), false);
+    if (status == 0) status = copy.Compact();
+    copy.Close();
+    if (status != 0) DeleteFileW(target.GetLpcwstr());
+    return status == 0;
 }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "storage/EngineLibrary.h"
 #include "storage/PhonebookEntry.h"
 #include "storage/core/BookService.h"
+#include "storage/core/DuplicateMerge.h"
 #include "storage/core/EngineRecords.h"
 #include "storage/core/SearchPatternList.h"
 #include "util/CNvString.h"
@@ -163,11 +165,37 @@ public:
     // Ends the batch; without a commit its adds are dropped.
     void EndBatch();
 
+    // --- duplicates ------------------------------------------------------------
+    // Where the user dials from (the telephony settings, else the region),
+    // read once: fax numbers are compared in their form for it.
+    const entryrules::DialingLocation& GetDialingLocation();
+    // Every entry and group of the book, whatever the search; the user is
+    // told when the book cannot be read (then false).
+    bool ReadContents(storagecore::BookContents* contents);
+    // The other entry that is the same contact as the values (except, the
+    // entry being changed, aside), unless the engine's own rule refuses them;
+    // nothing when the book cannot be read (quiet: the save that follows
+    // tells it).
+    std::optional<entryrules::BookEntry> FindSameContact(const entryrules::Values& values,
+                                                         std::optional<int32_t> except);
+    // Carries out the merge as one change of the book; tells the user why
+    // when it cannot (nothing changed then).
+    bool ApplyMerge(const entryrules::MergePlan& plan);
+
     // --- conversion of an old-format book ----------------------------------
     bool ConvertToCurrentFormat();
     // The path of the current-format copy of an old-format book: the
     // extension replaced by "xpb" (added when the name has none).
     static CNvString CurrentFormatPath(const CNvString& oldPath);
+
+    // What the engine found when it read the open book: true when it was
+    // damaged (it opens with every record that is intact). *recordsLost
+    // counts what the damage took; lostNames holds the names it can still
+    // read.
+    bool GetDamage(unsigned* recordsLost, std::vector<CNvString>* lostNames);
+    // A copy of the open book at target (which must not exist), written
+    // afresh with its intact records; the open book is kept as it is.
+    bool WriteRepairedCopy(const CNvString& target);
 
 private:
     int FindAll(EntryList& list, bool includeGroups, size_t limit);
@@ -212,5 +240,6 @@ private:
     std::unique_ptr<EngineLibrary> m_engine;
     bool m_engineHanded = false;
     storagecore::BookService m_book;
+    std::optional<entryrules::DialingLocation> m_dialingLocation;
     uint8_t m_mirroredLayout = 0;
 };

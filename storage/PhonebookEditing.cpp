@@ -126,6 +126,7 @@ int PhonebookDB::ForEachEntry(const std::function<bool(const storagecore::BookRe
 
 int PhonebookDB::ModifyValues(int id, const entryrules::Values& values) {
     if (!IsEngineReady() || !m_book.IsOpen()) return -1;
+    if (m_book.InBatch()) return m_book.BatchModify(id, values);
     storagecore::BookRecord record;
     record.values = values;
     return m_book.Modify(id, record);

@@ -32,6 +32,7 @@ INT_PTR CConvertPhonebookDlg::OnInitDialog() {
     SetDlgItemTextW(dialog, IDC_CONVERT_SECOND_TEXT, TextResourceLoader::LoadStringW(IDS_CONVERT_DETAILS));
     SetDlgItemTextW(dialog, IDC_CONVERT_YES, TextResourceLoader::LoadStringW(IDS_YES));
     SetDlgItemTextW(dialog, IDC_CONVERT_NO, TextResourceLoader::LoadStringW(IDS_NO));
+    SetDlgItemTextW(dialog, IDC_HELP_BUTTON, TextResourceLoader::LoadStringW(IDS_HELP_BUTTON));
 
     AddBitmapButton(&m_helpButton, IDC_HELP_BUTTON, IDB_BTN_HELP, 0);
     return FALSE;

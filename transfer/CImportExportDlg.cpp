@@ -6,12 +6,16 @@
 #include "controls/Tooltip.h"
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
-#include "storage/UserDialingLocation.h"
 #include "resources/texts.h"
+#include "storage/core/ContactIndex.h"
 #include "transfer/CodePageDecoder.h"
 #include "transfer/UIFileSelectionDialog.h"
+#include "transfer/core/ExportJob.h"
+#include "transfer/core/FieldTable.h"
+#include "transfer/core/ImportJob.h"
 #include "transfer/core/ImportPipeline.h"
 #include "transfer/core/ImportRules.h"
+#include "transfer/core/SettingsRule.h"
 #include "transfer/core/RecordReader.h"
 #include "util/Beep.h"
 #include "util/Handles.h"
@@ -61,35 +65,14 @@ CNvString Text(UINT id) {
     return TextResourceLoader::LoadStringW(id);
 }
 
-// Which field an item text names: the first language text it equals.
-Field FieldOf(const CNvString& itemText, bool import) {
-    struct Name {
-        UINT text;
-        Field field;
-    };
-    static const Name importNames[] = {
-        {IDS_FIELD_NAME, Field::Name},
-        {IDS_FIELD_FIRST_NAME, Field::FirstName},
-        {IDS_FIELD_LAST_NAME, Field::LastName},
-        {IDS_FIELD_ORGANISATION, Field::Organisation},
-        {IDS_FIELD_FAX, Field::Fax},
-        {IDS_COL_PHONE, Field::Phone},
-        {IDS_COL_EMAIL, Field::Email},
-        {IDS_FIELD_MAILBOX, Field::Mailbox},
-    };
-    static const Name exportNames[] = {
-        {IDS_FIELD_NAME, Field::Name}, {IDS_FIELD_FAX, Field::Fax},
-        {IDS_COL_PHONE, Field::Phone}, {IDS_FIELD_ORGANISATION, Field::Organisation},
-        {IDS_COL_EMAIL, Field::Email}, {IDS_FIELD_MAILBOX, Field::Mailbox},
-    };
-    if (import) {
-        for (const Name& n : importNames)
-            if (itemText == Text(n.text)) return n.field;
-    } else {
-        for (const Name& n : exportNames)
-            if (itemText == Text(n.text)) return n.field;
-    }
-    return Field::Unknown;
+// The field table names the language texts of this program's packs.
+static_assert(IDS_FIELD_NAME == 636 && IDS_FIELD_FIRST_NAME == 634 && IDS_FIELD_LAST_NAME == 635 &&
+                  IDS_FIELD_FAX == 638 && IDS_FIELD_ORGANISATION == 637 && IDS_COL_PHONE == 616 &&
+                  IDS_COL_EMAIL == 617 && IDS_FIELD_MAILBOX == 641,
+              "the field table's text numbers");
+
+CNvString FieldText(Field field) {
+    return Text(textcore::InfoOf(field)->textId);
 }
 
 // The rules every imported row is judged by, from the language pack's
@@ -98,45 +81,49 @@ textcore::EntryRules PackRules() {
     return textcore::ImportRules(View(Text(IDS_ALLOWED_FAX_CHARS)), View(Text(IDS_ALLOWED_MAILBOX_CHARS)));
 }
 
-// The book as the import's rules see it: its entries by contact (their fax
-// numbers read in the user's dialing location, as every front end reads
-// them), and the adds and updates going into the model's open batch, or
-// refused (-1) when none could be opened.
-textcore::BookContacts BookContactsOf(CPhonebook& model, entryrules::ContactIndex& index, bool update, bool open) {
-    model.GetDatabase().ForEachEntry([&](const storagecore::BookRecord& r) {
-        index.Add({r.id, r.values});
-        return true;
-    });
-    textcore::BookContacts book;
-    book.index = &index;
-    book.update = update;
-    book.add = [&model, open](const textcore::EntryValues& v, int32_t* id) {
-        if (!open) return -1;
-        return model.AddEntry(FromView(v[textcore::kValueName]), FromView(v[textcore::kValueFax]),
-                              FromView(v[textcore::kValueOrganisation]), FromView(v[textcore::kValuePhone]),
-                              FromView(v[textcore::kValueEmail]), FromView(v[textcore::kValueMailbox]), false, false,
-                              id);
-    };
-    book.modify = [&model, open](int32_t id, const textcore::EntryValues& v) {
-        return open ? model.GetDatabase().ModifyValues(id, v) : -1;
-    };
-    return book;
-}
-
-// A trial batch of the model for as long as it lives (see BeginTrialBatch).
-class TrialBatch {
+// The model as the import job's book: adds that go into a batch, silent
+// and not into the list (the list is reloaded after the import), of values
+// the job has judged already. The model tells the user itself when a batch
+// cannot begin or be written. A trial (the preview) on a book that takes no
+// batch now (busy, read-only) still shows what the rules make of each row;
+// the book gets its say at OK.
+class ModelBook : public textcore::ImportBook {
 public:
-    explicit TrialBatch(CPhonebook& model) : m_model(model), m_open(model.BeginTrialBatch()) {}
-    ~TrialBatch() {
-        if (m_open) m_model.EndTrialBatch();
+    static constexpr int kBookRefused = -1;  // the model has told the user why
+
+    ModelBook(CPhonebook& model, bool trial) : m_model(model), m_trial(trial) {}
+    int BeginBatch() override {
+        m_open = m_trial ? m_model.BeginTrialBatch() : m_model.BeginBatch();
+        return m_open || m_trial ? 0 : kBookRefused;
     }
-    TrialBatch(const TrialBatch&) = delete;
-    TrialBatch& operator=(const TrialBatch&) = delete;
-    bool IsOpen() const { return m_open; }
+    int Add(const textcore::EntryValues& values) override { return m_open ? m_model.AddJudgedEntry(values) : -1; }
+    int AddWithId(const textcore::EntryValues& values, int32_t* id) override {
+        *id = 0;
+        return m_open ? m_model.AddJudgedEntry(values, id) : -1;
+    }
+    int Modify(int32_t id, const textcore::EntryValues& values) override {
+        return m_open ? m_model.GetDatabase().ModifyValues(id, values) : -1;
+    }
+    int CommitBatch() override {
+        m_open = false;
+        return m_model.CommitBatch() ? 0 : kBookRefused;
+    }
+    void EndBatch() override {
+        if (!m_open) return;
+        m_open = false;
+        if (m_trial)
+            m_model.EndTrialBatch();
+        else
+            m_model.AbandonBatch();
+    }
+    // The list's count, which the check reads, stays as it is during the
+    // import: the adds go to the batch, not into the list.
+    bool IsFull() override { return m_model.IsBookFull(false); }
 
 private:
     CPhonebook& m_model;
-    bool m_open;
+    bool m_trial;
+    bool m_open = false;
 };
 
 // Set for as long as it lives.
@@ -298,16 +285,20 @@ INT_PTR CImportExportDlg::OnInitDialog() {
 
 void CImportExportDlg::SetUpPreview() {
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_PREVIEW);
+    SetAccessibleItems(list, &m_previewItems);
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     // The verdict first, where a wide row cannot push it out of view, then
     // the six values in the order an entry holds them.
-    static const struct {
+    // Each column's share of the list's width, until rows give the columns
+    // their widths.
+    static const int percents[] = {22, 17, 14, 13, 12, 15, 7};
+    struct Column {
         UINT text;
-        int percent;  // of the list's width, until rows give the columns their widths
-    } columns[] = {
-        {IDS_PREVIEW_RESULT, 22}, {IDS_FIELD_NAME, 17}, {IDS_FIELD_FAX, 14},    {IDS_FIELD_ORGANISATION, 13},
-        {IDS_COL_PHONE, 12},      {IDS_COL_EMAIL, 15},  {IDS_FIELD_MAILBOX, 7},
+        int percent;
     };
+    std::vector<Column> columns = {{IDS_PREVIEW_RESULT, percents[0]}};
+    for (int v = 0; v < textcore::kEntryValueCount; ++v)
+        columns.push_back({textcore::InfoOf(textcore::FieldOfValue(v))->textId, percents[v + 1]});
     RECT client{};
     GetClientRect(list, &client);
     const int width = client.right - GetSystemMetrics(SM_CXVSCROLL);
@@ -330,6 +321,15 @@ void CImportExportDlg::ClearPreview() {
 
 // The first records of the file as the boxes now say to read them, each
 // with what OK would make of it: the same settings, rules and loop as the
+// The book's entries by contact, their fax numbers read in the user's
+// dialing location as every front end reads them.
+void IndexBook(CPhonebook& model, entryrules::ContactIndex& index) {
+    model.GetDatabase().ForEachEntry([&](const storagecore::BookRecord& r) {
+        index.Add({r.id, r.values});
+        return true;
+    });
+}
+
 // import, and adds to a batch of the book that is dropped, so the book's
 // verdicts (already there, full) are the engine's own and nothing changes.
 void CImportExportDlg::RefreshPreview() {
@@ -343,20 +343,19 @@ void CImportExportDlg::RefreshPreview() {
     {
         CodePageDecoder ansi;
         const textcore::EntryRules rules = PackRules();
-        textcore::ImportPipeline pipeline(source, ImportSettings(), rules, ansi);
-        // A book that takes no batch now (busy, read-only) gets its say at
-        // OK; until then the rows show what the rules make of them.
-        TrialBatch trial(*m_model);
+        ModelBook trial(*m_model, true);
         const ULONGLONG start = GetTickCount64();
-        // The list's count, which the check reads, stays as it is: the adds
-        // go to the batch, not into the list.
-        const auto goOn = [&](const textcore::ImportRow& row) {
+        entryrules::ContactIndex index(m_model->GetDatabase().GetDialingLocation());
+        IndexBook(*m_model, index);
+        textcore::ImportRun run;
+        run.trial = true;
+        run.index = &index;
+        run.update = UpdateChosen();
+        run.seen = [&](const textcore::ImportRow& row) {
             rows.push_back(row);
             return rows.size() < kPreviewRows && GetTickCount64() - start < kPreviewMilliseconds;
         };
-        entryrules::ContactIndex index(ReadUserDialingLocation().location);
-        const textcore::BookContacts book = BookContactsOf(*m_model, index, UpdateChosen(), trial.IsOpen());
-        if (!m_model->IsBookFull(false) || UpdateChosen()) textcore::JudgeRows(pipeline, book, goOn);
+        textcore::RunImport(source, ImportSettings(true), rules, ansi, trial, run);
     }
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_PREVIEW);
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
@@ -465,25 +464,26 @@ CNvString CImportExportDlg::VerdictText(const textcore::ImportRow& row) {
 }
 
 void CImportExportDlg::FillFields() {
-    struct Item {
-        UINT text;
-        bool inExport;
-        int ticked;
-    };
-    static const Item items[] = {
-        {IDS_FIELD_NAME, true, 1}, {IDS_FIELD_FIRST_NAME, false, 0},  {IDS_FIELD_LAST_NAME, false, 0},
-        {IDS_FIELD_FAX, true, 1},  {IDS_FIELD_ORGANISATION, true, 1}, {IDS_COL_PHONE, true, 1},
-        {IDS_COL_EMAIL, true, 1},  {IDS_FIELD_MAILBOX, true, 1},
-    };
     HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
     int position = 0;
-    for (const Item& item : items) {
-        if (m_mode == kExport && !item.inExport) continue;
+    const std::vector<Field> ticked = textcore::FieldsTickedAtStart(m_mode == kImport);
+    for (Field field : textcore::ListFields(m_mode == kImport)) {
         SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(position),
-                     reinterpret_cast<LPARAM>(Text(item.text).GetLpcwstr()));
-        m_fields.SetCheck(position, item.ticked);
+                     reinterpret_cast<LPARAM>(FieldText(field).GetLpcwstr()));
+        m_fields.SetCheck(position, std::find(ticked.begin(), ticked.end(), field) != ticked.end() ? 1 : 0);
+        m_fields.SetValue(position, ValueOf(field));
         ++position;
     }
+}
+
+uint32_t CImportExportDlg::ValueOf(Field field) {
+    return static_cast<uint32_t>(field) + 1;  // 0 is an item without a field
+}
+
+Field CImportExportDlg::ItemField(int index) const {
+    const uint32_t value = m_fields.GetValue(index);
+    return value > 0 && value <= static_cast<uint32_t>(textcore::kFieldCount) ? static_cast<Field>(value - 1)
+                                                                              : Field::Unknown;
 }
 
 void CImportExportDlg::EnableMoveButtons() {
@@ -510,9 +510,11 @@ void CImportExportDlg::MoveSelectedField(int step) {
     std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
     SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(&text[0]));
     const int tick = m_fields.GetCheck(selected);
+    const uint32_t value = m_fields.GetValue(selected);
     SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(selected), 0);
     SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(target), reinterpret_cast<LPARAM>(text.c_str()));
     m_fields.SetCheck(target, tick);
+    m_fields.SetValue(target, value);
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(target), 0);
     EnableMoveButtons();
 }
@@ -596,9 +598,7 @@ CNvString CImportExportDlg::FileName() const {
 
 std::vector<std::u16string> CImportExportDlg::OwnFieldNames() {
     std::vector<std::u16string> names;
-    for (UINT id : {IDS_FIELD_NAME, IDS_FIELD_FIRST_NAME, IDS_FIELD_LAST_NAME, IDS_FIELD_FAX, IDS_FIELD_ORGANISATION,
-                    IDS_COL_PHONE, IDS_COL_EMAIL, IDS_FIELD_MAILBOX})
-        names.emplace_back(View(Text(id)));
+    for (const textcore::FieldInfo& f : textcore::FieldTable()) names.emplace_back(View(Text(f.textId)));
     return names;
 }
 
@@ -645,8 +645,8 @@ void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
     std::size_t more = 0;
     const bool whole = file.Read(&next, 1, more) && more == 0;
     CodePageDecoder ansi;
-    m_proposal = std::make_unique<textcore::Proposal>(textcore::ProposeSettings(
-        bytes.data(), got, whole, View(path), ansi, OwnFieldNames(), std::vector<Field>(TickedFields(true))));
+    m_proposal = std::make_unique<textcore::Proposal>(
+        textcore::ProposeSettings(bytes.data(), got, whole, View(path), ansi, OwnFieldNames(), TickedFields()));
     m_proposedBytes = std::move(bytes);
     const textcore::ImportSettings& s = m_proposal->settings;
     const HWND dialog = GetWindow();
@@ -674,6 +674,7 @@ void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
     }
     CheckDlgButton(dialog, IDC_TRANSFER_HEADER, s.headerRow ? BST_CHECKED : BST_UNCHECKED);
     if (s.headerRow) TickFieldsOf(s.columns);
+    m_headerKey = HeaderKey();
 }
 
 // The fields list shows which fields the header's columns feed, so that
@@ -687,21 +688,20 @@ void CImportExportDlg::TickFieldsOf(const std::vector<textcore::Column>& columns
         return 0;
     };
     const struct {
-        UINT text;
+        Field field;
         int ticked;
     } ticks[] = {
-        {IDS_FIELD_NAME, feeds({Target::Name})},
-        {IDS_FIELD_FIRST_NAME, feeds({Target::FirstName})},
-        {IDS_FIELD_LAST_NAME, feeds({Target::LastName})},
-        {IDS_FIELD_FAX,
-         feeds({Target::Fax, Target::FaxBusiness, Target::FaxOther, Target::FaxHome, Target::PairPhone})},
-        {IDS_FIELD_ORGANISATION, feeds({Target::Organisation})},
-        {IDS_COL_PHONE, feeds({Target::Phone, Target::PhoneBusiness, Target::PairPhone})},
-        {IDS_COL_EMAIL, feeds({Target::Email, Target::PairEmail})},
-        {IDS_FIELD_MAILBOX, feeds({Target::Mailbox})},
+        {Field::Name, feeds({Target::Name})},
+        {Field::FirstName, feeds({Target::FirstName})},
+        {Field::LastName, feeds({Target::LastName})},
+        {Field::Fax, feeds({Target::Fax, Target::FaxBusiness, Target::FaxOther, Target::FaxHome, Target::PairPhone})},
+        {Field::Organisation, feeds({Target::Organisation})},
+        {Field::Phone, feeds({Target::Phone, Target::PhoneBusiness, Target::PairPhone})},
+        {Field::Email, feeds({Target::Email, Target::PairEmail})},
+        {Field::Mailbox, feeds({Target::Mailbox})},
     };
     for (const auto& t : ticks) {
-        const int item = FindItem(t.text);
+        const int item = FindField(t.field);
         if (item >= 0) m_fields.SetCheck(item, t.ticked);
     }
 }
@@ -713,49 +713,70 @@ void CImportExportDlg::OnHeaderRow() {
         // and the encoding the boxes now show.
         CodePageDecoder ansi;
         Raised proposing(m_proposing);  // one preview, below
-        TickFieldsOf(textcore::MapFirstRecord(m_proposedBytes.data(), m_proposedBytes.size(), ImportSettings(), ansi,
-                                              OwnFieldNames())
+        TickFieldsOf(textcore::MapFirstRecord(m_proposedBytes.data(), m_proposedBytes.size(), ImportSettings(true),
+                                              ansi, OwnFieldNames())
                          .columns);
     }
     RefreshPreview();
 }
 
-// The settings OK imports with: the proposal for this file as the boxes
-// now show it, or, for a file not looked at, the boxes alone.
+// The settings OK imports with: the proposal for this file with what the
+// boxes now show (the rule nvpb's options follow too), or, for a file not
+// looked at, the boxes alone. `header`: the header-row box counts; without
+// it a changed encoding or delimiter looks for the header row again.
 bool CImportExportDlg::UpdateChosen() const {
     return m_mode == kImport && IsDlgButtonChecked(GetWindow(), IDC_TRANSFER_UPDATE) == BST_CHECKED;
 }
 
-textcore::ImportSettings CImportExportDlg::ImportSettings() const {
-    textcore::ImportSettings s;
+textcore::ImportSettings CImportExportDlg::ImportSettings(bool header) const {
     const bool proposed = LookedAt(FileName());
-    if (proposed) s = m_proposal->settings;
-    const bool utf16 = s.encoding == textcore::Encoding::Utf16Le || s.encoding == textcore::Encoding::Utf16Be;
+    const textcore::ImportSettings none;
+    const textcore::ImportSettings& base = proposed ? m_proposal->settings : none;
+    textcore::SettingsChanges changes;
+    const textcore::Encoding boxes = m_utf8 ? textcore::Encoding::Utf8 : textcore::Encoding::Ansi;
+    const bool utf16 = base.encoding == textcore::Encoding::Utf16Le || base.encoding == textcore::Encoding::Utf16Be;
     // A start of plain ASCII leaves the encoding to the first bytes beyond
-    // it, unless the user has chosen one.
-    const bool undecided = s.encoding == textcore::Encoding::Undecided && m_utf8 && !m_encodingChosen;
-    if (!utf16 && !undecided) s.encoding = m_utf8 ? textcore::Encoding::Utf8 : textcore::Encoding::Ansi;
-    if (s.kind == textcore::FileKind::VCard) return s;
-    s.format = Format();
-    s.format.anyLineEnd = true;
-    const std::vector<Field> ticked = TickedFields(true);
-    s.headerRow = IsDlgButtonChecked(GetWindow(), IDC_TRANSFER_HEADER) == BST_CHECKED;
-    if (s.headerRow && proposed) {
-        // The header's columns, each read only when its field is ticked.
-        CodePageDecoder ansi;
-        s.columns =
-            textcore::MapFirstRecord(m_proposedBytes.data(), m_proposedBytes.size(), s, ansi, OwnFieldNames()).columns;
-        s.taken = textcore::FieldsOf(ticked);
-    } else {
-        s.columns = textcore::ColumnsOfFields(ticked);
-    }
-    return s;
+    // it, unless the user has chosen one; a UTF-16 file stays one.
+    if (!proposed)
+        changes.encoding = boxes;
+    else if (m_encodingChosen && !utf16)
+        changes.encoding = boxes;
+    const textcore::TextFormat format = Format();
+    changes.field = format.field;
+    changes.record = format.record;
+    changes.anyLineEnd = true;
+    if (header) changes.headerRow = IsDlgButtonChecked(GetWindow(), IDC_TRANSFER_HEADER) == BST_CHECKED;
+    changes.ticked = TickedFields();
+    CodePageDecoder ansi;
+    return textcore::SettingsAfterChanges(base, proposed ? &m_proposedBytes : nullptr, changes, ansi, OwnFieldNames(),
+                                          *changes.ticked);
 }
 
-int CImportExportDlg::FindItem(UINT textId) const {
-    return static_cast<int>(SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_FIELDS, LB_FINDSTRINGEXACT,
-                                                static_cast<WPARAM>(-1),
-                                                reinterpret_cast<LPARAM>(Text(textId).GetLpcwstr())));
+// A changed encoding or delimiter: the header row is looked for again
+// under the settings as they now stand, and the box and the ticks show
+// what was found.
+void CImportExportDlg::FollowHeaderRow() {
+    if (m_mode != kImport || m_proposing || !LookedAt(FileName())) return;
+    if (m_proposal->settings.kind != textcore::FileKind::Delimited) return;
+    // Only a change: leaving an edit as it was keeps the user's header box.
+    const std::u16string looked = HeaderKey();
+    if (looked == m_headerKey) return;
+    m_headerKey = looked;
+    const textcore::ImportSettings s = ImportSettings(false);
+    CheckDlgButton(GetWindow(), IDC_TRANSFER_HEADER, s.headerRow ? BST_CHECKED : BST_UNCHECKED);
+    if (s.headerRow) TickFieldsOf(s.columns);
+}
+
+std::u16string CImportExportDlg::HeaderKey() const {
+    return std::u16string(View(m_fieldDelimiter)) + u'\0' + std::u16string(View(m_recordDelimiter)) + u'\0' +
+           (m_encodingChosen ? (m_utf8 ? u"8" : u"a") : u"");
+}
+
+int CImportExportDlg::FindField(Field field) const {
+    const int count = static_cast<int>(SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_FIELDS, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+        if (ItemField(i) == field) return i;
+    return -1;
 }
 
 void CImportExportDlg::OnOk() {
@@ -791,13 +812,13 @@ void CImportExportDlg::OnOk() {
         if (ImportFromFile(path)) End(IDOK);
         return;
     }
-    const textcore::MissingField missing = textcore::MissingImportField(TickedFields(true));
+    const textcore::MissingField missing = textcore::MissingImportField(TickedFields());
     if (missing != textcore::MissingField::None) {
         // The user is shown the field to tick.
         const bool name = missing == textcore::MissingField::Name;
         ShowMessage(IDS_IMPORT_CAPTION, Text(name ? IDS_IMPORT_NO_NAME_FIELD : IDS_IMPORT_NO_FAX_FIELD));
         HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
-        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(FindItem(name ? IDS_FIELD_FIRST_NAME : IDS_FIELD_FAX)), 0);
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(FindField(name ? Field::FirstName : Field::Fax)), 0);
         SetFocus(list);
         EnableMoveButtons();
         return;
@@ -825,6 +846,7 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
     case IDC_TRANSFER_FIELD_DELIM:
         if (code == CBN_SELENDOK) {
             OnDelimiterChoice(id == IDC_TRANSFER_RECORD_DELIM);
+            FollowHeaderRow();
             RefreshPreview();
         }
         break;
@@ -862,6 +884,7 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
     case IDC_TRANSFER_FIELD_CUSTOM:
         if (code == EN_KILLFOCUS) {
             OnCustomDelimiter(id);
+            FollowHeaderRow();
             RefreshPreview();
         } else if (code == EN_CHANGE && m_mode == kImport && !m_proposing) {
             // The preview follows each character typed; leaving the edit
@@ -873,6 +896,7 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
             if (text[0] && SendDlgItemMessageW(GetWindow(), box, CB_GETCURSEL, 0, 0) ==
                                (record ? kCustomRecordItem : kCustomFieldItem)) {
                 (record ? m_recordDelimiter : m_fieldDelimiter) = CNvString(text, 4);
+                FollowHeaderRow();
                 RefreshPreview();
             }
         }
@@ -881,6 +905,7 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
     case IDC_TRANSFER_UTF8:
         m_utf8 = SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_UTF8, BM_GETCHECK, 0, 0) == BST_CHECKED;
         m_encodingChosen = true;
+        FollowHeaderRow();
         RefreshPreview();
         break;
     case IDC_TRANSFER_HEADER:
@@ -927,18 +952,11 @@ INT_PTR CImportExportDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     return FALSE;
 }
 
-std::vector<Field> CImportExportDlg::TickedFields(bool import) const {
+std::vector<Field> CImportExportDlg::TickedFields() const {
     std::vector<Field> fields;
-    HWND list = GetDlgItem(GetWindow(), IDC_TRANSFER_FIELDS);
-    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        if (!m_fields.GetCheck(i)) continue;
-        const int length = static_cast<int>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
-        std::wstring text(static_cast<std::size_t>(std::max(length, 0)) + 1, L'\0');
-        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
-        text.resize(static_cast<std::size_t>(std::max(length, 0)));
-        fields.push_back(FieldOf(CNvString(text), import));
-    }
+    const int count = static_cast<int>(SendDlgItemMessageW(GetWindow(), IDC_TRANSFER_FIELDS, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+        if (m_fields.GetCheck(i)) fields.push_back(ItemField(i));
     return fields;
 }
 
@@ -949,39 +967,6 @@ textcore::TextFormat CImportExportDlg::Format() const {
     return format;
 }
 
-ByteBuffer CImportExportDlg::WideToUtf8(const wchar_t* text) {
-    ByteBuffer out;
-    if (!text) return out;
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return out;
-    out.resize(static_cast<std::size_t>(length));
-    if (WideCharToMultiByte(CP_UTF8, 0, text, -1, reinterpret_cast<char*>(out.getLpbyte()), length, nullptr, nullptr) !=
-        length)
-        out.clear();
-    return out;
-}
-
-std::u16string CImportExportDlg::RecordText(int row, const std::vector<Field>& fields,
-                                            const textcore::TextFormat& format) const {
-    std::vector<CNvString> values(fields.size());
-    std::vector<std::u16string_view> views(fields.size());
-    for (std::size_t k = 0; k < fields.size(); ++k) {
-        switch (fields[k]) {
-        case Field::Name: values[k] = m_model->GetItemName(row); break;
-        case Field::Fax: values[k] = m_model->GetItemText(row, 1); break;
-        case Field::Organisation: values[k] = m_model->GetItemText(row, 2); break;
-        case Field::Phone: values[k] = m_model->GetItemText(row, 3); break;
-        case Field::Email: values[k] = m_model->GetItemText(row, 4); break;
-        case Field::Mailbox: values[k] = m_model->GetItemText(row, 5); break;
-        default: break;
-        }
-        views[k] = View(values[k]);
-    }
-    std::u16string record;
-    textcore::AppendRecord(record, views, format);
-    return record;
-}
-
 textcore::EntryValues CImportExportDlg::RowValues(int row) const {
     textcore::EntryValues values;
     values[textcore::kValueName] = View(m_model->GetItemName(row));
@@ -990,27 +975,25 @@ textcore::EntryValues CImportExportDlg::RowValues(int row) const {
     return values;
 }
 
-std::u16string CImportExportDlg::HeaderText(const std::vector<Field>& fields, const textcore::TextFormat& format) {
-    // OwnFieldNames holds the names in the order of Field.
-    const std::vector<std::u16string> names = OwnFieldNames();
-    std::vector<std::u16string_view> views;
-    for (Field f : fields) {
-        const auto index = static_cast<std::size_t>(f);
-        views.push_back(index < names.size() ? std::u16string_view(names[index]) : std::u16string_view());
-    }
-    std::u16string record;
-    textcore::AppendRecord(record, views, format);
-    return record;
+textcore::ExportSettings CImportExportDlg::ExportSettings(bool vcard) const {
+    textcore::ExportSettings s;
+    s.vcard = vcard;
+    s.utf8 = m_utf8;
+    s.headerRow = !vcard && IsDlgButtonChecked(GetWindow(), IDC_TRANSFER_HEADER) == BST_CHECKED;
+    s.format = Format();
+    s.fields = TickedFields();
+    s.ownNames = OwnFieldNames();
+    return s;
 }
 
-bool CImportExportDlg::AcceptAnsiLoss(const std::vector<Field>& fields, const textcore::TextFormat& format) {
+bool CImportExportDlg::AcceptAnsiLoss(textcore::ExportJob& job) {
     int changed = 0;
     CNvString first;
     {
         WaitCursor wait;
         const int rows = m_model->GetItemCount();
         for (int row = 0; row < rows; ++row) {
-            if (!m_model->IsEntryItem(row) || FitsAnsiCodePage(RecordText(row, fields, format))) continue;
+            if (!m_model->IsEntryItem(row) || job.Fits(RowValues(row))) continue;
             if (changed++ == 0) first = m_model->GetItemName(row);
         }
     }
@@ -1021,22 +1004,6 @@ bool CImportExportDlg::AcceptAnsiLoss(const std::vector<Field>& fields, const te
     m_utf8 = true;
     if (m_currentFormat) CheckDlgButton(GetWindow(), IDC_TRANSFER_UTF8, BST_CHECKED);
     return true;
-}
-
-bool CImportExportDlg::FitsAnsiCodePage(std::u16string_view text) {
-    if (text.empty()) return true;
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-    const int length = static_cast<int>(text.size());
-    // A UTF-8 code page holds every character; only a broken surrogate
-    // pair cannot be written. The others would put "?" or, with best fit,
-    // a look-alike ("a" for "ā") in place of what they lack; both are
-    // changes the user did not ask for.
-    if (GetACP() == CP_UTF8)
-        return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, nullptr, 0, nullptr, nullptr) > 0;
-    BOOL usedDefault = FALSE;
-    const int bytes =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, &usedDefault);
-    return bytes > 0 && !usedDefault;
 }
 
 bool CImportExportDlg::ExportToFile(CNvString path) {
@@ -1065,12 +1032,14 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
     }
 
     // Nothing is written, not even the new file, before the user agreed to
-    // what an ANSI file would change.
-    const std::vector<Field> fields = TickedFields(false);
-    const textcore::TextFormat format = Format();
-    // vCards are UTF-8 whatever the box says, so they lose nothing.
-    if (!vcard && !m_utf8 && !AcceptAnsiLoss(fields, format)) return false;
-    const bool header = !vcard && IsDlgButtonChecked(GetWindow(), IDC_TRANSFER_HEADER) == BST_CHECKED;
+    // what an ANSI file would change (vCards are UTF-8 whatever the box
+    // says, so they lose nothing).
+    CodePageEncoder ansi;
+    if (!vcard && !m_utf8) {
+        textcore::ExportJob check(ExportSettings(vcard), ansi);
+        if (!AcceptAnsiLoss(check)) return false;
+    }
+    textcore::ExportJob job(ExportSettings(vcard), ansi);
 
     // Everything goes to a new file beside the target, which replaces the
     // target only once every record is written: a failure leaves an
@@ -1091,31 +1060,13 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
             if (!bytes.empty() && !file.Write(bytes.data(), bytes.size())) error = file.Error();
             bytes.clear();
         };
-        const auto encode = [&](const CNvString& text) {
-            if (m_utf8) {
-                const ByteBuffer utf8 = WideToUtf8(text);
-                if (utf8.size() > 1) bytes.append(reinterpret_cast<const char*>(utf8.getLpbyte()), utf8.size() - 1);
-            } else {
-                const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, text.GetLength(), nullptr, 0,
-                                                       nullptr, nullptr);
-                if (length > 0) {
-                    const std::size_t at = bytes.size();
-                    bytes.resize(at + static_cast<std::size_t>(length));
-                    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text, text.GetLength(), &bytes[at], length,
-                                        nullptr, nullptr);
-                }
-            }
-        };
-        if (header) encode(FromView(HeaderText(fields, format)));
+        // A text the code page refused is a file that would lack it: the
+        // export fails rather than tell of a success.
+        if (!job.AppendHeader(bytes)) error = ERROR_NO_UNICODE_TRANSLATION;
         const int rows = m_model->GetItemCount();
         for (int row = 0; row < rows && !error; ++row) {
             if (!m_model->IsEntryItem(row)) continue;
-            // A card names its values itself, so it holds the whole entry
-            // whatever the fields list says: what is read back is the book.
-            if (vcard)
-                textcore::AppendVCard(bytes, RowValues(row));
-            else
-                encode(FromView(RecordText(row, fields, format)));
+            if (!job.AppendEntry(bytes, RowValues(row))) error = ERROR_NO_UNICODE_TRANSLATION;
             if (bytes.size() >= kWriteBlock) flush();
         }
         if (!error) flush();
@@ -1146,53 +1097,45 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
             caption, MB_ICONWARNING);
         return false;
     }
-    DWORD readError = 0;
     // The file's records are one change of the book: all of them are
     // written with one durable write, or none (the user is told why).
-    if (!m_model->BeginBatch()) return false;
+    textcore::ImportResult result;
     {
         WaitCursor wait;
         ListRedrawOff redrawOff(m_model);
         CodePageDecoder ansi;
         const textcore::EntryRules rules = PackRules();
-        textcore::ImportPipeline pipeline(*source, ImportSettings(), rules, ansi);
-        // A full list reads nothing, unless its entries are to be updated.
-        // The adds go to the batch, not into the list, so its count stays:
-        // past this the engine tells each add that no longer fits.
-        entryrules::ContactIndex index(ReadUserDialingLocation().location);
-        const textcore::BookContacts book = BookContactsOf(*m_model, index, UpdateChosen(), true);
-        if ((!m_model->IsBookFull(false) || UpdateChosen()) &&
-            textcore::JudgeRows(pipeline, book, nullptr) == textcore::ImportPipeline::Step::ReadFailed)
-            readError = source->Error() ? source->Error() : ERROR_READ_FAULT;
-        const textcore::ImportCounters& c = pipeline.Counters();
-        m_counters.read = c.read;
-        m_counters.added = c.added;
-        m_counters.invalid = c.invalid;
-        m_counters.duplicates = c.duplicates;
-        m_counters.refused = c.refused;
-        m_counters.noFax = c.noFax;
-        m_counters.undecodable = c.undecodable;
-        m_counters.stoppedAtRecord = c.stoppedAtRecord;
-        m_counters.updated = c.updated;
-        m_counters.ambiguous = c.ambiguous;
+        ModelBook book(*m_model, false);
+        entryrules::ContactIndex index(m_model->GetDatabase().GetDialingLocation());
+        IndexBook(*m_model, index);
+        textcore::ImportRun run;
+        run.index = &index;
+        run.update = UpdateChosen();
+        result = textcore::RunImport(*source, ImportSettings(true), rules, ansi, book, run);
     }
+    const textcore::ImportCounters& c = result.counters;
+    m_counters.read = c.read;
+    m_counters.added = c.added;
+    m_counters.invalid = c.invalid;
+    m_counters.duplicates = c.duplicates;
+    m_counters.refused = c.refused;
+    m_counters.noFax = c.noFax;
+    m_counters.undecodable = c.undecodable;
+    m_counters.stoppedAtRecord = c.stoppedAtRecord;
+    m_counters.updated = c.updated;
+    m_counters.ambiguous = c.ambiguous;
+    const DWORD readError = source->Error() ? source->Error() : ERROR_READ_FAULT;
     source.reset();
-    if (readError) {
-        // The file is one change: what was read of it before is not added
-        // either, and the user can try again once the file can be read.
-        m_model->AbandonBatch();
-        m_counters.added = 0;
-        m_counters.updated = 0;
+    // The model has told the user why the book took nothing.
+    if (result.outcome == textcore::ImportOutcome::BookFailed) return false;
+    if (result.outcome == textcore::ImportOutcome::ReadFailed) {
+        // What was read of the file before is not added either, and the
+        // user can try again once the file can be read.
         SoundBeep(MB_ICONWARNING);
         MessageBoxW(
             GetWindow(),
             CNvString::Formatted(Text(IDS_IMPORT_NOT_READ), path.GetLpcwstr(), SystemErrorText(readError).GetLpcwstr()),
             caption, MB_ICONWARNING);
-        return false;
-    }
-    if (!m_model->CommitBatch()) {
-        m_counters.added = 0;  // nothing of the file was added
-        m_counters.updated = 0;
         return false;
     }
     // Told when some record was neither added nor an update.

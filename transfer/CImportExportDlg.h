@@ -11,9 +11,11 @@
 #include "controls/TransparentBitmap.h"
 #include "transfer/CheckListBox.h"
 #include "transfer/core/DelimitedText.h"
+#include "transfer/core/ExportJob.h"
 #include "transfer/core/ImportPipeline.h"
 #include "util/ByteBuffer.h"
 #include "util/CNvString.h"
+#include "util/Accessibility.h"
 #include "util/DialogBase.h"
 #include "util/Handles.h"
 
@@ -59,9 +61,6 @@ public:
     // record was added or updated an entry.
     bool ImportFromFile(CNvString path);
 
-    // The UTF-8 form of a wide string, its NUL included; empty for null.
-    static ByteBuffer WideToUtf8(const wchar_t* text);
-
     const Counters& GetCounters() const { return m_counters; }
     const CNvString& GetMessageText() const { return m_messageText; }
 
@@ -73,6 +72,10 @@ protected:
 
 private:
     void FillFields();
+    // A field list item is known by its value, not its text.
+    static uint32_t ValueOf(textcore::Field field);
+    textcore::Field ItemField(int index) const;
+    int FindField(textcore::Field field) const;
     void EnableMoveButtons();
     void MoveSelectedField(int step);
     void OnDelimiterChoice(bool record);
@@ -101,30 +104,31 @@ private:
     static CNvString VerdictText(const textcore::ImportRow& row);
     // The six values of an entry row of the active list, as the list shows them.
     textcore::EntryValues RowValues(int row) const;
-    // The header row of the export: the ticked fields' names, which the
-    // import recognises as the program's own.
-    static std::u16string HeaderText(const std::vector<textcore::Field>& fields, const textcore::TextFormat& format);
-    textcore::ImportSettings ImportSettings() const;
+    textcore::ImportSettings ImportSettings(bool header) const;
     // Whether the user ticked "Update entries already in the book".
     bool UpdateChosen() const;
+    void FollowHeaderRow();
+    // The encoding and delimiters the header row was last looked for under.
+    std::u16string HeaderKey() const;
+    // The export's settings from the boxes; its header row names the
+    // ticked fields as the import recognises the program's own.
+    textcore::ExportSettings ExportSettings(bool vcard) const;
     void OnOk();
     void ShowMessage(UINT caption, const CNvString& text);
-    int FindItem(UINT textId) const;
 
-    // The ticked fields in list order, each named by its item text.
-    std::vector<textcore::Field> TickedFields(bool import) const;
+    // The ticked fields in list order.
+    std::vector<textcore::Field> TickedFields() const;
     textcore::TextFormat Format() const;
-    // One entry row of the active list as the export writes it.
-    std::u16string RecordText(int row, const std::vector<textcore::Field>& fields,
-                              const textcore::TextFormat& format) const;
     // Before an ANSI export: when records hold characters the code page
     // lacks, the user is told how many and which first, and chooses UTF-8
     // instead (true, the UTF-8 flag set) or no export (false).
-    bool AcceptAnsiLoss(const std::vector<textcore::Field>& fields, const textcore::TextFormat& format);
-    static bool FitsAnsiCodePage(std::u16string_view text);
+    bool AcceptAnsiLoss(textcore::ExportJob& job);
     void ShowSummary();
 
     CheckListBox m_fields;
+    // Each preview row as a screen reader reads it: the record's name, its
+    // verdict as the value.
+    ListViewAccessibleItems m_previewItems{1, 0};
     BitmapButtonUIControl m_browseButton;
     BitmapButtonUIControl m_upButton;
     BitmapButtonUIControl m_downButton;
@@ -142,6 +146,7 @@ private:
     std::unique_ptr<textcore::Proposal> m_proposal;  // for the file last chosen
     std::vector<unsigned char> m_proposedBytes;      // the start of that file, which the proposal read
     CNvString m_proposedPath;
+    std::u16string m_headerKey;
     bool m_encodingChosen = false;  // the user set the UTF-8 box since the proposal
     bool m_proposing = false;       // the boxes are being set to a proposal: one preview at its end
     UniqueFont m_boldFont;          // the labels' font at weight 700, made at initialisation

@@ -1,11 +1,13 @@
 #include "transfer/CheckListBox.h"
 
+#include <oleacc.h>
 #include <vssym32.h>
 
 #include <algorithm>
 #include <atomic>
 #include <string>
 
+#include "controls/HighContrast.h"
 #include "controls/ThemeFunctions.h"
 #include "resources/resource.h"
 #include "util/Handles.h"
@@ -52,13 +54,46 @@ bool CheckListBox::Attach(int controlId, HWND dialog) {
     if (!dialog || !IsWindow(dialog)) return false;
     HWND list = GetDlgItem(dialog, controlId);
     if (!list) return false;
-    return SubclassWindow(list) && GetPreviousProc() != nullptr;
+    if (!SubclassWindow(list) || GetPreviousProc() == nullptr) return false;
+    SetAccessibleItems(list, this);
+    return true;
 }
 
 void CheckListBox::Detach() {
     // The records are this object's: the items keep none after it let go.
-    if (GetListBox() && IsWindow(GetListBox())) FreeAllRecords();
+    if (GetListBox() && IsWindow(GetListBox())) {
+        SetAccessibleItems(GetListBox(), nullptr);
+        FreeAllRecords();
+    }
     UnsubclassWindow();
+}
+
+long CheckListBox::ItemCount(HWND control) const {
+    const LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);
+    return count == LB_ERR ? 0 : static_cast<long>(count);
+}
+
+std::wstring CheckListBox::ItemName(HWND control, long index) const {
+    const LRESULT length = SendMessageW(control, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR || length <= 0) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(control, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+DWORD CheckListBox::ItemState(HWND control, long index) const {
+    DWORD state = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
+    if (GetCheck(static_cast<int>(index))) state |= STATE_SYSTEM_CHECKED;
+    if (const ItemRecord* record = RecordOf(static_cast<int>(index)); record && !record->enabled)
+        state |= STATE_SYSTEM_UNAVAILABLE;
+    if (SendMessageW(control, LB_GETCURSEL, 0, 0) == index) state |= STATE_SYSTEM_SELECTED;
+    if (GetFocus() == control && SendMessageW(control, LB_GETCARETINDEX, 0, 0) == index) state |= STATE_SYSTEM_FOCUSED;
+    return state;
+}
+
+long CheckListBox::ItemRole() const {
+    return ROLE_SYSTEM_LISTITEM;
 }
 
 CheckListBox::ItemRecord* CheckListBox::RecordOf(int index) const {
@@ -72,6 +107,15 @@ CheckListBox::ItemRecord* CheckListBox::RecordOf(int index) const {
 int CheckListBox::GetCheck(int index) const {
     const ItemRecord* record = RecordOf(index);
     return record ? record->state : 0;
+}
+
+uint32_t CheckListBox::GetValue(int index) const {
+    const ItemRecord* record = RecordOf(index);
+    return record ? record->userValue : 0;
+}
+
+void CheckListBox::SetValue(int index, uint32_t value) {
+    if (ItemRecord* record = RecordOf(index)) record->userValue = value;
 }
 
 void CheckListBox::SetCheck(int index, int state) {
@@ -118,7 +162,8 @@ void CheckListBox::OnLeftButtonDown(LPARAM lParam) {
 }
 
 bool CheckListBox::DrawThemedGlyph(HDC dc, const RECT& cell, int itemHeight, int state, int& glyphWidth) {
-    if (!ThemeFunctions::IsAppThemed()) return false;
+    // A visual style does not follow a high-contrast scheme.
+    if (IsHighContrast() || !ThemeFunctions::IsAppThemed()) return false;
     HTHEME theme = ThemeFunctions::OpenThemeData(GetListBox(), L"Button");
     if (!theme) return false;
     const int part = BP_CHECKBOX;
@@ -143,11 +188,41 @@ bool CheckListBox::DrawThemedGlyph(HDC dc, const RECT& cell, int itemHeight, int
     return drawn;
 }
 
+namespace {
+// The box and its tick in the scheme's window and text colours: the glyph
+// bitmap has colours of its own, and the system's drawn box blends its
+// tick's edges into colours of no scheme.
+void DrawSchemeGlyph(HDC dc, const RECT& cell, int itemHeight, int state) {
+    const Glyphs& glyphs = SharedGlyphs();
+    RECT box;
+    box.left = cell.left + 1;
+    box.top = cell.top + std::max(0, (itemHeight - glyphs.height) / 2) + 1;
+    box.right = box.left + glyphs.width;
+    box.bottom = box.top + glyphs.height;
+    FillRect(dc, &box, GetSysColorBrush(COLOR_WINDOW));
+    FrameRect(dc, &box, GetSysColorBrush(COLOR_WINDOWTEXT));
+    if (!state) return;
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT)));
+    DcSelection selected(dc, pen.get());
+    const int w = glyphs.width, h = glyphs.height;
+    // A tick two pixels thick: down from the left third, then up to the right.
+    for (int thick = 0; thick < 2; ++thick) {
+        MoveToEx(dc, box.left + w / 4, box.top + h / 2 + thick - 1, nullptr);
+        LineTo(dc, box.left + w / 2 - 1, box.top + h * 3 / 4 + thick - 1);
+        LineTo(dc, box.right - w / 4, box.top + h / 4 + thick - 1);
+    }
+}
+}  // namespace
+
 void CheckListBox::DrawBitmapGlyph(HDC dc, const RECT& cell, int itemHeight, int state) {
     const Glyphs& glyphs = SharedGlyphs();
     RECT fill = cell;
     fill.right = cell.left + glyphs.width + 2;
     ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &fill, nullptr, 0, nullptr);  // in the background colour
+    if (IsHighContrast()) {
+        DrawSchemeGlyph(dc, cell, itemHeight, state);
+        return;
+    }
     if (!glyphs.bitmap) return;
     MemoryDc source(dc);
     if (!source) return;
@@ -188,7 +263,8 @@ void CheckListBox::DrawItem(const DRAWITEMSTRUCT& original) {
         item.itemData = record ? record->userValue : 0;
         const bool enabled = listEnabled && (!record || record->enabled);
         const COLORREF oldText =
-            SetTextColor(dc, !enabled ? kGreyText : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            SetTextColor(dc, !enabled ? (IsHighContrast() ? GetSysColor(COLOR_GRAYTEXT) : kGreyText)
+                                      : GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         SetBkColor(dc, background);
         if (m_textHeight == 0) {
             TEXTMETRICW metrics;
@@ -206,7 +282,7 @@ void CheckListBox::DrawItem(const DRAWITEMSTRUCT& original) {
 }
 
 int CheckListBox::TextIndent(HDC dc) const {
-    if (ThemeFunctions::IsAppThemed()) {
+    if (!IsHighContrast() && ThemeFunctions::IsAppThemed()) {
         if (HTHEME theme = ThemeFunctions::OpenThemeData(GetListBox(), L"Button")) {
             SIZE size{};
             const bool sized = SUCCEEDED(

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "controls/WindowSubclasser.h"
+#include "util/Accessibility.h"
 
 // Turns an owner-drawn list box (styles notify, owner-drawn fixed, has
 // strings, no integral height) into a list with a check box in front of
@@ -11,8 +12,9 @@
 // gets WM_COMMAND with notification kCheckChanged. The owner passes
 // WM_DRAWITEM and WM_DELETEITEM of the list box on to the list box window,
 // where this object draws the item or frees its record. Knows nothing of
-// what the items mean.
-class CheckListBox : public WindowSubclasser {
+// what the items mean. An owner-drawn list box shows assistive software no
+// ticks, so the check list tells them itself (its items, checked or not).
+class CheckListBox : public WindowSubclasser, private AccessibleItems {
 public:
     // The notification code of a toggle by the user.
     static constexpr WORD kCheckChanged = 40;
@@ -32,6 +34,11 @@ public:
     int GetCheck(int index) const;
     // Does nothing for an index that is not valid.
     void SetCheck(int index, int state);
+    // The item's own value (what it stands for, beside its text): its
+    // record's user value, set after its tick; 0 for an index that is not
+    // valid or an item without a record.
+    uint32_t GetValue(int index) const;
+    void SetValue(int index, uint32_t value);
 
     HWND GetListBox() const { return GetSubclassedWindow(); }
 
@@ -41,6 +48,11 @@ public:
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    long ItemCount(HWND control) const override;
+    std::wstring ItemName(HWND control, long index) const override;
+    DWORD ItemState(HWND control, long index) const override;
+    long ItemRole() const override;
+
     struct ItemRecord {
         int32_t state = 0;
         int32_t enabled = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/Accessibility.h"
 #include "util/DialogThunk.h"
 #include "util/Dpi.h"
 #include "util/Help.h"
@@ -146,7 +147,12 @@ INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_INITDIALOG:
         m_window = window;
         if (m_modal) t_modalDialogs.push_back(window);
-        return OnInitDialog();
+        {
+            const INT_PTR result = OnInitDialog();
+            // The controls as set up, named and filled.
+            MakeControlsAccessible(window);
+            return result;
+        }
     case WM_COMMAND: return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
     case WM_NOTIFY: return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
     case WM_DRAWITEM: {
@@ -159,6 +165,24 @@ INT_PTR DialogBase::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         }
         return OnMessage(message, wParam, lParam);
     }
+    case WM_HELP:
+        // F1 anywhere in the dialog (the controls turn the key into this).
+        // Answered also without a topic: passed on, the system would hand
+        // it to the owner, which would show its own topic for this window.
+        if (OnMessage(message, wParam, lParam)) return TRUE;
+        ShowHelp();
+        return TRUE;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        // A new colour scheme or high contrast switched: the common
+        // controls learn of it only from their window, and every picture
+        // and owner-drawn control is drawn again in the new colours.
+        if (message == WM_SYSCOLORCHANGE)
+            for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+                SendMessageW(child, WM_SYSCOLORCHANGE, 0, 0);
+        if (message == WM_SYSCOLORCHANGE || wParam == SPI_SETHIGHCONTRAST)
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        return OnMessage(message, wParam, lParam);
     case WM_DPICHANGED:
         // The buttons first, so that a layout of the dialog's own finds
         // them at their new size.

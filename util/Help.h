@@ -18,6 +18,7 @@ enum HelpContext : DWORD {
     kHelpNewGroup = 14190,
     kHelpAddMembers = 14200,
     kHelpConversion = 14300,
+    kHelpFindDuplicates = 14310,
 };
 
 // Help file given with -h; empty unless given.

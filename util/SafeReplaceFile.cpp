@@ -80,3 +80,7 @@ bool SafeReplaceFile::Commit() {
     m_committed = true;
     return true;
 }
+
+bool CopyWholeFile(const CNvString& source, const CNvString& target) {
+    return CopyFileW(source.GetLpcwstr(), target.GetLpcwstr(), FALSE) != 0;
+}

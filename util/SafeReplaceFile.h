@@ -51,3 +51,7 @@ private:
     DWORD m_error = 0;
     bool m_committed = false;
 };
+
+// Save As: a copy of the whole file over the target (made or replaced).
+// False with the system's reason in GetLastError.
+bool CopyWholeFile(const CNvString& source, const CNvString& target);

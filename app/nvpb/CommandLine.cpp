@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "DuplicateCommands.h"
 #include "Utf.h"
 
 namespace nvpb {
@@ -30,19 +31,53 @@ std::vector<CommandDefinition> MakeCommands() {
                         {id, format},
                         1,
                         3});
+// The help of add and modify on entries that are one contact (a literal,
+// as every command's help is).
+#define NVPB_SAME_CONTACT_HELP                                                           \
+    "  An entry that is the same contact as another (the same name, whatever its\n"      \
+    "  case, accents and spacing, and the same fax number however it is written) is\n"   \
+    "  refused (exit 1) unless --allow-duplicate.\n"                                     \
+    "  --country CODE  the calling code (49) or country (DE) numbers are dialled from\n" \
+    "  --area CODE     the area code they are dialled from (default: the user's\n"       \
+    "                  dialing location, else the locale's country)\n"
     std::vector<OptionDefinition> addOptions = fields;
+    addOptions.insert(addOptions.end(), {{"allow-duplicate", false, false}, kCountryOption, kAreaOption});
     commands.push_back({"add", "BOOK --name NAME --fax FAX [--organisation O] [--phone P] [--email E] [--mailbox M]",
-                        "Adds an entry, with the same rules as the editor's entry dialog.\n", addOptions, 1, 1});
-    std::vector<OptionDefinition> modifyOptions = fields;
+                        "Adds an entry, with the same rules as the editor's entry dialog.\n" NVPB_SAME_CONTACT_HELP,
+                        addOptions, 1, 1});
+    std::vector<OptionDefinition> modifyOptions = addOptions;
     modifyOptions.push_back(id);
     commands.push_back({"modify", "BOOK (NAME [FAX] | --id N) [--name NAME] [--fax FAX] [--organisation O] ...",
-                        "Changes the given fields of one entry; the others stay.\n", modifyOptions, 1, 3});
+                        "Changes the given fields of one entry; the others stay.\n" NVPB_SAME_CONTACT_HELP,
+                        modifyOptions, 1, 3});
     commands.push_back({"delete",
                         "BOOK (NAME [FAX] | --id N)",
                         "Deletes one entry or group; an entry also leaves every group.\n",
                         {id},
                         1,
                         3});
+    commands.push_back({"duplicates",
+                        "BOOK [--format table|csv|json] [--country CODE] [--area CODE]",
+                        "Lists the sets of likely duplicates, as the editor's Find duplicates shows them:\n"
+                        "entries of the same name whose fax number is one number written differently, and\n"
+                        "entries of the same name with different fax numbers. A shared fax number alone\n"
+                        "is no duplicate. Changes nothing.\n"
+                        "  --format F      table (default), csv, or json (one object per set)\n"
+                        "  --country, --area  where numbers are dialled from, as for add\n",
+                        {format, kCountryOption, kAreaOption},
+                        1,
+                        1});
+    commands.push_back({"merge",
+                        "BOOK ID ID... [--keep ID] [--dry-run] [--country CODE] [--area CODE]",
+                        "Merges entries into one, as the editor's Find duplicates does: one record is\n"
+                        "kept (the most complete unless --keep), each value that differs takes the more\n"
+                        "complete one, the kept record joins the others' groups, and the others are\n"
+                        "removed. One change of the book, whole or not made. Prints what it does.\n"
+                        "  --keep ID       the record to keep\n"
+                        "  --dry-run       prints what the merge would do; changes nothing\n",
+                        {{"keep", true, false}, {"dry-run", false, false}, kCountryOption, kAreaOption},
+                        3,
+                        SIZE_MAX});
     commands.push_back({"group",
                         "BOOK NAME [--add MEMBER]... [--remove MEMBER]... [--rename NEW]",
                         "Creates the group NAME when it is missing, adds and removes members, renames it.\n"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     virtual std::string ToAnsi(std::u16string_view text) = 0;
     // Whether the ANSI code page holds every character of the text.
     virtual bool FitsAnsi(std::u16string_view text) = 0;
+    // The number of the ANSI code page (65001: UTF-8); 0 when the system
+    // has none of its own.
+    virtual unsigned AnsiCodePageNumber() { return 0; }
     // Text in the ANSI code page, block by block.
     virtual textcore::Decoder& AnsiDecoder() = 0;
     // The file for reading ("-": standard input); null with the reason.
@@ -60,9 +64,10 @@ public:
     // Why data did not reach standard output; empty while every write to it
     // went through.
     virtual std::u16string OutputFailure() const = 0;
-    // Where the user dials from, for fax numbers written without a country
-    // or area code; unknown (numbers compared by their digits) by default.
-    virtual entryrules::DialingLocation DialingLocation() { return {}; }
+    // Where the user dials from, for comparing fax numbers written without
+    // a country or area code: the editor's location on Windows, the
+    // locale's country elsewhere; nothing when neither is known.
+    virtual std::optional<entryrules::DialingLocation> DefaultDialingLocation() = 0;
 };
 
 enum ExitStatus : int {

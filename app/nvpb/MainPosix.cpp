@@ -79,6 +79,15 @@ public:
         if (!WriteAll(1, bytes)) m_outputFailure = Reason(errno ? errno : EIO);
     }
     std::u16string OutputFailure() const override { return m_outputFailure; }
+    // The locale's country, as POSIX picks a category's locale: LC_ALL,
+    // then the telephone category, then LANG.
+    std::optional<entryrules::DialingLocation> DefaultDialingLocation() override {
+        for (const char* variable : {"LC_ALL", "LC_TELEPHONE", "LANG"}) {
+            const char* value = std::getenv(variable);
+            if (value != nullptr && *value != '\0') return entryrules::DialingLocationOfLocale(value);
+        }
+        return std::nullopt;
+    }
     std::u16string LastSystemReason() override { return errno ? Reason(errno) : std::u16string(); }
 
     std::u16string NotARegularFile(std::u16string_view path) override {
@@ -90,16 +99,6 @@ public:
     }
     const storagecore::EngineAccess& Engine() override { return storagecore::LinkedEngine(); }
 
-    // The country of the user's locale, as the locale variables name it
-    // (LC_ALL over LC_TELEPHONE over LANG); no area code.
-    entryrules::DialingLocation DialingLocation() override {
-        for (const char* name : {"LC_ALL", "LC_TELEPHONE", "LANG"}) {
-            const char* value = getenv(name);
-            if (value == nullptr || *value == 0) continue;
-            return entryrules::DialingLocationOfLocale(value).value_or(entryrules::DialingLocation());
-        }
-        return {};
-    }
 
     bool FileExists(std::u16string_view path) override {
         struct stat st;

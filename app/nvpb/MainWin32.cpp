@@ -74,6 +74,11 @@ public:
         if (m_outputFailure.empty()) Note(WriteBytes(GetStdHandle(STD_OUTPUT_HANDLE), bytes));
     }
     std::u16string OutputFailure() const override { return m_outputFailure; }
+    std::optional<entryrules::DialingLocation> DefaultDialingLocation() override {
+        const UserDialingLocation user = ReadUserDialingLocation();
+        if (user.source == DialingLocationSource::kUnknown) return std::nullopt;
+        return user.location;
+    }
     std::u16string LastSystemReason() override {
         const DWORD error = GetLastError();
         return error ? SystemReason(error) : std::u16string();
@@ -100,36 +105,19 @@ public:
         return m_engine.Access();
     }
 
-    // As the editor reads numbers: the telephony settings' current
-    // location, else the user's country.
-    entryrules::DialingLocation DialingLocation() override { return ReadUserDialingLocation().location; }
-
     bool FileExists(std::u16string_view path) override {
         return GetFileAttributesW(Wide(std::u16string(path))) != INVALID_FILE_ATTRIBUTES;
     }
 
+    // "?" for a character the code page lacks, as the editor's export
+    // writes it, never a look-alike that would read back as another name.
     std::string ToAnsi(std::u16string_view text) override {
-        const std::u16string s(text);
-        const int length = static_cast<int>(s.size());
-        if (length == 0) return std::string();
-        // "?" for a character the code page lacks, as the editor's export
-        // writes it, never a look-alike that would read back as another
-        // name (a code page of UTF-8 lacks none and takes no flags).
-        const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-        const int n = WideCharToMultiByte(CP_ACP, flags, Wide(s), length, nullptr, 0, nullptr, nullptr);
-        std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-        if (n > 0) WideCharToMultiByte(CP_ACP, flags, Wide(s), length, &out[0], n, nullptr, nullptr);
+        std::string out;
+        m_encoder.Append(out, text);
         return out;
     }
-
-    bool FitsAnsi(std::u16string_view text) override {
-        if (text.empty() || GetACP() == CP_UTF8) return true;
-        const std::u16string s(text);
-        const int length = static_cast<int>(s.size());
-        BOOL lost = FALSE;
-        const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, Wide(s), length, nullptr, 0, nullptr, &lost);
-        return n > 0 && !lost;
-    }
+    bool FitsAnsi(std::u16string_view text) override { return m_encoder.Number() == CP_UTF8 || m_encoder.Holds(text); }
+    unsigned AnsiCodePageNumber() override { return m_encoder.Number(); }
     textcore::Decoder& AnsiDecoder() override { return m_ansi; }
 
     std::unique_ptr<nvpb::InputFile> OpenFile(std::u16string_view path, std::u16string* reason) override {
@@ -197,6 +185,7 @@ private:
 
     EngineLibrary m_engine;
     CodePageDecoder m_ansi;
+    CodePageEncoder m_encoder;
     std::u16string m_outputFailure;
 };
 

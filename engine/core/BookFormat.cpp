@@ -357,7 +357,7 @@ Status ReplayLog(const uint8_t* data, size_t len, Format format, const AnsiCodec
 
         Reader r(h + kFrameHeaderSizeV1, payload);
         while (!r.AtEnd()) {
-            uint8_t op;
+            uint8_t op = 0;
             r.Byte(&op);
             if (op == kOpPut) {
                 auto rec = std::make_shared<Record>();

@@ -724,7 +724,7 @@ Status BookStore::BatchAddMember(Batch& batch, uint16_t group, uint16_t member) 
     Status s = WithMember(batch.base->format, batch.records, group, member, &p, &gi);
     if (s != Status::Ok || !p) return s;
     Batch::Op op;
-    op.kind = Batch::Op::kMember;
+    op.kind = Batch::OpKind::Member;
     op.group = group;
     op.member = member;
     bool seen = std::find(batch.touched.begin(), batch.touched.end(), group) != batch.touched.end();
@@ -736,42 +736,91 @@ Status BookStore::BatchAddMember(Batch& batch, uint16_t group, uint16_t member) 
     return Status::Ok;
 }
 
+namespace {
+
+int IndexIn(const std::vector<RecordPtr>& records, uint16_t id) {
+    for (size_t i = 0; i < records.size(); ++i)
+        if (records[i]->id == id) return int(i);
+    return -1;
+}
+
+void Touch(std::vector<uint16_t>& touched, uint16_t id) {
+    if (std::find(touched.begin(), touched.end(), id) == touched.end()) touched.push_back(id);
+}
+
+}  // namespace
+
 Status BookStore::BatchModify(Batch& batch, uint16_t id, const Record& rec) const {
     if (!batch.base) return Status::InvalidArgument;
-    size_t i = 0;
-    while (i < batch.records.size() && batch.records[i]->id != id) ++i;
-    if (i == batch.records.size()) return Status::NotFound;
-    const Record& old = *batch.records[i];
+    int i = IndexIn(batch.records, id);
+    if (i < 0) return Status::NotFound;
+    const Record& old = *batch.records[size_t(i)];
     auto r = std::make_shared<Record>(old);
     std::u16string_view texts[kTextFieldCount];
     for (unsigned f = 0; f < kTextFieldCount; ++f) texts[f] = rec.Text(f);
     r->SetTexts(texts);
     NormalizeTexts(*r, batch.base->format, codec_);
     r->Seal();
+    std::u16string oldKey = DuplicateKey(old);
+    std::u16string newKey = DuplicateKey(*r);
+    if (newKey != oldKey && batch.keys.count(newKey) != 0) return Status::NameExists;
     bool same = true;
     for (unsigned f = 0; f < kTextFieldCount; ++f) same = same && r->Text(f) == old.Text(f);
     if (same) return Status::Ok;
-    // The keys are one per record (duplicates are refused), so the record's
-    // own key is the only one its new texts may share.
-    const std::u16string oldKey = DuplicateKey(old);
-    std::u16string newKey = DuplicateKey(*r);
-    if (newKey != oldKey && batch.keys.count(newKey) != 0) return Status::NameExists;
     RecordPtr p = Finish(r, batch.base->format);
     Batch::Op op;
-    op.kind = Batch::Op::kModify;
+    op.kind = Batch::OpKind::Modify;
     op.rec = p;
     op.id = id;
-    const bool seen = std::find(batch.touched.begin(), batch.touched.end(), id) != batch.touched.end();
     MakeRoom(batch.ops);
     MakeRoom(batch.touched);
-    if (newKey != oldKey) {
-        batch.keys.reserve(batch.keys.size() + 1);
-        batch.keys.insert(std::move(newKey));
-        batch.keys.erase(oldKey);
+    batch.keys.reserve(batch.keys.size() + 1);
+    batch.ops.push_back(std::move(op));
+    batch.keys.erase(oldKey);
+    batch.keys.insert(std::move(newKey));
+    batch.records[size_t(i)] = p;
+    Touch(batch.touched, id);
+    return Status::Ok;
+}
+
+Status BookStore::BatchRemove(Batch& batch, uint16_t id) const {
+    if (!batch.base) return Status::InvalidArgument;
+    int i = IndexIn(batch.records, id);
+    if (i < 0) return Status::NotFound;
+    const Format format = batch.base->format;
+    bool entry = batch.records[size_t(i)]->kind == kKindEntry;
+    // Everything the removal changes is made first, then put in place, so
+    // memory running out leaves the batch as it was.
+    std::vector<std::pair<size_t, RecordPtr>> groups;
+    if (entry) {
+        for (size_t g = 0; g < batch.records.size(); ++g) {
+            const Record& group = *batch.records[g];
+            if (group.kind != kKindGroup) continue;
+            auto it = std::find(group.members.begin(), group.members.end(), id);
+            if (it == group.members.end()) continue;
+            auto r = std::make_shared<Record>(group);
+            r->members.erase(r->members.begin() + (it - group.members.begin()));
+            groups.emplace_back(g, Finish(r, format));
+        }
+    }
+    Batch::Op op;
+    op.kind = Batch::OpKind::Remove;
+    op.id = id;
+    MakeRoom(batch.ops);
+    batch.touched.reserve(batch.touched.size() + groups.size());
+    MakeRoom(batch.removed);
+    std::u16string key = DuplicateKey(*batch.records[size_t(i)]);
+    for (auto& g : groups) {
+        batch.records[g.first] = g.second;
+        Touch(batch.touched, g.second->id);
     }
     batch.ops.push_back(std::move(op));
-    batch.records[i] = p;
-    if (!seen) batch.touched.push_back(id);
+    batch.keys.erase(key);
+    batch.records.erase(batch.records.begin() + i);
+    // A record the batch added and removes again never reaches the file.
+    auto added = std::find(batch.touched.begin(), batch.touched.end(), id);
+    if (added != batch.touched.end()) batch.touched.erase(added);
+    if (batch.base->IndexOf(id) >= 0) batch.removed.push_back(id);
     return Status::Ok;
 }
 
@@ -784,14 +833,16 @@ Status BookStore::CheckAgain(const Batch& batch, const BookPtr& current, Batch* 
     for (size_t i = 0; i < newId.size(); ++i) newId[i] = static_cast<uint16_t>(i);
     for (const Batch::Op& op : batch.ops) {
         Status s;
-        if (op.kind == Batch::Op::kAdd) {
+        switch (op.kind) {
+        case Batch::OpKind::Add: {
             uint16_t id = 0;
             s = BatchAdd(*again, *op.rec, &id);
             newId[op.id] = id;
-        } else if (op.kind == Batch::Op::kModify) {
-            s = BatchModify(*again, newId[op.id], *op.rec);
-        } else {
-            s = BatchAddMember(*again, newId[op.group], newId[op.member]);
+            break;
+        }
+        case Batch::OpKind::Member: s = BatchAddMember(*again, newId[op.group], newId[op.member]); break;
+        case Batch::OpKind::Modify: s = BatchModify(*again, newId[op.id], *op.rec); break;
+        case Batch::OpKind::Remove: s = BatchRemove(*again, newId[op.id]); break;
         }
         if (s == Status::OutOfMemory) return s;
         if (s != Status::Ok) return Status::Changed;
@@ -819,10 +870,11 @@ Status BookStore::CommitBatch(BookPtr* book, Batch& batch) {
         if (s != Status::Ok) return s;
         batch = std::move(again);
     }
-    if (!batch.touched.empty()) {
+    if (!batch.touched.empty() || !batch.removed.empty()) {
         Change change;
         change.records = batch.records;
         change.nextId = batch.nextId;
+        change.deletes = batch.removed;
         std::vector<bool> put(65536, false);
         for (uint16_t id : batch.touched) put[id] = true;
         for (const auto& r : batch.records)
@@ -838,6 +890,7 @@ Status BookStore::CommitBatch(BookPtr* book, Batch& batch) {
     batch.nextId = (*book)->nextId;
     batch.ops.clear();
     batch.touched.clear();
+    batch.removed.clear();
     return Status::Ok;
 }
 

@@ -51,17 +51,18 @@ public:
     // is locked or written until the commit; the batch itself is plain
     // memory the caller keeps.
     struct Batch {
+        enum class OpKind { Add, Member, Modify, Remove };
         struct Op {
-            enum Kind { kAdd, kMember, kModify };
-            Kind kind = kAdd;
-            RecordPtr rec;                   // an add or a modify: the record as the batch keeps it
-            uint16_t id = 0;                 // an add: the id it was given; a modify: the record changed
+            OpKind kind = OpKind::Add;
+            RecordPtr rec;                   // an add or a change: the record's texts
+            uint16_t id = 0;                 // an add: the id it was given; a change or removal: its record
             uint16_t group = 0, member = 0;  // a membership
         };
         BookPtr base;                    // the state the changes were checked against
         std::vector<RecordPtr> records;  // that state with the changes made
         uint16_t nextId = 1;
         std::vector<uint16_t> touched;  // ids the commit puts, in the order first changed
+        std::vector<uint16_t> removed;  // ids of the book the commit deletes
         std::vector<Op> ops;            // the changes that passed, to check again on a newer state
         // The records' ids and duplicate keys, so that each add is checked
         // in constant time rather than against every record.
@@ -76,10 +77,14 @@ public:
     Status BatchAdd(Batch& batch, Record rec, uint16_t* id) const;
     // Adds an entry (of the book or of the batch) to a group (of either).
     Status BatchAddMember(Batch& batch, uint16_t group, uint16_t member) const;
-    // Replaces the texts of a record (of the book or of the batch), checked
-    // as Modify checks them; its kind and members stay. A change to the
-    // texts the record holds already is no change.
+    // Replaces the texts of a record of the book or of the batch, checked as
+    // Modify checks them; its kind and members stay.
     Status BatchModify(Batch& batch, uint16_t id, const Record& rec) const;
+    // Removes a record of the book or of the batch and, as Remove does, an
+    // entry from every group that holds it. A merge of duplicates is one
+    // change this way: the kept record changed, memberships moved, the
+    // others removed, all or nothing.
+    Status BatchRemove(Batch& batch, uint16_t id) const;
     // Writes the batch's changes as one commit. When another editor changed
     // the book since the batch began, the changes are checked again on the
     // newer state: Changed when one no longer holds, and nothing is written.

@@ -486,6 +486,17 @@ int BatchAddEntry(typename S::Header* h, PbBatch batch, typename S::Entry* e, in
     return Report(status, s);
 }
 
+int BatchAddToGroup(PbBatch batch, int group, int member, int* status) {
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    PbBatchState* state = BatchOf<WideSet>(batch, nullptr);
+    if (state == nullptr) return Report(status, Status::InvalidArgument);
+    // Only the codec is used: a membership reads and writes no file.
+    auto io = host::FileIoOf(state->file);
+    BookStore store(io, SystemAnsiCodec(), false);
+    return Report(status,
+                  store.BatchAddMember(state->batch, static_cast<uint16_t>(group), static_cast<uint16_t>(member)));
+}
+
 template <class S>
 int BatchModifyEntry(typename S::Header* h, PbBatch batch, int id, typename S::Entry* e, int* status) {
     if (e == nullptr) return Report(status, Status::InvalidArgument);
@@ -499,15 +510,14 @@ int BatchModifyEntry(typename S::Header* h, PbBatch batch, int id, typename S::E
     return Report(status, store.BatchModify(state->batch, static_cast<uint16_t>(id), ReadEntry<S>(h, e)));
 }
 
-int BatchAddToGroup(PbBatch batch, int group, int member, int* status) {
+int BatchRemoveEntry(PbBatch batch, int id, int* status) {
     std::lock_guard<std::mutex> lock(BatchMutex());
     PbBatchState* state = BatchOf<WideSet>(batch, nullptr);
     if (state == nullptr) return Report(status, Status::InvalidArgument);
-    // Only the codec is used: a membership reads and writes no file.
+    // Only the codec is used: a removal reads and writes no file.
     auto io = host::FileIoOf(state->file);
     BookStore store(io, SystemAnsiCodec(), false);
-    return Report(status,
-                  store.BatchAddMember(state->batch, static_cast<uint16_t>(group), static_cast<uint16_t>(member)));
+    return Report(status, store.BatchRemove(state->batch, static_cast<uint16_t>(id)));
 }
 
 template <class S>
@@ -649,16 +659,17 @@ int WPbBatchAddEntry(WPB* h, PbBatch batch, WPBE* e, int* status) {
 int WPbCommitBatch(WPB* h, PbBatch batch, int* status) {
     return Guarded(status, [&] { return CommitBatch<WideSet>(h, batch, status); });
 }
+int PbBatchAddToGroup(PbBatch batch, int group, int member, int* status) {
+    return Guarded(status, [&] { return BatchAddToGroup(batch, group, member, status); });
+}
 int PbBatchModifyEntry(PB* h, PbBatch batch, int id, PBE* e, int* status) {
     return Guarded(status, [&] { return BatchModifyEntry<NarrowSet>(h, batch, id, e, status); });
 }
-
 int WPbBatchModifyEntry(WPB* h, PbBatch batch, int id, WPBE* e, int* status) {
     return Guarded(status, [&] { return BatchModifyEntry<WideSet>(h, batch, id, e, status); });
 }
-
-int PbBatchAddToGroup(PbBatch batch, int group, int member, int* status) {
-    return Guarded(status, [&] { return BatchAddToGroup(batch, group, member, status); });
+int PbBatchRemoveEntry(PbBatch batch, int id, int* status) {
+    return Guarded(status, [&] { return BatchRemoveEntry(batch, id, status); });
 }
 int PbEndBatch(PbBatch batch) {
     return Guarded(nullptr, [&] { return EndBatch(batch); });

@@ -240,7 +240,8 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 //   WPbBeginBatch(&header, &batch, &status);        // reads the book
 //   WPbBatchAddEntry(&header, batch, &entry, &status);  // for each record
 //   PbBatchAddToGroup(batch, groupId, entryId, &status);
-//   WPbBatchModifyEntry(&header, batch, id, &entry, &status);  // a re-import's update
+//   WPbBatchModifyEntry(&header, batch, id, &entry, &status);
+//   PbBatchRemoveEntry(batch, id, &status);
 //   WPbCommitBatch(&header, batch, &status);        // one frame, one flush
 //   PbEndBatch(batch);                              // always, once
 //
@@ -251,12 +252,11 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 //   would check it, against the book as read at the beginning plus the
 //   batch's earlier changes: 18 for a name already in the book or in the
 //   batch, 16 when the book with the batch holds 1000 records (or the group
-//   1000 members), 2 or 87 for a member that is not an entry of either. A
+//   1000 members), 2 or 87 for a member that is not an entry of either, 2
+//   for a change or removal of a record that is in neither. A removal drops
+//   the entry from every group that holds it, as the single call does. A
 //   refused change is not part of the batch; the others are kept. An add
-//   writes the record's id into the entry as the single add does. A modify
-//   replaces the texts of a record of the book or of the batch (its kind and
-//   members stay), checked as PbModifyEntry checks them: 2 for an id of
-//   neither, 18 when the new texts are another record's name and fax.
+//   writes the record's id into the entry as the single add does.
 // - The commit takes the book lock only while it writes: it reads the book
 //   again and, when another editor changed it since the batch began, makes
 //   the batch's changes again on the newer state. If all still hold they are
@@ -276,17 +276,18 @@ NVFPD02_EXPORTS(NVFPD02_DECLARE)
 //   once, like a single change.
 typedef struct PbBatchState* PbBatch;
 
-#define NVFPD02_BATCH_EXPORTS(X)                                                       \
-    X(PbBeginBatch, int, (PB * header, PbBatch * batch, int* status))                  \
-    X(PbBatchAddEntry, int, (PB * header, PbBatch batch, PBE * entry, int* status))    \
-    X(PbCommitBatch, int, (PB * header, PbBatch batch, int* status))                   \
-    X(WPbBeginBatch, int, (WPB * header, PbBatch * batch, int* status))                \
-    X(WPbBatchAddEntry, int, (WPB * header, PbBatch batch, WPBE * entry, int* status)) \
-    X(WPbCommitBatch, int, (WPB * header, PbBatch batch, int* status))                 \
-    X(PbBatchAddToGroup, int, (PbBatch batch, int groupId, int memberId, int* status)) \
-    X(PbEndBatch, int, (PbBatch batch))                                                \
-    X(PbBatchModifyEntry, int, (PB * header, PbBatch batch, int id, PBE* entry, int* status)) \
-    X(WPbBatchModifyEntry, int, (WPB * header, PbBatch batch, int id, WPBE* entry, int* status))
+#define NVFPD02_BATCH_EXPORTS(X)                                                                 \
+    X(PbBeginBatch, int, (PB * header, PbBatch * batch, int* status))                            \
+    X(PbBatchAddEntry, int, (PB * header, PbBatch batch, PBE * entry, int* status))              \
+    X(PbCommitBatch, int, (PB * header, PbBatch batch, int* status))                             \
+    X(WPbBeginBatch, int, (WPB * header, PbBatch * batch, int* status))                          \
+    X(WPbBatchAddEntry, int, (WPB * header, PbBatch batch, WPBE * entry, int* status))           \
+    X(WPbCommitBatch, int, (WPB * header, PbBatch batch, int* status))                           \
+    X(PbBatchAddToGroup, int, (PbBatch batch, int groupId, int memberId, int* status))           \
+    X(PbBatchModifyEntry, int, (PB * header, PbBatch batch, int id, PBE* entry, int* status))    \
+    X(WPbBatchModifyEntry, int, (WPB * header, PbBatch batch, int id, WPBE* entry, int* status)) \
+    X(PbBatchRemoveEntry, int, (PbBatch batch, int id, int* status))                             \
+    X(PbEndBatch, int, (PbBatch batch))
 
 #if defined(NVFPD02_BUILDING) || !defined(_WIN32)
 #define NVFPD02_DECLARE(name, ret, args) NVFPD02_API ret NVFPD02_CALL name args;

@@ -269,7 +269,13 @@ void BookService::SetPatterns(const std::vector<std::u16string>& pieces) {
 }
 
 int BookService::Find(bool includeGroups, const std::function<bool(const BookRecord&)>& each) {
-    return m_unicode ? FindWith<Wide>(includeGroups, each) : FindWith<Narrow>(includeGroups, each);
+    return m_unicode ? FindWith<Wide>(m_widePatterns, includeGroups, each)
+                     : FindWith<Narrow>(m_narrowPatterns, includeGroups, each);
+}
+
+int BookService::FindAll(bool includeGroups, const std::function<bool(const BookRecord&)>& each) {
+    SearchPatternList none;
+    return m_unicode ? FindWith<Wide>(none, includeGroups, each) : FindWith<Narrow>(none, includeGroups, each);
 }
 
 int BookService::Find(const std::vector<std::u16string>& pieces, bool includeGroups,
@@ -279,11 +285,12 @@ int BookService::Find(const std::vector<std::u16string>& pieces, bool includeGro
 }
 
 template <class M>
-int BookService::FindWith(bool includeGroups, const std::function<bool(const BookRecord&)>& each) {
+int BookService::FindWith(SearchPatternList& searched, bool includeGroups,
+                          const std::function<bool(const BookRecord&)>& each) {
     typename M::Header& header = M::HeaderOf(*this);
     if (header.hFile == -1 || !M::FunctionsOf(*this)) return PB_STATUS_BAD_HANDLE;
     typename M::EntryPtr buffer = M::MakeEntry(header.userFieldCount);
-    PbSearchPatternList patterns = M::PatternsOf(*this).Get();
+    PbSearchPatternList patterns = searched.Get();
     int cursor = -1;
     int done = 0;
     do {
@@ -383,11 +390,9 @@ template <class M>
 int BookService::ModifyWith(int id, typename M::Entry* entry) {
     typename M::Header& header = M::HeaderOf(*this);
     if (header.hFile == -1 || !M::FunctionsOf(*this)) return PB_STATUS_BAD_HANDLE;
+    if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
     int status = 0;
-    if (m_batch)
-        M::BatchModify(*m_engine.batch, &header, m_batch, id, entry, &status);
-    else
-        M::FunctionsOf(*this)->ModifyEntry(&header, id, entry, &status);
+    M::FunctionsOf(*this)->ModifyEntry(&header, id, entry, &status);
     return status;
 }
 
@@ -473,6 +478,38 @@ int BookService::BeginBatch() {
     else
         Narrow::BeginBatch(*m_engine.batch, &m_narrowHeader, &batch, &status);
     if (status == 0) m_batch = batch;
+    return status;
+}
+
+template <class M>
+int BookService::BatchModifyWith(int id, const entryrules::Values& values) {
+    typename M::EntryPtr buffer = M::MakeEntry(M::HeaderOf(*this).userFieldCount);
+    // The record as the book holds it, so that what the values do not name
+    // stays as it was. A record the batch itself added is not in the book
+    // yet and has nothing else to keep: the batch says whether it is one.
+    int status = GetWith<M>(buffer.get(), u"", u"", id);
+    if (status == PB_STATUS_NOT_FOUND) {
+        buffer = M::MakeEntry(M::HeaderOf(*this).userFieldCount);
+        buffer->kind = PB_KIND_ENTRY;
+    } else if (status != 0) {
+        return status;
+    }
+    PutValues(values, buffer.get());
+    M::BatchModify(*m_engine.batch, &M::HeaderOf(*this), m_batch, id, buffer.get(), &status);
+    return status;
+}
+
+int BookService::BatchModify(int id, const entryrules::Values& values) {
+    if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    if (!m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    return m_unicode ? BatchModifyWith<Wide>(id, values) : BatchModifyWith<Narrow>(id, values);
+}
+
+int BookService::BatchRemove(int id) {
+    if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
+    if (!m_batch) return PB_STATUS_INVALID_ARGUMENT;
+    int status = 0;
+    m_engine.batch->PbBatchRemoveEntry(m_batch, id, &status);
     return status;
 }
 

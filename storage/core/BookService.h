@@ -90,6 +90,9 @@ public:
     int Find(bool includeGroups, const std::function<bool(const BookRecord&)>& each);
     int Find(const std::vector<std::u16string>& pieces, bool includeGroups,
              const std::function<bool(const BookRecord&)>& each);
+    // Every record, whatever the current patterns (which stay): for a walk
+    // over the whole book beside the editor's search.
+    int FindAll(bool includeGroups, const std::function<bool(const BookRecord&)>& each);
 
     // --- records ---------------------------------------------------------------
     // Records as the service reads them: a group's bare name and member ids,
@@ -124,19 +127,24 @@ public:
     void PutValues(const entryrules::Values& values, WPBE* entry) const;
 
     // --- batches -------------------------------------------------------------------
-    // A batch: from BeginBatch on, adds, Modify and AddToGroup go into one
-    // change of the book, each checked by the engine at once (its status is
-    // that change's own: 18 a duplicate, 16 the book full, ...) and nothing
-    // written. The
+    // A batch: from BeginBatch on, adds and AddToGroup go into one change of
+    // the book, each checked by the engine at once (its status is that add's
+    // own: 18 a duplicate, 16 the book full, ...) and nothing written. The
     // ids the adds give serve AddToGroup within the batch. CommitBatch
     // writes all of it with one durable write, or nothing (its status says
     // why: 33 busy, 29 a write failed, 1006 another editor's change
     // meanwhile); a failed commit keeps the batch, so it can be tried again.
     // EndBatch drops what was not committed: a trial batch is one ended
     // without a commit, and tells what each add would do while changing
-    // nothing. Remove and RemoveFromGroup are refused (87) while a batch is
-    // open; Close ends it.
+    // nothing. Modify, Remove and RemoveFromGroup are refused (87) while a
+    // batch is open; Close ends it.
     int BeginBatch();
+    // Within the open batch (87 without one), checked at once as the adds
+    // are: the values stored under id (its kind, members and the user field
+    // the program does not show stay), and the removal of a record, an entry
+    // also from every group that holds it.
+    int BatchModify(int id, const entryrules::Values& values);
+    int BatchRemove(int id);
     int CommitBatch();
     void EndBatch();
     bool InBatch() const { return m_batch != nullptr; }
@@ -159,7 +167,7 @@ private:
     template <class M>
     void CloseSet();
     template <class M>
-    int FindWith(bool includeGroups, const std::function<bool(const BookRecord&)>& each);
+    int FindWith(SearchPatternList& searched, bool includeGroups, const std::function<bool(const BookRecord&)>& each);
     template <class M>
     int GetWith(typename M::Entry* entry, std::u16string_view name, std::u16string_view fax, int id);
     template <class M>
@@ -168,6 +176,8 @@ private:
     int AddWith(typename M::Entry* entry);
     template <class M>
     int ModifyWith(int id, typename M::Entry* entry);
+    template <class M>
+    int BatchModifyWith(int id, const entryrules::Values& values);
     template <class M>
     int PutRecordWith(int id, const BookRecord& record, int* newId);
     template <class M>

@@ -525,10 +525,8 @@ TEST_F(EntryDlgTest, CopyToThePersonalBookCreatesItWhenMissing) {
 // the copy follows the save that succeeds, once, with its values.
 TEST_F(EntryDlgTest, CopyToThePersonalBookOnlyAfterTheSharedSave) {
     PersonalBook personal;
-    wchar_t shared[64];
-    swprintf(shared, 64, L"Z:\\tmp\\nventry-shared-%lu", GetCurrentProcessId());
-    CreateDirectoryW(shared, nullptr);
-    book = std::wstring(shared) + L"\\book.xpb";
+    const TempFolder shared(L"Z:\\tmp\\");
+    book = shared.File(L"book.xpb");
     auto w = Open({{L"Ann", L"1"}, {L"Bob", L"2"}});
     ASSERT_EQ(CPhoneBookDlg::kShared, w->dlg().GetPhonebookKind());
     w->SelectRows({RowOf(*w, L"Bob")});
@@ -546,8 +544,6 @@ TEST_F(EntryDlgTest, CopyToThePersonalBookOnlyAfterTheSharedSave) {
     w.reset();
     EXPECT_EQ((Texts{L"Ann", L"Bea"}), NamesInBook(book));
     EXPECT_EQ((std::vector<std::wstring>{L"Bea"}), NamesInBook(personal.path()));
-    DeleteFileW(book.c_str());
-    RemoveDirectoryW(shared);
 }
 
 TEST_F(EntryDlgTest, FullBookStopsNewEntryAfterTheModelsMessage) {
@@ -569,3 +565,60 @@ TEST_F(EntryDlgTest, FullBookStopsNewEntryAfterTheModelsMessage) {
 }
 
 }  // namespace
+
+// A new or changed entry that is the same contact as another (the name
+// folded, the fax number one number written otherwise) is asked about
+// before it is saved, naming the other entry: No returns to the dialog with
+// nothing written, Yes saves. A shared office fax, or a change that leaves
+// the name and the fax number as they were, asks nothing.
+TEST_F(EntryDlgTest, TheSameContactIsAskedAboutBeforeItIsSaved) {
+    struct Case {
+        const char* what;
+        const wchar_t* row;  // null: a new entry
+        const wchar_t* name;
+        const wchar_t* fax;
+        int answer;  // 0: nothing asked
+        bool saved;
+    } cases[] = {
+        {"new, No", nullptr, L"anna  LINDQVIST", L"+49 (0)30 5557-1200", IDNO, false},
+        {"new, Yes", nullptr, L"anna  LINDQVIST", L"+49 (0)30 5557-1200", IDYES, true},
+        {"new, the office fax", nullptr, L"Carl", L"+49 30 55571200", 0, true},
+        {"changed, No", L"Bob", L"Anna Lindqvist", L"+49-30-5557-1200", IDNO, false},
+        {"unchanged name and fax", L"Anna Lindqvist", L"Anna Lindqvist", L"+49 30 55571200", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answerer.Clear();
+        auto w = Open({{L"Anna Lindqvist", L"+49 30 55571200"}, {L"Bob", L"+49 40 1"}});
+        const std::string before = nvtest::ReadFileBytes(book);
+        bool stayedOpen = false;
+        auto script = [&](HWND dialog) {
+            SetDlgItemTextW(dialog, IDC_ENTRY_NAME, c.name);
+            SetDlgItemTextW(dialog, IDC_ENTRY_FAX, c.fax);
+            SetDlgItemTextW(dialog, IDC_ENTRY_ORGANISATION, L"Norvo");
+            Click(dialog, IDOK);
+            stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+            if (stayedOpen) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        };
+        answerer.Queue(script);
+        if (c.answer) answerer.Queue(c.answer);
+        if (c.row) {
+            w->SelectRows({RowOf(*w, c.row)});
+            w->Command(IDM_EDIT_PROPERTIES);
+        } else {
+            w->Command(IDM_EDIT_NEW_ENTRY);
+        }
+        EXPECT_EQ(0u, answerer.pending());
+        ASSERT_EQ(c.answer ? 2u : 1u, answerer.shown().size());
+        if (c.answer) {
+            const std::wstring asked = CNvString::Formatted(LoadText(IDS_SAME_CONTACT).c_str(), c.name, c.fax,
+                                                            L"Anna Lindqvist", L"+49 30 55571200")
+                                           .str();
+            EXPECT_EQ(LoadText(IDS_SAME_CONTACT_CAPTION), answerer.shown()[1].caption);
+            EXPECT_EQ(asked, answerer.shown()[1].text);
+        }
+        EXPECT_EQ(!c.saved, stayedOpen);
+        if (!c.saved) EXPECT_TRUE(before == nvtest::ReadFileBytes(book)) << "nothing written";
+        if (c.saved) EXPECT_EQ(L"Norvo", EntryInBook(book, c.name).at(2));
+    }
+}

@@ -13,6 +13,8 @@
 #include "resources/resource.h"
 #include "util/Handles.h"
 
+#include <commctrl.h>
+
 #include <string>
 
 namespace {
@@ -132,5 +134,33 @@ int wmain(int argc, wchar_t** argv) {
 
         ShootChosen(stage, L"import-header", headerRow);
         ShootChosen(stage, L"import-vcard", cards);
+
+        // One contact twice, written two ways (the first run adds it; the
+        // right-to-left run finds it in the book), then Find duplicates.
+        wchar_t language[8] = {};
+        GetEnvironmentVariableW(L"NV_UI_LANGUAGE", language, 8);
+        if (std::wstring(language) != L"HEB") {
+            stage.WhenDialogOpens([](HWND entry) {
+                SetDlgItemTextW(entry, IDC_ENTRY_NAME, L"Lena Fischer");
+                SetDlgItemTextW(entry, IDC_ENTRY_FAX, L"+49 30 5555 0101");
+                SceneStage::Command(entry, IDOK);
+            });
+            SceneStage::Command(stage.Main(), IDM_EDIT_NEW_ENTRY);
+            stage.WhenDialogOpens([](HWND entry) {
+                SetDlgItemTextW(entry, IDC_ENTRY_NAME, L"lena fischer");
+                SetDlgItemTextW(entry, IDC_ENTRY_FAX, L"+49 (0)30 5555-0101");
+                SetDlgItemTextW(entry, IDC_ENTRY_ORGANISATION, L"Fischer & S\x00f6hne");
+                SceneStage::Command(entry, IDOK);
+            });
+            stage.WhenDialogOpens([](HWND question) { SceneStage::Command(question, IDYES); });
+            SceneStage::Command(stage.Main(), IDM_EDIT_NEW_ENTRY);
+        }
+        stage.WhenDialogOpens([&stage](HWND duplicates) {
+            ListView_SetItemState(GetDlgItem(duplicates, IDC_DUP_RECORDS), 1, LVIS_SELECTED | LVIS_FOCUSED,
+                                  LVIS_SELECTED | LVIS_FOCUSED);
+            stage.Shoot(L"find-duplicates", {duplicates});
+            Close(duplicates);
+        });
+        SceneStage::Command(stage.Main(), IDM_EDIT_FIND_DUPLICATES);
     });
 }

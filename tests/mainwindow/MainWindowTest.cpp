@@ -324,6 +324,74 @@ TEST_F(MainWindowTest, NoConversionIsOfferedWhenTheConvertedBookExists) {
     EXPECT_EQ(4u, w.Rows().size());
 }
 
+// ---- Damaged books ------------------------------------------------------------
+
+// Makes two bytes of Bob's fax number wrong (one would be mended), so the
+// engine opens the book without him.
+std::string DamageBob(const std::wstring& path) {
+    std::string bytes = nvtest::ReadFileBytes(path);
+    const std::string fax("4\0" "5\0" "6\0", 6);
+    const size_t at = bytes.find(fax);
+    EXPECT_NE(std::string::npos, at);
+    if (at == std::string::npos) return bytes;
+    bytes[at] ^= 0x01;
+    bytes[at + 4] ^= 0x01;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    CloseHandle(file);
+    return bytes;
+}
+
+// The user's own book: told once, with the book's name and who was lost,
+// and a repaired copy written beside it on Yes; the damaged file is kept.
+TEST_F(MainWindowTest, ADamagedBookIsToldAndARepairedCopyWrittenOnYes) {
+    const std::wstring path = Book(L"book.xpb");
+    const std::string damaged = DamageBob(path);
+    const std::wstring copy = folder.File(L"book.repaired.xpb");
+    DialogAnswerer answers;
+    answers.Queue(IDYES);
+    answers.Queue(IDOK);
+    MainWindow w({path});
+    ASSERT_EQ(2u, answers.shown().size());
+    EXPECT_EQ(LoadText(IDS_DAMAGED_CAPTION), answers.shown()[0].caption);
+    const std::wstring told = answers.shown()[0].text;
+    EXPECT_NE(std::wstring::npos, told.find(path)) << told;
+    EXPECT_NE(std::wstring::npos, told.find(L"Bob Jones")) << told;
+    EXPECT_NE(std::wstring::npos, told.find(copy)) << "the copy is offered by name: " << told;
+    EXPECT_EQ((Rows{L"Alice Smith", L"Carol White", L"[Sales]"}), w.Rows());
+    EXPECT_EQ(CNvString::Formatted(LoadText(IDS_DAMAGED_REPAIRED).c_str(), copy.c_str()).str(),
+              answers.shown()[1].text);
+    EXPECT_EQ(damaged, nvtest::ReadFileBytes(path)) << "the damaged file is kept as it is";
+    EXPECT_EQ((std::vector<std::wstring>{L"Alice Smith", L"Carol White", L"[Sales]"}), NamesInBook(copy));
+
+    // Told again at the next open (the book is still damaged), and an
+    // existing copy is never replaced.
+    const std::string written = nvtest::ReadFileBytes(copy);
+    answers.Queue(IDYES);
+    answers.Queue(IDOK);
+    w.dlg().OpenPhonebook(CNvString(path.c_str()));
+    ASSERT_EQ(4u, answers.shown().size());
+    EXPECT_EQ(CNvString::Formatted(LoadText(IDS_DAMAGED_NOT_REPAIRED).c_str(), copy.c_str()).str(),
+              answers.shown()[3].text);
+    EXPECT_EQ(written, nvtest::ReadFileBytes(copy));
+}
+
+// A read-only start is only told; nothing is written.
+TEST_F(MainWindowTest, ADamagedReadOnlyBookIsOnlyTold) {
+    const std::wstring path = Book(L"book.xpb");
+    DamageBob(path);
+    DialogAnswerer answers;
+    answers.Queue(IDOK);
+    MainWindow w({path, false, true});
+    ASSERT_EQ(1u, answers.shown().size());
+    const std::wstring told = answers.shown()[0].text;
+    EXPECT_NE(std::wstring::npos, told.find(L"Bob Jones")) << told;
+    EXPECT_EQ(std::wstring::npos, told.find(L"repaired")) << "no copy offered: " << told;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.File(L"book.repaired.xpb").c_str()));
+    EXPECT_EQ(3u, w.Rows().size());
+}
+
 TEST_F(MainWindowTest, AFileThatIsNotABookLeavesThePreviousBookOpen) {
     MainWindow w({Book(L"book.xpb")});
     const std::wstring junk = folder.File(L"notes.xpb");

@@ -877,8 +877,8 @@ TEST_F(NvpbTest, ImportErrorsChangeNothing) {
         {{"import", book, Fixture("apple_30.vcf"), "--fields", "name,fax"}, 1, "holds vCards"},
         {{"import", dir + "/none.xpb", good}, 2, "none.xpb: no such file"},
         {{"import", book}, 1, "missing argument"},
-        {{"import", book, good, "--country", "Narnia"}, 1, "--country \"Narnia\" is no calling code"},
-        {{"import", book, good, "--country", "49", "--area", "3x"}, 1, "--area \"3x\" is no area code"},
+        {{"import", book, good, "--country", "Narnia"}, 1, "not \"Narnia\" and \"\""},
+        {{"import", book, good, "--country", "49", "--area", "3x"}, 1, "not \"49\" and \"3x\""},
     };
     const std::string before = ReadFile(book);
     for (const Case& c : cases) {
@@ -1401,3 +1401,140 @@ TEST_F(NvpbTest, ImportBusyOnlyAtItsCommitExits3) {
 }
 
 }  // namespace
+
+// The environment's locale for one run of the program: the default
+// dialing location without --country.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* locale) {
+        if (const char* old = std::getenv("LC_ALL")) m_old = old;
+        setenv("LC_ALL", locale, 1);
+    }
+    ~ScopedLocale() {
+        if (m_old.empty())
+            unsetenv("LC_ALL");
+        else
+            setenv("LC_ALL", m_old.c_str(), 1);
+    }
+
+private:
+    std::string m_old;
+};
+
+// An entry that is the same contact as another (the name folded, the fax
+// number in its canonical form for the dialing location) is refused unless
+// --allow-duplicate; a shared fax number alone, or the entry itself, is not.
+TEST_F(NvpbTest, AddAndModifyRefuseTheSameContact) {
+    MakeBook({Entry(u"Anna Lindqvist", u"+49 30 5557-1200"), Entry(u"Bob", u"030 1111")});
+    struct Case {
+        std::vector<std::string> args;
+        const char* locale;
+        int exit;
+    } cases[] = {
+        {{"add", "--name", "anna  LINDQVIST", "--fax", "030 55571200", "--country", "49", "--area", "30"}, "C", 1},
+        {{"add", "--name", "Anna Lindqvist", "--fax", "5557 1200", "--country", "DE", "--area", "030"}, "C", 1},
+        {{"add", "--name", "Anna Lindqvist", "--fax", "5557 1200", "--country", "49", "--area", "40"}, "C", 0},
+        {{"add", "--name", "Carl", "--fax", "+49 30 5557-1200", "--country", "49"}, "C", 0},
+        // Without --country the locale's country reads a national number.
+        {{"add", "--name", "Anna Lindqvist", "--fax", "030 5557 1200"}, "de_DE.UTF-8", 1},
+        {{"add", "--name", "Anna Lindqvist", "--fax", "030 5557 1200"}, "C", 0},
+        {{"modify", "Bob", "--name", "Anna Lindqvist", "--fax", "0049 (0)30 55571200", "--country", "49"}, "C", 1},
+        {{"modify", "--id", "1", "--fax", "030 55571200", "--country", "49"}, "C", 0},
+        {{"add", "--name", "Anna Lindqvist", "--fax", "0301", "--country", "4x9"}, "C", 1},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const std::string& a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace + c.locale);
+        MakeBook({Entry(u"Anna Lindqvist", u"+49 30 5557-1200"), Entry(u"Bob", u"030 1111")});
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin() + 1, book);
+        ScopedLocale locale(c.locale);
+        Result r = Nvpb(args);
+        EXPECT_EQ(r.exit, c.exit) << r.err;
+        EXPECT_EQ(ReadBook().size(), c.exit == 0 && args[0] == "add" ? 3u : 2u);
+        if (c.exit != 0 && r.err.find("same contact") != std::string::npos) {
+            EXPECT_NE(r.err.find("\"Anna Lindqvist\" (fax +49 30 5557-1200, id 1)"), std::string::npos) << r.err;
+            args.push_back("--allow-duplicate");
+            Result allowed = Nvpb(args);
+            EXPECT_EQ(allowed.exit, 0) << allowed.err;
+        }
+    }
+}
+
+// The sets with their reasons; a shared office fax alone makes none.
+TEST_F(NvpbTest, DuplicatesListsTheSetsWithTheirReasons) {
+    MakeBook({Entry(u"Anna Lindqvist", u"+49 30 5557-1200"), Entry(u"anna lindqvist", u"030 55571200", u"Norvo"),
+              Entry(u"Anna  Lindqvist", u"030 5557 9999"), Entry(u"Bob", u"+49 30 5557-1200"),
+              Entry(u"J\u00f6rg", u"1"), Entry(u"Jorg", u"1")});
+    Result table = Nvpb({"duplicates", book, "--country", "49", "--area", "30"});
+    EXPECT_EQ(table.exit, 0) << table.err;
+    EXPECT_EQ(table.out,
+              "set  reason                                         id  name             fax               "
+              "organisation  phone  email  mailbox\n"
+              "1    same name and fax number, written differently  1   Anna Lindqvist   +49 30 5557-1200\n"
+              "1    same name and fax number, written differently  2   anna lindqvist   030 55571200      Norvo\n"
+              "2    same name, different fax numbers               1   Anna Lindqvist   +49 30 5557-1200\n"
+              "2    same name, different fax numbers               2   anna lindqvist   030 55571200      Norvo\n"
+              "2    same name, different fax numbers               3   Anna  Lindqvist  030 5557 9999\n"
+              "3    same name and fax number, written differently  5   J\xc3\xb6rg             1\n"
+              "3    same name and fax number, written differently  6   Jorg             1\n");
+    Result json = Nvpb({"duplicates", book, "--format", "json", "--country", "49", "--area", "30"});
+    EXPECT_EQ(json.exit, 0) << json.err;
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 3);
+    EXPECT_NE(json.out.find("\n{\"set\":2,\"reason\":\"same-name-different-fax\",\"entries\":[{\"id\":1,"),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(json.out.substr(0, json.out.find('\n') + 1),
+              "{\"set\":1,\"reason\":\"same-name-and-fax\",\"entries\":[{\"id\":1,\"name\":\"Anna Lindqvist\",\"fax\":"
+              "\"+49 30 5557-1200\",\"organisation\":\"\",\"phone\":\"\",\"email\":\"\",\"mailbox\":\"\"},{\"id\":2,"
+              "\"name\":\"anna lindqvist\",\"fax\":\"030 55571200\",\"organisation\":\"Norvo\",\"phone\":\"\","
+              "\"email\":\"\",\"mailbox\":\"\"}]}\n");
+    EXPECT_EQ(Nvpb({"duplicates", book, "--format", "xml"}).exit, 1);
+}
+
+// A dry run tells what the merge then does and changes nothing; the merge
+// keeps one record with the more complete values and the others' groups.
+TEST_F(NvpbTest, MergeKeepsOneRecordWithTheOthersGroups) {
+    MakeBook({Entry(u"Anna Lindqvist", u"+49 30 5557-1200"), Entry(u"anna lindqvist", u"030 55571200", u"Norvo"),
+              Entry(u"Bob", u"+49 30 5557-1200"), Group(u"Team", {1, 3}), Group(u"Sales", {2})});
+    const std::vector<BookRecord> before = ReadBook();
+    Result dry = Nvpb({"merge", book, "1", "2", "--keep", "1", "--dry-run", "--country", "49", "--area", "30"});
+    EXPECT_EQ(dry.exit, 0) << dry.err;
+    EXPECT_EQ(dry.out,
+              "keep 1\nremove 2\nname: \"Anna Lindqvist\" (from 1; not \"anna lindqvist\")\n"
+              "fax: \"+49 30 5557-1200\" (from 1; not \"030 55571200\")\n"
+              "organisation: \"Norvo\" (from 2; not \"\")\njoins group \"Sales\"\n");
+    EXPECT_EQ(ReadBook().size(), before.size());
+
+    Result merged = Nvpb({"merge", book, "1", "2", "--keep", "1", "--country", "49", "--area", "30"});
+    EXPECT_EQ(merged.exit, 0) << merged.err;
+    EXPECT_EQ(merged.out, dry.out);
+    const std::vector<BookRecord> after = ReadBook();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0].id, 1);
+    EXPECT_EQ(after[0].values[entryrules::kOrganisation], u"Norvo");
+    EXPECT_EQ(after[0].values[entryrules::kFax], u"+49 30 5557-1200");
+    EXPECT_EQ(after[2].values[entryrules::kName], u"Team");
+    EXPECT_EQ(after[2].members, (std::vector<uint16_t>{1, 3}));
+    EXPECT_EQ(after[3].values[entryrules::kName], u"Sales");
+    EXPECT_EQ(after[3].members, (std::vector<uint16_t>{1}));
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } errors[] = {
+        {{"1", "9"}, "no entry with id 9"}, {{"1", "1"}, "at least two different ids"},
+        {{"1", "x"}, "not \"x\""},          {{"1", "3", "--keep", "4"}, "not among those merged"},
+        {{"1", "4"}, "no entry with id 4"},  // a group is no entry
+    };
+    for (const Case& c : errors) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"merge", book};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Nvpb(args);
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(ReadBook().size(), 4u);
+    }
+}

@@ -9,11 +9,7 @@
 
 namespace {
 
-struct NvpbRun {
-    DWORD exit = 0xFFFFFFFF;
-    std::string out;
-    std::string err;
-};
+using NvpbRun = nvtest::ProgramRun;
 
 class NvpbRoundTripTest : public StorageTest {
 protected:
@@ -21,47 +17,9 @@ protected:
     // standard output and error redirected to files (standard output to
     // `output` when given).
     NvpbRun Nvpb(const std::wstring& arguments, HANDLE output = nullptr) {
-        // Files of their own for every run: Wine may still hold the last
-        // run's inherited handles for a moment.
-        ++m_runs;
-        const std::wstring outPath = m_folder.File((L"nvpb" + std::to_wstring(m_runs) + L".out").c_str());
-        const std::wstring errPath = m_folder.File((L"nvpb" + std::to_wstring(m_runs) + L".err").c_str());
-        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        NvpbRun run;
-        {
-            UniqueHandle out(
-                CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
-            UniqueHandle err(
-                CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
-            if (!out || !err) {
-                ADD_FAILURE() << "cannot make the output files: " << GetLastError();
-                return run;
-            }
-            STARTUPINFOW start = {};
-            start.cb = sizeof start;
-            start.dwFlags = STARTF_USESTDHANDLES;
-            start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-            start.hStdOutput = output ? output : out.get();
-            start.hStdError = err.get();
-            const std::wstring program = TestBinFolder() + L"nvpb.exe";
-            std::wstring line = L"\"" + program + L"\" " + arguments;
-            PROCESS_INFORMATION process = {};
-            if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                &start, &process)) {
-                ADD_FAILURE() << "nvpb.exe did not start: " << GetLastError();
-                return run;
-            }
-            WaitForSingleObject(process.hProcess, 60000);
-            GetExitCodeProcess(process.hProcess, &run.exit);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-        run.out = ReadFileBytes(outPath);
-        run.err = ReadFileBytes(errPath);
-        return run;
+        return nvtest::RunProgram(TestBinFolder() + L"nvpb.exe", arguments, m_folder, output);
     }
     static std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
-    int m_runs = 0;
 };
 
 TEST_F(NvpbRoundTripTest, ProgramReadsWhatTheDatabaseWrote) {

@@ -192,8 +192,7 @@ TEST_F(BookServiceTest, TrialAndCommittedBatches) {
         EXPECT_EQ(0, book.Add(Group(u"Night"), &group));
         EXPECT_EQ(0, book.AddToGroup(group, carl));
         EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, book.Remove(carl));
-        EXPECT_EQ(0, book.Modify(carl, Entry(u"Carla", u"3"))) << "a modify goes into the batch";
-        EXPECT_EQ(PB_STATUS_NAME_EXISTS, book.Modify(carl, Entry(u"Anna", u"1")));
+        EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, book.Modify(carl, Entry(u"Carla", u"3")));
         EXPECT_EQ(PB_STATUS_INVALID_ARGUMENT, book.RemoveFromGroup(group, carl));
         book.EndBatch();
         EXPECT_FALSE(book.InBatch());
@@ -203,7 +202,10 @@ TEST_F(BookServiceTest, TrialAndCommittedBatches) {
         ASSERT_EQ(0, book.Add(Entry(u"Carl", u"3"), &carl));
         ASSERT_EQ(0, book.Add(Group(u"Night"), &group));
         ASSERT_EQ(0, book.AddToGroup(group, carl));
-        ASSERT_EQ(0, book.Modify(carl, Entry(u"Carl", u"33")));
+        // A record the batch itself added changes in it too (a list that
+        // names a contact twice, updated by its second row).
+        ASSERT_EQ(0, book.BatchModify(carl, Entry(u"Carl", u"33").values));
+        EXPECT_EQ(PB_STATUS_NOT_FOUND, book.BatchModify(4242, Entry(u"Nobody", u"4").values));
         ASSERT_EQ(0, book.CommitBatch());
         book.EndBatch();
         book.Close();
@@ -216,7 +218,7 @@ TEST_F(BookServiceTest, TrialAndCommittedBatches) {
         EXPECT_EQ(std::vector<uint16_t>{static_cast<uint16_t>(carl)}, night.members);
         BookRecord carlAfter;
         ASSERT_EQ(0, book.Get(carl, &carlAfter));
-        EXPECT_EQ(u"33", carlAfter.values[entryrules::kFax]) << "the modify committed with the batch";
+        EXPECT_EQ(u"33", carlAfter.values[entryrules::kFax]);
     }
 }
 

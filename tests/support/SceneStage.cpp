@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/CPhoneBookDlg.h"
 #include "app/Startup.h"
+#include "controls/HighContrast.h"
 #include "resources/resource.h"
 #include "util/TextResourceLoader.h"
 
@@ -150,6 +151,10 @@ int PlayScenes(int argc, wchar_t** argv, const wchar_t* program, const std::func
         fwprintf(stderr, L"usage: %ls BOOK OUTDIR [PREFIX]\n", program);
         return 2;
     }
+    // Wine keeps no high-contrast switch: the pictures of a high-contrast
+    // scheme (its colours set in the Wine prefix) ask for it here.
+    wchar_t contrast[4] = {};
+    if (GetEnvironmentVariableW(L"NV_HIGH_CONTRAST", contrast, 4) && contrast[0] == L'1') SetHighContrastForTesting(1);
     SceneStage stage(argv[1], argv[2], argc > 3 ? argv[3] : L"");
     if (stage.Main()) scenes(stage);
     return stage.Status();

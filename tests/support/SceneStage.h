@@ -4,7 +4,8 @@
 // as a user sees them (see WindowPicture.h). Each program is started as
 //   NAME BOOK OUTDIR [PREFIX]
 // and writes OUTDIR\PREFIX<scene>.bmp for each scene; the language pack
-// follows NV_UI_LANGUAGE (HEB gives the right-to-left windows).
+// follows NV_UI_LANGUAGE (HEB gives the right-to-left windows); with
+// NV_HIGH_CONTRAST=1 the program draws as under a high-contrast scheme.
 #pragma once
 
 #include <windows.h>

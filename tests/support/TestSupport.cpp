@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "util/Beep.h"
+#include "util/Handles.h"
 #include "util/ProgramInstance.h"
 #include "util/TextResourceLoader.h"
 
@@ -264,6 +265,48 @@ HeldBook::HeldBook(const std::wstring& path)
 HeldBook::~HeldBook() {
     if (m_held) UnlockFileEx(m_file, 0, 1, 0, &m_at);
     if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+}
+
+ProgramRun RunProgram(const std::wstring& program, const std::wstring& arguments, const TempFolder& folder,
+                      HANDLE output) {
+    // Files of their own for every run: Wine may still hold the last run's
+    // inherited handles for a moment.
+    static int runs = 0;
+    ++runs;
+    const std::wstring outPath = folder.File((L"run" + std::to_wstring(runs) + L".out").c_str());
+    const std::wstring errPath = folder.File((L"run" + std::to_wstring(runs) + L".err").c_str());
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    ProgramRun run;
+    {
+        UniqueHandle out(
+            CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+        UniqueHandle err(
+            CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+        if (!out || !err) {
+            ADD_FAILURE() << "cannot make the output files: " << GetLastError();
+            return run;
+        }
+        STARTUPINFOW start = {};
+        start.cb = sizeof start;
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        start.hStdOutput = output ? output : out.get();
+        start.hStdError = err.get();
+        std::wstring line = L"\"" + program + L"\" " + arguments;
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                            &start, &process)) {
+            ADD_FAILURE() << "the program did not start: " << GetLastError();
+            return run;
+        }
+        WaitForSingleObject(process.hProcess, 60000);
+        GetExitCodeProcess(process.hProcess, &run.exit);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    run.out = ReadFileBytes(outPath);
+    run.err = ReadFileBytes(errPath);
+    return run;
 }
 
 }  // namespace nvtest

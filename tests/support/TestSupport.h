@@ -97,6 +97,16 @@ std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
 
+// A console program of the build run to its end, its standard output and
+// error caught in files of `folder` (standard output to `output` when given).
+struct ProgramRun {
+    DWORD exit = 0xFFFFFFFF;
+    std::string out;
+    std::string err;
+};
+ProgramRun RunProgram(const std::wstring& program, const std::wstring& arguments, const TempFolder& folder,
+                      HANDLE output = nullptr);
+
 // Another editor of a phone book in the middle of a change: it holds the
 // engine's lock byte as a writer does, longer than the engine waits.
 class HeldBook {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -1795,4 +1797,143 @@ TEST_F(Transfer, SummarySaysOnlyWhatIsSo) {
                                   CNvString::Formatted(Text(IDS_IMPORT_DUPLICATES).c_str(), 2, 4).GetLpcwstr() +
                                   L"\n\n" + Text(IDS_IMPORT_NO_FAX_ONE);
     EXPECT_EQ(std::vector<std::wstring>{expected}, shown.messages);
+}
+
+// --- the same transfers through both front ends --------------------------------
+
+namespace {
+
+std::wstring ProgramFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L'\\') + 1);
+}
+
+nvtest::ProgramRun Nvpb(const nvtest::TempFolder& folder, const std::wstring& arguments) {
+    return nvtest::RunProgram(ProgramFolder() + L"nvpb.exe", arguments, folder);
+}
+
+std::wstring Quoted(const std::wstring& path) {
+    return L"\"" + path + L"\"";
+}
+
+// The counters nvpb's import tells: "FILE: 3 read, 1 added, 0 already in
+// the book, 0 no fax number, 0 invalid, 2 book full"; on a record that
+// stopped it, "record N has no field delimiter".
+CImportExportDlg::Counters CountersOf(const std::string& out, const std::string& err) {
+    CImportExportDlg::Counters c;
+    const std::size_t at = out.rfind(": ");
+    if (at != std::string::npos)
+        sscanf(out.c_str() + at + 2, "%d read, %d added, %d already in the book, %d no fax number, %d invalid, %d book",
+               &c.read, &c.added, &c.duplicates, &c.noFax, &c.invalid, &c.refused);
+    const std::size_t stop = err.find(": record ");
+    if (stop != std::string::npos) c.stoppedAtRecord = std::strtoul(err.c_str() + stop + 9, nullptr, 10);
+    return c;
+}
+
+std::string Counted(const CImportExportDlg::Counters& c) {
+    return std::to_string(c.read) + " read, " + std::to_string(c.added) + " added, " + std::to_string(c.duplicates) +
+           " duplicates, " + std::to_string(c.noFax) + " no fax, " + std::to_string(c.invalid) + " invalid, " +
+           std::to_string(c.refused) + " refused, stopped at " + std::to_string(c.stoppedAtRecord);
+}
+
+}  // namespace
+
+// One table of transfers, each run through the import/export dialog on one
+// copy of a book and through nvpb.exe on another: both give the same book,
+// the same counters and the same file bytes.
+TEST_F(Transfer, BothFrontEndsGiveTheSameBookCountersAndBytes) {
+    // Run again where the system's code page is UTF-8 (see
+    // run-with-utf8-code-page), which must hold there.
+    if (const char* expected = std::getenv("NV_EXPECT_ACP")) ASSERT_EQ(std::strtoul(expected, nullptr, 10), GetACP());
+    const std::wstring zoe = L"Zo\u00eb";
+    struct Case {
+        const char* what;
+        int filler;  // entries in the book before, besides Zoë
+        bool import;
+        const wchar_t* file;
+        std::string bytes;  // the file before
+        std::function<void(HWND)> dialog;
+        std::wstring options;  // nvpb's for the same transfer
+        std::string want;      // import: the counters; export: the file's bytes
+    } cases[] = {
+        {"a header-row CSV", 0, true, L"in.csv", "Name,Fax,Company\r\nAnn,555 1,Acme\r\nBob,555 2,\r\n", nullptr, L"",
+         "2 read, 2 added, 0 duplicates, 0 no fax, 0 invalid, 0 refused, stopped at 0"},
+        // Under a tab the proposed header row is one value, no header: the
+        // file is not in the form the settings say.
+        {"a tab chosen after a header row was proposed", 0, true, L"in.csv", "Name,Fax\r\nAnn,555 1\r\n",
+         [](HWND d) {
+             Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+             ChooseFieldDelimiter(d, 1);
+         },
+         L"--field-delimiter tab", "stopped at 1"},
+        {"a vCard file", 0, true, L"in.vcf",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nORG:Acme\r\nTEL;TYPE=FAX:555 1\r\nEND:VCARD\r\n", nullptr, L"",
+         "1 read, 1 added, 0 duplicates, 0 no fax, 0 invalid, 0 refused, stopped at 0"},
+        {"an import into a nearly full book", 998, true, L"in.csv", "Ann,555 1\r\nBob,555 2\r\nCid,555 3\r\n",
+         NameAndFaxOnly, L"--fields name,fax",
+         "3 read, 1 added, 0 duplicates, 0 no fax, 0 invalid, 2 refused, stopped at 0"},
+        // A UTF-8 system code page holds the name; any other writes it in
+        // its own bytes (this one holds "ë").
+        {"an ANSI export", 0, false, L"out.csv", "", [](HWND d) { ToggleUtf8(d); }, L"--encoding ansi",
+         "A0,1,,,,\r\n" + (GetACP() == CP_UTF8 ? Utf8(zoe) : Ansi(zoe)) + ",2,,,,\r\n"},
+        {"an export over a read-only file", 0, false, L"out.csv", "old", nullptr, L"", "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Entry> before = {{L"A0", L"1", L"", L"", L"", L""}, {zoe, L"2", L"", L"", L"", L""}};
+        for (int i = 1; i < c.filler; ++i) before.push_back({L"F" + std::to_wstring(i), L"9", L"", L"", L"", L""});
+        const std::wstring book = folder.File(L"book.xpb");
+        model->Close();
+        DeleteFileW(book.c_str());
+        ASSERT_TRUE(model->Create(book.c_str()));
+        ASSERT_TRUE(model->BeginBatch());
+        for (const Entry& e : before)
+            ASSERT_EQ(0, model->AddEntry(e.name.c_str(), e.fax.c_str(), L"", L"", L"", L"", false, false));
+        ASSERT_TRUE(model->CommitBatch());
+        model->Refresh(true);
+        const std::wstring cliBook = folder.File(L"cli.xpb");
+        ASSERT_TRUE(CopyFileW(book.c_str(), cliBook.c_str(), FALSE));
+
+        const std::wstring file = folder.File(c.file), cliFile = folder.File((L"cli-" + std::wstring(c.file)).c_str());
+        for (const std::wstring& f : {file, cliFile}) {
+            SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(f.c_str());
+            if (!c.bytes.empty()) nvtest::WriteFileBytes(f, c.bytes);
+            if (!c.import && !c.bytes.empty()) ASSERT_TRUE(SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+
+        CImportExportDlg dialog;
+        Run(
+            c.import ? CImportExportDlg::kImport : CImportExportDlg::kExport,
+            [&](HWND d) {
+                SetDlgItemTextW(d, IDC_TRANSFER_FILE, file.c_str());
+                if (c.dialog) c.dialog(d);
+            },
+            IDYES, &dialog);
+        const nvtest::ProgramRun cli = Nvpb(folder, std::wstring(c.import ? L"import " : L"export ") + Quoted(cliBook) +
+                                                        L" " + Quoted(cliFile) + L" " + c.options);
+
+        const nvtest::ProgramRun dialogBook = Nvpb(folder, L"list " + Quoted(book) + L" --format csv");
+        const nvtest::ProgramRun cliList = Nvpb(folder, L"list " + Quoted(cliBook) + L" --format csv");
+        ASSERT_EQ(0u, dialogBook.exit) << dialogBook.err;
+        EXPECT_EQ(dialogBook.out, cliList.out) << "the dialog's book, then nvpb's";
+        if (c.import) {
+            // A file not in the form its settings say: nvpb refuses it and
+            // tells where, the dialog tells where in its summary.
+            const CImportExportDlg::Counters told = CountersOf(cli.out, cli.err);
+            const std::string counted = Counted(dialog.GetCounters());
+            if (told.stoppedAtRecord > 0)
+                EXPECT_EQ(told.stoppedAtRecord, dialog.GetCounters().stoppedAtRecord) << cli.err;
+            else
+                EXPECT_EQ(counted, Counted(told)) << cli.out << cli.err;
+            EXPECT_NE(std::string::npos, counted.find(c.want)) << counted;
+        } else {
+            EXPECT_EQ(c.want, ReadBytes(file));
+            EXPECT_EQ(c.want, ReadBytes(cliFile)) << cli.err;
+        }
+        for (const std::wstring& f : {file, cliFile}) SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(cliBook.c_str());
+    }
 }
