@@ -334,15 +334,15 @@ int CPhonebook::AddEntry(const CNvString& name, const CNvString& fax, const CNvS
     return AddCheckedEntry(TextsOf(name, fax, organisation, phone, email, mailbox), showMessages, addToList);
 }
 
-int CPhonebook::AddJudgedEntry(const entryrules::Values& values) {
+int CPhonebook::AddJudgedEntry(const entryrules::Values& values, int32_t* newId) {
     EntryTexts texts;
     for (int column = 0; column < kColumnCount; ++column)
         texts[column] = CNvString(std::wstring(values[static_cast<std::size_t>(column)].begin(),
                                                values[static_cast<std::size_t>(column)].end()));
-    return AddCheckedEntry(texts, false, false);
+    return AddCheckedEntry(texts, false, false, newId);
 }
 
-int CPhonebook::AddCheckedEntry(const EntryTexts& texts, bool showMessages, bool addToList) {
+int CPhonebook::AddCheckedEntry(const EntryTexts& texts, bool showMessages, bool addToList, int32_t* newId) {
     return m_database.WithRecord([&](auto* record) {
         record->kind = texts[kColumnFax].IsEmpty() ? PB_KIND_GROUP : PB_KIND_ENTRY;
         PutTexts(record, texts);
@@ -350,6 +350,7 @@ int CPhonebook::AddCheckedEntry(const EntryTexts& texts, bool showMessages, bool
         // format cannot hold.
         if (TextsOfRecord(*record, false)[kColumnName].IsBlank()) return kBlankName;
         int status = m_database.AddEntry(record, showMessages);
+        if (status == 0 && newId) *newId = record->id;
         if (status == 0 && addToList) {
             ListViewUIControl* active = GetActiveList();
             if (active) InsertEntryRow(TextsOfRecord(*record, true), true, active->GetColumnCount());

@@ -133,7 +133,8 @@ public:
     // An imported row, judged already by the import's rules (the same
     // entry rules CheckValues applies): silent, not into the list. 0 added,
     // 1 a name that would be stored blank, otherwise the engine's status.
-    int AddJudgedEntry(const entryrules::Values& values);
+    // *newId, when given, receives the new entry's id.
+    int AddJudgedEntry(const entryrules::Values& values, int32_t* newId = nullptr);
     // An import as one change: between BeginBatch and CommitBatch every
     // AddEntry goes into one batch of the book (its own status at once, so
     // counters stay exact) and nothing reaches the file; CommitBatch writes
@@ -205,7 +206,7 @@ private:
     void FillList(bool useMain);
     int InsertEntryRow(const EntryTexts& row, bool update, int columnCount);
     // Adds an entry whose values passed the entry rules.
-    int AddCheckedEntry(const EntryTexts& texts, bool showMessages, bool addToList);
+    int AddCheckedEntry(const EntryTexts& texts, bool showMessages, bool addToList, int32_t* newId = nullptr);
     void ShowEntryInRow(int row, const EntryTexts& texts, bool update);
     void SortMainListByName();
     uint8_t* SortDirectionsOfActiveList();

@@ -128,6 +128,7 @@
 #define IDC_TRANSFER_HEADER        1408  // export: write a header row
 #define IDC_TRANSFER_PREVIEW_LABEL 1409
 #define IDC_TRANSFER_PREVIEW       1410  // import: the first records with their verdicts
+#define IDC_TRANSFER_UPDATE        1415  // import: update the entries already in the book
 
 // ---- Message dialog of the phone book database (187 and twin 32803) -----
 #define IDD_MESSAGE_DIALOG     187

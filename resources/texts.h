@@ -182,6 +182,13 @@
 #define IDS_IMPORT_NO_FAX_ONE         45367  // one contact without a fax number
 #define IDS_PROBLEM_UNDECODABLE       45368
 #define IDS_IMPORT_UNDECODABLE        45369  // %d: records with bytes that are no text in the encoding
+#define IDS_UPDATE_EXISTING           45390  // the import's box
+#define IDS_PREVIEW_WILL_CHANGE       45391  // %s: the changes, "fax A -> B, phone -> C"
+#define IDS_PREVIEW_UNCHANGED         45392
+#define IDS_PREVIEW_AMBIGUOUS         45393  // %d: entries, %s: the name
+#define IDS_CHANGE_FIELDS             45394  // the six fields' words in a change, separated by "|"
+#define IDS_IMPORT_UPDATED            45395  // %d: entries updated
+#define IDS_IMPORT_AMBIGUOUS          45396  // %d: ambiguous records, %d: not imported
 
 // ---- Undo and redo ------------------------------------------------------------
 #define IDS_MENU_UNDO           45370
@@ -217,13 +224,13 @@
 #define IDS_BOOK_CHANGED         45308  // %s: file name
 
 // ---- Damaged books -----------------------------------------------------------
-#define IDS_DAMAGED_CAPTION       45390
-#define IDS_DAMAGED_LOST          45391  // %s: file name, %u: records lost, %s: their names
-#define IDS_DAMAGED_NOTHING_LOST  45392  // %s: file name
-#define IDS_DAMAGED_OFFER         45393  // %s: the repaired copy's file name
-#define IDS_DAMAGED_REPAIRED      45394  // %s: the repaired copy's file name
-#define IDS_DAMAGED_NOT_REPAIRED  45395  // %s: the repaired copy's file name
-#define IDS_DAMAGED_UNNAMED       45396  // the names of the lost records could not be read
+#define IDS_DAMAGED_CAPTION       45410
+#define IDS_DAMAGED_LOST          45411  // %s: file name, %u: records lost, %s: their names
+#define IDS_DAMAGED_NOTHING_LOST  45412  // %s: file name
+#define IDS_DAMAGED_OFFER         45413  // %s: the repaired copy's file name
+#define IDS_DAMAGED_REPAIRED      45414  // %s: the repaired copy's file name
+#define IDS_DAMAGED_NOT_REPAIRED  45415  // %s: the repaired copy's file name
+#define IDS_DAMAGED_UNNAMED       45416  // the names of the lost records could not be read
 
 // One clean book: the entry dialog's question and the Find duplicates dialog.
 #define IDS_MERGE_NOT_MADE             45470  // %s: file name

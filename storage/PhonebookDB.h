@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -139,6 +140,15 @@ public:
     bool AddMembers(const EntryList& list);
     void DeleteEntries(EntryList& records, DeletePairs& pairs);
     bool CheckBookFull(size_t count, bool showMessage);
+
+    // --- an import's view of the book ------------------------------------------
+    // Every entry with its six values as the book stores them; the engine's
+    // status when the book could not be read to the end.
+    int ForEachEntry(const std::function<bool(const storagecore::BookRecord&)>& each);
+    // Stores the six values under the entry's id, into the open batch when
+    // there is one; quiet (the import counts what the engine says). 0, the
+    // engine's status, or -1 without a book.
+    int ModifyValues(int id, const entryrules::Values& values);
 
     // --- batches ------------------------------------------------------------
     // Many adds as one change: while a batch is open, AddEntry, CreateGroup

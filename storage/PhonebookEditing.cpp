@@ -119,6 +119,19 @@ int PhonebookDB::ModifyWith(int id, Entry* entry) {
     return status;
 }
 
+int PhonebookDB::ForEachEntry(const std::function<bool(const storagecore::BookRecord&)>& each) {
+    if (!IsEngineReady() || !m_book.IsOpen()) return 0;
+    return m_book.Find(false, each);
+}
+
+int PhonebookDB::ModifyValues(int id, const entryrules::Values& values) {
+    if (!IsEngineReady() || !m_book.IsOpen()) return -1;
+    if (m_book.InBatch()) return m_book.BatchModify(id, values);
+    storagecore::BookRecord record;
+    record.values = values;
+    return m_book.Modify(id, record);
+}
+
 namespace {
 
 // Writes a name into a buffer of the open book, the rest as it was.

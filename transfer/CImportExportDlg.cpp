@@ -7,6 +7,7 @@
 #include "model/CPhonebook.h"
 #include "resources/resource.h"
 #include "resources/texts.h"
+#include "storage/core/ContactIndex.h"
 #include "transfer/CodePageDecoder.h"
 #include "transfer/UIFileSelectionDialog.h"
 #include "transfer/core/ExportJob.h"
@@ -96,6 +97,13 @@ public:
         return m_open || m_trial ? 0 : kBookRefused;
     }
     int Add(const textcore::EntryValues& values) override { return m_open ? m_model.AddJudgedEntry(values) : -1; }
+    int AddWithId(const textcore::EntryValues& values, int32_t* id) override {
+        *id = 0;
+        return m_open ? m_model.AddJudgedEntry(values, id) : -1;
+    }
+    int Modify(int32_t id, const textcore::EntryValues& values) override {
+        return m_open ? m_model.GetDatabase().ModifyValues(id, values) : -1;
+    }
     int CommitBatch() override {
         m_open = false;
         return m_model.CommitBatch() ? 0 : kBookRefused;
@@ -196,6 +204,7 @@ INT_PTR CImportExportDlg::OnInitDialog() {
         {IDC_TRANSFER_UTF8, IDS_UTF8, false},
         {IDC_TRANSFER_NOTE, IDS_TRANSFER_NOTE, false},
         {IDC_TRANSFER_HEADER, IDS_HEADER_ROW, false},
+        {IDC_TRANSFER_UPDATE, IDS_UPDATE_EXISTING, false},
         {IDC_TRANSFER_PREVIEW_LABEL, IDS_PREVIEW_LABEL, true},
     };
     for (const auto& t : texts) {
@@ -257,7 +266,7 @@ INT_PTR CImportExportDlg::OnInitDialog() {
     if (m_mode == kImport) {
         SetUpPreview();
     } else {
-        for (int id : {IDC_TRANSFER_PREVIEW_LABEL, IDC_TRANSFER_PREVIEW}) {
+        for (int id : {IDC_TRANSFER_PREVIEW_LABEL, IDC_TRANSFER_PREVIEW, IDC_TRANSFER_UPDATE}) {
             EnableWindow(GetDlgItem(dialog, id), FALSE);
             ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
         }
@@ -312,6 +321,15 @@ void CImportExportDlg::ClearPreview() {
 
 // The first records of the file as the boxes now say to read them, each
 // with what OK would make of it: the same settings, rules and loop as the
+// The book's entries by contact, their fax numbers read in the user's
+// dialing location as every front end reads them.
+void IndexBook(CPhonebook& model, entryrules::ContactIndex& index) {
+    model.GetDatabase().ForEachEntry([&](const storagecore::BookRecord& r) {
+        index.Add({r.id, r.values});
+        return true;
+    });
+}
+
 // import, and adds to a batch of the book that is dropped, so the book's
 // verdicts (already there, full) are the engine's own and nothing changes.
 void CImportExportDlg::RefreshPreview() {
@@ -327,8 +345,12 @@ void CImportExportDlg::RefreshPreview() {
         const textcore::EntryRules rules = PackRules();
         ModelBook trial(*m_model, true);
         const ULONGLONG start = GetTickCount64();
+        entryrules::ContactIndex index(m_model->GetDatabase().GetDialingLocation());
+        IndexBook(*m_model, index);
         textcore::ImportRun run;
         run.trial = true;
+        run.index = &index;
+        run.update = UpdateChosen();
         run.seen = [&](const textcore::ImportRow& row) {
             rows.push_back(row);
             return rows.size() < kPreviewRows && GetTickCount64() - start < kPreviewMilliseconds;
@@ -392,6 +414,23 @@ CNvString CImportExportDlg::VerdictText(const textcore::ImportRow& row) {
     case Verdict::Duplicate: verdict = IDS_PREVIEW_DUPLICATE; break;
     case Verdict::NoFax: return Text(IDS_PREVIEW_NO_FAX);
     case Verdict::BookFull: verdict = IDS_PREVIEW_BOOK_FULL; break;
+    case Verdict::Updated: {
+        entryrules::Values words;
+        const CNvString allWords = Text(IDS_CHANGE_FIELDS);
+        const std::u16string all(View(allWords));
+        std::size_t start = 0;
+        for (std::u16string& word : words) {
+            const std::size_t bar = std::min(all.find(u'|', start), all.size());
+            word = all.substr(start, bar - start);
+            start = std::min(bar + 1, all.size());
+        }
+        const CNvString changes = FromView(textcore::DescribeChanges(row.changes, words));
+        return CNvString::Formatted(Text(IDS_PREVIEW_WILL_CHANGE), changes.GetLpcwstr());
+    }
+    case Verdict::Unchanged: return Text(IDS_PREVIEW_UNCHANGED);
+    case Verdict::Ambiguous:
+        return CNvString::Formatted(Text(IDS_PREVIEW_AMBIGUOUS), static_cast<int>(row.candidates),
+                                    FromView(row.contact.values[textcore::kValueName]).GetLpcwstr());
     case Verdict::Invalid: break;
     }
     if (verdict) {
@@ -685,6 +724,10 @@ void CImportExportDlg::OnHeaderRow() {
 // boxes now show (the rule nvpb's options follow too), or, for a file not
 // looked at, the boxes alone. `header`: the header-row box counts; without
 // it a changed encoding or delimiter looks for the header row again.
+bool CImportExportDlg::UpdateChosen() const {
+    return m_mode == kImport && IsDlgButtonChecked(GetWindow(), IDC_TRANSFER_UPDATE) == BST_CHECKED;
+}
+
 textcore::ImportSettings CImportExportDlg::ImportSettings(bool header) const {
     const bool proposed = LookedAt(FileName());
     const textcore::ImportSettings none;
@@ -868,6 +911,7 @@ INT_PTR CImportExportDlg::OnCommand(WORD id, WORD code, HWND /*control*/) {
     case IDC_TRANSFER_HEADER:
         if (m_mode == kImport && !m_proposing) OnHeaderRow();
         break;
+    case IDC_TRANSFER_UPDATE: RefreshPreview(); break;
     default: return FALSE;
     }
     return TRUE;
@@ -1062,7 +1106,12 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
         CodePageDecoder ansi;
         const textcore::EntryRules rules = PackRules();
         ModelBook book(*m_model, false);
-        result = textcore::RunImport(*source, ImportSettings(true), rules, ansi, book);
+        entryrules::ContactIndex index(m_model->GetDatabase().GetDialingLocation());
+        IndexBook(*m_model, index);
+        textcore::ImportRun run;
+        run.index = &index;
+        run.update = UpdateChosen();
+        result = textcore::RunImport(*source, ImportSettings(true), rules, ansi, book, run);
     }
     const textcore::ImportCounters& c = result.counters;
     m_counters.read = c.read;
@@ -1073,6 +1122,8 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
     m_counters.noFax = c.noFax;
     m_counters.undecodable = c.undecodable;
     m_counters.stoppedAtRecord = c.stoppedAtRecord;
+    m_counters.updated = c.updated;
+    m_counters.ambiguous = c.ambiguous;
     const DWORD readError = source->Error() ? source->Error() : ERROR_READ_FAULT;
     source.reset();
     // The model has told the user why the book took nothing.
@@ -1087,14 +1138,25 @@ bool CImportExportDlg::ImportFromFile(CNvString path) {
             caption, MB_ICONWARNING);
         return false;
     }
-    if (m_counters.read != m_counters.added) ShowSummary();
+    // Told when some record was neither added nor an update.
+    if (m_counters.read != m_counters.added + m_counters.updated) ShowSummary();
     return true;
 }
 
 void CImportExportDlg::ShowSummary() {
     const Counters& c = m_counters;
-    const int notAdded = c.read - c.added;
-    CNvString text = CNvString::Formatted(Text(IDS_IMPORT_SUMMARY), notAdded, c.read);
+    // Rows that updated an entry were imported, but not added.
+    const int notAdded = c.read - c.added - c.updated;
+    CNvString text;
+    if (c.updated > 0) text = CNvString::Formatted(Text(IDS_IMPORT_UPDATED), c.updated);
+    if (notAdded > 0 || c.updated == 0) {
+        if (!text.IsEmpty()) text += L"\n\n";
+        text += CNvString::Formatted(Text(IDS_IMPORT_SUMMARY), notAdded, c.read);
+    }
+    if (c.ambiguous > 0) {
+        text += L"\n\n";
+        text += CNvString::Formatted(Text(IDS_IMPORT_AMBIGUOUS), c.ambiguous, notAdded);
+    }
     if (c.invalid > 0) {
         // "The others already exist" only when that is so of every other
         // record not added (none left out for want of a fax number, none

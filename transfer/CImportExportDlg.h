@@ -39,6 +39,8 @@ public:
         int noFax = 0;                    // left out: no fax number
         int undecodable = 0;              // of the invalid: bytes that are no text in the encoding
         std::size_t stoppedAtRecord = 0;  // 0 unless a record stopped the reading
+        int updated = 0;                  // entries already in the book that took a row's values
+        int ambiguous = 0;                // rows left out: several entries could be theirs
     };
 
     CImportExportDlg();
@@ -56,7 +58,7 @@ public:
     // Adds the records of the file to the book, all or none. False when the
     // file cannot be opened or read to its end, or the book not changed (the
     // reason has been shown); the summary has been shown when not every
-    // record was added.
+    // record was added or updated an entry.
     bool ImportFromFile(CNvString path);
 
     const Counters& GetCounters() const { return m_counters; }
@@ -103,6 +105,8 @@ private:
     // The six values of an entry row of the active list, as the list shows them.
     textcore::EntryValues RowValues(int row) const;
     textcore::ImportSettings ImportSettings(bool header) const;
+    // Whether the user ticked "Update entries already in the book".
+    bool UpdateChosen() const;
     void FollowHeaderRow();
     // The encoding and delimiters the header row was last looked for under.
     std::u16string HeaderKey() const;

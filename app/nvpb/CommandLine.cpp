@@ -87,7 +87,8 @@ std::vector<CommandDefinition> MakeCommands() {
                         2});
     commands.push_back({"import",
                         "BOOK FILE [--encoding utf-8|utf-16|ansi] [--field-delimiter D]\n"
-                        "       [--record-delimiter D] [--header yes|no] [--fields LIST] [--dry-run]",
+                        "       [--record-delimiter D] [--header yes|no] [--fields LIST] [--update]\n"
+                        "       [--country CODE] [--area CODE] [--dry-run]",
                         "Adds the contacts of a delimited text file (CSV and its kin) or a vCard file\n"
                         "(.vcf) to the book, as the editor's import does: the file's encoding,\n"
                         "delimiters, header row and columns are found from its start, and every\n"
@@ -100,6 +101,14 @@ std::vector<CommandDefinition> MakeCommands() {
                         "  --fields LIST          what each column holds, comma-separated, from name,\n"
                         "                         first-name, last-name, fax, organisation, phone, email,\n"
                         "                         mailbox and skip (a column not imported)\n"
+                        "  --update               a row whose name is an entry's (by its fax number\n"
+                        "                         when several share the name) updates that entry with\n"
+                        "                         its non-empty values; a row that could mean several\n"
+                        "                         entries is left out\n"
+                        "  --country CODE         the calling code (49) or country (DE) that fax numbers\n"
+                        "                         without one are read in, to tell the entries already in\n"
+                        "                         the book (default: the user's dialing location)\n"
+                        "  --area CODE            the area code of numbers without one (030 or 30)\n"
                         "  --dry-run              prints every row with what would become of it, and the\n"
                         "                         summary; changes nothing\n"
                         "  --format F             the dry run's rows: table (default), csv or json\n"
@@ -110,6 +119,9 @@ std::vector<CommandDefinition> MakeCommands() {
                          {"header", true, false},
                          {"fields", true, false},
                          {"dry-run", false, false},
+                         {"update", false, false},
+                         {"country", true, false},
+                         {"area", true, false},
                          format},
                         2,
                         2});

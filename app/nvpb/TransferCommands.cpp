@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "DelimitedText.h"
+#include "DuplicateCommands.h"
 #include "ExportJob.h"
 #include "FieldTable.h"
 #include "ImportJob.h"
@@ -150,6 +151,15 @@ std::u16string VerdictText(const textcore::ImportRow& row) {
     case textcore::Verdict::NoFax: return u"no fax number";
     case textcore::Verdict::Invalid: return u"invalid: " + ProblemText(row);
     case textcore::Verdict::BookFull: return u"book full";
+    case textcore::Verdict::Updated: {
+        entryrules::Values words;
+        for (int v = 0; v < textcore::kEntryValueCount; ++v)
+            words[static_cast<std::size_t>(v)] = textcore::InfoOf(textcore::FieldOfValue(v))->name;
+        return u"will change: " + textcore::DescribeChanges(row.changes, words);
+    }
+    case textcore::Verdict::Unchanged: return u"unchanged";
+    case textcore::Verdict::Ambiguous:
+        return u"ambiguous: " + Number(row.candidates) + u" entries named " + row.contact.values[0];
     case textcore::Verdict::Ready: break;
     }
     return u"not added";
@@ -280,7 +290,17 @@ int Import(Session& s) {
         textcore::SettingsAfterChanges(proposal.settings, &start, changes, ansi, ownNames, ticked);
 
     const bool dryRun = s.cmd.Has("dry-run");
+    const bool update = s.cmd.Has("update");
+    entryrules::DialingLocation location;
+    if (int exit = DialingLocationOf(s.cmd, s.host, &location)) return exit;
     if (int exit = s.Open(true)) return exit;
+    // The book's entries by contact, for the rows already in it.
+    entryrules::ContactIndex index(location);
+    const int read = s.book.Find(false, [&](const BookRecord& r) {
+        if (!r.isGroup) index.Add({r.id, r.values});
+        return true;
+    });
+    if (read != 0) return s.Failed(s.BookPath(), read);
 
     // The book service as the import's book: an add that fails for another
     // reason than the three an import counts stops it, and nothing is added.
@@ -289,12 +309,23 @@ int Import(Session& s) {
         explicit ServiceBook(BookService& book) : m_book(book) {}
         int BeginBatch() override { return m_book.BeginBatch(); }
         int Add(const textcore::EntryValues& values) override {
+            int32_t id = 0;
+            return AddWithId(values, &id);
+        }
+        int AddWithId(const textcore::EntryValues& values, int32_t* id) override {
             BookRecord r;
             r.values = values;
-            const int added = m_book.Add(r, nullptr);
+            int newId = 0;
+            const int added = m_book.Add(r, &newId);
+            *id = newId;
             if (added != textcore::kAddOk && added != textcore::kAddNameExists && added != textcore::kAddBookFull)
                 m_failure = added;
             return added;
+        }
+        int Modify(int32_t id, const textcore::EntryValues& values) override {
+            const int changed = m_book.BatchModify(id, values);
+            if (changed != textcore::kAddOk && changed != textcore::kAddNameExists) m_failure = changed;
+            return changed;
         }
         int CommitBatch() override {
             m_committing = true;
@@ -316,6 +347,8 @@ int Import(Session& s) {
     std::vector<std::vector<std::u16string>> rows;
     textcore::ImportRun run;
     run.trial = dryRun;
+    run.index = &index;
+    run.update = update;
     if (dryRun)
         run.seen = [&](const textcore::ImportRow& row) {
             const textcore::EntryValues& v = row.contact.values;
@@ -363,11 +396,14 @@ int Import(Session& s) {
             columns.emplace_back(textcore::InfoOf(textcore::FieldOfValue(v))->name);
         s.host.Out(FormatRows(columns, std::move(rows), rowFormat, 0));
     }
-    const std::u16string summary =
-        Number(static_cast<size_t>(c.read)) + u" read, " + Number(static_cast<size_t>(c.added)) + u" added, " +
-        Number(static_cast<size_t>(c.duplicates)) + u" already in the book, " + Number(static_cast<size_t>(c.noFax)) +
-        u" no fax number, " + Number(static_cast<size_t>(c.invalid)) + u" invalid, " +
-        Number(static_cast<size_t>(c.refused)) + u" book full";
+    std::u16string summary = Number(static_cast<size_t>(c.read)) + u" read, " +
+                             Number(static_cast<size_t>(c.added)) + u" added, " +
+                             (update ? Number(static_cast<size_t>(c.updated)) + u" updated, " : u"") +
+                             Number(static_cast<size_t>(c.duplicates)) + u" already in the book, " +
+                             Number(static_cast<size_t>(c.noFax)) + u" no fax number, " +
+                             Number(static_cast<size_t>(c.invalid)) + u" invalid, " +
+                             Number(static_cast<size_t>(c.refused)) + u" book full";
+    if (update) summary += u", " + Number(static_cast<size_t>(c.ambiguous)) + u" ambiguous";
     if (c.undecodable > 0)
         s.Message(file + u": " + Number(static_cast<size_t>(c.undecodable)) +
                   (c.undecodable == 1 ? u" record holds" : u" records hold") +

@@ -6,7 +6,10 @@
 // to the disk with one flush. Beside it, one durable add to that same book,
 // timed before each import (and removed again), gives the ratio. Last, the
 // choice of a 1000-record file with a header row in the import dialog, until
-// its proposal is in the boxes and the preview painted.
+// its proposal is in the boxes and the preview painted. After each import
+// the same list with every fax number changed is imported again with
+// "Update entries already in the book": 1000 entries found by name and
+// changed in one batch, against the same single add.
 #include "../BenchClock.h"
 #include "../Samples.h"
 #include "Rows.h"
@@ -55,6 +58,25 @@ bool MakeBook(HWND owner, const std::wstring& path) {
     return true;
 }
 
+// The file's bytes with every `from` replaced by `to` (of the same length),
+// written to `target`.
+bool WriteReplaced(const std::wstring& source, const std::wstring& target, const std::string& from,
+                   const std::string& to) {
+    std::string bytes;
+    if (FILE* in = _wfopen(source.c_str(), L"rb")) {
+        char block[4096];
+        for (size_t n; (n = fread(block, 1, sizeof block, in)) > 0;) bytes.append(block, n);
+        fclose(in);
+    }
+    if (bytes.empty()) return false;
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+        bytes.replace(at, from.size(), to);
+    FILE* out = _wfopen(target.c_str(), L"wb");
+    if (!out) return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return fclose(out) == 0 && written;
+}
+
 long long FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
@@ -85,7 +107,7 @@ int main() {
         return 1;
     }
 
-    Samples exported, imported, addOne, detected;
+    Samples exported, imported, updated, addOne, detected;
     int status = 0;
     {
         CPhoneBookDlg main;
@@ -109,6 +131,12 @@ int main() {
             if (!done || FileSize(file) <= 0) status = 1;
         }
         if (status) fprintf(stderr, "bench_transfer: the export failed\n");
+        // Every fax number (and no phone number: those start with 2) changed.
+        const std::wstring changed = folder + L"changed.csv";
+        if (status == 0 && !WriteReplaced(file, changed, "+49 30 1", "+49 30 9")) {
+            fprintf(stderr, "bench_transfer: cannot write the changed list\n");
+            status = 1;
+        }
 
         CImportExportDlg importDialog;
         importDialog.SetPhonebook(model);
@@ -146,6 +174,18 @@ int main() {
             if (!done || importDialog.GetCounters().added != kRows || model->GetItemCount() != kRows) {
                 fprintf(stderr, "bench_transfer: the import added %d of %d entries\n", importDialog.GetCounters().added,
                         kRows);
+                status = 1;
+            }
+            if (status) break;
+            CheckDlgButton(importDialog.GetWindow(), IDC_TRANSFER_UPDATE, BST_CHECKED);
+            const double again = Now();
+            const bool redone = importDialog.ImportFromFile(CNvString(changed.c_str()));
+            updated.Add(Now() - again);
+            CheckDlgButton(importDialog.GetWindow(), IDC_TRANSFER_UPDATE, BST_UNCHECKED);
+            model->Refresh(true);
+            if (!redone || importDialog.GetCounters().updated != kRows || model->GetItemCount() != kRows) {
+                fprintf(stderr, "bench_transfer: the update changed %d of %d entries\n",
+                        importDialog.GetCounters().updated, kRows);
                 status = 1;
             }
         }
@@ -200,8 +240,10 @@ int main() {
     if (status) return status;
     exported.Print("transfer.export_1000");
     imported.Print("transfer.import_1000");
+    updated.Print("transfer.import_update_1000");
     addOne.Print("transfer.add_one", 3);
     detected.Print("transfer.detect_1000");
     printf("transfer.import_1000 ratio to one add: %.1f\n", imported.Median() / addOne.Median());
+    printf("transfer.import_update_1000 ratio to one add: %.1f\n", updated.Median() / addOne.Median());
     return 0;
 }

@@ -537,9 +537,15 @@ template <class M>
 int BookService::BatchModifyWith(int id, const entryrules::Values& values) {
     typename M::EntryPtr buffer = M::MakeEntry(M::HeaderOf(*this).userFieldCount);
     // The record as the book holds it, so that what the values do not name
-    // stays as it was.
+    // stays as it was. A record the batch itself added is not in the book
+    // yet and has nothing else to keep: the batch says whether it is one.
     int status = GetWith<M>(buffer.get(), u"", u"", id);
-    if (status != 0) return status;
+    if (status == PB_STATUS_NOT_FOUND) {
+        buffer = M::MakeEntry(M::HeaderOf(*this).userFieldCount);
+        buffer->kind = PB_KIND_ENTRY;
+    } else if (status != 0) {
+        return status;
+    }
     PutValues(values, buffer.get());
     if constexpr (M::kUnicode) {
         // Inside a change of the history the call is kept with it.

@@ -781,6 +781,83 @@ TEST_F(NvpbTest, ImportOptionsOverrideTheProposal) {
     }
 }
 
+// A nightly list of another system, changed between two days, imported each
+// night with --update: changed fax numbers and a renamed company update
+// their entries (the names and group memberships the book has stay), a new
+// contact is added, one left out of the list stays, and the same list again
+// changes nothing. The dry run says what the import then stores.
+TEST_F(NvpbTest, ANightlyListImportedWithUpdateKeepsTheBookExact) {
+    const auto show = [&] {
+        std::string out;
+        for (const BookRecord& r : ReadBook()) {
+            std::u16string line = U16(std::to_string(r.id)) + u" ";
+            for (const std::u16string& v : r.values) line += v + u"|";
+            for (uint16_t m : r.members) line += U16(" " + std::to_string(m));
+            textcore::AppendUtf8(out, line + u"\n");
+        }
+        return out;
+    };
+    const std::vector<std::string> where = {"--update", "--country", "DE", "--area", "030"};
+    const auto import = [&](const char* day, std::vector<std::string> more) {
+        std::vector<std::string> args = {"import", book, Fixture(day)};
+        args.insert(args.end(), where.begin(), where.end());
+        args.insert(args.end(), more.begin(), more.end());
+        return Nvpb(args);
+    };
+    ASSERT_EQ(Nvpb({"create", book}).exit, 0);
+    Result first = import("nightly_day1.csv", {});
+    ASSERT_EQ(first.exit, 0) << first.err;
+    EXPECT_EQ(first.out, Fixture("nightly_day1.csv") +
+                             ": 4 read, 4 added, 0 updated, 0 already in the book, 0 no fax number, 0 invalid, 0 "
+                             "book full, 0 ambiguous\n");
+    ASSERT_EQ(Nvpb({"group", book, "Norvo", "--add", "Anna Berg", "--add", "Tom Vogt"}).exit, 0);
+
+    Result dry = import("nightly_day2.csv", {"--dry-run", "--format", "csv"});
+    ASSERT_EQ(dry.exit, 0) << dry.err;
+    EXPECT_EQ(dry.out,
+              "row,verdict,name,fax,organisation,phone,email,mailbox\r\n"
+              "2,will change: fax +49 30 5557 1200 \u2192 +49 30 5557 1299,ANNA BERG,+49 30 5557 1299,Norvo GmbH,"
+              "030 5557 1000,anna.berg@example.com,\r\n"
+              "3,will change: phone \u2192 030 5557 1301,Tom Vogt,(030) 5557-1300,Norvo GmbH,030 5557 1301,"
+              "tom.vogt@example.com,\r\n"
+              "4,\"will change: fax 089 4411 2200 \u2192 0049 89 4411 2299, organisation Kurz & Partner \u2192 Kurz "
+              "Partner mbB\",Lena Kurz,0049 89 4411 2299,Kurz Partner mbB,,,\r\n"
+              "5,added,Mira Sommer,0221 998 877,Norvo GmbH,,mira@example.com,\r\n");
+    EXPECT_NE(dry.err.find("dry run, nothing changed: 4 read, 1 added, 3 updated, 0 already in the book"),
+              std::string::npos)
+        << dry.err;
+
+    Result second = import("nightly_day2.csv", {});
+    ASSERT_EQ(second.exit, 0) << second.err;
+    EXPECT_EQ(second.out, Fixture("nightly_day2.csv") +
+                              ": 4 read, 1 added, 3 updated, 0 already in the book, 0 no fax number, 0 invalid, 0 "
+                              "book full, 0 ambiguous\n");
+    const std::string want =
+        "1 Anna Berg|+49 30 5557 1299|Norvo GmbH|030 5557 1000|anna.berg@example.com||\n"
+        "2 Tom Vogt|030 5557 1300|Norvo GmbH|030 5557 1301|tom.vogt@example.com||\n"
+        "3 Lena Kurz|0049 89 4411 2299|Kurz Partner mbB||||\n"
+        "4 Jonas Weber|+49 40 3311 7700|Hafen AG||jonas@example.com||\n"
+        "5 Norvo|||||| 1 2\n"
+        "6 Mira Sommer|0221 998 877|Norvo GmbH||mira@example.com||\n";
+    EXPECT_EQ(show(), want);
+
+    // The next night brings the same list: nothing to change, nothing written.
+    const std::string before = ReadFile(book);
+    Result third = import("nightly_day2.csv", {});
+    ASSERT_EQ(third.exit, 0) << third.err;
+    EXPECT_EQ(third.out, Fixture("nightly_day2.csv") +
+                             ": 4 read, 0 added, 0 updated, 4 already in the book, 0 no fax number, 0 invalid, 0 "
+                             "book full, 0 ambiguous\n");
+    EXPECT_TRUE(ReadFile(book) == before) << "an import without a change writes nothing";
+
+    // Without --update the list's changed rows are new entries, but the
+    // rows that are entries written differently are already in the book.
+    Result plain = Nvpb({"import", book, Fixture("nightly_day1.csv"), "--country", "49", "--area", "30"});
+    ASSERT_EQ(plain.exit, 0) << plain.err;
+    EXPECT_EQ(plain.out, Fixture("nightly_day1.csv") +
+                             ": 4 read, 2 added, 2 already in the book, 0 no fax number, 0 invalid, 0 book full\n");
+}
+
 // A file that cannot be read, is not in the form the settings say, or a book
 // in use: a message naming the file, a status a script can test, and the
 // book as it was.
@@ -808,6 +885,8 @@ TEST_F(NvpbTest, ImportErrorsChangeNothing) {
         {{"import", book, Fixture("apple_30.vcf"), "--fields", "name,fax"}, 1, "holds vCards"},
         {{"import", dir + "/none.xpb", good}, 2, "none.xpb: no such file"},
         {{"import", book}, 1, "missing argument"},
+        {{"import", book, good, "--country", "Narnia"}, 1, "not \"Narnia\" and \"\""},
+        {{"import", book, good, "--country", "49", "--area", "3x"}, 1, "not \"49\" and \"3x\""},
     };
     const std::string before = ReadFile(book);
     for (const Case& c : cases) {

@@ -202,6 +202,10 @@ TEST_F(BookServiceTest, TrialAndCommittedBatches) {
         ASSERT_EQ(0, book.Add(Entry(u"Carl", u"3"), &carl));
         ASSERT_EQ(0, book.Add(Group(u"Night"), &group));
         ASSERT_EQ(0, book.AddToGroup(group, carl));
+        // A record the batch itself added changes in it too (a list that
+        // names a contact twice, updated by its second row).
+        ASSERT_EQ(0, book.BatchModify(carl, Entry(u"Carl", u"33").values));
+        EXPECT_EQ(PB_STATUS_NOT_FOUND, book.BatchModify(4242, Entry(u"Nobody", u"4").values));
         ASSERT_EQ(0, book.CommitBatch());
         book.EndBatch();
         book.Close();
@@ -212,6 +216,9 @@ TEST_F(BookServiceTest, TrialAndCommittedBatches) {
         BookRecord night;
         ASSERT_EQ(0, book.GetByNameAndFax(u"Night", u"", &night));
         EXPECT_EQ(std::vector<uint16_t>{static_cast<uint16_t>(carl)}, night.members);
+        BookRecord carlAfter;
+        ASSERT_EQ(0, book.Get(carl, &carlAfter));
+        EXPECT_EQ(u"33", carlAfter.values[entryrules::kFax]);
     }
 }
 

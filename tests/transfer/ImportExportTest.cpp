@@ -970,6 +970,83 @@ TEST_F(Transfer, PreviewShowsEachVerdictAndOkStoresExactlyThose) {
         << Utf8(shown.messages[0]);
 }
 
+// "Update entries already in the book": each row's verdict in the preview
+// is what OK then stores, all in the one change of the import, and the
+// summary counts the updated entries apart. The numbers are international,
+// so the user's dialing location does not matter.
+TEST_F(Transfer, PreviewOfAnUpdateIsWhatOkStores) {
+    Add({{L"Anna Berg", L"+49 (0)30 5557 1200", L"Norvo", L"", L"", L""},
+         {L"Lena Kurz", L"+49 89 1", L"", L"", L"", L""},
+         {L"Lena Kurz", L"+49 89 2", L"", L"", L"", L""},
+         {L"Tom", L"+1 555 0100", L"", L"", L"", L""}});
+    const std::string file =
+        "Name,Fax,Company\n"
+        "anna berg,+49 30 5557 1299,\n"  // the fax number changed; the company stays
+        "Lena Kurz,+49 89 3,\n"          // neither Lena's number
+        "Tom,+1 (555) 0100,\n"           // the number written differently
+        "Mira,+49 221 9,Norvo\n";        // new
+    std::vector<PreviewRow> before, preview;
+    CImportExportDlg dialog;
+    const Shown shown = Import(
+        file,
+        [&](HWND d) {
+            Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+            before = PreviewRows(d);
+            CheckDlgButton(d, IDC_TRANSFER_UPDATE, BST_CHECKED);
+            Command(d, IDC_TRANSFER_UPDATE, BN_CLICKED);
+            preview = PreviewRows(d);
+        },
+        &dialog);
+    EXPECT_EQ(IDOK, shown.result);
+    ASSERT_EQ(4u, before.size());
+    EXPECT_EQ(Text(IDS_PREVIEW_ADDED), before[0].verdict) << "without the box, another Anna Berg";
+    EXPECT_EQ(Text(IDS_PREVIEW_DUPLICATE), before[2].verdict) << "Tom's number, written differently";
+    const std::vector<std::wstring> want = {
+        CNvString::Formatted(Text(IDS_PREVIEW_WILL_CHANGE).c_str(), L"fax +49 (0)30 5557 1200 \u2192 +49 30 5557 1299")
+            .GetLpcwstr(),
+        CNvString::Formatted(Text(IDS_PREVIEW_AMBIGUOUS).c_str(), 2, L"Lena Kurz").GetLpcwstr(),
+        Text(IDS_PREVIEW_UNCHANGED),
+        Text(IDS_PREVIEW_ADDED),
+    };
+    ASSERT_EQ(want.size(), preview.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i], preview[i].verdict) << i;
+    const std::vector<Entry> stored = {
+        {L"Anna Berg", L"+49 30 5557 1299", L"Norvo", L"", L"", L""},
+        {L"Lena Kurz", L"+49 89 1", L"", L"", L"", L""},
+        {L"Lena Kurz", L"+49 89 2", L"", L"", L"", L""},
+        {L"Mira", L"+49 221 9", L"Norvo", L"", L"", L""},
+        {L"Tom", L"+1 555 0100", L"", L"", L"", L""},
+    };
+    EXPECT_EQ(stored, Rows());
+    const auto& c = dialog.GetCounters();
+    EXPECT_EQ(4, c.read);
+    EXPECT_EQ(1, c.added);
+    EXPECT_EQ(1, c.updated);
+    EXPECT_EQ(1, c.ambiguous);
+    EXPECT_EQ(1, c.duplicates);
+    const std::wstring summary = CNvString::Formatted(Text(IDS_IMPORT_UPDATED).c_str(), 1).GetLpcwstr() +
+                                 std::wstring(L"\n\n") +
+                                 CNvString::Formatted(Text(IDS_IMPORT_SUMMARY).c_str(), 2, 4).GetLpcwstr() + L"\n\n" +
+                                 CNvString::Formatted(Text(IDS_IMPORT_AMBIGUOUS).c_str(), 1, 2).GetLpcwstr() +
+                                 L"\n\n" + CNvString::Formatted(Text(IDS_IMPORT_DUPLICATES).c_str(), 1, 2).GetLpcwstr();
+    EXPECT_EQ(std::vector<std::wstring>{summary}, shown.messages);
+
+    // The same list again: nothing left to change.
+    CImportExportDlg again;
+    const Shown second = Import(
+        file,
+        [&](HWND d) {
+            Command(d, IDC_TRANSFER_FILE, EN_KILLFOCUS);
+            CheckDlgButton(d, IDC_TRANSFER_UPDATE, BST_CHECKED);
+            Command(d, IDC_TRANSFER_UPDATE, BN_CLICKED);
+        },
+        &again);
+    EXPECT_EQ(0, again.GetCounters().updated);
+    EXPECT_EQ(0, again.GetCounters().added);
+    EXPECT_EQ(3, again.GetCounters().duplicates);
+    EXPECT_EQ(stored, Rows());
+}
+
 // The preview asks the book and leaves it as it was: cancelled after it,
 // the book holds what it held, and a book with room for two says so for the
 // third record.
@@ -1141,6 +1218,8 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                 EXPECT_EQ(import, Shows(GetDlgItem(d, IDC_TRANSFER_PREVIEW)) != FALSE);
                 EXPECT_EQ(import, Shows(GetDlgItem(d, IDC_TRANSFER_PREVIEW_LABEL)) != FALSE);
                 EXPECT_TRUE(Shows(GetDlgItem(d, IDC_TRANSFER_HEADER)));
+                EXPECT_EQ(import, Shows(GetDlgItem(d, IDC_TRANSFER_UPDATE)) != FALSE);
+                EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, IDC_TRANSFER_UPDATE));
                 EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(d, IDC_TRANSFER_HEADER));
                 RECT client{};
                 GetClientRect(d, &client);
@@ -1150,8 +1229,8 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                 GetWindowRect(GetDlgItem(d, IDC_TRANSFER_PREVIEW), &preview);
                 GetWindowRect(GetDlgItem(d, IDC_TRANSFER_FIELDS), &fields);
                 for (int id : {IDC_TRANSFER_FILE, IDC_TRANSFER_BROWSE, IDC_TRANSFER_FIELDS, IDC_TRANSFER_UP,
-                               IDC_TRANSFER_UTF8, IDC_TRANSFER_HEADER, IDC_TRANSFER_NOTE, IDOK, IDCANCEL,
-                               IDC_TRANSFER_HELP, IDC_TRANSFER_PREVIEW}) {
+                               IDC_TRANSFER_UTF8, IDC_TRANSFER_HEADER, IDC_TRANSFER_UPDATE, IDC_TRANSFER_NOTE, IDOK,
+                               IDCANCEL, IDC_TRANSFER_HELP, IDC_TRANSFER_PREVIEW}) {
                     HWND control = GetDlgItem(d, id);
                     if (!Shows(control)) continue;
                     RECT r{};
@@ -1161,6 +1240,12 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                     EXPECT_TRUE(EqualRect(&inside, &r)) << "control " << id << " is cut";
                     UnionRect(&used, &used, &r);
                     RECT overlap{};
+                    for (int other : {IDC_TRANSFER_HEADER, IDC_TRANSFER_UPDATE, IDC_TRANSFER_NOTE})
+                        if (other != id && Shows(GetDlgItem(d, other))) {
+                            RECT o{};
+                            GetWindowRect(GetDlgItem(d, other), &o);
+                            EXPECT_FALSE(IntersectRect(&overlap, &r, &o)) << "controls " << id << " and " << other;
+                        }
                     if (id != IDC_TRANSFER_PREVIEW && import)
                         EXPECT_FALSE(IntersectRect(&overlap, &r, &preview)) << "control " << id << " under the preview";
                 }
@@ -1179,6 +1264,34 @@ TEST_F(Transfer, EachModeShowsItsOwnControlsInsideTheDialog) {
                 EXPECT_LT(place(IDC_TRANSFER_UTF8), place(IDC_TRANSFER_HEADER));
                 EXPECT_LT(place(IDC_TRANSFER_HEADER), place(IDOK));
                 if (import) EXPECT_LT(place(IDC_TRANSFER_PREVIEW), place(IDOK));
+                if (import) EXPECT_LT(place(IDC_TRANSFER_HEADER), place(IDC_TRANSFER_UPDATE));
+                if (import) EXPECT_LT(place(IDC_TRANSFER_UPDATE), place(IDOK));
+                if (!import) EXPECT_EQ(static_cast<int>(order.size()), place(IDC_TRANSFER_UPDATE));
+                // Every access key the dialog's texts give is its own; the
+                // update box has one.
+                std::vector<wchar_t> keys;
+                for (HWND at = GetWindow(d, GW_CHILD); at; at = GetWindow(at, GW_HWNDNEXT)) {
+                    if (!Shows(at)) continue;
+                    wchar_t text[256] = {};
+                    GetWindowTextW(at, text, 256);
+                    const std::wstring t = text;
+                    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+                        if (t[i] != L'&') continue;
+                        if (t[i + 1] == L'&') {
+                            ++i;
+                            continue;
+                        }
+                        const wchar_t key = static_cast<wchar_t>(reinterpret_cast<ULONG_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(t[i + 1])))));
+                        EXPECT_EQ(keys.end(), std::find(keys.begin(), keys.end(), key)) << "access key shared";
+                        keys.push_back(key);
+                        if (GetDlgCtrlID(at) == IDC_TRANSFER_UPDATE) EXPECT_NE(0, key);
+                    }
+                }
+                if (import) {
+                    wchar_t text[256] = {};
+                    GetDlgItemTextW(d, IDC_TRANSFER_UPDATE, text, 256);
+                    EXPECT_NE(nullptr, wcschr(text, L'&')) << "the update box has an access key";
+                }
                 EXPECT_LT(place(IDOK), static_cast<int>(order.size()));
                 if (!import) EXPECT_EQ(static_cast<int>(order.size()), place(IDC_TRANSFER_PREVIEW));
                 // No empty half of a dialog beside the controls.

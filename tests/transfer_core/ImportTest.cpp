@@ -3,6 +3,7 @@
 // with the proposal untouched, gives the expected book.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -677,4 +678,144 @@ TEST(ImportPipeline, JudgeRowsAsksTheBookOnlyForReadyRows) {
               static_cast<int>(ImportPipeline::Step::End));
     EXPECT_EQ(whole.Counters().read, 6);
     EXPECT_EQ(whole.Counters().added, 4);
+}
+
+// The book's entries by contact judge a Ready row before the engine does: a
+// row that is an entry written differently is already in the book, and a
+// re-import changes the one entry of the row's name (or, among several, the
+// one with its fax number), seeing the rows before it.
+namespace {
+
+struct IndexedBook {
+    std::map<int32_t, EntryValues> entries;
+    int32_t nextId = 1;
+    entryrules::ContactIndex index{*entryrules::MakeDialingLocation(u"49", u"30")};
+    std::vector<std::string> calls;
+    int modifyStatus = kAddOk;
+
+    int32_t Put(EntryValues v) {
+        entries[nextId] = v;
+        index.Add({nextId, v});
+        return nextId++;
+    }
+    BookContacts Book(bool update) {
+        BookContacts book;
+        book.index = &index;
+        book.update = update;
+        book.add = [this](const EntryValues& v, int32_t* id) {
+            calls.push_back("add " + Show(v[kValueName]));
+            entries[*id = nextId++] = v;
+            return kAddOk;
+        };
+        book.modify = [this](int32_t id, const EntryValues& v) {
+            calls.push_back("modify " + std::to_string(id) + " " + ShowValues(v));
+            if (modifyStatus == kAddOk) entries[id] = v;
+            return modifyStatus;
+        };
+        return book;
+    }
+};
+
+struct Judged {
+    std::vector<ImportRow> rows;
+    ImportCounters counters;
+};
+
+Judged JudgeAll(const std::string& text, const BookContacts& book) {
+    ImportSettings s;
+    s.format.anyLineEnd = true;
+    s.headerRow = true;
+    s.columns = MapHeader({u"Name", u"Fax", u"Company", u"Phone"}).columns;
+    MemoryByteSource source(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    Latin1Decoder ansi;
+    const EntryRules rules = TestRules();
+    ImportPipeline pipeline(source, s, rules, ansi);
+    Judged out;
+    JudgeRows(pipeline, book, [&](const ImportRow& row) {
+        out.rows.push_back(row);
+        return true;
+    });
+    out.counters = pipeline.Counters();
+    return out;
+}
+
+}  // namespace
+
+TEST(ImportPipeline, ARowThatIsAnEntryWrittenDifferentlyIsAlreadyInTheBook) {
+    IndexedBook b;
+    b.Put({u"Anna Berg", u"+49 30 5557-1200", u"", u"", u"", u""});
+    const Judged j = JudgeAll(
+        "Name,Fax,Company,Phone\n"
+        "ANNA BERG,030 55571200,,\n"  // the same contact: the engine is not asked
+        "Anna Berg,030 55571299,,\n"  // another fax number: a new entry
+        "Anna Berg,5557 1299,,\n",    // the entry just added, written locally
+        b.Book(false));
+    std::vector<Verdict> verdicts;
+    for (const ImportRow& row : j.rows) verdicts.push_back(row.verdict);
+    EXPECT_EQ(verdicts, (std::vector<Verdict>{Verdict::Duplicate, Verdict::Added, Verdict::Duplicate}));
+    EXPECT_EQ(b.calls, std::vector<std::string>{"add " + Show(u"Anna Berg")});
+    EXPECT_EQ(j.counters.duplicates, 2);
+    EXPECT_EQ(j.counters.added, 1);
+    EXPECT_EQ(j.counters.updated, 0);
+}
+
+TEST(ImportPipeline, AReImportUpdatesTheOneEntryOfTheRowsName) {
+    IndexedBook b;
+    const int32_t anna = b.Put({u"Anna Berg", u"+49 30 5557 1200", u"Acme", u"", u"", u""});
+    b.Put({u"Tom Vogt", u"030 1111", u"", u"", u"", u""});
+    const int32_t tom2 = b.Put({u"Tom Vogt", u"030 2222", u"", u"", u"", u""});
+    b.Put({u"Lena Kurz", u"030 3333", u"", u"", u"", u""});
+    b.Put({u"Lena Kurz", u"030 4444", u"", u"", u"", u""});
+    const Judged j = JudgeAll(
+        "Name,Fax,Company,Phone\n"
+        "anna berg,+49 30 5557 1299,,\n"     // fax changed; the book keeps its name and company
+        "Tom Vogt,(030) 2222,NewCo,030 9\n"  // the Tom of this fax number, written differently
+        "Lena Kurz,030 9999,,\n"             // neither Lena's number: ambiguous
+        "Max Neu,030 5555,,\n"               // new
+        "MAX NEU,+49 30 5555,,\n"            // the row before, as added
+        "Anna Berg,+49 30 5557 1299,Acme,\n",  // the update before, already made
+        b.Book(true));
+    struct Want {
+        Verdict verdict;
+        std::u16string changes;
+        std::size_t candidates;
+    } const want[] = {
+        {Verdict::Updated, u"fax +49 30 5557 1200 \u2192 +49 30 5557 1299", 0},
+        {Verdict::Updated, u"organisation \u2192 NewCo, phone \u2192 030 9", 0},
+        {Verdict::Ambiguous, u"", 2},
+        {Verdict::Added, u"", 0},
+        {Verdict::Unchanged, u"", 0},
+        {Verdict::Unchanged, u"", 0},
+    };
+    const entryrules::Values words = {u"name", u"fax", u"organisation", u"phone", u"email", u"mailbox"};
+    ASSERT_EQ(j.rows.size(), std::size(want));
+    for (std::size_t i = 0; i < j.rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i + 1));
+        EXPECT_EQ(static_cast<int>(j.rows[i].verdict), static_cast<int>(want[i].verdict));
+        EXPECT_EQ(Show(DescribeChanges(j.rows[i].changes, words)), Show(want[i].changes));
+        EXPECT_EQ(j.rows[i].candidates, want[i].candidates);
+    }
+    EXPECT_EQ(b.calls, (std::vector<std::string>{
+                           "modify " + std::to_string(anna) + " " +
+                               ShowValues({u"Anna Berg", u"+49 30 5557 1299", u"Acme", u"", u"", u""}),
+                           "modify " + std::to_string(tom2) + " " +
+                               ShowValues({u"Tom Vogt", u"030 2222", u"NewCo", u"030 9", u"", u""}),
+                           "add " + Show(u"Max Neu"),
+                       }));
+    EXPECT_EQ(j.counters.updated, 2);
+    EXPECT_EQ(j.counters.ambiguous, 1);
+    EXPECT_EQ(j.counters.added, 1);
+    EXPECT_EQ(j.counters.duplicates, 2) << "unchanged rows are already in the book";
+
+    // The engine refusing a modify (its own duplicate rule) makes the row a
+    // duplicate, and the index keeps the entry as it was.
+    IndexedBook refused;
+    refused.Put({u"Anna Berg", u"030 1", u"", u"", u"", u""});
+    refused.modifyStatus = kAddNameExists;
+    const Judged r = JudgeAll("Name,Fax,Company,Phone\nAnna Berg,030 2,,\nAnna Berg,030 2,,\n", refused.Book(true));
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(static_cast<int>(r.rows[0].verdict), static_cast<int>(Verdict::Duplicate));
+    EXPECT_EQ(static_cast<int>(r.rows[1].verdict), static_cast<int>(Verdict::Duplicate));
+    EXPECT_EQ(refused.calls.size(), 2u) << "the second row is still a change to the entry as stored";
+    EXPECT_EQ(r.counters.updated, 0);
 }

@@ -15,10 +15,15 @@ ImportResult RunImport(ByteSource& source, const ImportSettings& settings, const
     // A full book reads nothing. The adds go to the batch, so the book's
     // count stays as it was: past it the engine tells each add that no
     // longer fits.
-    if (!book.IsFull()) {
-        end = JudgeRows(
-            pipeline, [&](const EntryValues& v) { return book.Add(v); },
-            [&](const ImportRow& row) { return book.Failure() == 0 && (!run.seen || run.seen(row)); });
+    // Updates need no room, so a full book still reads a re-import.
+    if (!book.IsFull() || run.update) {
+        BookContacts contacts;
+        contacts.index = run.index;
+        contacts.update = run.update && run.index;
+        contacts.add = [&](const EntryValues& v, int32_t* id) { return book.AddWithId(v, id); };
+        contacts.modify = [&](int32_t id, const EntryValues& v) { return book.Modify(id, v); };
+        end = JudgeRows(pipeline, contacts,
+                        [&](const ImportRow& row) { return book.Failure() == 0 && (!run.seen || run.seen(row)); });
     }
     result.counters = pipeline.Counters();
     if (book.Failure() != 0) {
@@ -30,13 +35,13 @@ ImportResult RunImport(ByteSource& source, const ImportSettings& settings, const
     }
     if (run.trial || result.outcome != ImportOutcome::Done || (run.commitIf && !run.commitIf(result.counters))) {
         book.EndBatch();
-        if (result.outcome != ImportOutcome::Done) result.counters.added = 0;
+        if (result.outcome != ImportOutcome::Done) result.counters.added = result.counters.updated = 0;
         return result;
     }
     result.bookStatus = book.CommitBatch();
     if (result.bookStatus != 0) {
         result.outcome = ImportOutcome::BookFailed;
-        result.counters.added = 0;  // nothing of the file was added
+        result.counters.added = result.counters.updated = 0;  // nothing of the file was added
         return result;
     }
     result.committed = true;

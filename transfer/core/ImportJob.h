@@ -21,6 +21,19 @@ public:
     // Adds one row's values, judged already: kAddOk, kAddNameExists,
     // kAddBookFull, or another status, which leaves the row as read.
     virtual int Add(const EntryValues& values) = 0;
+    // Add, giving the new entry's id (for the book's contacts, which a
+    // later row of the file may update).
+    virtual int AddWithId(const EntryValues& values, int32_t* id) {
+        *id = 0;
+        return Add(values);
+    }
+    // A re-import's update of an entry (see BookContacts): kAddOk,
+    // kAddNameExists, or another status, which leaves the row as read.
+    virtual int Modify(int32_t id, const EntryValues& values) {
+        (void)id;
+        (void)values;
+        return -1;
+    }
     // Writes the batch as one change: 0, or the book's status.
     virtual int CommitBatch() = 0;
     // Ends the batch with nothing written.
@@ -53,6 +66,11 @@ struct ImportRun {
     // Asked before the commit; false drops the batch (a front end that
     // takes no part of a file not in the form its settings say).
     std::function<bool(const ImportCounters&)> commitIf;
+    // The book's entries by contact: rows already in the book by the
+    // canonical rule, and with `update` the entries they update (see
+    // BookContacts). Null: the engine's rule alone.
+    entryrules::ContactIndex* index = nullptr;
+    bool update = false;
 };
 
 ImportResult RunImport(ByteSource& source, const ImportSettings& settings, const EntryRules& rules, Decoder& ansi,

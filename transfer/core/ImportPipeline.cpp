@@ -444,11 +444,74 @@ void ImportPipeline::CountAdd(ImportRow& row, int status) {
 
 ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const AddToBook& add,
                                const std::function<bool(const ImportRow&)>& seen) {
+    BookContacts book;
+    book.add = [&add](const EntryValues& values, int32_t*) { return add(values); };
+    return JudgeRows(pipeline, book, seen);
+}
+
+std::u16string DescribeChanges(const std::vector<entryrules::FieldChange>& changes,
+                               const entryrules::Values& fieldWords) {
+    std::u16string text;
+    for (const entryrules::FieldChange& change : changes) {
+        if (!text.empty()) text += u", ";
+        text += fieldWords[change.field];
+        if (!change.before.empty()) text += u" " + change.before;
+        text += u" \u2192 " + change.after;
+    }
+    return text;
+}
+
+void ImportPipeline::CountUpdate(ImportRow& row, const entryrules::UpdateMatch& match, int status) {
+    switch (match.verdict) {
+    case entryrules::UpdateVerdict::kAmbiguous:
+        ++m_counters.ambiguous;
+        row.verdict = Verdict::Ambiguous;
+        row.candidates = match.candidates;
+        break;
+    case entryrules::UpdateVerdict::kUnchanged:
+        ++m_counters.duplicates;
+        row.verdict = Verdict::Unchanged;
+        break;
+    case entryrules::UpdateVerdict::kWillChange:
+        if (status == kAddOk) {
+            ++m_counters.updated;
+            row.verdict = Verdict::Updated;
+            row.changes = match.changes;
+        } else if (status == kAddNameExists) {
+            ++m_counters.duplicates;
+            row.verdict = Verdict::Duplicate;
+        }
+        break;
+    case entryrules::UpdateVerdict::kNew: break;
+    }
+}
+
+ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const BookContacts& book,
+                               const std::function<bool(const ImportRow&)>& seen) {
     ImportRow row;
     for (;;) {
         const ImportPipeline::Step step = pipeline.Next(row);
         if (step != ImportPipeline::Step::Row) return step;
-        if (row.verdict == Verdict::Ready) pipeline.CountAdd(row, add(row.contact.values));
+        if (row.verdict == Verdict::Ready) {
+            const EntryValues& values = row.contact.values;
+            entryrules::UpdateMatch match;
+            if (book.index && book.update) match = book.index->MatchForUpdate(values);
+            if (match.verdict != entryrules::UpdateVerdict::kNew) {
+                int status = kAddOk;
+                if (match.verdict == entryrules::UpdateVerdict::kWillChange) {
+                    status = book.modify(match.id, match.updated);
+                    if (status == kAddOk) book.index->Replace(match.id, match.updated);
+                }
+                pipeline.CountUpdate(row, match, status);
+            } else if (book.index && book.index->FindSameContact(values)) {
+                pipeline.CountAdd(row, kAddNameExists);
+            } else {
+                int32_t id = 0;
+                const int status = book.add(values, &id);
+                pipeline.CountAdd(row, status);
+                if (status == kAddOk && book.index) book.index->Add({id, values});
+            }
+        }
         if (seen && !seen(row)) return ImportPipeline::Step::Row;
     }
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Contact.h"
+#include "storage/core/ContactIndex.h"
 #include "DelimitedText.h"
 #include "HeaderMapping.h"
 #include "RecordReader.h"
@@ -91,6 +92,10 @@ enum class Verdict {
     Added,    // the caller's verdicts, from the book
     Duplicate,
     BookFull,
+    // A re-import's verdicts (BookContacts::update), from the book's entries:
+    Updated,    // the one entry of the row's name took the row's values (see changes)
+    Unchanged,  // that entry holds the row's values already: nothing to do
+    Ambiguous,  // several entries could be the row's (see candidates): not imported
 };
 
 struct ImportRow {
@@ -99,6 +104,8 @@ struct ImportRow {
     Verdict verdict = Verdict::Ready;
     Problem problem = Problem::None;
     std::u16string character;  // the character FaxCharacter or MailboxCharacter is about
+    std::vector<entryrules::FieldChange> changes;  // Updated: what changed, in field order
+    std::size_t candidates = 0;                    // Ambiguous: how many entries have the name
 };
 
 struct ImportCounters {
@@ -108,6 +115,8 @@ struct ImportCounters {
     int duplicates = 0;
     int refused = 0;
     int noFax = 0;
+    int updated = 0;                  // entries a re-import changed
+    int ambiguous = 0;                // rows a re-import could not tell the entry of
     int undecodable = 0;              // of the invalid: bytes that are no text in the encoding
     std::size_t stoppedAtRecord = 0;  // 0 unless a record stopped the reading
 };
@@ -136,6 +145,9 @@ public:
     // its verdict: added, duplicate, book full; other statuses only leave the
     // row as read.
     void CountAdd(ImportRow& row, int status);
+    // Counts a re-import's verdict on a Ready row, with what the book said
+    // to the modify of kWillChange (other statuses leave the row as read).
+    void CountUpdate(ImportRow& row, const entryrules::UpdateMatch& match, int status);
 
     const ImportCounters& Counters() const { return m_counters; }
 
@@ -167,6 +179,35 @@ using AddToBook = std::function<int(const EntryValues&)>;
 // to its end, ReadFailed when a read failed, Row when `seen` stopped it.
 ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const AddToBook& add,
                                const std::function<bool(const ImportRow&)>& seen);
+
+// The book as the import sees it. With an index, a row that is the same
+// contact as an entry (the folded name and the canonical fax number, see
+// Duplicates.h) is already in the book without asking the engine, whose
+// narrower rule still refuses what it refuses; the index follows the
+// import's adds and modifies, so a later row sees an earlier one. With
+// `update`, a row whose name is the name of one entry (or, among several,
+// of the one with its fax number) changes that entry's values to its
+// non-empty ones (ContactIndex::MatchForUpdate); a row that could mean
+// several entries is left out. `add` gives the new entry's id; both go
+// into the import's one batch, and answer as AddToBook does (a modify's 18:
+// the values are another entry's name and fax number as stored).
+struct BookContacts {
+    entryrules::ContactIndex* index = nullptr;  // null: the engine's rule alone
+    bool update = false;                        // needs the index
+    std::function<int(const EntryValues&, int32_t* id)> add;
+    std::function<int(int32_t id, const EntryValues&)> modify;
+};
+
+// JudgeRows with the book's entries: as above, with a Ready row judged by
+// the index first.
+ImportPipeline::Step JudgeRows(ImportPipeline& pipeline, const BookContacts& book,
+                               const std::function<bool(const ImportRow&)>& seen);
+
+// A re-import's changes as its verdict says them, each field by its word in
+// `fieldWords` (by entryrules::Field): "fax +49 30 5557 1200 → +49 30 5557
+// 1299, phone → 030 1234" (an empty value before is not shown).
+std::u16string DescribeChanges(const std::vector<entryrules::FieldChange>& changes,
+                               const entryrules::Values& fieldWords);
 
 // Assembles one contact from a record's values: the name (or first and last
 // name joined by a blank), the first non-blank fax of the candidates in
