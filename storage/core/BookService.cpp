@@ -539,7 +539,14 @@ int BookService::BatchModifyWith(int id, const entryrules::Values& values) {
     // The record as the book holds it, so that what the values do not name
     // stays as it was. A record the batch itself added is not in the book
     // yet and has nothing else to keep: the batch says whether it is one.
-    int status = GetWith<M>(buffer.get(), u"", u"", id);
+    // An open change of the history read every record when it began: a
+    // re-import's thousand updates take them from there, not from the file.
+    int status = 0;
+    if constexpr (M::kUnicode) {
+        if (!FillFromChange(static_cast<uint16_t>(id), buffer.get())) status = GetWith<M>(buffer.get(), u"", u"", id);
+    } else {
+        status = GetWith<M>(buffer.get(), u"", u"", id);
+    }
     if (status == PB_STATUS_NOT_FOUND) {
         buffer = M::MakeEntry(M::HeaderOf(*this).userFieldCount);
         buffer->kind = PB_KIND_ENTRY;

@@ -247,6 +247,10 @@ private:
     };
     int AsOneChange(ChangeKind kind, const std::function<int()>& fn);
     int RunInChange(const BookOperation& op, WPBE* entry, int* newId);
+    // The record as the open change leaves it so far (the book as the batch
+    // found it, then the change's own calls), into entry; false when the
+    // change does not know it.
+    bool FillFromChange(uint16_t id, WPBE* entry) const;
     int StartChangeBatch(OpenChange& change);
     int CommitReverting(const BookChange& reverted, const ChangePlan& plan);
 

@@ -164,6 +164,26 @@ int BookService::RunInChange(const BookOperation& given, WPBE* entry, int* newId
     return 0;
 }
 
+bool BookService::FillFromChange(uint16_t id, WPBE* entry) const {
+    if (!m_change) return false;
+    const RecordImage* image = nullptr;
+    const auto& ops = m_change->operations;
+    for (auto op = ops.rbegin(); op != ops.rend() && !image; ++op) {
+        if (op->id != id) continue;
+        if (op->kind == OperationKind::Remove) return false;
+        if (op->kind == OperationKind::Add || op->kind == OperationKind::Modify) image = &op->record;
+    }
+    if (!image)
+        for (const RecordImage& r : m_change->before)
+            if (r.id == id) {
+                image = &r;
+                break;
+            }
+    if (!image) return false;
+    PutImage(*image, entry);
+    return true;
+}
+
 int BookService::CommitChange() {
     if (!m_change || !m_batch) return PB_STATUS_INVALID_ARGUMENT;
     OpenChange& change = *m_change;
