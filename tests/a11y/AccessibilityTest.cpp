@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "util/CNvString.h"
 #include "resources/resource.h"
+#include "util/Accessibility.h"
 
 #include <gtest/gtest.h>
 
@@ -124,18 +125,6 @@ std::wstring ListViewText(HWND list, int row, int column) {
     return text;
 }
 
-// The access key of a control's text: the character after a single "&".
-wchar_t AccessKey(const std::wstring& text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != L'&') continue;
-        if (text[i + 1] == L'&') {
-            ++i;
-            continue;
-        }
-        return static_cast<wchar_t>(std::towupper(text[i + 1]));
-    }
-    return 0;
-}
 
 // The text of a control that the dialog manager reads for access keys:
 // buttons and labels that do not show their text as it stands.
@@ -200,7 +189,7 @@ void ExpectUniqueAccessKeys(HWND window, UINT templateId) {
     std::map<wchar_t, HWND> keys;
     for (HWND control : VisibleChildren(window)) {
         if (!TakesAccessKey(control)) continue;
-        const wchar_t key = AccessKey(nvtest::WindowText(control));
+        const wchar_t key = AccessKeyOf(nvtest::WindowText(control));
         if (!key) continue;
         const auto [at, fresh] = keys.emplace(key, control);
         EXPECT_TRUE(fresh) << "template " << templateId << ": access key " << static_cast<int>(key) << " of control "
