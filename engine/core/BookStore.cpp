@@ -701,9 +701,11 @@ void BookStore::StartBatch(const BookPtr& book, Batch* batch) {
     fresh.nextId = book->nextId;
     fresh.usedIds.assign(65536, false);
     fresh.keys.reserve(book->records.size() * 2);
+    fresh.mayHoldGroups = false;
     for (const auto& r : book->records) {
         fresh.usedIds[r->id] = true;
         fresh.keys.insert(DuplicateKey(*r));
+        if (r->kind == kKindGroup) fresh.mayHoldGroups = true;
     }
     *batch = std::move(fresh);
 }
@@ -744,6 +746,7 @@ Status BookStore::BatchAdd(Batch& batch, Record rec, uint16_t* id) const {
     batch.keys.insert(DuplicateKey(*p));
     batch.ops.push_back(std::move(op));
     batch.records.push_back(p);
+    if (p->kind == kKindGroup) batch.mayHoldGroups = true;
     batch.touched.push_back(p->id);
     batch.usedIds[p->id] = true;
     batch.nextId = following;
@@ -792,6 +795,7 @@ Status BookStore::BatchAddWithId(Batch& batch, Record rec, uint16_t id) const {
     batch.keys.insert(DuplicateKey(*p));
     batch.ops.push_back(std::move(op));
     batch.records.push_back(p);
+    if (p->kind == kKindGroup) batch.mayHoldGroups = true;
     Touch(batch, id);
     batch.usedIds[id] = true;
     batch.fixedIds = true;
@@ -828,8 +832,16 @@ Status BookStore::BatchModify(Batch& batch, uint16_t id, const Record& rec) cons
 
 Status BookStore::BatchRemove(Batch& batch, uint16_t id) const {
     if (!batch.base) return Status::InvalidArgument;
-    auto it = std::find_if(batch.records.begin(), batch.records.end(), [id](const RecordPtr& p) { return p->id == id; });
-    if (it == batch.records.end()) return Status::NotFound;
+    auto is = [id](const RecordPtr& p) { return p->id == id; };
+    // Ids are unique among the records: whichever way round it is found,
+    // it is the same record.
+    auto hint = batch.records.begin() + static_cast<long>(std::min(batch.removeHint, batch.records.size()));
+    auto it = std::find_if(hint, batch.records.end(), is);
+    if (it == batch.records.end()) {
+        it = std::find_if(batch.records.begin(), hint, is);
+        if (it == hint) return Status::NotFound;
+    }
+    batch.removeHint = static_cast<size_t>(it - batch.records.begin());
     bool entry = (*it)->kind == kKindEntry;
     batch.keys.erase(DuplicateKey(**it));
     batch.records.erase(it);
@@ -841,7 +853,7 @@ Status BookStore::BatchRemove(Batch& batch, uint16_t id) const {
     // there, where the book's ids are at hand.
     batch.removed.push_back(id);
     // Its id stays used: it is not handed out again within the batch.
-    if (!entry) return Status::Ok;
+    if (!entry || !batch.mayHoldGroups) return Status::Ok;
     for (auto& g : batch.records) {
         if (g->kind != kKindGroup) continue;
         auto m = std::find(g->members.begin(), g->members.end(), id);

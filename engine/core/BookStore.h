@@ -75,6 +75,13 @@ public:
         // under a given id only with the ids it was checked with.
         std::shared_ptr<const std::string> history;
         bool fixedIds = false;
+        // Where the last removal found its record: removals in the records'
+        // order (an undo of an import) find the next one there, not by a
+        // search from the front.
+        size_t removeHint = 0;
+        // False only while the batch's records hold no group, so that
+        // removing an entry need not look for groups that hold it.
+        bool mayHoldGroups = true;
     };
     // Reads the book and starts an empty batch on it.
     Status BeginBatch(BookPtr* book, Batch* batch);

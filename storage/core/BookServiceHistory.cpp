@@ -262,6 +262,7 @@ int BookService::ReadHistory(ChangeHistory* history) {
 int BookService::CommitReverting(const BookChange& reverted, const ChangePlan& plan) {
     const int64_t now = (m_clock ? m_clock : SystemClock)();
     BookChange reverse = MakeReverse(reverted, m_program, m_user, now);
+    m_change->operations.reserve(m_change->operations.size() + plan.operations.size());
     for (const BookOperation& op : plan.operations) {
         int status = RunInChange(op, nullptr, nullptr);
         if (status != 0) return status;
@@ -286,13 +287,16 @@ int BookService::Undo(uint32_t serial, bool dryRun, UndoOutcome* outcome) {
         if (status != 0) return status;
         if (serial == 0) serial = history.NextUndo();
         if (serial == 0) return kNothingToUndo;
-        BookChange change;
-        switch (history.Get(serial, &change)) {
+        BookChange found;
+        switch (history.Get(serial, &found)) {
         case ChangeHistory::Lookup::Missing: return kNotInHistory;
         case ChangeHistory::Lookup::Unavailable: return kHistoryUnavailable;
         case ChangeHistory::Lookup::Found: break;
         }
-        outcome->change = change;
+        // A large change (an import of 1000 contacts) is not copied: the
+        // caller's outcome holds it, and the plan and the commit read it there.
+        outcome->change = std::move(found);
+        const BookChange& change = outcome->change;
         if (dryRun) {
             std::vector<RecordImage> current;
             status = ReadImages(&current);

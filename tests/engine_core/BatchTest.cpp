@@ -217,5 +217,27 @@ TEST(Batch, AFailedCommitKeepsTheBatchForAnotherTry) {
     EXPECT_EQ(Status::ReadOnly, viewer.BeginBatch(&view, &batch));
 }
 
+TEST(Batch, RemovalsInAnyOrderFindTheirRecordAndLeaveTheBatchsGroups) {
+    // A book without groups: the group comes with the batch.
+    MemBook b;
+    std::vector<uint16_t> e;
+    for (int i = 0; i < 10; ++i) e.push_back(b.Add(Entry(Numbered(u"E", i), u"1")));
+    BookStore::Batch batch;
+    ASSERT_EQ(Status::Ok, b.store.BeginBatch(&b.book, &batch));
+    uint16_t group = 0;
+    ASSERT_EQ(Status::Ok, b.store.BatchAdd(batch, Group(u"G"), &group));
+    for (int i : {2, 5, 7}) ASSERT_EQ(Status::Ok, b.store.BatchAddMember(batch, group, e[i]));
+    // Forward, back past the last one found, forward again, then one gone.
+    for (int i : {5, 3, 9, 2, 0}) ASSERT_EQ(Status::Ok, b.store.BatchRemove(batch, e[i])) << "E" << i;
+    EXPECT_EQ(Status::NotFound, b.store.BatchRemove(batch, e[3]));
+    ASSERT_EQ(Status::Ok, b.store.CommitBatch(&b.book, batch));
+    EXPECT_EQ(6u, b.book->records.size());
+    for (int i : {0, 2, 3, 5, 9}) EXPECT_EQ(nullptr, b.book->Find(e[i])) << "E" << i;
+    ASSERT_NE(nullptr, b.book->Find(group));
+    EXPECT_EQ(std::vector<uint16_t>{e[7]}, b.book->Find(group)->members);
+    ExpectSound(*b.book);
+    EXPECT_EQ(Dump(*b.book), DumpImage(b.io.Cached()));
+}
+
 }  // namespace
 }  // namespace coretest
