@@ -14,6 +14,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <memory>
 
 class CPhonebook;
@@ -145,10 +146,13 @@ private:
         int selected = -1;  // 0, 1, or 2 for more
         bool open = false, free = false, editable = false, exportable = false, helpReady = false;
         std::wstring undo, redo;  // the items' texts; empty when greyed
+        // The changes those items name: the ones they take back, even when
+        // another editor has changed the book since the menu was built.
+        uint32_t undoSerial = 0, redoSerial = 0;
         bool operator==(const MenuState& o) const {
             return menu == o.menu && selected == o.selected && open == o.open && free == o.free &&
                    editable == o.editable && exportable == o.exportable && helpReady == o.helpReady &&
-                   undo == o.undo && redo == o.redo;
+                   undo == o.undo && redo == o.redo && undoSerial == o.undoSerial && redoSerial == o.redoSerial;
         }
     };
 

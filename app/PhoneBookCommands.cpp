@@ -93,10 +93,12 @@ CNvString ChangeText(const storagecore::ChangeHeader& h) {
 }
 
 // The Undo or Redo item's text for the book's next change; empty when
-// there is none (the item is then greyed).
-std::wstring UndoItemText(PhonebookDB& db, bool redo) {
+// there is none (the item is then greyed). serial: the change it names.
+std::wstring UndoItemText(PhonebookDB& db, bool redo, uint32_t* serial) {
     storagecore::ChangeHeader header;
+    *serial = 0;
     if (!db.GetNextUndo(redo, &header)) return std::wstring();
+    *serial = header.serial;
     const CNvString text =
         CNvString::Formatted(Text(redo ? IDS_MENU_REDO_CHANGE : IDS_MENU_UNDO_CHANGE), ChangeText(header).GetLpcwstr());
     return std::wstring(text.GetLpcwstr());
@@ -154,8 +156,8 @@ void CPhoneBookDlg::RebuildMenu() {
     // built and drawn again only when one of its items would change.
     MenuState state = {menu, std::min(selected, 2), open, free, m_editable, exportable, helpReady};
     if (open && m_editable) {
-        state.undo = UndoItemText(m_phonebook->GetDatabase(), false);
-        state.redo = UndoItemText(m_phonebook->GetDatabase(), true);
+        state.undo = UndoItemText(m_phonebook->GetDatabase(), false, &state.undoSerial);
+        state.redo = UndoItemText(m_phonebook->GetDatabase(), true, &state.redoSerial);
     }
     if (state == m_menuState) return;
     m_menuState = state;
@@ -363,7 +365,9 @@ void CPhoneBookDlg::OnDelete() {
 
 void CPhoneBookDlg::OnUndo(bool redo) {
     if (IsMenuItemGrayed(redo ? IDM_EDIT_REDO : IDM_EDIT_UNDO) || !m_phonebook) return;
-    m_phonebook->GetDatabase().UndoChange(redo);
+    // The change the item names, not the book's newest: another editor may
+    // have changed the book since, and that change is not the user's to undo.
+    m_phonebook->GetDatabase().UndoChange(redo ? m_menuState.redoSerial : m_menuState.undoSerial);
     // Whatever came of it, the list shows the book as it is now.
     RefillList();
     m_menuState = MenuState();

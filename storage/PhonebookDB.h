@@ -191,10 +191,10 @@ public:
     void EndChange();
     // What Undo (redo: Redo) would take back; false when there is nothing.
     bool GetNextUndo(bool redo, storagecore::ChangeHeader* header);
-    // Undoes (redo: redoes) the newest change as one change of its own;
-    // tells the user, naming the record, when a later change of someone
-    // else is in the way (nothing is then written).
-    bool UndoChange(bool redo);
+    // Undoes the change `serial` (a redo: the undo that GetNextUndo named)
+    // as one change of its own; tells the user, naming the record, when a
+    // later change of someone else is in the way (nothing is then written).
+    bool UndoChange(uint32_t serial);
 
     // --- conversion of an old-format book ----------------------------------
     bool ConvertToCurrentFormat();

@@ -52,9 +52,10 @@ bool PhonebookDB::GetNextUndo(bool redo, storagecore::ChangeHeader* header) {
     return false;
 }
 
-bool PhonebookDB::UndoChange(bool redo) {
+bool PhonebookDB::UndoChange(uint32_t serial) {
+    if (serial == 0) return false;
     storagecore::UndoOutcome outcome;
-    const int status = redo ? m_book.Redo(false, &outcome) : m_book.Undo(0, false, &outcome);
+    const int status = m_book.Undo(serial, false, &outcome);
     if (status == 0) return true;
     const CNvString caption = TextResourceLoader::LoadStringW(IDS_UNDO_CAPTION);
     CNvString message;
