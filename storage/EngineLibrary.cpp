@@ -8,6 +8,63 @@
 
 namespace {
 
+// The engine's function tables, filled from the loaded library: the
+// original sets whole (a partial set could not serve a book), then the newer
+// calls set by set.
+
+template <class F>
+bool Resolve(HMODULE engine, const char* name, F& slot) {
+    FARPROC proc = GetProcAddress(engine, name);
+    if (!proc) return false;
+    // Through a plain function pointer type: the engine's exports have their
+    // own signatures, which FARPROC does not describe.
+    slot = reinterpret_cast<F>(reinterpret_cast<void (*)()>(proc));
+    return true;
+}
+
+template <class Table>
+std::unique_ptr<Table> LoadTable(HMODULE engine, const char* const (&names)[11]) {
+    if (!engine) return nullptr;
+    auto table = std::make_unique<Table>();
+    bool complete = Resolve(engine, names[0], table->CreatePhonebook) &&
+                    Resolve(engine, names[1], table->OpenPhonebook) && Resolve(engine, names[2], table->FreePBE) &&
+                    Resolve(engine, names[3], table->FindFirstOrNext) &&
+                    Resolve(engine, names[4], table->FindFirstOrNext2) && Resolve(engine, names[5], table->AddEntry) &&
+                    Resolve(engine, names[6], table->GetEntry) && Resolve(engine, names[7], table->AddToGroup) &&
+                    Resolve(engine, names[8], table->ModifyEntry) && Resolve(engine, names[9], table->RemoveEntry) &&
+                    Resolve(engine, names[10], table->RemoveFromGroup);
+    if (!complete) return nullptr;
+    return table;
+}
+
+const char* const kNarrowNames[11] = {
+    "PbCreatePhonebook", "PbOpenPhonebook", "PbFreePBE",     "PbFindFirstOrNext", "PbFindFirstOrNext2", "PbAddEntry",
+    "PbGetEntry",        "PbAddToGroup",    "PbModifyEntry", "PbRemoveEntry",     "PbRemoveFromGroup",
+};
+
+const char* const kWideNames[11] = {
+    "WPbCreatePhonebook",  "WPbOpenPhonebook", "WPbFreePBE",         "WPbFindFirstOrNext",
+    "WPbFindFirstOrNext2", "WPbAddEntry",      "WPbGetEntry",        "WPbAddToGroup",
+    "WPbModifyEntry",      "WPbRemoveEntry",   "WPbRemoveFromGroup",
+};
+
+// A set of the newer calls (batches, upkeep, history), whole or not at all:
+// null when the engine lacks any of them.
+#define NV_DEFINE_SET_LOADER(Load, Table, EXPORTS)    \
+    std::unique_ptr<Table> Load(HMODULE engine) {     \
+        if (!engine) return nullptr;                  \
+        auto table = std::make_unique<Table>();       \
+        bool complete = true;                         \
+        EXPORTS(NV_RESOLVE_ONE)                       \
+        return complete ? std::move(table) : nullptr; \
+    }
+#define NV_RESOLVE_ONE(name, ret, args) complete = Resolve(engine, #name, table->name) && complete;
+NV_DEFINE_SET_LOADER(LoadBatchFunctions, EngineBatchFunctions, NVFPD02_BATCH_EXPORTS)
+NV_DEFINE_SET_LOADER(LoadMaintenanceFunctions, EngineMaintenanceFunctions, NVFPD02_MAINTENANCE_EXPORTS)
+NV_DEFINE_SET_LOADER(LoadHistoryFunctions, EngineHistoryFunctions, NVFPD02_HISTORY_EXPORTS)
+#undef NV_RESOLVE_ONE
+#undef NV_DEFINE_SET_LOADER
+
 void CloseNarrow(int32_t file) {
     _lclose(static_cast<HFILE>(file));
 }
@@ -117,15 +174,15 @@ bool EngineLibrary::Load() {
         m_module.reset(OperatingSystem::LoadModule(m_path, false));
         if (!m_module) return false;
     }
-    m_wide = LoadWideEngineFunctions(m_module.get());
-    m_narrow = LoadNarrowEngineFunctions(m_module.get());
-    m_batch = LoadEngineBatchFunctions(m_module.get());
-    m_maintenance = LoadEngineMaintenanceFunctions(m_module.get());
+    m_wide = LoadTable<WideEngineFunctions>(m_module.get(), kWideNames);
+    m_narrow = LoadTable<NarrowEngineFunctions>(m_module.get(), kNarrowNames);
+    m_batch = LoadBatchFunctions(m_module.get());
+    m_maintenance = LoadMaintenanceFunctions(m_module.get());
     m_access.wide = m_wide.get();
     m_access.narrow = m_narrow.get();
     m_access.batch = m_batch.get();
     m_access.maintenance = m_maintenance.get();
-    m_history = LoadEngineHistoryFunctions(m_module.get());
+    m_history = LoadHistoryFunctions(m_module.get());
     m_access.history = m_history.get();
     return IsLoaded();
 }

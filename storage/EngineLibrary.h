@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "storage/EngineFunctions.h"
+#include "storage/core/EngineFunctionTable.h"
 #include "storage/core/EngineAccess.h"
 #include "util/CNvString.h"
 #include "util/Handles.h"

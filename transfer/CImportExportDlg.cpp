@@ -635,18 +635,13 @@ void CImportExportDlg::SetBoxesToProposal(const CNvString& path) {
     m_proposedBytes.clear();
     m_proposedPath = path;
     m_encodingChosen = false;
-    FileByteSource file(path);
-    if (!file.IsOpen()) return;  // OK names the file and the reason
-    std::vector<unsigned char> bytes(textcore::kProposalBytes);
-    std::size_t got = 0;
-    if (!file.Read(bytes.data(), bytes.size(), got)) return;
-    // The proposal knows whether it saw the whole file: nothing follows.
-    unsigned char next = 0;
-    std::size_t more = 0;
-    const bool whole = file.Read(&next, 1, more) && more == 0;
+    std::vector<unsigned char> bytes;
+    bool whole = false;
+    // OK names the file and the reason when it cannot be read.
+    if (!ReadFileStart(path, textcore::kProposalBytes, &bytes, &whole)) return;
     CodePageDecoder ansi;
-    m_proposal = std::make_unique<textcore::Proposal>(
-        textcore::ProposeSettings(bytes.data(), got, whole, View(path), ansi, OwnFieldNames(), TickedFields()));
+    m_proposal = std::make_unique<textcore::Proposal>(textcore::ProposeSettings(
+        bytes.data(), bytes.size(), whole, View(path), ansi, OwnFieldNames(), TickedFields()));
     m_proposedBytes = std::move(bytes);
     const textcore::ImportSettings& s = m_proposal->settings;
     const HWND dialog = GetWindow();
@@ -1015,13 +1010,10 @@ bool CImportExportDlg::ExportToFile(CNvString path) {
     if (!vcard && path.Right(4).CompareNoCase(L".csv") != 0) path += path.Right(1) == L"." ? L"csv" : L".csv";
 
     {
-        UniqueHandle existing(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (existing) {
-            BY_HANDLE_FILE_INFORMATION info{};
-            GetFileInformationByHandle(existing.get(), &info);
-            existing.reset();
+        const SafeReplaceFile::Target existing = SafeReplaceFile::Look(path);
+        if (existing != SafeReplaceFile::Target::kNone) {
             CNvString message = Text(IDS_LABEL_FILE_NAME) + L" " + path + L"\n";
-            if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+            if (existing == SafeReplaceFile::Target::kReadOnly) {
                 message += Text(IDS_TARGET_READONLY);
                 MessageBoxW(GetWindow(), message, captionText, MB_ICONERROR);
                 return false;

@@ -25,3 +25,16 @@ bool FileByteSource::Read(unsigned char* buffer, std::size_t capacity, std::size
     got = read;
     return true;
 }
+
+bool ReadFileStart(const CNvString& path, std::size_t limit, std::vector<unsigned char>* bytes, bool* whole) {
+    FileByteSource file(path);
+    if (!file.IsOpen()) return false;
+    bytes->resize(limit);
+    std::size_t got = 0;
+    if (!file.Read(bytes->data(), bytes->size(), got)) return false;
+    bytes->resize(got);
+    unsigned char next = 0;
+    std::size_t more = 0;
+    *whole = file.Read(&next, 1, more) && more == 0;
+    return true;
+}

@@ -9,6 +9,13 @@
 #include "util/CNvString.h"
 #include "util/Handles.h"
 
+#include <vector>
+
+// The first bytes of a file, at most limit of them, for the import's
+// proposal; *whole tells whether nothing follows them. False when the file
+// cannot be opened or read.
+bool ReadFileStart(const CNvString& path, std::size_t limit, std::vector<unsigned char>* bytes, bool* whole);
+
 class FileByteSource : public textcore::ByteSource {
 public:
     // Opens the file for reading. A file still open for writing in the

@@ -84,3 +84,11 @@ bool SafeReplaceFile::Commit() {
 bool CopyWholeFile(const CNvString& source, const CNvString& target) {
     return CopyFileW(source.GetLpcwstr(), target.GetLpcwstr(), FALSE) != 0;
 }
+
+SafeReplaceFile::Target SafeReplaceFile::Look(const CNvString& target) {
+    UniqueHandle existing(CreateFileW(target, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!existing) return Target::kNone;
+    BY_HANDLE_FILE_INFORMATION info{};
+    GetFileInformationByHandle(existing.get(), &info);
+    return info.dwFileAttributes & FILE_ATTRIBUTE_READONLY ? Target::kReadOnly : Target::kWritable;
+}

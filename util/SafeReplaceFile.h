@@ -19,6 +19,11 @@
 
 class SafeReplaceFile {
 public:
+    // What stands at a target before it is replaced, for the question the
+    // user is asked first.
+    enum class Target { kNone, kWritable, kReadOnly };
+    static Target Look(const CNvString& target);
+
     explicit SafeReplaceFile(const CNvString& target);
     // A file that was not committed is removed.
     ~SafeReplaceFile();

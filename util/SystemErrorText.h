@@ -7,5 +7,6 @@
 #include "util/CNvString.h"
 
 // The system's sentence for the code, without the line break it ends in;
-// "system error N" for a code the system has no text for.
-CNvString SystemErrorText(DWORD error);
+// for a code the system has no text for, the fallback when given, else
+// "system error N".
+CNvString SystemErrorText(DWORD error, const wchar_t* fallback = nullptr);

@@ -28,11 +28,14 @@ const wchar_t* Wide(const std::u16string& text) {
 }
 
 // The system's wording, as a clause after "path: " (no full stop of its own).
-std::u16string SystemReason(DWORD error) {
-    const CNvString text = SystemErrorText(error);
+std::u16string ReasonOf(const CNvString& text) {
     std::u16string reason(reinterpret_cast<const char16_t*>(text.GetLpcwstr()), static_cast<size_t>(text.GetLength()));
     while (!reason.empty() && reason.back() == u'.') reason.pop_back();
     return reason;
+}
+
+std::u16string SystemReason(DWORD error) {
+    return ReasonOf(SystemErrorText(error));
 }
 
 // What the system says of a file operation on a folder (newer systems
@@ -40,12 +43,7 @@ std::u16string SystemReason(DWORD error) {
 // user looking at permissions).
 std::u16string FolderReason() {
     constexpr DWORD kDirectoryNotSupported = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED
-    wchar_t* buffer = nullptr;
-    const DWORD n =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, kDirectoryNotSupported, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (buffer) LocalFree(buffer);
-    return n ? SystemReason(kDirectoryNotSupported) : u"a folder, not a file";
+    return ReasonOf(SystemErrorText(kDirectoryNotSupported, L"a folder, not a file"));
 }
 
 class Win32File : public nvpb::InputFile {
