@@ -49,26 +49,34 @@
 
 using namespace pbcore;
 
-// Heap accounting for the peak memory figure.
+// Heap accounting for the peak memory figure, only in the fresh process
+// that measures it: elsewhere the two atomic updates of every allocation
+// would be timed as the program's own cost. Each block says whether it was
+// counted, so one allocated before the counting began is freed uncounted.
 namespace {
 std::atomic<size_t> g_heapNow{0}, g_heapPeak{0};
+bool g_heapCounting = false;
 }
 
 void* operator new(size_t n) {
     void* p = std::malloc(n + 16);
     if (!p) throw std::bad_alloc();
-    *static_cast<size_t*>(p) = n;
-    size_t now = g_heapNow += n;
-    size_t peak = g_heapPeak.load();
-    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
+    size_t* head = static_cast<size_t*>(p);
+    head[0] = n;
+    head[1] = g_heapCounting;
+    if (g_heapCounting) {
+        size_t now = g_heapNow += n;
+        size_t peak = g_heapPeak.load();
+        while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
+        }
     }
     return static_cast<char*>(p) + 16;
 }
 void operator delete(void* p) noexcept {
     if (!p) return;
-    char* base = static_cast<char*>(p) - 16;
-    g_heapNow -= *reinterpret_cast<size_t*>(base);
-    std::free(base);
+    size_t* head = reinterpret_cast<size_t*>(static_cast<char*>(p) - 16);
+    if (head[1]) g_heapNow -= head[0];
+    std::free(head);
 }
 void operator delete(void* p, size_t) noexcept {
     operator delete(p);
@@ -552,13 +560,23 @@ void DamageLoss(const std::vector<Person>& people) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--fresh") return FreshProcess(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--fresh") {
+        g_heapCounting = true;
+        return FreshProcess(argv[2]);
+    }
     std::string dir = ScratchDir(argv[0]);
     std::string ours = dir + "/bench.xpb", theirs = dir + "/bench.sqlite";
     std::string theirs8 = dir + "/bench-utf8.sqlite", theirs16 = dir + "/bench-utf16.sqlite";
     std::vector<Person> people = MakePeople();
     if (argc == 2 && std::string(argv[1]) == "--damage") {
         DamageLoss(people);
+        return 0;
+    }
+    // The undo alone, many times, for a profiler.
+    if (argc == 2 && std::string(argv[1]) == "--undo") {
+        Samples undo;
+        for (int run = 0; run < 201; ++run) undo.Add(ServiceUndoImport(ours, people));
+        PrintOne("undo_import_1000", undo);
         return 0;
     }
 

@@ -399,6 +399,7 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
     w.Begin(kFrameDelta, gen, cur.tailCrc, ch.nextId, cur.tailEnd);
     uint64_t putBytes = 0;
     for (const auto& r : ch.puts) putBytes += r->storedBytes;
+    if (note) putBytes += note->storedBytes;
     w.Reserve(size_t(putBytes + (kRecordOverhead + 2) * ch.deletes.size()));
     for (uint16_t id : ch.deletes)
         if (present->test(id)) w.Delete(id);
@@ -700,11 +701,9 @@ void BookStore::StartBatch(const BookPtr& book, Batch* batch) {
     fresh.base = book;
     fresh.nextId = book->nextId;
     fresh.usedIds.assign(65536, false);
-    fresh.keys.reserve(book->records.size() * 2);
     fresh.mayHoldGroups = false;
     for (const auto& r : book->records) {
         fresh.usedIds[r->id] = true;
-        fresh.keys.insert(DuplicateKey(*r));
         if (r->kind == kKindGroup) fresh.mayHoldGroups = true;
     }
     *batch = std::move(fresh);
@@ -719,7 +718,28 @@ void MakeRoom(V& v) {
     if (v.size() == v.capacity()) v.reserve(v.size() < 8 ? 8 : v.size() * 2);
 }
 
+// Closes up the slots removals left: no allocation, so it cannot fail.
+void CloseHoles(BookStore::Batch& batch) {
+    if (batch.holes == 0) return;
+    batch.records.erase(std::remove(batch.records.begin(), batch.records.end(), nullptr), batch.records.end());
+    batch.holes = 0;
+}
+
 }  // namespace
+
+// The batch's records as every call but a removal reads them: without
+// holes, and with their duplicate keys when the call compares names. The
+// keys are made whole before the batch takes them, so running out of memory
+// leaves the batch as it was.
+void BookStore::Settle(Batch& batch, bool keys) const {
+    CloseHoles(batch);
+    if (!keys || batch.keysMade) return;
+    std::unordered_set<std::u16string> made;
+    made.reserve(batch.records.size() * 2);
+    for (const auto& r : batch.records) made.insert(DuplicateKey(*r));
+    batch.keys = std::move(made);
+    batch.keysMade = true;
+}
 
 Status BookStore::BeginBatch(BookPtr* book, Batch* batch) {
     if (readOnly_) return Status::ReadOnly;
@@ -731,6 +751,7 @@ Status BookStore::BeginBatch(BookPtr* book, Batch* batch) {
 
 Status BookStore::BatchAdd(Batch& batch, Record rec, uint16_t* id) const {
     if (!batch.base) return Status::InvalidArgument;
+    Settle(batch, true);
     RecordPtr p;
     uint16_t following = batch.nextId;
     Status s = NewRecord(batch.base->format, batch.records, batch.nextId, std::move(rec), &p, &following, &batch);
@@ -756,6 +777,7 @@ Status BookStore::BatchAdd(Batch& batch, Record rec, uint16_t* id) const {
 
 Status BookStore::BatchAddMember(Batch& batch, uint16_t group, uint16_t member) const {
     if (!batch.base) return Status::InvalidArgument;
+    Settle(batch, false);
     RecordPtr p;
     size_t gi = 0;
     Status s = WithMember(batch.base->format, batch.records, group, member, &p, &gi);
@@ -781,6 +803,7 @@ Status BookStore::BatchAddWithId(Batch& batch, Record rec, uint16_t id) const {
     if (!batch.base) return Status::InvalidArgument;
     if (!IsValidId(id)) return Status::InvalidArgument;
     if (batch.usedIds[id]) return Status::NameExists;
+    Settle(batch, true);
     RecordPtr p;
     uint16_t following = batch.nextId;
     Status s = NewRecord(batch.base->format, batch.records, batch.nextId, std::move(rec), &p, &following, &batch);
@@ -806,6 +829,7 @@ Status BookStore::BatchAddWithId(Batch& batch, Record rec, uint16_t id) const {
 
 Status BookStore::BatchModify(Batch& batch, uint16_t id, const Record& rec) const {
     if (!batch.base) return Status::InvalidArgument;
+    Settle(batch, true);
     auto it = std::find_if(batch.records.begin(), batch.records.end(), [id](const RecordPtr& p) { return p->id == id; });
     if (it == batch.records.end()) return Status::NotFound;
     const Record& old = **it;
@@ -832,7 +856,7 @@ Status BookStore::BatchModify(Batch& batch, uint16_t id, const Record& rec) cons
 
 Status BookStore::BatchRemove(Batch& batch, uint16_t id) const {
     if (!batch.base) return Status::InvalidArgument;
-    auto is = [id](const RecordPtr& p) { return p->id == id; };
+    auto is = [id](const RecordPtr& p) { return p && p->id == id; };
     // Ids are unique among the records: whichever way round it is found,
     // it is the same record.
     auto hint = batch.records.begin() + static_cast<long>(std::min(batch.removeHint, batch.records.size()));
@@ -843,8 +867,12 @@ Status BookStore::BatchRemove(Batch& batch, uint16_t id) const {
     }
     batch.removeHint = static_cast<size_t>(it - batch.records.begin());
     bool entry = (*it)->kind == kKindEntry;
-    batch.keys.erase(DuplicateKey(**it));
-    batch.records.erase(it);
+    // Room first, as for an add: the removal is taken whole or not at all.
+    MakeRoom(batch.ops);
+    MakeRoom(batch.removed);
+    if (batch.keysMade) batch.keys.erase(DuplicateKey(**it));
+    it->reset();
+    ++batch.holes;
     Batch::Op op;
     op.kind = Batch::Kind::Remove;
     op.id = id;
@@ -855,7 +883,7 @@ Status BookStore::BatchRemove(Batch& batch, uint16_t id) const {
     // Its id stays used: it is not handed out again within the batch.
     if (!entry || !batch.mayHoldGroups) return Status::Ok;
     for (auto& g : batch.records) {
-        if (g->kind != kKindGroup) continue;
+        if (!g || g->kind != kKindGroup) continue;
         auto m = std::find(g->members.begin(), g->members.end(), id);
         if (m == g->members.end()) continue;
         auto r = std::make_shared<Record>(*g);
@@ -868,6 +896,7 @@ Status BookStore::BatchRemove(Batch& batch, uint16_t id) const {
 
 Status BookStore::BatchRemoveMember(Batch& batch, uint16_t group, uint16_t member) const {
     if (!batch.base) return Status::InvalidArgument;
+    Settle(batch, false);
     auto it =
         std::find_if(batch.records.begin(), batch.records.end(), [group](const RecordPtr& p) { return p->id == group; });
     if (it == batch.records.end()) return Status::NotFound;
@@ -943,6 +972,7 @@ Status BookStore::CommitBatch(BookPtr* book, Batch& batch) {
         if (s != Status::Ok) return s;
         batch = std::move(again);
     }
+    CloseHoles(batch);
     if (!batch.touched.empty() || !batch.removed.empty() || batch.history) {
         Change change;
         change.records = batch.records;

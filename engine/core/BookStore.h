@@ -65,9 +65,12 @@ public:
         std::vector<uint16_t> removed;  // ids of the base the commit removes
         std::vector<Op> ops;            // the changes that passed, to check again on a newer state
         // The records' ids and duplicate keys, so that each add is checked
-        // in constant time rather than against every record.
+        // in constant time rather than against every record. The keys are
+        // made at the batch's first add or modify: a batch that only
+        // removes (an undo of an import) never needs them.
         std::vector<bool> usedIds;
         std::unordered_set<std::u16string> keys;
+        bool keysMade = false;
         // The history entry the commit stores with the changes (the
         // caller's bytes), or null. A batch that carries one is committed
         // only on the book it was begun on (else Changed: the entry tells
@@ -79,6 +82,10 @@ public:
         // order (an undo of an import) find the next one there, not by a
         // search from the front.
         size_t removeHint = 0;
+        // A removal leaves an empty slot in records, closed up at the next
+        // call that is not a removal, so that removing a thousand records
+        // from the front moves the rest once, not a thousand times.
+        size_t holes = 0;
         // False only while the batch's records hold no group, so that
         // removing an entry need not look for groups that hold it.
         bool mayHoldGroups = true;
@@ -148,6 +155,7 @@ private:
     static void StartBatch(const BookPtr& book, Batch* batch);
     Status CheckAgain(const Batch& batch, const BookPtr& current, Batch* again) const;
     void Touch(Batch& batch, uint16_t id) const;
+    void Settle(Batch& batch, bool keys) const;
 
     FileIo& io_;
     const AnsiCodec& codec_;

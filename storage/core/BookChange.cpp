@@ -69,17 +69,23 @@ BookChange MakeChange(ChangeKind kind, ChangeProgram program, std::u16string use
     return change;
 }
 
+ChangeHeader ReverseHeader(const ChangeHeader& header, ChangeProgram program, std::u16string user, int64_t time) {
+    ChangeHeader reverse;
+    reverse.kind = header.kind;
+    // Reverting an undo is a redo; reverting anything else is an undo.
+    reverse.action = header.action == ChangeAction::Undo ? ChangeAction::Redo : ChangeAction::Undo;
+    reverse.reverts = header.serial;
+    reverse.program = program;
+    reverse.user = std::move(user);
+    reverse.time = time;
+    reverse.undoable = header.undoable;
+    reverse.summary = header.summary;
+    return reverse;
+}
+
 BookChange MakeReverse(const BookChange& change, ChangeProgram program, std::u16string user, int64_t time) {
     BookChange reverse;
-    reverse.header.kind = change.header.kind;
-    // Reverting an undo is a redo; reverting anything else is an undo.
-    reverse.header.action = change.header.action == ChangeAction::Undo ? ChangeAction::Redo : ChangeAction::Undo;
-    reverse.header.reverts = change.header.serial;
-    reverse.header.program = program;
-    reverse.header.user = std::move(user);
-    reverse.header.time = time;
-    reverse.header.undoable = change.header.undoable;
-    reverse.header.summary = change.header.summary;
+    reverse.header = ReverseHeader(change.header, program, std::move(user), time);
     reverse.records.reserve(change.records.size());
     for (const RecordChange& rc : change.records) reverse.records.push_back(RecordChange{rc.after, rc.before});
     return reverse;

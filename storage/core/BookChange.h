@@ -126,6 +126,8 @@ BookChange MakeChange(ChangeKind kind, ChangeProgram program, std::u16string use
 // before images, as an undo of it (of an undo: a redo). Kind and summary stay
 // the original's.
 BookChange MakeReverse(const BookChange& change, ChangeProgram program, std::u16string user, int64_t time);
+// MakeReverse's header alone.
+ChangeHeader ReverseHeader(const ChangeHeader& header, ChangeProgram program, std::u16string user, int64_t time);
 
 // Computes the summary of a change from its kind and records.
 ChangeSummary Summarize(ChangeKind kind, const std::vector<RecordChange>& records);

@@ -250,6 +250,7 @@ void BookService::CloseSet() {
 
 void BookService::Close() {
     EndBatch();
+    m_lastMade.reset();
     CloseSet<Narrow>();
     CloseSet<Wide>();
     m_readOnly = true;

@@ -246,13 +246,13 @@ private:
         bool fromBatch = false;  // begun by BeginBatch: an import
     };
     int AsOneChange(ChangeKind kind, const std::function<int()>& fn);
-    int RunInChange(const BookOperation& op, WPBE* entry, int* newId);
+    int RunInChange(const BookOperation& op, WPBE* entry, int* newId, bool keep = true);
     // The record as the open change leaves it so far (the book as the batch
     // found it, then the change's own calls), into entry; false when the
     // change does not know it.
     bool FillFromChange(uint16_t id, WPBE* entry) const;
     int StartChangeBatch(OpenChange& change);
-    int CommitReverting(const BookChange& reverted, const ChangePlan& plan);
+    int CommitReverting(const BookChange& reverted, const std::vector<uint8_t>* stored, const ChangePlan& plan);
 
     EngineAccess m_engine;
     PB m_narrowHeader;
@@ -261,6 +261,16 @@ private:
     bool m_readOnly = true;
     PbBatch m_batch = nullptr;
     std::unique_ptr<OpenChange> m_change;
+    // The change this service committed last, as it made it, with the bytes
+    // it stored for it: an undo right after it (Ctrl+Z) takes its records
+    // from here instead of decoding them again, when the book's history
+    // holds exactly these bytes for it.
+    struct MadeChange {
+        std::vector<uint8_t> bytes;
+        BookChange change;
+    };
+    std::unique_ptr<MadeChange> m_lastMade;
+    bool TakeLastMade(const ChangeHistory& history, uint32_t serial, BookChange* change);
     ChangeProgram m_program = ChangeProgram::Editor;
     std::u16string m_user;
     int64_t (*m_clock)() = nullptr;

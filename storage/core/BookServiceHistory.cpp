@@ -4,6 +4,7 @@
 // history (the narrow set's books are converted before they are edited).
 #include <algorithm>
 #include <ctime>
+#include <new>
 
 #include "storage/core/BookService.h"
 #include "storage/core/ChangeCodec.h"
@@ -79,6 +80,7 @@ int BookService::ReadImages(std::vector<RecordImage>* images) {
     PbSearchPatternList patterns = all.Get();
     int cursor = -1;
     int done = 0;
+    images->reserve(kBookRecordLimit);
     do {
         ClearWPBE(buffer.get());
         if (m_engine.wide->FindFirstOrNext2(&m_wideHeader, buffer.get(), patterns, &cursor, &done))
@@ -127,30 +129,37 @@ int BookService::AsOneChange(ChangeKind kind, const std::function<int()>& fn) {
 }
 
 // One call of a change into its batch. entry: the caller's buffer for an
-// add or a modify (its id is set on an add), else null.
-int BookService::RunInChange(const BookOperation& given, WPBE* entry, int* newId) {
-    BookOperation op = given;
+// add or a modify (its id is set on an add), else null. keep: the change
+// remembers the call, so that later calls of it read what it made
+// (FillFromChange) and a commit that meets another editor's can make it
+// again; an undo's calls, planned and committed at once, need neither.
+int BookService::RunInChange(const BookOperation& given, WPBE* entry, int* newId, bool keep) {
     WPBEPtr made;
-    if (!entry && (op.kind == OperationKind::Add || op.kind == OperationKind::Modify)) {
+    if (!entry && (given.kind == OperationKind::Add || given.kind == OperationKind::Modify)) {
         made.reset(NewWPBE(m_wideHeader.userFieldCount));
-        PutImage(op.record, made.get());
+        PutImage(given.record, made.get());
         entry = made.get();
     }
     const EngineHistoryFunctions& h = *m_engine.history;
     int status = 0;
-    switch (op.kind) {
+    switch (given.kind) {
     case OperationKind::Add:
         if (given.id != 0 && !newId)
             h.WPbBatchAddEntryWithId(&m_wideHeader, m_batch, entry, &status);
         else
             m_engine.batch->WPbBatchAddEntry(&m_wideHeader, m_batch, entry, &status);
         break;
-    case OperationKind::Modify: h.WPbBatchModifyEntry(&m_wideHeader, m_batch, op.id, entry, &status); break;
-    case OperationKind::Remove: h.PbBatchRemoveEntry(m_batch, op.id, &status); break;
-    case OperationKind::AddMember: m_engine.batch->PbBatchAddToGroup(m_batch, op.id, op.member, &status); break;
-    case OperationKind::RemoveMember: h.PbBatchRemoveFromGroup(m_batch, op.id, op.member, &status); break;
+    case OperationKind::Modify: h.WPbBatchModifyEntry(&m_wideHeader, m_batch, given.id, entry, &status); break;
+    case OperationKind::Remove: h.PbBatchRemoveEntry(m_batch, given.id, &status); break;
+    case OperationKind::AddMember: m_engine.batch->PbBatchAddToGroup(m_batch, given.id, given.member, &status); break;
+    case OperationKind::RemoveMember: h.PbBatchRemoveFromGroup(m_batch, given.id, given.member, &status); break;
     }
     if (status != 0) return status;
+    if (!keep) {
+        if (newId) *newId = given.kind == OperationKind::Add ? entry->id : given.id;
+        return 0;
+    }
+    BookOperation op = given;
     if (op.kind == OperationKind::Add || op.kind == OperationKind::Modify) {
         const uint16_t id = op.kind == OperationKind::Add ? entry->id : op.id;
         op.record = ImageOf(*entry, m_wideHeader.userFieldCount);
@@ -193,9 +202,10 @@ int BookService::CommitChange() {
         ApplyOperations(change.operations, &after);
         BookChange made = MakeChange(change.kind, m_program, m_user, now, change.before, after);
         int status = 0;
+        std::vector<uint8_t> bytes;
+        bool whole = false;
         if (!made.records.empty()) {
-            ChangeHistory shape;
-            std::vector<uint8_t> bytes = shape.Append(std::move(made)).bytes;
+            bytes = ChangeHistory::StoredForm(made, ChangeHistory::kMostBytes, &whole);
             m_engine.history->PbBatchSetHistory(m_batch, bytes.data(), static_cast<uint32_t>(bytes.size()), &status);
             if (status != 0) return status;
         }
@@ -204,6 +214,9 @@ int BookService::CommitChange() {
             if (status == 0) {
                 change.before = std::move(after);
                 change.operations.clear();
+                // Committed: a failing allocation only leaves nothing kept.
+                m_lastMade.reset();
+                if (whole) m_lastMade.reset(new (std::nothrow) MadeChange{std::move(bytes), std::move(made)});
             }
             return status;
         }
@@ -234,6 +247,15 @@ int BookService::CommitChange() {
     }
 }
 
+bool BookService::TakeLastMade(const ChangeHistory& history, uint32_t serial, BookChange* change) {
+    const std::vector<uint8_t>* stored = history.StoredBytes(serial);
+    if (!m_lastMade || !stored || !SameButSerial(*stored, m_lastMade->bytes)) return false;
+    *change = std::move(m_lastMade->change);
+    change->header.serial = serial;
+    m_lastMade.reset();
+    return true;
+}
+
 int BookService::ReadHistory(ChangeHistory* history) {
     if (!IsOpen()) return PB_STATUS_BAD_HANDLE;
     history->Load({});
@@ -259,16 +281,14 @@ int BookService::ReadHistory(ChangeHistory* history) {
     return info.available ? 0 : kHistoryUnavailable;
 }
 
-int BookService::CommitReverting(const BookChange& reverted, const ChangePlan& plan) {
+int BookService::CommitReverting(const BookChange& reverted, const std::vector<uint8_t>* stored,
+                                 const ChangePlan& plan) {
     const int64_t now = (m_clock ? m_clock : SystemClock)();
-    BookChange reverse = MakeReverse(reverted, m_program, m_user, now);
-    m_change->operations.reserve(m_change->operations.size() + plan.operations.size());
     for (const BookOperation& op : plan.operations) {
-        int status = RunInChange(op, nullptr, nullptr);
+        int status = RunInChange(op, nullptr, nullptr, false);
         if (status != 0) return status;
     }
-    ChangeHistory shape;
-    std::vector<uint8_t> bytes = shape.Append(std::move(reverse)).bytes;
+    std::vector<uint8_t> bytes = ChangeHistory::StoredReverse(reverted, m_program, m_user, now, stored);
     int status = 0;
     m_engine.history->PbBatchSetHistory(m_batch, bytes.data(), static_cast<uint32_t>(bytes.size()), &status);
     if (status != 0) return status;
@@ -288,7 +308,9 @@ int BookService::Undo(uint32_t serial, bool dryRun, UndoOutcome* outcome) {
         if (serial == 0) serial = history.NextUndo();
         if (serial == 0) return kNothingToUndo;
         BookChange found;
-        switch (history.Get(serial, &found)) {
+        const ChangeHistory::Lookup lookup =
+            TakeLastMade(history, serial, &found) ? ChangeHistory::Lookup::Found : history.Get(serial, &found);
+        switch (lookup) {
         case ChangeHistory::Lookup::Missing: return kNotInHistory;
         case ChangeHistory::Lookup::Unavailable: return kHistoryUnavailable;
         case ChangeHistory::Lookup::Found: break;
@@ -316,7 +338,7 @@ int BookService::Undo(uint32_t serial, bool dryRun, UndoOutcome* outcome) {
             EndChange();
             return kUndoConflict;
         }
-        status = CommitReverting(change, outcome->plan);
+        status = CommitReverting(change, history.StoredBytes(serial), outcome->plan);
         EndChange();
         if (status != PB_STATUS_CHANGED || attempt + 1 >= kCommitAttempts) return status;
     }

@@ -21,6 +21,7 @@ constexpr uint32_t kMostRecords = 2 * kBookRecordLimit;
 
 class Writer {
 public:
+    explicit Writer(size_t expected) { m_out.reserve(expected); }
     void Byte(uint8_t b) { m_out.push_back(b); }
     void Fixed(uint64_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) Byte(static_cast<uint8_t>(v >> (8 * i)));
@@ -32,11 +33,23 @@ public:
         }
         Byte(static_cast<uint8_t>(v));
     }
+    // A change of a thousand records holds some seven thousand texts: each
+    // is written in one step, not a byte at a time.
     void Text(const std::u16string& t) {
         bool narrow = true;
         for (char16_t c : t) narrow = narrow && c < 0x100;
         Varint((uint64_t{t.size()} << 1) | (narrow ? 1 : 0));
-        for (char16_t c : t) Fixed(c, narrow ? 1 : 2);
+        const size_t at = m_out.size();
+        m_out.resize(at + t.size() * (narrow ? 1 : 2));
+        uint8_t* out = m_out.data() + at;
+        if (narrow) {
+            for (char16_t c : t) *out++ = static_cast<uint8_t>(c);
+        } else {
+            for (char16_t c : t) {
+                *out++ = static_cast<uint8_t>(c);
+                *out++ = static_cast<uint8_t>(c >> 8);
+            }
+        }
     }
     void Members(const std::vector<uint16_t>& members) {
         Varint(members.size());
@@ -50,6 +63,28 @@ public:
     void Image(const RecordImage& r) {
         for (ImageTextMember text : kImageTexts) Text(r.*text);
         if (r.isGroup) Members(r.members);
+    }
+    void Record(uint16_t id, const std::optional<RecordImage>* beforeSide, const std::optional<RecordImage>* afterSide) {
+        const std::optional<RecordImage>& before = *beforeSide;
+        const std::optional<RecordImage>& after = *afterSide;
+        const RecordImage& any = before ? *before : *after;
+        Fixed(id, 2);
+        Byte((before ? kRecordBefore : 0) | (after ? kRecordAfter : 0) | (any.isGroup ? kRecordGroup : 0));
+        if (before) Image(*before);
+        if (!after) return;
+        if (!before) {
+            Image(*after);
+            return;
+        }
+        // An altered record usually differs in a field or two.
+        uint8_t mask = 0;
+        for (unsigned i = 0; i < kImageTextCount; ++i)
+            if ((*before).*kImageTexts[i] != (*after).*kImageTexts[i]) mask |= 1u << i;
+        if (after->isGroup && before->members != after->members) mask |= kMaskMembers;
+        Byte(mask);
+        for (unsigned i = 0; i < kImageTextCount; ++i)
+            if (mask & (1u << i)) Text((*after).*kImageTexts[i]);
+        if (mask & kMaskMembers) Members(after->members);
     }
     std::vector<uint8_t>& Out() { return m_out; }
 
@@ -95,7 +130,14 @@ public:
         const int width = (v & 1) ? 1 : 2;
         if (length > kLongestText || length * width > static_cast<uint64_t>(m_end - m_p)) return Fail();
         t->resize(length);
-        for (char16_t& c : *t) c = static_cast<char16_t>(Fixed(width));
+        if (width == 1) {
+            for (char16_t& c : *t) c = *m_p++;
+        } else {
+            for (char16_t& c : *t) {
+                c = static_cast<char16_t>(m_p[0] | m_p[1] << 8);
+                m_p += 2;
+            }
+        }
     }
     void Members(std::vector<uint16_t>* members) {
         const uint32_t count = Count(kGroupMemberLimit);
@@ -116,6 +158,22 @@ public:
         for (ImageTextMember text : kImageTexts) Text(&(r->*text));
         if (r->isGroup) Members(&r->members);
     }
+    // Passing over an image without making it, bounded as reading it is.
+    void SkipImage(bool group) {
+        for (unsigned i = 0; i < kImageTextCount; ++i) SkipText();
+        if (group) SkipMembers();
+    }
+    void SkipText() {
+        const uint64_t v = Varint();
+        const uint64_t bytes = (v >> 1) * ((v & 1) ? 1 : 2);
+        if ((v >> 1) > kLongestText || bytes > static_cast<uint64_t>(m_end - m_p)) return Fail();
+        m_p += bytes;
+    }
+    void SkipMembers() {
+        const uint32_t count = Count(kGroupMemberLimit);
+        for (uint32_t i = 0; i < count && m_ok; ++i) Varint();
+    }
+    const uint8_t* Position() const { return m_p; }
 
 private:
     void Fail() {
@@ -165,9 +223,16 @@ bool ChecksumHolds(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeChange(const BookChange& change) {
-    Writer out;
-    const ChangeHeader& h = change.header;
+namespace {
+
+// What a record of a change takes at least: its id, its flags, a mask and
+// seven text lengths, and a few bytes of text.
+constexpr size_t kTypicalRecordBytes = 64;
+
+// A change, or with swapped its reverse: every record's sides exchanged
+// (the records' rules hold both ways round).
+std::vector<uint8_t> Encode(const ChangeHeader& h, const std::vector<RecordChange>& records, bool swapped) {
+    Writer out(kFixedHeader + 64 + records.size() * kTypicalRecordBytes);
     for (uint8_t b : kMagic) out.Byte(b);
     out.Byte(kChangeFormatVersion);
     out.Byte(h.undoable ? kFlagUndoable : 0);
@@ -183,27 +248,66 @@ std::vector<uint8_t> EncodeChange(const BookChange& change) {
     out.Varint(h.summary.groups);
     out.Varint(h.summary.records);
     out.Text(h.summary.name);
+    out.Varint(records.size());
+    for (const RecordChange& rc : records) {
+        if (swapped)
+            out.Record(rc.Id(), &rc.after, &rc.before);
+        else
+            out.Record(rc.Id(), &rc.before, &rc.after);
+    }
+    const uint32_t crc = pbcore::Crc32c(out.Out().data(), out.Out().size());
+    out.Fixed(crc, 4);
+    return std::move(out.Out());
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeChange(const BookChange& change) {
+    return Encode(change.header, change.records, false);
+}
+
+std::vector<uint8_t> EncodeReverse(const ChangeHeader& header, const BookChange& change, const uint8_t* stored,
+                                   size_t storedSize) {
+    if (!stored || !ChecksumHolds(stored, storedSize)) return Encode(header, change.records, true);
+    // A record with one side is the same bytes the other way round, but for
+    // its flags; an altered one is written afresh, its other side in full.
+    Reader in(stored, storedSize - kChecksumBytes);
+    ChangeHeader storedHeader;
+    if (ReadHeader(in, &storedHeader) != DecodeStatus::Ok || in.Count(kMostRecords) != change.records.size())
+        return Encode(header, change.records, true);
+    std::vector<uint8_t> head = Encode(header, {}, true);
+    Writer out(storedSize + head.size());
+    // The header as Encode writes it, without its record count and checksum.
+    out.Out().assign(head.begin(), head.end() - kChecksumBytes - 1);
     out.Varint(change.records.size());
     for (const RecordChange& rc : change.records) {
-        const RecordImage& any = rc.before ? *rc.before : *rc.after;
-        out.Fixed(rc.Id(), 2);
-        out.Byte((rc.before ? kRecordBefore : 0) | (rc.after ? kRecordAfter : 0) | (any.isGroup ? kRecordGroup : 0));
-        if (rc.before) out.Image(*rc.before);
-        if (!rc.after) continue;
-        if (!rc.before) {
-            out.Image(*rc.after);
+        const uint8_t* start = in.Position();
+        const uint16_t id = static_cast<uint16_t>(in.Fixed(2));
+        const uint8_t flags = in.Byte();
+        const bool group = flags & kRecordGroup;
+        const bool both = (flags & kRecordBefore) && (flags & kRecordAfter);
+        const bool matches = in.Ok() && id == rc.Id() && bool(flags & kRecordBefore) == rc.before.has_value() &&
+                             bool(flags & kRecordAfter) == rc.after.has_value();
+        if (!matches) return Encode(header, change.records, true);
+        if (both) {
+            const uint8_t mask = in.Byte();
+            in.SkipImage(group);
+            for (unsigned i = 0; i < kImageTextCount; ++i)
+                if (mask & (1u << i)) in.SkipText();
+            if (mask & kMaskMembers) in.SkipMembers();
+            if (!in.Ok()) return Encode(header, change.records, true);
+            out.Record(rc.Id(), &rc.after, &rc.before);
             continue;
         }
-        // An altered record usually differs in a field or two.
-        uint8_t mask = 0;
-        for (unsigned i = 0; i < kImageTextCount; ++i)
-            if (rc.before.value().*kImageTexts[i] != rc.after.value().*kImageTexts[i]) mask |= 1u << i;
-        if (rc.after->isGroup && rc.before->members != rc.after->members) mask |= kMaskMembers;
-        out.Byte(mask);
-        for (unsigned i = 0; i < kImageTextCount; ++i)
-            if (mask & (1u << i)) out.Text(rc.after.value().*kImageTexts[i]);
-        if (mask & kMaskMembers) out.Members(rc.after->members);
+        in.SkipImage(group);
+        if (!in.Ok()) return Encode(header, change.records, true);
+        std::vector<uint8_t>& bytes = out.Out();
+        const size_t at = bytes.size();
+        bytes.insert(bytes.end(), start, in.Position());
+        bytes[at + 2] = static_cast<uint8_t>((flags & kRecordGroup) | (flags & kRecordBefore ? kRecordAfter : 0) |
+                                             (flags & kRecordAfter ? kRecordBefore : 0));
     }
+    if (!in.AtEnd()) return Encode(header, change.records, true);
     const uint32_t crc = pbcore::Crc32c(out.Out().data(), out.Out().size());
     out.Fixed(crc, 4);
     return std::move(out.Out());
@@ -217,6 +321,13 @@ bool StampSerial(std::vector<uint8_t>* bytes, uint32_t serial) {
     const uint32_t crc = pbcore::Crc32c(p, body);
     for (int i = 0; i < 4; ++i) p[body + i] = static_cast<uint8_t>(crc >> (8 * i));
     return true;
+}
+
+bool SameButSerial(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.size() < kFixedHeader + kChecksumBytes) return false;
+    const size_t body = a.size() - kChecksumBytes;
+    return std::memcmp(a.data(), b.data(), kSerialOffset) == 0 &&
+           std::memcmp(a.data() + kSerialOffset + 4, b.data() + kSerialOffset + 4, body - kSerialOffset - 4) == 0;
 }
 
 DecodeStatus DecodeChangeHeader(const uint8_t* data, size_t size, ChangeHeader* header) {
@@ -239,27 +350,29 @@ DecodeStatus DecodeChange(const uint8_t* data, size_t size, BookChange* change) 
     const uint32_t count = in.Count(kMostRecords);
     // Each record takes at least its id, its flags and seven text lengths.
     if (count > size / 10) return DecodeStatus::Damaged;
-    c.records.resize(count);
-    for (RecordChange& rc : c.records) {
+    // Made as they are read: a thousand records are half a megabyte, which
+    // need not be cleared first.
+    c.records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        RecordChange& rc = c.records.emplace_back();
         const uint16_t id = static_cast<uint16_t>(in.Fixed(2));
         const uint8_t flags = in.Byte();
         if ((flags & ~(kRecordBefore | kRecordAfter | kRecordGroup)) || !(flags & (kRecordBefore | kRecordAfter)))
             return DecodeStatus::Damaged;
-        RecordImage image;
-        image.id = id;
-        image.isGroup = flags & kRecordGroup;
-        if (flags & kRecordBefore) {
-            rc.before = image;
-            in.Image(&*rc.before);
-        }
+        auto start = [id, flags](std::optional<RecordImage>& side) -> RecordImage& {
+            RecordImage& image = side.emplace();
+            image.id = id;
+            image.isGroup = flags & kRecordGroup;
+            return image;
+        };
+        if (flags & kRecordBefore) in.Image(&start(rc.before));
         if (flags & kRecordAfter) {
             if (!rc.before) {
-                rc.after = image;
-                in.Image(&*rc.after);
+                in.Image(&start(rc.after));
             } else {
                 rc.after = rc.before;
                 const uint8_t mask = in.Byte();
-                if ((mask & kMaskMembers) && !image.isGroup) return DecodeStatus::Damaged;
+                if ((mask & kMaskMembers) && !(flags & kRecordGroup)) return DecodeStatus::Damaged;
                 for (unsigned i = 0; i < kImageTextCount; ++i)
                     if (mask & (1u << i)) in.Text(&(rc.after.value().*kImageTexts[i]));
                 if (mask & kMaskMembers) in.Members(&rc.after->members);

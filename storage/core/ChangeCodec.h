@@ -34,6 +34,14 @@ enum class DecodeStatus : uint8_t {
 };
 
 std::vector<uint8_t> EncodeChange(const BookChange& change);
+// The stored form of the change's reverse (MakeReverse) under the given
+// header, made straight from the change: an undo of a large change copies
+// none of its records. stored: the change's own stored form (its serial
+// may differ), or null; from it a record with one side is copied as it is
+// but for its flags, and only altered records are written again. Bytes that
+// are not the change's are not used.
+std::vector<uint8_t> EncodeReverse(const ChangeHeader& header, const BookChange& change,
+                                   const uint8_t* stored = nullptr, size_t storedSize = 0);
 
 // Where a change's serial lies in its stored form. The serial must be
 // unique in a book, and two editors may make changes at once: whoever
@@ -44,6 +52,8 @@ std::vector<uint8_t> EncodeChange(const BookChange& change);
 constexpr size_t kSerialOffset = 10;
 // False (and nothing changed) when the bytes are too short to be a change.
 bool StampSerial(std::vector<uint8_t>* bytes, uint32_t serial);
+// Whether two stored forms are the same change but for their serials.
+bool SameButSerial(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 
 // Anything may come in: every length and count is checked against the bytes
 // there are and the book's limits before it is used, and a change that

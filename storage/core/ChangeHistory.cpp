@@ -26,23 +26,55 @@ void ChangeHistory::Push(Entry entry) {
     m_entries.push_back(std::move(entry));
 }
 
+namespace {
+
+// A change breaking the rules would read back as damaged; it is kept like
+// one too large, without its records (and *header says it is not
+// undoable), so the book never holds a record it cannot read.
+std::vector<uint8_t> Kept(std::vector<uint8_t> bytes, bool wellFormed, ChangeHeader* header, size_t mostBytes) {
+    if (bytes.size() <= mostBytes && wellFormed) return bytes;
+    BookChange listed;
+    header->undoable = false;
+    listed.header = *header;
+    return EncodeChange(listed);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ChangeHistory::StoredForm(const BookChange& change, size_t mostBytes, bool* whole) {
+    ChangeHeader header = change.header;
+    std::vector<uint8_t> bytes = Kept(EncodeChange(change), IsWellFormed(change), &header, mostBytes);
+    if (whole) *whole = header.undoable == change.header.undoable;
+    return bytes;
+}
+
+std::vector<uint8_t> ChangeHistory::StoredReverse(const BookChange& reverted, ChangeProgram program,
+                                                  std::u16string user, int64_t time,
+                                                  const std::vector<uint8_t>* stored, size_t mostBytes) {
+    ChangeHeader header = ReverseHeader(reverted.header, program, std::move(user), time);
+    // The records' rules hold both ways round; the reverse names what it
+    // reverts.
+    const bool wellFormed = header.reverts != 0 && IsWellFormed(reverted);
+    std::vector<uint8_t> bytes = stored ? EncodeReverse(header, reverted, stored->data(), stored->size())
+                                        : EncodeReverse(header, reverted);
+    return Kept(std::move(bytes), wellFormed, &header, mostBytes);
+}
+
+const std::vector<uint8_t>* ChangeHistory::StoredBytes(uint32_t serial) const {
+    for (const Entry& e : m_entries)
+        if (e.available && e.header.serial == serial) return &e.bytes;
+    return nullptr;
+}
+
 ChangeHistory::Appended ChangeHistory::Append(BookChange change) {
     change.header.serial = m_nextSerial;
-    std::vector<uint8_t> bytes = EncodeChange(change);
-    // A change breaking the rules would read back as damaged; it is listed
-    // like one too large, so the book never holds a record it cannot read.
-    if (bytes.size() > m_mostBytes || !IsWellFormed(change)) {
-        change.records.clear();
-        change.header.undoable = false;
-        bytes = EncodeChange(change);
-    }
-    Appended result;
-    result.serial = change.header.serial;
-    result.bytes = bytes;
     Entry entry;
     entry.available = true;
-    entry.header = std::move(change.header);
-    entry.bytes = std::move(bytes);
+    entry.header = change.header;
+    entry.bytes = Kept(EncodeChange(change), IsWellFormed(change), &entry.header, m_mostBytes);
+    Appended result;
+    result.serial = entry.header.serial;
+    result.bytes = entry.bytes;
     Push(std::move(entry));
     result.trimmed = Trim();
     return result;

@@ -59,6 +59,19 @@ public:
     // change too large for the limit, or breaking the rules of IsWellFormed,
     // is kept without its records, not undoable.
     Appended Append(BookChange change);
+    // The bytes to store for a change as Append makes them, and for the
+    // reverse of a kept change (MakeReverse) without copying its records;
+    // the serial stays the header's (the engine gives the book's next one
+    // at the commit).
+    // whole: false when the change is kept without its records.
+    static std::vector<uint8_t> StoredForm(const BookChange& change, size_t mostBytes = kMostBytes,
+                                           bool* whole = nullptr);
+    // stored: the bytes the reverted change was read from, or null.
+    static std::vector<uint8_t> StoredReverse(const BookChange& reverted, ChangeProgram program, std::u16string user,
+                                              int64_t time, const std::vector<uint8_t>* stored = nullptr,
+                                              size_t mostBytes = kMostBytes);
+    // The stored bytes of the change of that serial, or null.
+    const std::vector<uint8_t>* StoredBytes(uint32_t serial) const;
 
     const std::deque<Entry>& Entries() const { return m_entries; }  // oldest first
     size_t StoredBytes() const { return m_bytes; }

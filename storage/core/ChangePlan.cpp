@@ -152,6 +152,7 @@ ChangePlan Plan(const BookChange& change, bool undo, const std::vector<RecordIma
     // Memberships leave before records go, records come before the
     // memberships that name them.
     std::vector<BookOperation>& ops = plan.operations;
+    ops.reserve(change.records.size());
     std::vector<std::pair<uint16_t, std::vector<uint16_t>>> appends;
     for (const RecordChange& rc : change.records) {
         const auto& a = from(rc);
