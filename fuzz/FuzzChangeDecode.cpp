@@ -105,6 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         BookChange back;
         Check(DecodeChange(again.data(), again.size(), &back) == DecodeStatus::Ok);
         Check(back == change);
+        // An undo writes the reverse from the bytes the change was read from
+        // (copying their records, which may be written in a longer form than
+        // the program writes them): it reads back as the reverse.
+        // A stored change has a serial, which its reverse names.
+        BookChange stored = change;
+        if (stored.header.serial == 0) stored.header.serial = 1;
+        const BookChange reverse = MakeReverse(stored, ChangeProgram::Editor, u"fuzz", 1);
+        const std::vector<uint8_t> reversed = EncodeReverse(reverse.header, stored, bytes.data(), bytes.size());
+        BookChange reread;
+        Check(DecodeChange(reversed.data(), reversed.size(), &reread) == DecodeStatus::Ok);
+        Check(reread == reverse);
         CheckUndo(change);
     }
 

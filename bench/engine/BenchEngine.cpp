@@ -20,6 +20,11 @@
 //              of 500, a batch of 250 and 250 single adds, opened; the
 //              records lost per flip, median and worst (and worst outside the
 //              header area, the first 1024 bytes)
+//   undo_import_1000  undo an import of 1000 contacts through the book
+//              service, beside one durable add: with the service that made
+//              the import (the editor's Ctrl+Z) and after a fresh open of the
+//              book (nvpb undo); and the file's size after 1000 single adds
+//              through the service, each with its history entry
 // Every figure prints its median, its sample count and its spread.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -264,8 +269,10 @@ std::u16string U16Path(const std::string& path) {
 }
 
 // An import of 1000 contacts through the service, then its undo: one read
-// of the history, one plan, one batch of 1000 removals with one flush.
-double ServiceUndoImport(const std::string& path, const std::vector<Person>& people) {
+// of the history, one plan, one batch of 1000 removals with one flush. The
+// editor undoes with the service that made the change (Ctrl+Z); nvpb opens
+// the book afresh (reopen), so the change is read back from the book.
+double ServiceUndoImport(const std::string& path, const std::vector<Person>& people, bool reopen = false) {
     unlink(path.c_str());
     storagecore::BookService book(storagecore::LinkedEngine());
     if (book.Create(U16Path(path), true) != 0) Die("create failed");
@@ -275,6 +282,10 @@ double ServiceUndoImport(const std::string& path, const std::vector<Person>& peo
         if (book.Add(RecordOf(p), nullptr) != 0) Die("import add failed");
     if (book.CommitBatch() != 0) Die("import commit failed");
     book.EndBatch();
+    if (reopen) {
+        book.Close();
+        if (book.Open(U16Path(path), false) != 0) Die("open failed");
+    }
     storagecore::UndoOutcome outcome;
     auto t0 = Clock::now();
     if (book.Undo(0, false, &outcome) != 0) Die("undo failed");
@@ -575,7 +586,8 @@ int main(int argc, char** argv) {
     // The undo alone, many times, for a profiler.
     if (argc == 2 && std::string(argv[1]) == "--undo") {
         Samples undo;
-        for (int run = 0; run < 201; ++run) undo.Add(ServiceUndoImport(ours, people));
+        const bool reopen = std::getenv("NV_BENCH_REOPEN") != nullptr;
+        for (int run = 0; run < 201; ++run) undo.Add(ServiceUndoImport(ours, people, reopen));
         PrintOne("undo_import_1000", undo);
         return 0;
     }
@@ -699,13 +711,17 @@ int main(int argc, char** argv) {
 
     // Last, so that the figures above read the same book as before.
     // Undoing a 1000-contact import beside one durable add: one flush too.
-    Samples undoImport, addOneAgain;
+    Samples undoImport, undoReopened, addOneAgain;
     for (int run = 0; run < 11; ++run) {
         addOneAgain.Add(OurAddOne(ours, people[0]));
         undoImport.Add(ServiceUndoImport(ours, people));
+        undoReopened.Add(ServiceUndoImport(ours, people, true));
     }
     PrintOne("undo_import_1000", undoImport);
     std::printf("engine.undo_import_1000 ratio: %.2f\n", undoImport.Median() / addOneAgain.Median());
+    PrintOne("undo_import_1000 after a fresh open", undoReopened);
+    std::printf("engine.undo_import_1000 ratio after a fresh open: %.2f\n",
+                undoReopened.Median() / addOneAgain.Median());
     long long added = 0, compacted = 0;
     OurAdd(ours, people);
     struct stat bare;

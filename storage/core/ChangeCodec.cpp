@@ -290,8 +290,8 @@ std::vector<uint8_t> EncodeReverse(const ChangeHeader& header, const BookChange&
                              bool(flags & kRecordAfter) == rc.after.has_value();
         if (!matches) return Encode(header, change.records, true);
         if (both) {
-            const uint8_t mask = in.Byte();
             in.SkipImage(group);
+            const uint8_t mask = in.Byte();
             for (unsigned i = 0; i < kImageTextCount; ++i)
                 if (mask & (1u << i)) in.SkipText();
             if (mask & kMaskMembers) in.SkipMembers();

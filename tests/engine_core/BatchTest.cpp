@@ -239,5 +239,43 @@ TEST(Batch, RemovalsInAnyOrderFindTheirRecordAndLeaveTheBatchsGroups) {
     EXPECT_EQ(Dump(*b.book), DumpImage(b.io.Cached()));
 }
 
+// Removals leave their places to be closed up later: every other change of
+// the batch, and its commit, must see the book without them (room in a full
+// book, names free again, names still taken), also when the batch is made
+// again on a book another editor changed.
+TEST(Batch, ChangesAfterRemovalsSeeTheBookWithoutTheRemovedRecords) {
+    MemBook b;
+    std::vector<uint16_t> e;
+    for (int i = 0; i < 1000; ++i) e.push_back(b.Add(Entry(Numbered(u"E", i), u"1")));
+    BookStore second(b.io, Codec(), false);
+    BookPtr secondBook;
+    ASSERT_EQ(Status::Ok, second.Load(&secondBook));
+    BookStore::Batch batch;
+    ASSERT_EQ(Status::Ok, b.store.BeginBatch(&b.book, &batch));
+    // Names compared before the removals and after them.
+    EXPECT_EQ(Status::Ok, b.store.BatchModify(batch, e[10], Entry(u"E10 b", u"1")));
+    for (int i : {1, 2, 3, 4}) ASSERT_EQ(Status::Ok, b.store.BatchRemove(batch, e[i])) << "E" << i;
+    uint16_t id = 0;
+    EXPECT_EQ(Status::NameExists, b.store.BatchAdd(batch, Entry(u"E5", u"1"), &id));
+    EXPECT_EQ(Status::Ok, b.store.BatchAdd(batch, Entry(u"E2", u"1"), &id)) << "a removed name is free";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Status::Ok, b.store.BatchAdd(batch, Entry(Numbered(u"N", i), u"1"), &id));
+    EXPECT_EQ(Status::Full, b.store.BatchAdd(batch, Entry(u"N3", u"1"), &id));
+    EXPECT_EQ(Status::NameExists, b.store.BatchModify(batch, e[10], Entry(u"E11", u"1")));
+    ASSERT_EQ(Status::Ok, second.Remove(&secondBook, e[20]));
+    ASSERT_EQ(Status::Ok, b.store.CommitBatch(&b.book, batch));
+
+    BookPtr fresh;
+    ASSERT_EQ(Status::Ok, second.Load(&fresh));
+    EXPECT_EQ(Dump(*b.book), Dump(*fresh));
+    EXPECT_EQ(999u, fresh->records.size());
+    for (int i : {1, 3, 4, 20}) EXPECT_EQ(nullptr, fresh->Find(e[i])) << "E" << i;
+    std::set<std::u16string> names;
+    for (const auto& r : fresh->records) names.insert(std::u16string(r->Text(pbcore::kName)));
+    for (const char16_t* name : {u"E2", u"N0", u"N1", u"N2", u"E10 b"}) EXPECT_EQ(1u, names.count(name));
+    EXPECT_EQ(0u, names.count(u"N3"));
+    ExpectSound(*fresh);
+    EXPECT_EQ(Dump(*b.book), DumpImage(b.io.Cached()));
+}
+
 }  // namespace
 }  // namespace coretest

@@ -212,6 +212,31 @@ TEST_F(BookHistoryTest, AnImportByAnotherProgramIsUndoneAfterCompaction) {
     EXPECT_EQ("Kept/9 ", State(*editor));
 }
 
+// An editor keeps the change it made last, for a quick undo of it; when
+// another editor has changed the book since, its undo takes the book's
+// newest change all the same.
+TEST_F(BookHistoryTest, AnEditorsUndoTakesTheBooksNewestChangeNotItsOwnLast) {
+    auto anna = Editor();
+    auto bo = Editor(ChangeProgram::CommandLine, "bo");
+    ASSERT_EQ(0, anna->Add(Entry(u"Dora", u"4"), nullptr));
+    UndoOutcome outcome;
+    ASSERT_EQ(0, bo->Undo(0, false, &outcome));
+    ASSERT_EQ(0, bo->Add(Entry(u"Eve", u"5"), nullptr));
+    ASSERT_EQ(0, anna->Undo(0, false, &outcome));
+    EXPECT_EQ(u"Eve", outcome.change.header.summary.name);
+    EXPECT_EQ("", State(*anna));
+    // And the quick way gives what the book's bytes give.
+    ASSERT_EQ(0, anna->Add(Entry(u"Finn", u"6"), nullptr));
+    ASSERT_EQ(0, anna->Undo(0, false, &outcome));
+    EXPECT_EQ(u"Finn", outcome.change.header.summary.name);
+    EXPECT_EQ(ChangeKind::NewEntry, outcome.change.header.kind);
+    ASSERT_EQ(1u, outcome.change.records.size());
+    EXPECT_EQ(u"Finn", outcome.change.records[0].after->name);
+    EXPECT_EQ("", State(*anna));
+    ASSERT_EQ(0, bo->Redo(false, &outcome));
+    EXPECT_EQ("Finn/6 ", State(*bo));
+}
+
 TEST_F(BookHistoryTest, ADamagedHistoryOpensTheBookAndRefusesUndo) {
     {
         auto book = Editor();

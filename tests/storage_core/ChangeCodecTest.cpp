@@ -81,6 +81,43 @@ TEST(ChangeCodecTest, TheSerialIsStampedIntoTheStoredForm) {
     EXPECT_EQ(std::vector<uint8_t>(29, 0), tiny);
 }
 
+// An undo writes the reverse of the change it reverts from the bytes that
+// change was read from: the result is the reverse's own stored form,
+// whichever serial the bytes carry, and bytes of another change (or none,
+// or damaged ones) are not taken for it.
+TEST(ChangeCodecTest, TheReverseIsWrittenFromTheStoredChangeAsFromItsRecords) {
+    const BookChange change = RichChange();
+    const BookChange reverse = MakeReverse(change, ChangeProgram::Editor, u"Åsa", 1700000000);
+    const std::vector<uint8_t> expected = EncodeChange(reverse);
+    // The same shape but for the id of its first record.
+    BookChange other = change;
+    ASSERT_TRUE(other.records[0].before && !other.records[0].after);
+    other.records[0].before->id = 8;
+    ASSERT_TRUE(IsWellFormed(other));
+    std::vector<uint8_t> damaged = EncodeChange(change);
+    damaged[damaged.size() / 2] ^= 1;
+    std::vector<uint8_t> restamped = EncodeChange(change);
+    ASSERT_TRUE(StampSerial(&restamped, 12));
+    const struct {
+        const char* what;
+        std::vector<uint8_t> stored;
+    } cases[] = {
+        {"its own bytes", EncodeChange(change)},
+        {"its bytes under another serial", restamped},
+        {"another change's bytes", EncodeChange(other)},
+        {"damaged bytes", damaged},
+        {"no bytes", {}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes =
+            EncodeReverse(reverse.header, change, c.stored.empty() ? nullptr : c.stored.data(), c.stored.size());
+        EXPECT_EQ(expected, bytes) << c.what;
+        BookChange back;
+        ASSERT_EQ(DecodeStatus::Ok, DecodeChange(bytes.data(), bytes.size(), &back)) << c.what;
+        EXPECT_TRUE(reverse == back) << c.what;
+    }
+}
+
 // Any flipped bit, any cut and anything appended is found, and the reader
 // returns nothing of it.
 TEST(ChangeCodecTest, EveryDamageIsFound) {
