@@ -20,6 +20,9 @@
 //              of 500, a batch of 250 and 250 single adds, opened; the
 //              records lost per flip, median and worst (and worst outside the
 //              header area, the first 1024 bytes)
+//   service_add_one  one add through the book service into a book of 999,
+//              as the editor adds (with its history entry), beside one
+//              durable add of the engine
 //   undo_import_1000  undo an import of 1000 contacts through the book
 //              service, beside one durable add: with the service that made
 //              the import (the editor's Ctrl+Z) and after a fresh open of the
@@ -294,6 +297,29 @@ double ServiceUndoImport(const std::string& path, const std::vector<Person>& peo
     book.Find(true, [&](const storagecore::BookRecord&) { return ++left, true; });
     if (left != 0) Die("undo left records");
     return ms;
+}
+
+// One add (and its removal, untimed) through the service into a book of
+// 999, as the editor adds an entry: the engine's add with its history entry,
+// and the records the change reads as it begins.
+Samples ServiceAddOne(const std::string& path, const std::vector<Person>& people, int runs) {
+    unlink(path.c_str());
+    storagecore::BookService book(storagecore::LinkedEngine());
+    if (book.Create(U16Path(path), true) != 0) Die("create failed");
+    if (book.BeginBatch() != 0) Die("begin failed");
+    for (size_t i = 1; i < people.size(); ++i)
+        if (book.Add(RecordOf(people[i]), nullptr) != 0) Die("import add failed");
+    if (book.CommitBatch() != 0) Die("import commit failed");
+    book.EndBatch();
+    Samples add;
+    for (int run = 0; run < runs; ++run) {
+        int id = 0;
+        auto t0 = Clock::now();
+        if (book.Add(RecordOf(people[0]), &id) != 0) Die("add failed");
+        add.Add(Ms(Clock::now() - t0));
+        if (book.Remove(id) != 0) Die("remove failed");
+    }
+    return add;
 }
 
 // The file after 1000 single adds through the service (each with its
@@ -712,7 +738,7 @@ int main(int argc, char** argv) {
     // Last, so that the figures above read the same book as before.
     // Undoing a 1000-contact import beside one durable add: one flush too.
     Samples undoImport, undoReopened, addOneAgain;
-    for (int run = 0; run < 11; ++run) {
+    for (int run = 0; run < 21; ++run) {
         addOneAgain.Add(OurAddOne(ours, people[0]));
         undoImport.Add(ServiceUndoImport(ours, people));
         undoReopened.Add(ServiceUndoImport(ours, people, true));
@@ -722,6 +748,10 @@ int main(int argc, char** argv) {
     PrintOne("undo_import_1000 after a fresh open", undoReopened);
     std::printf("engine.undo_import_1000 ratio after a fresh open: %.2f\n",
                 undoReopened.Median() / addOneAgain.Median());
+    // The editor's add, beside the engine's own durable add.
+    Samples serviceAdd = ServiceAddOne(ours, people, 51);
+    PrintOne("service_add_one", serviceAdd);
+    std::printf("engine.service_add_one ratio to one engine add: %.2f\n", serviceAdd.Median() / addOneAgain.Median());
     long long added = 0, compacted = 0;
     OurAdd(ours, people);
     struct stat bare;

@@ -3,6 +3,8 @@
 // or a redo is such a batch too. Only books of the current format keep a
 // history (the narrow set's books are converted before they are edited).
 #include <algorithm>
+#include <bitset>
+#include <memory>
 #include <ctime>
 #include <new>
 
@@ -58,6 +60,31 @@ void PutImage(const RecordImage& image, WPBE* e) {
     PutText(image.fax, e->fax, PB_FAX_UNITS);
     for (unsigned f = 0; f < 5; ++f)
         if (e->fields && e->fields[f]) PutText(image.*kImageTexts[2 + f], e->fields[f], PB_FIELD_UNITS);
+}
+
+using Ids = std::bitset<0x10000>;
+
+// The records a change's calls can alter, as the batch found them: those a
+// call names (a group and its member alike) and, when one removes a record,
+// every group (an entry leaves them all). The others are the same before
+// and after it, so the change is made from these alone, not from the whole
+// book. *ids: the ids of the records taken.
+std::vector<RecordImage> Touched(const std::vector<RecordImage>& before, const std::vector<BookOperation>& ops,
+                                 Ids* ids) {
+    Ids named;
+    bool removes = false;
+    for (const BookOperation& op : ops) {
+        named.set(op.id);
+        named.set(op.member);
+        removes = removes || op.kind == OperationKind::Remove;
+    }
+    std::vector<RecordImage> touched;
+    for (const RecordImage& r : before)
+        if (named.test(r.id) || (removes && r.isGroup)) {
+            touched.push_back(r);
+            ids->set(r.id);
+        }
+    return touched;
 }
 
 }  // namespace
@@ -198,9 +225,11 @@ int BookService::CommitChange() {
     OpenChange& change = *m_change;
     const int64_t now = (m_clock ? m_clock : SystemClock)();
     for (int attempt = 0;; ++attempt) {
-        std::vector<RecordImage> after = change.before;
+        auto touchedIds = std::make_unique<Ids>();
+        const std::vector<RecordImage> touched = Touched(change.before, change.operations, touchedIds.get());
+        std::vector<RecordImage> after = touched;
         ApplyOperations(change.operations, &after);
-        BookChange made = MakeChange(change.kind, m_program, m_user, now, change.before, after);
+        BookChange made = MakeChange(change.kind, m_program, m_user, now, touched, after);
         int status = 0;
         std::vector<uint8_t> bytes;
         bool whole = false;
@@ -209,10 +238,18 @@ int BookService::CommitChange() {
             m_engine.history->PbBatchSetHistory(m_batch, bytes.data(), static_cast<uint32_t>(bytes.size()), &status);
             if (status != 0) return status;
         }
+        // Room for what the commit leaves, taken before it: once it is made
+        // nothing may fail.
+        change.before.reserve(change.before.size() + after.size());
         m_engine.batch->WPbCommitBatch(&m_wideHeader, m_batch, &status);
         if (status != PB_STATUS_CHANGED || attempt + 1 >= kCommitAttempts) {
             if (status == 0) {
-                change.before = std::move(after);
+                // The book as the change left it, for the batch's next calls.
+                auto& book = change.before;
+                book.erase(std::remove_if(book.begin(), book.end(),
+                                          [&](const RecordImage& r) { return touchedIds->test(r.id); }),
+                           book.end());
+                for (RecordImage& r : after) book.push_back(std::move(r));
                 change.operations.clear();
                 // Committed: a failing allocation only leaves nothing kept.
                 m_lastMade.reset();

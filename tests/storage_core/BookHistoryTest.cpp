@@ -212,6 +212,28 @@ TEST_F(BookHistoryTest, AnImportByAnotherProgramIsUndoneAfterCompaction) {
     EXPECT_EQ("Kept/9 ", State(*editor));
 }
 
+// A deleted entry leaves its groups in the same change, and its undo puts
+// it back into them, also into a group the change made no call on.
+TEST_F(BookHistoryTest, DeletingAnEntryKeepsTheGroupsItLeftForTheUndo) {
+    auto book = Editor();
+    int anna = 0, bo = 0, team = 0, sales = 0;
+    ASSERT_EQ(0, book->Add(Entry(u"Anna", u"1"), &anna));
+    ASSERT_EQ(0, book->Add(Entry(u"Bo", u"2"), &bo));
+    ASSERT_EQ(0, book->Add(Group(u"Team"), &team));
+    ASSERT_EQ(0, book->Add(Group(u"Sales"), &sales));
+    for (int member : {anna, bo}) ASSERT_EQ(0, book->AddToGroup(team, member));
+    ASSERT_EQ(0, book->AddToGroup(sales, anna));
+    const std::string before = State(*book);
+    ASSERT_EQ(0, book->Remove(anna));
+    EXPECT_EQ("Bo/2 Team/:" + std::to_string(bo) + " Sales/ ", State(*book));
+    UndoOutcome outcome;
+    ASSERT_EQ(0, book->Undo(0, false, &outcome));
+    EXPECT_EQ(3u, outcome.change.records.size()) << "the entry and both groups";
+    // Restored records come last in the book's order.
+    EXPECT_EQ("Bo/2 Team/:1:2 Sales/:1 Anna/1 ", State(*Editor()));
+    EXPECT_EQ("Anna/1 Bo/2 Team/:1:2 Sales/:1 ", before);
+}
+
 // An editor keeps the change it made last, for a quick undo of it; when
 // another editor has changed the book since, its undo takes the book's
 // newest change all the same.
