@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Crc32c.h"
+#include "FileIo.h"
 
 namespace pbcore {
 namespace {
@@ -920,6 +921,22 @@ uint64_t HighestGeneration(const uint8_t* data, size_t len, uint64_t base) {
     for (size_t from = 0; FindFrame(data, len, base, from, 0, &at, &h); from = at + 1)
         highest = std::max(highest, h.generation);
     return highest;
+}
+
+bool HighestGenerationInFile(FileIo& io, uint64_t from, uint64_t end, uint64_t* highest, size_t piece) {
+    // The pieces overlap by a frame header less a byte, so a header across
+    // two of them is found whole in the second.
+    piece = std::max(piece, size_t{kFrameHeaderSize});
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[piece]);
+    *highest = 0;
+    for (uint64_t at = from; at < end && end - at >= kFrameHeaderSize; at += piece - kFrameHeaderSize + 1) {
+        const size_t want = size_t(std::min<uint64_t>(piece, end - at));
+        size_t got = 0;
+        if (!io.Read(at, buffer.get(), want, &got)) return false;
+        *highest = std::max(*highest, HighestGeneration(buffer.get(), got, at));
+        if (got < want) break;
+    }
+    return true;
 }
 
 bool LaterFrameVerifies(const uint8_t* data, size_t len, uint64_t base, size_t from, uint64_t generation,

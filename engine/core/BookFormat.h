@@ -285,6 +285,11 @@ bool ContinuesChainV2(const uint8_t* header, size_t len, uint64_t position, uint
 // The highest generation of any frame header in the bytes that verifies at
 // its offset, taken in or not.
 uint64_t HighestGeneration(const uint8_t* data, size_t len, uint64_t base);
+class FileIo;
+// The same over the file's bytes from `from` to `end`, read in pieces of
+// `piece` bytes into one buffer rather than all at once. False when a read
+// fails.
+bool HighestGenerationInFile(FileIo& io, uint64_t from, uint64_t end, uint64_t* highest, size_t piece = 64 * 1024);
 // True when the first frame header from `from` on that verifies at its
 // offset with a generation past `generation` names `crc` as the frame before
 // it: proof that the frame of that checksum was committed, so what fails in

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "Crc32c.h"
@@ -436,12 +437,9 @@ Status BookStore::Commit(const Book& cur, const Change& ch, BookPtr* book, bool 
         // version) must never read as its later changes: its generation
         // passes every frame in the file.
         {
-            std::vector<uint8_t> area(size_t(std::min(fileSize_, kDataStart + kMaxLogBytes) > kDataStart
-                                                 ? std::min(fileSize_, kDataStart + kMaxLogBytes) - kDataStart
-                                                 : 0));
-            size_t got = 0;
-            if (!area.empty() && !io_.Read(kDataStart, area.data(), area.size(), &got)) return Status::ReadFault;
-            uint64_t highest = HighestGeneration(area.data(), got, kDataStart);
+            uint64_t highest = 0;
+            if (!HighestGenerationInFile(io_, kDataStart, std::min(fileSize_, kDataStart + kMaxLogBytes), &highest))
+                return Status::ReadFault;
             if (highest >= gen) gen = highest + 1;
         }
         w.Begin(kFrameSnapshot, gen, 0, ch.nextId, pos);

@@ -106,6 +106,25 @@ TEST(Store, AChangeNeverTakesInWhatLiesBehindIt) {
     }
 }
 
+// A compaction looks through the whole file for the highest generation of
+// any frame, a piece at a time: every frame is found, also one whose header
+// lies across two pieces or far behind the first.
+TEST(Store, TheHighestGenerationIsFoundPieceByPiece) {
+    MemBook b;
+    for (int i = 0; i < 60; ++i)
+        b.Add(Entry(u"Entry " + std::u16string(1, char16_t(u'A' + i % 26)) + char16_t(u'a' + i / 26), u"1"));
+    const std::vector<uint8_t>& file = b.io.Cached();
+    ASSERT_GT(file.size(), 8000u);
+    const uint64_t whole = pbcore::HighestGeneration(file.data() + pbcore::kDataStart,
+                                                     file.size() - pbcore::kDataStart, pbcore::kDataStart);
+    ASSERT_GE(whole, 60u);
+    for (size_t piece : {size_t{1}, size_t{33}, size_t{97}, size_t{256}, size_t{4096}, size_t{1} << 16}) {
+        uint64_t highest = 0;
+        ASSERT_TRUE(pbcore::HighestGenerationInFile(b.io, pbcore::kDataStart, file.size(), &highest, piece));
+        EXPECT_EQ(whole, highest) << "pieces of " << piece;
+    }
+}
+
 TEST(Store, ReadOnlyAndLockedBooksRefuseChangesWithoutWriting) {
     MemBook b;
     uint16_t anna = b.Add(Entry(u"Anna", u"1"));
