@@ -154,7 +154,14 @@ void CPhoneBookDlg::RebuildMenu() {
 
     // Every refill of the list changes the selection twice; the menu bar is
     // built and drawn again only when one of its items would change.
-    MenuState state = {menu, std::min(selected, 2), open, free, m_editable, exportable, helpReady};
+    MenuState state;
+    state.menu = menu;
+    state.selected = std::min(selected, 2);
+    state.open = open;
+    state.free = free;
+    state.editable = m_editable;
+    state.exportable = exportable;
+    state.helpReady = helpReady;
     if (open && m_editable) {
         state.undo = UndoItemText(m_phonebook->GetDatabase(), false, &state.undoSerial);
         state.redo = UndoItemText(m_phonebook->GetDatabase(), true, &state.redoSerial);
