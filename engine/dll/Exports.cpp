@@ -467,8 +467,19 @@ int BeginBatch(typename S::Header* h, PbBatch* out, int* status) {
     return Report(status, Status::Ok);
 }
 
-template <class S>
-int BatchAddEntry(typename S::Header* h, PbBatch batch, typename S::Entry* e, int* status) {
+// A batch change that reads no file: only the codec is used.
+template <class Fn>
+int OnBatch(PbBatch batch, int* status, Fn fn) {
+    std::lock_guard<std::mutex> lock(BatchMutex());
+    PbBatchState* state = BatchOf<WideSet>(batch, nullptr);
+    if (state == nullptr) return Report(status, Status::InvalidArgument);
+    auto io = host::FileIoOf(state->file);
+    BookStore store(io, SystemAnsiCodec(), false);
+    return Report(status, fn(store, state->batch));
+}
+
+template <class S, class Fn>
+int OnBatchWithEntry(typename S::Header* h, PbBatch batch, typename S::Entry* e, int* status, Fn fn) {
     if (e == nullptr) return Report(status, Status::InvalidArgument);
     Status s = CheckHeader<S>(h, true);
     if (s != Status::Ok) return Report(status, s);
@@ -477,24 +488,26 @@ int BatchAddEntry(typename S::Header* h, PbBatch batch, typename S::Entry* e, in
     if (state == nullptr) return Report(status, Status::InvalidArgument);
     auto io = host::FileIoOf(h->hFile);
     BookStore store(io, SystemAnsiCodec(), false);
-    uint16_t id = 0;
-    s = store.BatchAdd(state->batch, ReadEntry<S>(h, e), &id);
-    if (s == Status::Ok) {
-        e->id = id;
-        e->memberCount = 0;
-    }
-    return Report(status, s);
+    return Report(status, fn(store, state->batch, ReadEntry<S>(h, e)));
+}
+
+template <class S>
+int BatchAddEntry(typename S::Header* h, PbBatch batch, typename S::Entry* e, int* status) {
+    return OnBatchWithEntry<S>(h, batch, e, status, [e](BookStore& store, BookStore::Batch& b, Record rec) {
+        uint16_t id = 0;
+        Status s = store.BatchAdd(b, std::move(rec), &id);
+        if (s == Status::Ok) {
+            e->id = id;
+            e->memberCount = 0;
+        }
+        return s;
+    });
 }
 
 int BatchAddToGroup(PbBatch batch, int group, int member, int* status) {
-    std::lock_guard<std::mutex> lock(BatchMutex());
-    PbBatchState* state = BatchOf<WideSet>(batch, nullptr);
-    if (state == nullptr) return Report(status, Status::InvalidArgument);
-    // Only the codec is used: a membership reads and writes no file.
-    auto io = host::FileIoOf(state->file);
-    BookStore store(io, SystemAnsiCodec(), false);
-    return Report(status,
-                  store.BatchAddMember(state->batch, static_cast<uint16_t>(group), static_cast<uint16_t>(member)));
+    return OnBatch(batch, status, [&](BookStore& store, BookStore::Batch& b) {
+        return store.BatchAddMember(b, static_cast<uint16_t>(group), static_cast<uint16_t>(member));
+    });
 }
 
 template <class S>
@@ -580,29 +593,6 @@ int BatchSetHistory(PbBatch batch, const void* bytes, uint32_t size, int* status
     return Report(status, Status::Ok);
 }
 
-// A batch change that reads no file: only the codec is used.
-template <class Fn>
-int OnBatch(PbBatch batch, int* status, Fn fn) {
-    std::lock_guard<std::mutex> lock(BatchMutex());
-    PbBatchState* state = BatchOf<WideSet>(batch, nullptr);
-    if (state == nullptr) return Report(status, Status::InvalidArgument);
-    auto io = host::FileIoOf(state->file);
-    BookStore store(io, SystemAnsiCodec(), false);
-    return Report(status, fn(store, state->batch));
-}
-
-template <class S, class Fn>
-int OnBatchWithEntry(typename S::Header* h, PbBatch batch, typename S::Entry* e, int* status, Fn fn) {
-    if (e == nullptr) return Report(status, Status::InvalidArgument);
-    Status s = CheckHeader<S>(h, true);
-    if (s != Status::Ok) return Report(status, s);
-    std::lock_guard<std::mutex> lock(BatchMutex());
-    PbBatchState* state = BatchOf<S>(batch, h);
-    if (state == nullptr) return Report(status, Status::InvalidArgument);
-    auto io = host::FileIoOf(h->hFile);
-    BookStore store(io, SystemAnsiCodec(), false);
-    return Report(status, fn(store, state->batch, ReadEntry<S>(h, e)));
-}
 
 
 int EndBatch(PbBatch batch) {

@@ -64,9 +64,7 @@ public:
         for (ImageTextMember text : kImageTexts) Text(r.*text);
         if (r.isGroup) Members(r.members);
     }
-    void Record(uint16_t id, const std::optional<RecordImage>* beforeSide, const std::optional<RecordImage>* afterSide) {
-        const std::optional<RecordImage>& before = *beforeSide;
-        const std::optional<RecordImage>& after = *afterSide;
+    void Record(uint16_t id, const std::optional<RecordImage>& before, const std::optional<RecordImage>& after) {
         const RecordImage& any = before ? *before : *after;
         Fixed(id, 2);
         Byte((before ? kRecordBefore : 0) | (after ? kRecordAfter : 0) | (any.isGroup ? kRecordGroup : 0));
@@ -251,9 +249,9 @@ std::vector<uint8_t> Encode(const ChangeHeader& h, const std::vector<RecordChang
     out.Varint(records.size());
     for (const RecordChange& rc : records) {
         if (swapped)
-            out.Record(rc.Id(), &rc.after, &rc.before);
+            out.Record(rc.Id(), rc.after, rc.before);
         else
-            out.Record(rc.Id(), &rc.before, &rc.after);
+            out.Record(rc.Id(), rc.before, rc.after);
     }
     const uint32_t crc = pbcore::Crc32c(out.Out().data(), out.Out().size());
     out.Fixed(crc, 4);
@@ -287,7 +285,8 @@ std::vector<uint8_t> EncodeReverse(const ChangeHeader& header, const BookChange&
         const bool group = flags & kRecordGroup;
         const bool both = (flags & kRecordBefore) && (flags & kRecordAfter);
         const bool matches = in.Ok() && id == rc.Id() && bool(flags & kRecordBefore) == rc.before.has_value() &&
-                             bool(flags & kRecordAfter) == rc.after.has_value();
+                             bool(flags & kRecordAfter) == rc.after.has_value() &&
+                             group == (rc.before ? rc.before->isGroup : rc.after->isGroup);
         if (!matches) return Encode(header, change.records, true);
         if (both) {
             in.SkipImage(group);
@@ -296,7 +295,7 @@ std::vector<uint8_t> EncodeReverse(const ChangeHeader& header, const BookChange&
                 if (mask & (1u << i)) in.SkipText();
             if (mask & kMaskMembers) in.SkipMembers();
             if (!in.Ok()) return Encode(header, change.records, true);
-            out.Record(rc.Id(), &rc.after, &rc.before);
+            out.Record(rc.Id(), rc.after, rc.before);
             continue;
         }
         in.SkipImage(group);

@@ -38,8 +38,10 @@ std::vector<uint8_t> EncodeChange(const BookChange& change);
 // header, made straight from the change: an undo of a large change copies
 // none of its records. stored: the change's own stored form (its serial
 // may differ), or null; from it a record with one side is copied as it is
-// but for its flags, and only altered records are written again. Bytes that
-// are not the change's are not used.
+// but for its flags, and only altered records are written again. Bytes whose
+// records differ from the change's in id, sides or kind are not used; the
+// texts are not compared, so they must be the bytes the change was read
+// from.
 std::vector<uint8_t> EncodeReverse(const ChangeHeader& header, const BookChange& change,
                                    const uint8_t* stored = nullptr, size_t storedSize = 0);
 

@@ -55,8 +55,8 @@ std::vector<uint8_t> ChangeHistory::StoredReverse(const BookChange& reverted, Ch
     // The records' rules hold both ways round; the reverse names what it
     // reverts.
     const bool wellFormed = header.reverts != 0 && IsWellFormed(reverted);
-    std::vector<uint8_t> bytes = stored ? EncodeReverse(header, reverted, stored->data(), stored->size())
-                                        : EncodeReverse(header, reverted);
+    std::vector<uint8_t> bytes =
+        EncodeReverse(header, reverted, stored ? stored->data() : nullptr, stored ? stored->size() : 0);
     return Kept(std::move(bytes), wellFormed, &header, mostBytes);
 }
 
