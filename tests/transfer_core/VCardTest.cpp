@@ -96,6 +96,21 @@ TEST(VCardReader, BlockEdgesAnywhere) {
     }
 }
 
+// A break folded inside a character is joined whatever block it falls at,
+// also one after a whole character that a stray continuation byte follows.
+TEST(VCardReader, FoldsInsideCharactersAtEveryBlockEdge) {
+    const std::string_view bytes =
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Am\xcc\xa0\r\t\x83x\r\n"
+        "N:Bj\xc3\r\n \x85rk;;;;\r\nEND:VCARD\r\n";
+    const Cards whole = ReadCards(bytes);
+    ASSERT_EQ(1u, whole.cards.size());
+    for (std::size_t block = 8; block <= bytes.size(); ++block) {
+        const Cards parts = ReadCards(bytes, Encoding::Utf8, block);
+        ASSERT_EQ(1u, parts.cards.size()) << block;
+        EXPECT_EQ(Values(whole.cards[0]), Values(parts.cards[0])) << block;
+    }
+}
+
 // A BEGIN or END that does not start its line is text, also where a block
 // cuts the line just before it.
 TEST(VCardReader, OnlyWholeLinesBeginAndEndCards) {

@@ -360,8 +360,10 @@ std::size_t JoinFoldsInCharacters(unsigned char* data, std::size_t& size, bool f
         if (data[p] == '\r') ++p;
         if (p < size && data[p] == '\n') ++p;
         if (p + 1 >= size) {
-            // Not known yet whether a blank and the rest of the character follow.
-            if (!final && (p == size || data[p] == ' ' || data[p] == '\t')) return size - i;
+            // Not known yet whether a blank and the rest of the character
+            // follow: held back with the byte before the break, which the
+            // next look at it needs as this one did.
+            if (!final && (p == size || data[p] == ' ' || data[p] == '\t')) return size - (i - 1);
             break;
         }
         if ((data[p] == ' ' || data[p] == '\t') && (data[p + 1] & 0xC0) == 0x80) {
@@ -371,7 +373,8 @@ std::size_t JoinFoldsInCharacters(unsigned char* data, std::size_t& size, bool f
         }
         i = p;
     }
-    return 0;
+    // A break at the start of the next block needs the byte before it too.
+    return !final && size > 0 && data[size - 1] >= 0x80 ? 1 : 0;
 }
 
 bool VCardReader::Fill() {

@@ -37,7 +37,9 @@ Contact ParseVCard(std::u16string_view card, Decoder& qpFallback);
 // comes out whole in every version. Other folds are left to ParseVCard,
 // which knows the card's version (2.1 keeps the blank). `size` becomes the
 // bytes left; returns how many of them at the end wait for more data (with
-// `final` clear): a break that may turn out to be such a fold.
+// `final` clear): a break that may turn out to be such a fold, with the byte
+// before it, or a last byte of a character that a break in the next block
+// may follow.
 std::size_t JoinFoldsInCharacters(unsigned char* data, std::size_t& size, bool final);
 
 // Reads the cards of a file one after the other, with memory bounded by the
