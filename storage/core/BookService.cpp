@@ -518,7 +518,7 @@ int BookService::BeginBatch() {
     if (m_batch) return PB_STATUS_INVALID_ARGUMENT;
     // A batch of the program is an import: one change of the history.
     if (KeepsHistory()) {
-        int status = BeginChange(ChangeKind::Import);
+        int status = BeginChange(ChangeKind::Import, true);
         if (status == 0) m_change->fromBatch = true;
         return status;
     }

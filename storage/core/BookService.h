@@ -239,12 +239,18 @@ private:
     BookRecord Normalised(BookRecord record) const;
     // A change being made: its kind, the book's records as it began and the
     // calls made in it, in the form they can be made again on a newer book.
+    // A change of a few records reads only those, at its commit; an import,
+    // an undo and a change that removes or touches many read the whole book
+    // (wholeBook), an import and an undo as they begin.
     struct OpenChange {
         ChangeKind kind = ChangeKind::Delete;
-        std::vector<RecordImage> before;
+        std::vector<RecordImage> before;  // the whole book, or the records read so far
         std::vector<BookOperation> operations;
         bool fromBatch = false;  // begun by BeginBatch: an import
+        bool wholeBook = false;
     };
+    int BeginChange(ChangeKind kind, bool wholeBook);
+    int ReadTouched(OpenChange& change);
     int AsOneChange(ChangeKind kind, const std::function<int()>& fn);
     int RunInChange(const BookOperation& op, WPBE* entry, int* newId, bool keep = true);
     // The record as the open change leaves it so far (the book as the batch

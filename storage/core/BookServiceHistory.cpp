@@ -124,7 +124,10 @@ int BookService::StartChangeBatch(OpenChange& change) {
     m_batch = batch;
     // The records as the batch found them: the batch commits only on the
     // book as it was begun, so these are the records before the change.
-    status = ReadImages(&change.before);
+    // Read later they are the same, or the commit is refused and the change
+    // begun again.
+    change.before.clear();
+    if (change.wholeBook) status = ReadImages(&change.before);
     if (status != 0) {
         m_engine.batch->PbEndBatch(m_batch);
         m_batch = nullptr;
@@ -133,13 +136,48 @@ int BookService::StartChangeBatch(OpenChange& change) {
 }
 
 int BookService::BeginChange(ChangeKind kind) {
+    return BeginChange(kind, false);
+}
+
+int BookService::BeginChange(ChangeKind kind, bool wholeBook) {
     if (m_change || m_batch) return PB_STATUS_INVALID_ARGUMENT;
     if (!KeepsHistory()) return kNoEngine;
     auto change = std::make_unique<OpenChange>();
     change->kind = kind;
+    change->wholeBook = wholeBook;
     int status = StartChangeBatch(*change);
     if (status == 0) m_change = std::move(change);
     return status;
+}
+
+// The records the change's calls name, as the batch found them, when the
+// change has not read the whole book: each by its id, or the whole book
+// when a call removes a record (it leaves every group) or they are many.
+int BookService::ReadTouched(OpenChange& change) {
+    constexpr size_t kMostReadAlone = 16;
+    if (change.wholeBook) return 0;
+    std::vector<uint16_t> ids;
+    bool removes = false;
+    for (const BookOperation& op : change.operations) {
+        removes = removes || op.kind == OperationKind::Remove;
+        for (uint16_t id : {op.id, op.member})
+            if (id != 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+    if (removes || ids.size() > kMostReadAlone) {
+        change.wholeBook = true;
+        return ReadImages(&change.before);
+    }
+    WPBEPtr buffer(NewWPBE(m_wideHeader.userFieldCount));
+    for (uint16_t id : ids) {
+        if (std::any_of(change.before.begin(), change.before.end(), [id](const RecordImage& r) { return r.id == id; }))
+            continue;
+        ClearWPBE(buffer.get());
+        const int status = GetEntry(buffer.get(), u"", u"", id);
+        if (status == PB_STATUS_NOT_FOUND) continue;  // added by the change
+        if (status != 0) return status;
+        change.before.push_back(ImageOf(*buffer, m_wideHeader.userFieldCount));
+    }
+    return 0;
 }
 
 void BookService::EndChange() {
@@ -225,12 +263,13 @@ int BookService::CommitChange() {
     OpenChange& change = *m_change;
     const int64_t now = (m_clock ? m_clock : SystemClock)();
     for (int attempt = 0;; ++attempt) {
+        int status = ReadTouched(change);
+        if (status != 0) return status;
         auto touchedIds = std::make_unique<Ids>();
         const std::vector<RecordImage> touched = Touched(change.before, change.operations, touchedIds.get());
         std::vector<RecordImage> after = touched;
         ApplyOperations(change.operations, &after);
         BookChange made = MakeChange(change.kind, m_program, m_user, now, touched, after);
-        int status = 0;
         std::vector<uint8_t> bytes;
         bool whole = false;
         if (!made.records.empty()) {
@@ -367,6 +406,7 @@ int BookService::Undo(uint32_t serial, bool dryRun, UndoOutcome* outcome) {
         // only on that book, so the plan cannot miss a later change.
         auto open = std::make_unique<OpenChange>();
         open->kind = change.header.kind;
+        open->wholeBook = true;
         status = StartChangeBatch(*open);
         if (status != 0) return status;
         m_change = std::move(open);

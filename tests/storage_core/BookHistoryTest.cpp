@@ -234,6 +234,27 @@ TEST_F(BookHistoryTest, DeletingAnEntryKeepsTheGroupsItLeftForTheUndo) {
     EXPECT_EQ("Anna/1 Bo/2 Team/:1:2 Sales/:1 ", before);
 }
 
+// A change of a few records reads them as it commits: when another editor
+// changed one of them while the change was open, the change is made again
+// on the newer book and keeps that editor's version as what it replaced.
+TEST_F(BookHistoryTest, AChangeKeepsWhatAnotherEditorWroteMeanwhileAsItsBefore) {
+    auto anna = Editor();
+    auto bo = Editor(ChangeProgram::CommandLine, "bo");
+    int id = 0;
+    ASSERT_EQ(0, anna->Add(Entry(u"Dora", u"4"), &id));
+    ASSERT_EQ(0, anna->BeginChange(ChangeKind::EntryProperties));
+    ASSERT_EQ(0, anna->Modify(id, Entry(u"Dora", u"44")));
+    ASSERT_EQ(0, bo->Modify(id, Entry(u"Dora", u"444")));
+    ASSERT_EQ(0, anna->CommitChange());
+    anna->EndChange();
+    EXPECT_EQ("Dora/44 ", State(*bo));
+    UndoOutcome outcome;
+    ASSERT_EQ(0, bo->Undo(0, false, &outcome));
+    ASSERT_EQ(1u, outcome.change.records.size());
+    EXPECT_EQ(u"444", outcome.change.records[0].before->fax);
+    EXPECT_EQ("Dora/444 ", State(*anna));
+}
+
 // An editor keeps the change it made last, for a quick undo of it; when
 // another editor has changed the book since, its undo takes the book's
 // newest change all the same.
