@@ -69,6 +69,9 @@ struct ButtonSheet {
         if (self && message == WM_DRAWITEM) {
             auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
             const int index = static_cast<int>(wParam) - 100;
+            // Disabling a button draws it at once, before its control is
+            // kept; the repaint once the sheet is up draws it then.
+            if (index < 0 || static_cast<size_t>(index) >= self->buttons.size()) return FALSE;
             const int state = index % kStates;
             DRAWITEMSTRUCT copy = *item;
             copy.itemState &= ~(ODS_FOCUS | ODS_SELECTED);
