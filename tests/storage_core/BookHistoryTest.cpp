@@ -12,29 +12,13 @@
 #include <vector>
 
 #include "storage/core/BookService.h"
+#include "ServiceRecords.h"
 #include "storage/core/LinkedEngine.h"
 
 using namespace storagecore;
+using namespace servicetest;
 
 namespace {
-
-std::u16string U16(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
-
-BookRecord Entry(const std::u16string& name, const std::u16string& fax) {
-    BookRecord r;
-    r.values[entryrules::kName] = name;
-    r.values[entryrules::kFax] = fax;
-    return r;
-}
-
-BookRecord Group(const std::u16string& name) {
-    BookRecord r;
-    r.isGroup = true;
-    r.values[entryrules::kName] = name;
-    return r;
-}
 
 int64_t FixedClock() {
     return 1790000000;

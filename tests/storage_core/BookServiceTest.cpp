@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ServiceRecords.h"
 #include "storage/core/LinkedEngine.h"
 
 using storagecore::BookRecord;
@@ -17,27 +18,11 @@ using storagecore::BookService;
 using storagecore::EngineAccess;
 using storagecore::LinkedEngine;
 using storagecore::OpenFallback;
+using servicetest::Entry;
+using servicetest::Group;
+using servicetest::U16;
 
 namespace {
-
-std::u16string U16(const std::string& s) {
-    return std::u16string(s.begin(), s.end());
-}
-
-BookRecord Entry(const std::u16string& name, const std::u16string& fax, const std::u16string& mailbox = u"") {
-    BookRecord r;
-    r.values[entryrules::kName] = name;
-    r.values[entryrules::kFax] = fax;
-    r.values[entryrules::kMailbox] = mailbox;
-    return r;
-}
-
-BookRecord Group(const std::u16string& name) {
-    BookRecord r;
-    r.isGroup = true;
-    r.values[entryrules::kName] = name;
-    return r;
-}
 
 std::vector<std::u16string> Names(BookService& book, const std::vector<std::u16string>& patterns = {},
                                   bool groups = true) {
